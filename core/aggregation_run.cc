@@ -1,0 +1,39 @@
+#include "core/aggregation_run.h"
+
+#include "platform/spawn.h"
+
+namespace velmori {
+
+const std::string& AggregationRun::PeriodKey() const {
+  if (slot_count == 24) return periods.day_key;
+  if (slot_count == 12) return periods.year_key;
+  return periods.month_key;
+}
+
+void PauseBetweenRows(const AggregationRun& run) {
+  if (run.pause_ms > 0) SleepMs(run.pause_ms);
+}
+
+std::string PreviousDayKey(const std::string& day_key) {
+  return DayKey(AddDays(ParseDayKey(day_key), -1));
+}
+
+std::string SlotField(int slot) { return "DATA_" + std::to_string(slot); }
+
+bool FindPeriodRow(db::Recordset& rows, int64_t tag_id) {
+  if (rows.RecordCount() == 0) return false;
+  rows.FindFirst("TAG_ID = " + std::to_string(tag_id));
+  return !rows.NoMatch();
+}
+
+void FindOrAddPeriodRow(db::Recordset& rows, int64_t tag_id, const std::string& key) {
+  if (FindPeriodRow(rows, tag_id)) {
+    rows.Edit();
+    return;
+  }
+  rows.AddNew();
+  rows.SetField("TAG_ID", tag_id);
+  rows.SetField("DATE", key);
+}
+
+}  // namespace velmori

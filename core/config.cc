@@ -1,0 +1,23 @@
+#include "core/config.h"
+
+#include "platform/format.h"
+#include "platform/profile.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+
+std::filesystem::path ConfigFilePath() { return ProgramFolder() / "VELMORI.ini"; }
+
+std::string ReadConfigValue(std::string_view section, std::string_view key) {
+  return ProfileGetString(ConfigFilePath().string(), section, key, "", 128);
+}
+
+int16_t ReadConfigInt16(std::string_view section, std::string_view key) {
+  return ToInt16(ReadConfigValue(section, key));
+}
+
+bool WriteConfigValue(std::string_view section, std::string_view key, std::string_view text) {
+  return ProfileWriteString(ConfigFilePath().string(), section, key, text);
+}
+
+}  // namespace velmori

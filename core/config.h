@@ -1,0 +1,32 @@
+#ifndef VELMORI_CORE_CONFIG_H_
+#define VELMORI_CORE_CONFIG_H_
+
+// Access to the installation's configuration file VELMORI.ini, one key per
+// call. Nothing is cached: every read goes to the file anew, because other
+// programs of the installation write it while we run.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace velmori {
+
+std::filesystem::path ConfigFilePath();
+
+// The key's value, trimmed and cut to 127 bytes; "" when the file, the
+// section or the key is missing.
+std::string ReadConfigValue(std::string_view section, std::string_view key);
+
+// A numeric key as a 16-bit integer. Empty or not a number: type-mismatch
+// Failure; outside the 16-bit range: overflow Failure. Neither is caught
+// here: it ends the run through the run's handler.
+int16_t ReadConfigInt16(std::string_view section, std::string_view key);
+
+// Sets one key, making the file, section and key as needed. Returns false
+// when the write was refused (a read-only file, a full disk).
+bool WriteConfigValue(std::string_view section, std::string_view key, std::string_view text);
+
+}  // namespace velmori
+
+#endif  // VELMORI_CORE_CONFIG_H_

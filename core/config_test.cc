@@ -1,0 +1,124 @@
+#include "core/config.h"
+
+#include <gtest/gtest.h>
+
+#include "core/db_paths.h"
+#include "core/error_log.h"
+#include "core/running_flag.h"
+#include "core/testing/temp_install.h"
+#include "platform/cp932.h"
+#include "platform/error.h"
+
+namespace velmori {
+namespace {
+
+using testing::TempInstall;
+
+std::string TodaysLog() {
+  const CivilTime c = ToCivil(Now());
+  char name[32];
+  std::snprintf(name, sizeof name, "LXLOG/%04d%02d%02d.TXT", c.year, c.month, c.day);
+  return name;
+}
+
+TEST(ConfigTest, NumericKeysConvertLikeTheOldRuntime) {
+  struct Case {
+    const char* stored;
+    int expected;      // when no failure
+    int failure;       // 0: none
+  };
+  const Case cases[] = {
+      {"7.5", 8, 0},          {"6.5", 6, 0},   {" 12 ", 12, 0},
+      {"-32768", -32768, 0},  {"40000", 0, err::kOverflow},
+      {"", 0, err::kTypeMismatch}, {"abc", 0, err::kTypeMismatch},
+  };
+  TempInstall install;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    install.Write("VELMORI.ini", std::string("[DB]\r\nHozon=") + c.stored + "\r\n");
+    if (c.failure == 0) {
+      EXPECT_EQ(ReadConfigInt16("DB", "Hozon"), c.expected);
+    } else {
+      try {
+        ReadConfigInt16("DB", "Hozon");
+        ADD_FAILURE() << "no failure";
+      } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), c.failure);
+      }
+    }
+  }
+}
+
+TEST(ConfigTest, MissingKeyIsATypeMismatchAndMissingFileReadsEmpty) {
+  TempInstall install;
+  EXPECT_EQ(ReadConfigValue("SERVER", "FLG"), "");
+  EXPECT_THROW(ReadConfigInt16("Nippou", "Hour"), Failure);
+}
+
+TEST(ConfigTest, SectionsAndKeysMatchWithoutRegardToCase) {
+  TempInstall install;
+  ASSERT_TRUE(WriteConfigValue("DB", "NAME", "/srv/LX_DataBase/m.mdb"));
+  EXPECT_EQ(ReadConfigValue("db", "Name"), "/srv/LX_DataBase/m.mdb");
+  EXPECT_EQ(install.Read("VELMORI.ini").find('\n') - 1,
+            install.Read("VELMORI.ini").find('\r'));  // CR LF lines
+}
+
+TEST(ConfigTest, ALongValueIsReadAsItsFirst127Bytes) {
+  TempInstall install;
+  install.Write("VELMORI.ini", "[EXCEL]\r\nFileName=" + std::string(130, 'x') + "\r\n");
+  EXPECT_EQ(ReadConfigValue("EXCEL", "FileName"), std::string(127, 'x'));
+}
+
+TEST(DbPathsTest, DataDatabaseLiesBesideTheMasterWhateverItsName) {
+  EXPECT_EQ(FormMasterDbPath("", "/opt/plant"), "/opt/plant/LX_DataBase/Velmori.mdb");
+  EXPECT_EQ(FormMasterDbPath("/srv/LX_DataBase/Other.mdb", "/opt/plant"),
+            "/srv/LX_DataBase/Other.mdb");
+  EXPECT_EQ(FormDataDbPath("/srv/LX_DataBase/Other.mdb"), "/srv/LX_DataBase/LXData.mdb");
+  EXPECT_EQ(FormDataDbPath("/opt/plant/LX_DataBase/Velmori.mdb"),
+            "/opt/plant/LX_DataBase/LXData.mdb");
+
+  TempInstall install;
+  EXPECT_EQ(DataDbPath(), (install.folder() / "LX_DataBase/LXData.mdb").string());
+  WriteConfigValue("BackUpDB", "Name", "/backup/LXData.mdb");
+  EXPECT_EQ(BackupDbPath(), "/backup/LXData.mdb");
+}
+
+TEST(ErrorLogTest, LineHasTheExactLayout) {
+  const DateTime at = MakeDateTime(2024, 3, 5, 7, 8, 9);
+  EXPECT_EQ(ErrorLogLine(at, "msg", "", 999), "2024/3/5  07:08:09    msg   Value:   Index:999");
+  EXPECT_EQ(ErrorLogLine(at, "m", "12.5", -3), "2024/3/5  07:08:09    m   Value:12.5   Index:-3");
+  EXPECT_EQ(FailureDetail(Failure(13, "集計", "型が一致しません。")),
+            "ｴﾗｰ番号  13集計 でｴﾗｰが発生しました。\r型が一致しません。");
+  EXPECT_EQ(FailureDetail(Failure(-2147217900, "ADODB", "x")),
+            "ｴﾗｰ番号 -2147217900ADODB でｴﾗｰが発生しました。\rx");
+}
+
+TEST(ErrorLogTest, RunFailureAppendsTwoCp932LinesToTodaysFile) {
+  TempInstall install;
+  SetProgramName("集計");
+  ReportRunFailure("ﾒｲﾝDBの集計保存エラー発生", Failure(err::kTypeMismatch, "", "Type mismatch"));
+  WriteErrorLog("third", "", 999);
+  const std::string bytes = install.Read(TodaysLog());
+  const std::string text = Cp932ToUtf8(bytes);
+  EXPECT_NE(text.find("ﾒｲﾝDBの集計保存エラー発生   Value:   Index:999\r\n"), std::string::npos);
+  EXPECT_NE(text.find("ｴﾗｰ番号  13集計 でｴﾗｰが発生しました。\rType mismatch   Value:   Index:999\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("third"), std::string::npos);
+  // Half-width katakana are single bytes in the file.
+  EXPECT_NE(bytes.find("\xD2\xB2\xDD" "DB"), std::string::npos);
+}
+
+TEST(RunningFlagTest, AFlagThatCannotBeWrittenIsLogged) {
+  TempInstall install;
+  SetRunningFlag(true);
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "1");
+  // A folder where the file should be refuses every write, also to root.
+  std::filesystem::remove(install.Path("VELMORI.ini"));
+  std::filesystem::create_directory(install.Path("VELMORI.ini"));
+  SetRunningFlag(false);
+  EXPECT_NE(Cp932ToUtf8(install.Read(TodaysLog())).find("SYUKEI FLG書込みエラー発生   Value:0"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmori

@@ -1,0 +1,26 @@
+#include "core/db_paths.h"
+
+#include "core/config.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+
+std::string FormMasterDbPath(const std::string& db_name,
+                             const std::filesystem::path& program_folder) {
+  if (!db_name.empty()) return db_name;
+  return (program_folder / "LX_DataBase" / "Velmori.mdb").string();
+}
+
+std::string FormDataDbPath(const std::string& master_db_path) {
+  const size_t sep = master_db_path.find_last_of('/');
+  const std::string folder = sep == std::string::npos ? "." : master_db_path.substr(0, sep);
+  return folder + "/LXData.mdb";
+}
+
+std::string MasterDbPath() { return FormMasterDbPath(ReadConfigValue("DB", "Name"), ProgramFolder()); }
+
+std::string DataDbPath() { return FormDataDbPath(MasterDbPath()); }
+
+std::string BackupDbPath() { return ReadConfigValue("BackUpDB", "Name"); }
+
+}  // namespace velmori

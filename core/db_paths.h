@@ -1,0 +1,27 @@
+#ifndef VELMORI_CORE_DB_PATHS_H_
+#define VELMORI_CORE_DB_PATHS_H_
+
+// Where the installation's databases lie. The Form* functions are pure so
+// the rules test without an installation; the others read the
+// configuration.
+
+#include <filesystem>
+#include <string>
+
+namespace velmori {
+
+// [DB] Name when it is not empty, else LX_DataBase/Velmori.mdb beneath the
+// program folder. A client names the server's file here.
+std::string FormMasterDbPath(const std::string& db_name, const std::filesystem::path& program_folder);
+// LXData.mdb in the folder of the master database, whatever the master file
+// is called, so a client also uses the server's data database.
+std::string FormDataDbPath(const std::string& master_db_path);
+
+std::string MasterDbPath();
+std::string DataDbPath();
+// [BackUpDB] Name as it stands; only used when [BackUpDB] Flg is 1.
+std::string BackupDbPath();
+
+}  // namespace velmori
+
+#endif  // VELMORI_CORE_DB_PATHS_H_

@@ -1,0 +1,45 @@
+#ifndef VELMORI_CORE_ERROR_LOG_H_
+#define VELMORI_CORE_ERROR_LOG_H_
+
+// The daily error log LXLOG/YYYYMMDD.TXT beneath the program folder: one
+// line appended per event, in CP932 with CR LF, dated by the wall clock
+// (not by the period being aggregated).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/datetime.h"
+#include "platform/error.h"
+
+namespace velmori {
+
+// Index every caller of the system passes.
+constexpr int16_t kErrorLogIndex = 999;
+
+// "yyyy/m/d  hh:nn:ss    " + message + "   Value:" + value + "   Index:" + index.
+std::string ErrorLogLine(DateTime at, std::string_view message, std::string_view value,
+                         int16_t index);
+// "ｴﾗｰ番号 " + number (a blank before a non-negative one) + source +
+// " でｴﾗｰが発生しました。" + CR + description.
+std::string FailureDetail(const Failure& failure);
+
+// Appends one line to today's log, making LXLOG when it is missing. A log
+// that cannot be written is a Failure of the caller.
+void WriteErrorLog(std::string_view message, std::string_view value,
+                   int16_t index = kErrorLogIndex);
+
+// The two-line report of a run's error handler: the phase text, then the
+// failure's detail. It never throws: a handler must still reset the flag
+// and end when its own lines cannot be written, so a log that fails here
+// is told on standard error instead.
+void ReportRunFailure(std::string_view phase_text, const Failure& failure) noexcept;
+
+// Name that failures raised by the programs' own routines carry as their
+// source, as the runtime named the program that raised them.
+void SetProgramName(std::string name);
+const std::string& ProgramName();
+
+}  // namespace velmori
+
+#endif  // VELMORI_CORE_ERROR_LOG_H_

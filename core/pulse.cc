@@ -1,0 +1,147 @@
+#include "core/pulse.h"
+
+#include <string>
+
+#include "core/counter.h"
+#include "core/error_log.h"
+#include "core/raw_data.h"
+#include "core/tag_fields.h"
+#include "core/schema.h"
+#include "core/value_text.h"
+#include "platform/format.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+namespace {
+
+constexpr const char* kMemoryValue = "data";
+constexpr const char* kMemoryTime = kCounterReadTimeField;
+
+std::string ZeroText(const db::Recordset& tag) { return FormatValueText(0, PatternOf(tag)); }
+
+void AddMemoryRow(const AggregationRun& run, db::Recordset& memory, int64_t tag_id,
+                  double current) {
+  memory.AddNew();
+  memory.SetField("TAG_ID", tag_id);
+  memory.SetField(kMemoryValue, CounterMemoryText(current));
+  memory.SetField(kMemoryTime, run.slot_end);
+  memory.Update();
+}
+
+}  // namespace
+
+CounterMemoryWrite CounterMemoryWrite::Added(int64_t tag_id) {
+  CounterMemoryWrite w;
+  w.kind_ = Kind::kAdded;
+  w.tag_id_ = tag_id;
+  return w;
+}
+
+CounterMemoryWrite CounterMemoryWrite::Changed(int64_t tag_id, db::Value old_data,
+                                               db::Value old_time) {
+  CounterMemoryWrite w;
+  w.kind_ = Kind::kChanged;
+  w.tag_id_ = tag_id;
+  w.old_data_ = std::move(old_data);
+  w.old_time_ = std::move(old_time);
+  return w;
+}
+
+void CounterMemoryWrite::Undo(db::Recordset& memory) const {
+  if (kind_ == Kind::kNone) return;
+  memory.FindFirst("TAG_ID = " + std::to_string(tag_id_));
+  if (memory.NoMatch()) return;
+  if (kind_ == Kind::kAdded) {
+    memory.Delete();
+    return;
+  }
+  memory.Edit();
+  memory.SetField(kMemoryValue, old_data_);
+  memory.SetField(kMemoryTime, old_time_);
+  memory.Update();
+}
+
+void IntegratePulseFromRaw(const AggregationRun& run, db::Recordset& row, double current) {
+  const db::Recordset& tag = *run.tag_cursor;
+  const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
+                             run.interval_minutes};
+  double previous;
+  try {
+    previous = RawDataGetPrevCounter(ctx, RawSlotMinuteIndex(ctx), TagNameOf(tag));
+  } catch (const Failure& f) {
+    // Without the previous day's file there is no previous reading; one
+    // line says so and the run goes on with the next tag.
+    WriteErrorLog("前回値読込エラー  TAG=" + TagNameOf(tag), f.description(), kErrorLogIndex);
+    return;
+  }
+  std::string text;
+  if (previous == kMissingValue) {
+    text = ZeroText(tag);
+  } else {
+    text = CounterDifference(current, previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
+                             tag.Field("パルスMAX").AsDouble(), tag.Field("最大値").AsDouble())
+               .text;
+  }
+  row.SetField(SlotField(run.periods.hour_slot), text);
+}
+
+CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memory,
+                                  db::Recordset& row, double current) {
+  if (run.raw_prev_counter_mode) {
+    IntegratePulseFromRaw(run, row, current);
+    return {};
+  }
+  const db::Recordset& tag = *run.tag_cursor;
+  const int64_t tag_id = TagIdOf(tag);
+  const std::string name = TagNameOf(tag);
+  const std::string cell = SlotField(run.periods.hour_slot);
+
+  const bool empty = memory.RecordCount() == 0;
+  bool found = false;
+  if (!empty) {
+    memory.FindFirst("TAG_ID = " + std::to_string(tag_id));
+    found = !memory.NoMatch();
+  }
+  if (!found) {
+    AddMemoryRow(run, memory, tag_id, current);
+    WriteErrorLog((empty ? "パルステーブル空  TAG=" : "前回値フィールド無し  TAG=") + name, "",
+                  kErrorLogIndex);
+    row.SetField(cell, ZeroText(tag));
+    return CounterMemoryWrite::Added(tag_id);
+  }
+
+  const db::Value old_data = memory.Field(kMemoryValue);
+  const db::Value old_time = memory.Field(kMemoryTime);
+  if (!old_time.IsNull() && old_time.AsDateTime() >= run.slot_end) {
+    // The memory already moved past this hour: this is a second run of it.
+    // Taking the memory as the previous reading would write 0 over the
+    // hour's increase, so measure it from the raw data instead.
+    IntegratePulseFromRaw(run, row, current);
+    return {};
+  }
+
+  const std::string stored = old_data.IsNull() ? "" : old_data.AsText();
+  if (!IsNumeric(stored)) {
+    WriteErrorLog("前回値データ無し  TAG=" + name, "", kErrorLogIndex);
+    row.SetField(cell, ZeroText(tag));
+  } else {
+    const double previous = ToDouble(stored);
+    const CounterResult r =
+        CounterDifference(current, previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
+                          tag.Field("パルスMAX").AsDouble(), tag.Field("最大値").AsDouble());
+    if (r.kind == CounterResult::kNegative) {
+      WriteErrorLog(std::string(r.wrapped ? "山越え積算処理：積算タグが負になっている TAG="
+                                          : "通常積算処理：積算タグが負になっている TAG=") +
+                        name + " PalsData=" + GeneralNumber(current),
+                    GeneralNumber(previous), kErrorLogIndex);
+    }
+    row.SetField(cell, r.text);
+  }
+  memory.Edit();
+  memory.SetField(kMemoryValue, CounterMemoryText(current));
+  memory.SetField(kMemoryTime, run.slot_end);
+  memory.Update();
+  return CounterMemoryWrite::Changed(tag_id, old_data, old_time);
+}
+
+}  // namespace velmori

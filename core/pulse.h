@@ -1,0 +1,50 @@
+#ifndef VELMORI_CORE_PULSE_H_
+#define VELMORI_CORE_PULSE_H_
+
+// Pulse counters: a counter tag's hourly value is the counter's increase
+// since the previous reading, kept in the counter memory パルステーブル of
+// the master database, or, for a re-aggregation, taken from the raw data.
+
+#include <cstdint>
+#include <optional>
+
+#include "core/aggregation_run.h"
+#include "platform/db.h"
+
+namespace velmori {
+
+// What one counter-memory write changed, so that it can be taken back when
+// the daily row it belongs to cannot be stored: the memory and the cell
+// are stored together or not at all.
+class CounterMemoryWrite {
+ public:
+  CounterMemoryWrite() = default;
+  static CounterMemoryWrite Added(int64_t tag_id);
+  static CounterMemoryWrite Changed(int64_t tag_id, db::Value old_data, db::Value old_time);
+
+  void Undo(db::Recordset& memory) const;
+
+ private:
+  enum class Kind { kNone, kAdded, kChanged } kind_ = Kind::kNone;
+  int64_t tag_id_ = 0;
+  db::Value old_data_;
+  db::Value old_time_;
+};
+
+// For the pulse tag at the run's TagCursor, writes DATA_<hour slot> of the
+// pending row `row` from the current reading and the previous one, and
+// moves the counter memory on to the current reading. In raw-previous mode,
+// or when the memory already holds this hour's reading (the hour is being
+// aggregated a second time), the previous reading comes from the raw data
+// file and the memory is left alone.
+CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memory,
+                                  db::Recordset& row, double current);
+
+// The raw-previous form: the previous reading is the raw reading one
+// interval before the slot's end. A missing reading gives 0; a previous
+// day's file that does not exist leaves the cell alone and logs one line.
+void IntegratePulseFromRaw(const AggregationRun& run, db::Recordset& row, double current);
+
+}  // namespace velmori
+
+#endif  // VELMORI_CORE_PULSE_H_

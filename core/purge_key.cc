@@ -1,0 +1,41 @@
+#include "core/purge_key.h"
+
+#include <limits>
+
+#include "core/business_period.h"
+#include "platform/datetime.h"
+#include "platform/error.h"
+#include "platform/format.h"
+
+namespace velmori {
+namespace {
+
+int16_t To16(int32_t v) {
+  if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) {
+    throw Failure(err::kOverflow, "", "Overflow");
+  }
+  return static_cast<int16_t>(v);
+}
+
+// The retention in days is a 16-bit product, which bounds it to 89 years.
+int16_t RetentionDays(int16_t years) { return To16(int32_t{years} * 365); }
+
+}  // namespace
+
+std::string ExpiredDayKey(const std::string& business_day_key, int16_t years) {
+  const int16_t days = RetentionDays(years);
+  return DayKey(AddDays(ParseDayKey(business_day_key), -days));
+}
+
+std::string ExpiredMonthKey(const std::string& business_month_key, int16_t years) {
+  const int16_t days = RetentionDays(years);
+  const CivilTime c = ToCivil(AddDays(ParseMonthKey(business_month_key), -days));
+  return MonthKey(c.year, c.month);
+}
+
+std::string ExpiredYearKey(const std::string& business_year_key, int16_t years) {
+  RetentionDays(years);
+  return std::to_string(To16(ToInt16(business_year_key) - years));
+}
+
+}  // namespace velmori

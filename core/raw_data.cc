@@ -1,0 +1,346 @@
+#include "core/raw_data.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/error_log.h"
+#include "platform/cp932.h"
+#include "platform/error.h"
+
+namespace velmori {
+namespace {
+
+// Records read per system call when a whole file is scanned: big enough
+// that a scan of ten thousand records takes a few hundred reads, small
+// enough to stay well below a megabyte.
+constexpr size_t kScanBlockRecords = 32;
+
+// A day file opened read-only, closed on every way out of a reader.
+class RawFile {
+ public:
+  explicit RawFile(const std::filesystem::path& file) : path_(file) {
+    do {
+      fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+      const int e = errno;
+      if (e == ENOENT || e == ENOTDIR) {
+        throw Failure(err::kFileNotFound, ProgramName(),
+                      "raw data file not found: " + file.string());
+      }
+      throw Failure(e == EACCES || e == EPERM ? err::kPermissionDenied : err::kPathFileAccess,
+                    ProgramName(),
+                    "cannot open the raw data file " + file.string() + ": " + std::strerror(e));
+    }
+  }
+  ~RawFile() { ::close(fd_); }
+  RawFile(const RawFile&) = delete;
+  RawFile& operator=(const RawFile&) = delete;
+
+  // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+  size_t ReadAt(char* buffer, size_t size, off_t offset) const {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pread(fd_, buffer + done, size - done, offset + static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw Failure(err::kPathFileAccess, ProgramName(),
+                      "cannot read the raw data file " + path_.string() + ": " +
+                          std::strerror(errno));
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+constexpr std::string_view kBlank = " ";
+
+std::string_view TrimBlanks(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::filesystem::path TodayFile(const RawReaderContext& ctx) {
+  return RawDataFilePath(ctx.program_folder, ctx.slot_end);
+}
+
+std::filesystem::path PreviousDayFile(const RawReaderContext& ctx) {
+  return RawDataFilePath(ctx.program_folder, AddDays(DateOnly(ctx.slot_end), -1));
+}
+
+// The first of `indexes` whose value is not missing, tried in order; an
+// index is only touched when the ones before it were missing, so a
+// fallback that is never needed cannot fail.
+template <size_t K>
+double FirstPresent(const RawRecordView& record, const std::array<int, K>& indexes) {
+  for (int i : indexes) {
+    const double v = record.Value(i);
+    if (v != kMissingValue) return v;
+  }
+  return kMissingValue;
+}
+
+// The first record of `file` whose name passes `matches`.
+std::optional<RawRecord> FindByName(const std::filesystem::path& file,
+                                    const std::function<bool(std::string_view)>& matches) {
+  std::optional<RawRecord> found;
+  ForEachRawRecord(file, [&](const RawRecordView& record) {
+    if (!matches(record.NameField())) return true;
+    found.emplace(record);
+    return false;
+  });
+  return found;
+}
+
+// The count and statistic window: the record at the tag's number, today's
+// file or, at midnight, the previous day's; nothing when the record is
+// missing or belongs to another tag.
+struct Window {
+  std::optional<RawRecord> record;
+  int start = 0;
+};
+
+Window ReadWindow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
+  Window w;
+  const int n = ctx.interval_minutes;
+  w.start = p != 0 ? p - n : 1440 - n;
+  w.record = ReadRawRecord(p != 0 ? TodayFile(ctx) : PreviousDayFile(ctx), ctx.record_number);
+  if (w.record && !RawNameMatchesFirstBlank(w.record->view().NameField(), RawNameKey(tag_name))) {
+    w.record.reset();
+  }
+  return w;
+}
+
+}  // namespace
+
+std::filesystem::path RawDataFilePath(const std::filesystem::path& folder, DateTime day) {
+  const CivilTime c = ToCivil(day);
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d%02d%02d.dat", c.year, c.month, c.day);
+  return folder / "LX_RawData" / name;
+}
+
+double RawRecordView::Value(int index) const {
+  if (index < 0 || index >= static_cast<int>(kRawValueCount)) {
+    throw Failure(err::kSubscriptOutOfRange, ProgramName(),
+                  "raw data minute index out of range: " + std::to_string(index));
+  }
+  double v;
+  std::memcpy(&v, bytes_ + kRawNameSize + sizeof(double) * static_cast<size_t>(index), sizeof v);
+  return v;
+}
+
+std::array<double, kRawValueCount> RawRecordView::Values() const {
+  std::array<double, kRawValueCount> values;
+  std::memcpy(values.data(), bytes_ + kRawNameSize, sizeof(double) * kRawValueCount);
+  return values;
+}
+
+RawRecord::RawRecord(const RawRecordView& view) {
+  std::memcpy(bytes_.data(), view.data(), kRawRecordSize);
+}
+
+std::optional<RawRecord> ReadRawRecord(const std::filesystem::path& file, int record_number) {
+  if (record_number < 1) {
+    throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                  "bad raw data record number " + std::to_string(record_number));
+  }
+  const RawFile f(file);
+  RawRecord record;
+  const off_t offset = static_cast<off_t>(record_number - 1) * static_cast<off_t>(kRawRecordSize);
+  if (f.ReadAt(record.data(), kRawRecordSize, offset) < kRawRecordSize) return std::nullopt;
+  return record;
+}
+
+void ForEachRawRecord(const std::filesystem::path& file,
+                      const std::function<bool(const RawRecordView&)>& visit) {
+  const RawFile f(file);
+  std::vector<char> block(kScanBlockRecords * kRawRecordSize);
+  off_t offset = 0;
+  for (;;) {
+    const size_t got = f.ReadAt(block.data(), block.size(), offset);
+    const size_t whole = got / kRawRecordSize;
+    for (size_t i = 0; i < whole; ++i) {
+      if (!visit(RawRecordView(block.data() + i * kRawRecordSize))) return;
+    }
+    if (got < block.size()) return;
+    offset += static_cast<off_t>(got);
+  }
+}
+
+size_t RawRecordCount(const std::filesystem::path& file) {
+  size_t count = 0;
+  ForEachRawRecord(file, [&count](const RawRecordView&) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+std::string RawNameKey(std::string_view tag_name_utf8) {
+  return Utf8ToCp932(TrimBlanks(tag_name_utf8));
+}
+
+bool RawNameMatchesFirstBlank(std::string_view name_field, std::string_view key) {
+  // A blank byte is never the second byte of a double-byte character, so
+  // looking for it byte by byte is safe in code page 932.
+  const size_t blank = name_field.find(kBlank);
+  if (blank == std::string_view::npos) {
+    throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                  "raw data record name without a blank");
+  }
+  return name_field.substr(0, blank) == key;
+}
+
+bool RawNameMatchesTrimmed(std::string_view name_field, std::string_view key) {
+  return TrimBlanks(name_field) == key;
+}
+
+double RawDataGetCount(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
+  const Window w = ReadWindow(ctx, p, tag_name);
+  if (!w.record) return kMissingValue;
+  const RawRecordView record = w.record->view();
+  int count = 0;
+  for (int i = w.start; i < w.start + ctx.interval_minutes; ++i) {
+    const double v = record.Value(i);
+    if (v != kMissingValue && v != 0) ++count;
+  }
+  return count;
+}
+
+double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
+                      int mode) {
+  const Window w = ReadWindow(ctx, p, tag_name);
+  if (!w.record) return kMissingValue;
+  const RawRecordView record = w.record->view();
+  int count = 0;
+  double sum = 0;
+  double largest = 0;
+  double smallest = 0;
+  for (int i = w.start; i < w.start + ctx.interval_minutes; ++i) {
+    const double v = record.Value(i);
+    if (v == kMissingValue) continue;
+    if (count == 0 || v > largest) largest = v;
+    if (count == 0 || v < smallest) smallest = v;
+    sum += v;
+    ++count;
+  }
+  if (count == 0) return kMissingValue;
+  switch (mode) {
+    case kRawAverage:
+      return sum / count;
+    case kRawMaximum:
+      return largest;
+    case kRawMinimum:
+      return smallest;
+    case kRawSum:
+      return sum;
+    default:
+      return kMissingValue;
+  }
+}
+
+double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
+  const std::string key = RawNameKey(tag_name);
+  {
+    const std::optional<RawRecord> today = ReadRawRecord(TodayFile(ctx), ctx.record_number);
+    if (!today || !RawNameMatchesFirstBlank(today->view().NameField(), key)) {
+      return kMissingValue;
+    }
+    const RawRecordView record = today->view();
+    const double v = record.Value(p);
+    if (v != kMissingValue) return v;
+    if (p != 0) return FirstPresent(record, std::array{p - 1, p - 2, p - 3});
+  }
+  // Midnight: the record numbers of yesterday's file may differ, so the
+  // tag is looked for by name.
+  const std::optional<RawRecord> found = FindByName(
+      PreviousDayFile(ctx), [&key](std::string_view field) {
+        return RawNameMatchesFirstBlank(field, key);
+      });
+  if (!found) return kMissingValue;
+  return FirstPresent(found->view(), std::array{1439, 1438, 1437});
+}
+
+double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p,
+                             std::string_view tag_name) {
+  const std::string key = RawNameKey(tag_name);
+  const int n = ctx.interval_minutes;
+  {
+    const std::optional<RawRecord> today = ReadRawRecord(TodayFile(ctx), ctx.record_number);
+    if (!today || !RawNameMatchesTrimmed(today->view().NameField(), key)) return kMissingValue;
+    if (p != 0) {
+      return FirstPresent(today->view(), std::array{p - n, p - n + 1, p - n + 2, p - n + 3});
+    }
+  }
+  const std::optional<RawRecord> found = FindByName(
+      PreviousDayFile(ctx), [&key](std::string_view field) {
+        return RawNameMatchesTrimmed(field, key);
+      });
+  if (!found) return kMissingValue;
+  return FirstPresent(found->view(), std::array{1440 - n, 1439 - n, 1438 - n});
+}
+
+int16_t RawSlotMinuteIndex(const RawReaderContext& ctx) {
+  const CivilTime c = ToCivil(ctx.slot_end);
+  if (ctx.interval_minutes == 60) return static_cast<int16_t>(c.hour * 60);
+  return static_cast<int16_t>(c.hour * 60 + c.minute);
+}
+
+std::string_view RawDataGetValueFailureMessage(int interval_minutes) {
+  switch (interval_minutes) {
+    case 5:
+      return "fivecount RawDataGetValueエラー発生";
+    case 30:
+      return "halfcount RawDataGetValueエラー発生";
+    default:
+      return "集計 RawDataGetValueエラー発生";
+  }
+}
+
+RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t collection_kind,
+                         std::string_view tag_name, std::string_view failure_message) {
+  constexpr int16_t kRunTimeTagKind = 6;
+  // A record number past the end of the file is no failure and writes no
+  // line: it is the normal state between tags being added to the master
+  // and the engine writing their records.
+  RawValue result;
+  try {
+    const int16_t p = RawSlotMinuteIndex(ctx);
+    double v;
+    switch (collection_kind) {
+      case kRawAverage:
+      case kRawMaximum:
+      case kRawMinimum:
+        v = RawDataGetStat(ctx, p, tag_name, collection_kind);
+        break;
+      case kRawSum:
+        v = tag_kind == kRunTimeTagKind ? RawDataGetCount(ctx, p, tag_name)
+                                        : RawDataGetStat(ctx, p, tag_name, kRawSum);
+        break;
+      default:
+        v = RawDataGetInstant(ctx, p, tag_name);
+        break;
+    }
+    result.value = v;
+    result.missing = v == kMissingValue;
+  } catch (const Failure&) {
+    WriteErrorLog(failure_message, "", kErrorLogIndex);
+    result.missing = true;
+  }
+  return result;
+}
+
+}  // namespace velmori

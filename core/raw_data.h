@@ -1,0 +1,165 @@
+#ifndef VELMORI_CORE_RAW_DATA_H_
+#define VELMORI_CORE_RAW_DATA_H_
+
+// The collection engine's day files LX_RawData/yyyymmdd.dat and the minute
+// readers the aggregation programs take their values from.
+//
+// A day file has no header: record n (from 1) of the n-th collected tag
+// lies at (n - 1) * kRawRecordSize. A record is the tag name in code page
+// 932 padded with blanks to 255 bytes, then 1441 little-endian doubles,
+// value i being the reading of minute i of the day (index 1440 belongs to
+// no minute). A minute without a reading holds kMissingValue.
+//
+// The engine writes the file while the readers run, so every reader opens
+// the file read-only, reads what it needs and closes it again; nothing is
+// cached from one call to the next. Only whole records count: a file cut
+// in the middle of a record has as many records as it has whole ones.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/datetime.h"
+
+namespace velmori {
+
+static_assert(std::endian::native == std::endian::little,
+              "raw data values are read as the file stores them: little-endian");
+
+constexpr double kMissingValue = -999.0;
+constexpr size_t kRawNameSize = 255;
+constexpr size_t kRawValueCount = 1441;
+constexpr size_t kRawRecordSize = kRawNameSize + sizeof(double) * kRawValueCount;
+static_assert(kRawRecordSize == 11783);
+
+// LX_RawData/yyyymmdd.dat beneath `folder` for the calendar day of `day`.
+std::filesystem::path RawDataFilePath(const std::filesystem::path& folder, DateTime day);
+
+// A record's bytes as they lie in the file; the bytes must outlive it.
+class RawRecordView {
+ public:
+  explicit RawRecordView(const char* bytes) : bytes_(bytes) {}
+
+  // The 255 bytes of the name field, code page 932, blanks included.
+  std::string_view NameField() const { return std::string_view(bytes_, kRawNameSize); }
+  // Value `index`, 0 to 1440; any other index is a Failure
+  // (err::kSubscriptOutOfRange), which is how a window reaching before
+  // minute 0 shows.
+  double Value(int index) const;
+  std::array<double, kRawValueCount> Values() const;
+  // All kRawRecordSize bytes.
+  const char* data() const { return bytes_; }
+
+ private:
+  const char* bytes_;
+};
+
+// One record copied out of a file.
+class RawRecord {
+ public:
+  RawRecord() = default;
+  explicit RawRecord(const RawRecordView& view);
+
+  RawRecordView view() const { return RawRecordView(bytes_.data()); }
+  char* data() { return bytes_.data(); }
+
+ private:
+  std::array<char, kRawRecordSize> bytes_{};
+};
+
+// Record `record_number` (from 1) of `file`, or nothing when the file holds
+// fewer whole records. Failures: the file does not exist
+// (err::kFileNotFound), cannot be opened or read (err::kPermissionDenied,
+// err::kPathFileAccess), a record number below 1 (err::kInvalidProcedureCall).
+std::optional<RawRecord> ReadRawRecord(const std::filesystem::path& file, int record_number);
+
+// Hands the whole records of `file` to `visit` in file order until it
+// returns false. The file is read in large blocks, so a scan of a big file
+// costs few system calls. Failures as for ReadRawRecord.
+void ForEachRawRecord(const std::filesystem::path& file,
+                      const std::function<bool(const RawRecordView&)>& visit);
+
+// The number of whole records of `file`. Failures as for ReadRawRecord.
+size_t RawRecordCount(const std::filesystem::path& file);
+
+// The form in which a tag name is compared with a name field: without the
+// blanks around it, in code page 932.
+std::string RawNameKey(std::string_view tag_name_utf8);
+
+// Name tests against a key from RawNameKey. First-blank form: the field up
+// to its first blank equals the key, so a key holding a blank never
+// matches; a field without any blank is a Failure (err::kInvalidProcedureCall).
+bool RawNameMatchesFirstBlank(std::string_view name_field, std::string_view key);
+// Trimmed form: the field without its surrounding blanks equals the key.
+bool RawNameMatchesTrimmed(std::string_view name_field, std::string_view key);
+
+// What a reader needs besides its arguments. The calendar day of slot_end
+// names today's file, the day before it the previous day's file.
+struct RawReaderContext {
+  std::filesystem::path program_folder;
+  DateTime slot_end;
+  int16_t record_number = 1;  // the tag's record in today's file
+  int interval_minutes = 60;  // N: 60, 30 or 5
+};
+
+// The readers. p is the minute of the day at which the interval ends; p = 0
+// means the slot ends at midnight and the interval lies at the end of the
+// previous day. A record of another tag, a record number past the last
+// whole record and a window without readings give kMissingValue. Failures
+// (thrown, never handled here): a day file that does not exist, a name
+// field without a blank in the first-blank test, a window or fallback
+// reaching before minute 0 (p between 1 and N - 1).
+
+// Minutes p - N .. p - 1 (p = 0: 1440 - N .. 1439 of the previous day's
+// file, same record number) whose reading is neither missing nor 0.
+double RawDataGetCount(const RawReaderContext& ctx, int16_t p, std::string_view tag_name);
+
+enum RawStatMode : int { kRawAverage = 1, kRawMaximum = 2, kRawMinimum = 3, kRawSum = 4 };
+// Average, maximum, minimum or sum of the readings of the same window.
+double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
+                      int mode);
+
+// The reading at p, else p - 1, p - 2, p - 3. At p = 0 the fallback is
+// minute 1439, 1438, 1437 of the first record of the previous day's file
+// whose name matches (first-blank form).
+double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_view tag_name);
+
+// A counter's reading at the start of the interval ending at p: p - N, else
+// the three minutes after it. At p = 0: 1440 - N, else 1439 - N, 1438 - N of
+// the first record of the previous day's file whose name matches. Names are
+// compared in the trimmed form here.
+double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p,
+                             std::string_view tag_name);
+
+struct RawValue {
+  bool missing = true;
+  double value = kMissingValue;
+};
+
+// The minute index at which a slot read through RawDataGetValue ends: the
+// hour of slot_end times 60 for hourly aggregation (only the hour of its
+// slot end counts), the minute of the day of slot_end for the interval
+// programs.
+int16_t RawSlotMinuteIndex(const RawReaderContext& ctx);
+
+// The failure line RawDataGetValue writes, by the program's interval.
+std::string_view RawDataGetValueFailureMessage(int interval_minutes);
+
+// The reader a tag's kind of collection asks for, at RawSlotMinuteIndex:
+// 1-3 the statistic of that mode, 4 the count for an operating-time tag
+// (tag kind 6) and the sum for the others, anything else the instant
+// value. A failure of the reader writes `failure_message` once to the
+// error log and reports the value missing, so the pass goes on with the
+// next tag; only a failure to write the log itself passes on.
+RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t collection_kind,
+                         std::string_view tag_name, std::string_view failure_message);
+
+}  // namespace velmori
+
+#endif  // VELMORI_CORE_RAW_DATA_H_

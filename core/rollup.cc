@@ -1,0 +1,115 @@
+#include "core/rollup.h"
+
+#include <memory>
+
+#include "core/purge_key.h"
+#include "core/summarize_row.h"
+#include "core/tag_fields.h"
+#include "platform/error.h"
+
+namespace velmori {
+namespace {
+
+using db::RecordsetType;
+
+struct RollupShape {
+  const char* target_table;
+  const std::string* target_key;
+  const char* source_table;
+  const std::string* source_key;
+  int column;          // slot written in the target row
+  int last_value_slot; // source slot the "last value" kind copies
+  int slot_count;      // cells the target row's summary covers
+};
+
+// Which source field a roll-up kind carries; "" for none.
+std::string SourceFieldFor(int16_t rollup_kind, int last_value_slot) {
+  switch (rollup_kind) {
+    case 0: return "TOTAL";
+    case 1: return "AVE";
+    case 2: return "MAX";
+    case 3: return "MIN";
+    case 4: return SlotField(last_value_slot);
+    default: return "";
+  }
+}
+
+bool IsSummarizedKind(int16_t tag_kind) {
+  return tag_kind == kNormalTag || tag_kind == kPulseTag || tag_kind == kCalcTag ||
+         tag_kind == kRunTimeTag || tag_kind == kExcelResultTag || tag_kind == kHourBeforeTag;
+}
+
+void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
+  run.slot_count = static_cast<int16_t>(shape.slot_count);
+  auto rows = run.Db(target).OpenRecordset(
+      std::string("SELECT * FROM ") + shape.target_table + " WHERE DATE = ?",
+      RecordsetType::kDynaset, {*shape.target_key});
+  auto source = run.data->OpenRecordset(
+      std::string("SELECT * FROM ") + shape.source_table + " WHERE DATE = ?",
+      RecordsetType::kSnapshot, {*shape.source_key});
+  db::Recordset& tag = *run.tag_cursor;
+  const std::string column = SlotField(shape.column);
+
+  // A period without source rows has nothing to roll up.
+  if (source->RecordCount() > 0) source->MoveFirst();
+  while (!source->Eof()) {
+    PauseBetweenRows(run);
+    const int64_t tag_id = source->Field("TAG_ID").AsInteger();
+    tag.FindFirst("TAG_ID = " + std::to_string(tag_id));
+    if (tag.NoMatch()) {
+      // The tag was deleted after its row was written: nothing tells how
+      // to roll it up, so it is left out rather than given another tag's
+      // kinds.
+      source->MoveNext();
+      continue;
+    }
+    FindOrAddPeriodRow(*rows, tag_id, *shape.target_key);
+    const std::string field = SourceFieldFor(RollupKindOf(tag), shape.last_value_slot);
+    if (!field.empty()) rows->SetField(column, source->Field(field));
+    if (IsSummarizedKind(TagKindOf(tag))) SummarizeRow(run, *rows, shape.slot_count);
+    rows->Update();
+    source->MoveNext();
+  }
+  rows->Close();
+  source->Close();
+}
+
+}  // namespace
+
+void AggregateDayIntoMonth(AggregationRun& run, Target target) {
+  const BusinessPeriods& p = run.periods;
+  Rollup(run, target,
+         RollupShape{"D_MDAT", &p.month_key, "D_DDAT", &p.day_key, p.day_slot, p.hour_slot,
+                     p.month_slot_count});
+}
+
+void AggregateMonthIntoYear(AggregationRun& run, Target target) {
+  const BusinessPeriods& p = run.periods;
+  Rollup(run, target,
+         RollupShape{"D_YDAT", &p.year_key, "D_MDAT", &p.month_key, p.month_slot, p.day_slot, 12});
+}
+
+void PurgeOldRows(const AggregationRun& run, const std::string& table, int16_t years,
+                  Target target) {
+  // A retention below one year would name the current period itself; the
+  // settings program never offers it, and the current rows are not to go.
+  if (years < 1) return;
+  std::string key;
+  if (table == "D_DDAT") {
+    key = ExpiredDayKey(run.periods.day_key, years);
+  } else if (table == "D_MDAT") {
+    key = ExpiredMonthKey(run.periods.month_key, years);
+  } else if (table == "D_YDAT") {
+    // The yearly report is printed after the business year has ended, in
+    // the first days of the next one. With one year of retention the purge
+    // would already have taken that year away, so the year before the
+    // current one is always kept.
+    key = ExpiredYearKey(run.periods.year_key, years);
+    if (years == 1) key = ExpiredYearKey(run.periods.year_key, 2);
+  } else {
+    throw Failure(err::kInvalidProcedureCall, "PurgeOldRows", "unknown table " + table);
+  }
+  run.Db(target).Execute("DELETE FROM " + table + " WHERE DATE = ?", {key});
+}
+
+}  // namespace velmori

@@ -1,0 +1,59 @@
+#ifndef VELMORI_CORE_SCHEMA_H_
+#define VELMORI_CORE_SCHEMA_H_
+
+// The layout of the installation's databases, in one place: every table,
+// index and stored query of the master database (Velmori.mdb) and of the
+// data database (LXData.mdb, and its backup copy, which has the same
+// layout). No program of the system creates them in its run; an empty
+// installation is made from these definitions (the mkinstall tool), and
+// the table converter re-creates the interval tables from them.
+//
+// Every value column of the period tables, every pattern and name is TEXT,
+// so the engine never turns a stored "0.00" into the number 0; TAG texts
+// keep the engine's binary collation, which orders them by their UTF-8
+// bytes.
+
+#include <string>
+#include <vector>
+
+#include "platform/db.h"
+
+namespace velmori {
+
+// The column of the counter memory (パルステーブル) that keeps when the
+// reading in `data` was taken: the end of the hour whose reading it is.
+// A second run for the same hour can tell from it that the memory already
+// holds this hour's reading. Null in rows written before it was kept.
+inline constexpr char kCounterReadTimeField[] = "読取時刻";
+
+// Master database: tag master, heading and unit tables, layout rows, page
+// titles, print lists, counter memory, and the stored queries that the
+// printing program reads. The database must be empty.
+void CreateMasterSchema(db::Database& master);
+
+// The rows every installed master database holds: key 1 ("no heading",
+// "no unit", name "") of 大項目情報, 中項目情報, 小項目情報 and M_UNIT.
+// Kept apart from the schema so a schema can be built without rows.
+void InstallMasterDefaults(db::Database& master);
+
+// Data database (or backup data database): the daily, monthly and yearly
+// tables D_DDAT, D_MDAT and D_YDAT.
+void CreateDataSchema(db::Database& data);
+
+// The interval tables D_5DAT and D_30DAT of a data database. Apart from
+// CreateDataSchema because the table converter adds them to an existing
+// data database.
+void CreateIntervalTables(db::Database& data);
+// One interval table, "D_5DAT" or "D_30DAT", with its indexes; any other
+// name is an invalid-procedure-call Failure.
+void CreateIntervalTable(db::Database& data, const std::string& name);
+
+// Names of what the functions above make, in creation order.
+std::vector<std::string> MasterTableNames();
+std::vector<std::string> MasterQueryNames();
+std::vector<std::string> DataTableNames();      // D_DDAT, D_MDAT, D_YDAT
+std::vector<std::string> IntervalTableNames();  // D_5DAT, D_30DAT
+
+}  // namespace velmori
+
+#endif  // VELMORI_CORE_SCHEMA_H_

@@ -1,0 +1,138 @@
+#include "core/testing/plant_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <filesystem>
+
+#include "core/config.h"
+#include "core/raw_data.h"
+#include "core/schema.h"
+#include "core/tag_fields.h"
+#include "platform/cp932.h"
+
+namespace velmori::testing {
+
+PlantFixture::PlantFixture() {
+  for (const char* f : {"LX_DataBase", "LX_RawData", "LXLOG", "LX_Format"}) {
+    std::filesystem::create_directories(Path(f));
+  }
+  master_ = db::Database::Create(Path("LX_DataBase/Velmori.mdb").string());
+  CreateMasterSchema(*master_);
+  InstallMasterDefaults(*master_);
+  data_ = db::Database::Create(Path("LX_DataBase/LXData.mdb").string());
+  CreateDataSchema(*data_);
+  CreateIntervalTables(*data_);
+  const char* keys[][3] = {
+      {"SERVER", "FLG", "0"},   {"DB", "Hozon", "5"},       {"BackUpDB", "Flg", "0"},
+      {"BackUpDB", "Hozon", "5"}, {"Nippou", "Hour", "1"}, {"Geppou", "Day", "1"},
+      {"Nenpou", "Month", "1"},
+  };
+  for (auto& k : keys) SetConfig(k[0], k[1], k[2]);
+}
+
+PlantFixture::PlantFixture(const std::string& mkinstall) {
+  const std::string command = "'" + mkinstall + "' '" + folder().string() + "' >/dev/null";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("mkinstall failed");
+  ReopenDatabases();
+  const char* keys[][3] = {{"DB", "Hozon", "5"}, {"Nippou", "Hour", "1"}, {"Geppou", "Day", "1"},
+                           {"Nenpou", "Month", "1"}};
+  for (auto& k : keys) SetConfig(k[0], k[1], k[2]);
+}
+
+void PlantFixture::CloseDatabases() {
+  master_.reset();
+  data_.reset();
+}
+
+void PlantFixture::ReopenDatabases() {
+  master_ = db::Database::Open(Path("LX_DataBase/Velmori.mdb").string());
+  data_ = db::Database::Open(Path("LX_DataBase/LXData.mdb").string());
+}
+
+void PlantFixture::SetConfig(const std::string& section, const std::string& key,
+                             const std::string& value) {
+  WriteConfigValue(section, key, value);
+}
+
+int64_t PlantFixture::AddTag(const TagSpec& spec) {
+  auto tags = master_->OpenRecordset("M_TAG", db::RecordsetType::kDynaset);
+  tags->AddNew();
+  tags->SetField("TAG", spec.name);
+  tags->SetField("TAG名称", spec.name);
+  tags->SetField("有効桁", spec.pattern);
+  tags->SetField("最大値", spec.max);
+  tags->SetField("最小値", spec.min);
+  for (const char* f : {"大項目NO", "中項目NO", "小項目NO", "単位NO"}) tags->SetField(f, 1);
+  tags->SetField("TOTAL_FLG", spec.total ? 1 : 0);
+  tags->SetField("AVE_FLG", spec.ave ? 1 : 0);
+  tags->SetField("MAX_FLG", spec.max_flag ? 1 : 0);
+  tags->SetField("MIN_FLG", spec.min_flag ? 1 : 0);
+  tags->SetField("収集種別", spec.collection);
+  tags->SetField("種別", spec.rollup);
+  tags->SetField("P種別", spec.kind);
+  tags->SetField("パルスMAX", spec.pulse_max);
+  tags->SetField("換算係数", spec.factor);
+  const char* letters[] = {"A", "B", "C", "D", "E", "F"};
+  for (size_t i = 0; i < 6; ++i) {
+    tags->SetField(letters[i], i < spec.operands.size() ? spec.operands[i] : 0);
+  }
+  tags->SetField("CALC", spec.formula);
+  tags->SetField("CellName", "");
+  tags->SetField("ExFlg", 0);
+  tags->Update();
+  auto added = master_->OpenRecordset("SELECT TAG_ID FROM M_TAG WHERE TAG = ?",
+                                      db::RecordsetType::kSnapshot, {spec.name});
+  added->MoveFirst();
+  return added->Field("TAG_ID").AsInteger();
+}
+
+void PlantFixture::WriteRawDay(DateTime day,
+                               const std::map<std::string, std::map<int, double>>& minutes) {
+  std::vector<RawRecordContent> records;
+  auto tags = master_->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
+                                     db::RecordsetType::kSnapshot);
+  for (tags->MoveFirst(); !tags->Eof(); tags->MoveNext()) {
+    if (!IsCollectedTag(TagKindOf(*tags), CollectionKindOf(*tags))) continue;
+    RawRecordContent r(TagNameOf(*tags));
+    auto it = minutes.find(r.tag_name);
+    if (it != minutes.end()) {
+      for (auto [index, value] : it->second) r.values[index] = value;
+    }
+    records.push_back(r);
+  }
+  WriteRawDataFile(RawDataFilePath(folder(), day), records);
+}
+
+void PlantFixture::FillHour(std::map<int, double>& minutes, int hour_end, double value) {
+  for (int i = (hour_end - 1) * 60; i < hour_end * 60; ++i) minutes[i] = value;
+}
+
+std::optional<std::string> PlantFixture::Cell(const std::string& table, int64_t tag_id,
+                                              const std::string& key, const std::string& field,
+                                              db::Database* db) {
+  db::Database& target = db != nullptr ? *db : *data_;
+  auto rows = target.OpenRecordset("SELECT * FROM " + table + " WHERE TAG_ID = ? AND DATE = ?",
+                                   db::RecordsetType::kSnapshot, {tag_id, key});
+  if (rows->RecordCount() == 0) return std::nullopt;
+  rows->MoveFirst();
+  const db::Value v = rows->Field(field);
+  return v.IsNull() ? "<null>" : v.AsText();
+}
+
+std::optional<std::string> PlantFixture::CounterMemory(int64_t tag_id) {
+  auto rows = master_->OpenRecordset("SELECT * FROM パルステーブル WHERE TAG_ID = ?",
+                                     db::RecordsetType::kSnapshot, {tag_id});
+  if (rows->RecordCount() == 0) return std::nullopt;
+  rows->MoveFirst();
+  return rows->Field("data").AsText();
+}
+
+std::string PlantFixture::TodaysLogText() const {
+  const CivilTime c = ToCivil(Now());
+  char name[32];
+  std::snprintf(name, sizeof name, "LXLOG/%04d%02d%02d.TXT", c.year, c.month, c.day);
+  return Cp932ToUtf8(Read(name));
+}
+
+}  // namespace velmori::testing

@@ -1,0 +1,76 @@
+#ifndef VELMORI_CORE_TESTING_PLANT_FIXTURE_H_
+#define VELMORI_CORE_TESTING_PLANT_FIXTURE_H_
+
+// A small plant for tests: a temporary installation with empty databases,
+// a configuration whose numeric keys hold working values, helpers to add
+// tags, write raw minute files and read cells back.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/raw_data_writer.h"
+#include "core/testing/temp_install.h"
+#include "platform/datetime.h"
+#include "platform/db.h"
+
+namespace velmori::testing {
+
+struct TagSpec {
+  std::string name;
+  int16_t kind = 0;        // P種別
+  int16_t collection = 1;  // 収集種別 (average)
+  int16_t rollup = 0;      // 種別 (total)
+  std::string pattern = "0.0";
+  double min = -1e9;
+  double max = 1e9;
+  bool total = true, ave = true, max_flag = true, min_flag = true;
+  double factor = 1;
+  double pulse_max = 99999999;
+  std::string formula;
+  std::vector<int64_t> operands;  // A..F
+};
+
+class PlantFixture : public TempInstall {
+ public:
+  // Empty databases made in place.
+  PlantFixture();
+  // An installation made by the given mkinstall program.
+  explicit PlantFixture(const std::string& mkinstall);
+
+  db::Database& master() { return *master_; }
+  db::Database& data() { return *data_; }
+  // Closes the fixture's own handles, e.g. before a program runs.
+  void CloseDatabases();
+  void ReopenDatabases();
+
+  void SetConfig(const std::string& section, const std::string& key, const std::string& value);
+  int64_t AddTag(const TagSpec& spec);
+
+  // The raw file of `day`: one record per collected tag in TAG order, named
+  // and filled by `minutes` (tag name -> value per minute index); tags not
+  // listed get records of missing values.
+  void WriteRawDay(DateTime day, const std::map<std::string, std::map<int, double>>& minutes);
+  // Every minute of the hour ending at `hour_end` set to `value`.
+  static void FillHour(std::map<int, double>& minutes, int hour_end, double value);
+
+  // A cell of D_DDAT / D_MDAT / D_YDAT; nullopt for no row, "<null>" for a
+  // Null cell.
+  std::optional<std::string> Cell(const std::string& table, int64_t tag_id,
+                                  const std::string& key, const std::string& field,
+                                  db::Database* db = nullptr);
+  // The counter memory text of a tag, nullopt without a row.
+  std::optional<std::string> CounterMemory(int64_t tag_id);
+  std::string TodaysLogText() const;
+
+ private:
+  std::unique_ptr<db::Database> master_;
+  std::unique_ptr<db::Database> data_;
+};
+
+}  // namespace velmori::testing
+
+#endif  // VELMORI_CORE_TESTING_PLANT_FIXTURE_H_

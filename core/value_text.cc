@@ -1,0 +1,26 @@
+#include "core/value_text.h"
+
+#include "platform/format.h"
+
+namespace velmori {
+
+std::string FormatValueText(double v, std::string_view pattern) {
+  return FormatNumber(v, pattern);
+}
+
+bool InRange(double v, double min, double max) { return min <= v && v <= max; }
+
+std::string CheckedValueText(double v, double min, double max, std::string_view pattern) {
+  if (!InRange(v, min, max)) return std::string(kInvalidValueText);
+  return FormatValueText(v, pattern);
+}
+
+CellKind ClassifyCell(const std::optional<std::string>& cell) {
+  if (!cell.has_value() || cell->empty()) return CellKind::kNone;
+  if (*cell == kInvalidValueText) return CellKind::kInvalid;
+  return CellKind::kValue;
+}
+
+double ReadCellValue(std::string_view text) { return ToDouble(text); }
+
+}  // namespace velmori

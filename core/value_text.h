@@ -1,0 +1,41 @@
+#ifndef VELMORI_CORE_VALUE_TEXT_H_
+#define VELMORI_CORE_VALUE_TEXT_H_
+
+// The text form in which every value of the daily, monthly and yearly
+// tables is stored: a number formatted with the tag's pattern (有効桁),
+// "*" for an invalid value, and "" or Null for none.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmori {
+
+// The stored text of an invalid value.
+inline constexpr std::string_view kInvalidValueText = "*";
+
+// A valid value as stored: all integer digits, as many decimals as the
+// pattern asks for, halves rounded away from zero.
+std::string FormatValueText(double v, std::string_view pattern);
+
+// Both bounds belong to the range. A tag whose minimum lies above its
+// maximum has no valid value.
+bool InRange(double v, double min, double max);
+
+// The value's text when it lies in the tag's range, else "*".
+std::string CheckedValueText(double v, double min, double max, std::string_view pattern);
+
+enum class CellKind { kNone, kInvalid, kValue };
+
+// Null and "" are no value, "*" is invalid, any other text is meant to be
+// a number.
+CellKind ClassifyCell(const std::optional<std::string>& cell);
+
+// The number of a value cell. A text that is no number (no program of ours
+// writes one) is a type-mismatch Failure: it ends the run rather than being
+// read as something it is not.
+double ReadCellValue(std::string_view text);
+
+}  // namespace velmori
+
+#endif  // VELMORI_CORE_VALUE_TEXT_H_

@@ -1,0 +1,61 @@
+#ifndef VELMORI_PLATFORM_DATETIME_H_
+#define VELMORI_PLATFORM_DATETIME_H_
+
+#include <cstdint>
+#include <string>
+
+namespace velmori {
+
+// A wall-clock date and time to the second, with no time zone: the plant
+// reports in its local time, and every stored date-time is local.
+// Seconds counted from 1970-01-01 00:00:00 in that local calendar.
+struct DateTime {
+  int64_t seconds = 0;
+
+  friend bool operator==(DateTime a, DateTime b) { return a.seconds == b.seconds; }
+  friend auto operator<=>(DateTime a, DateTime b) { return a.seconds <=> b.seconds; }
+};
+
+struct CivilTime {
+  int year = 1970;
+  int month = 1;   // 1..12
+  int day = 1;     // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int weekday = 4;  // 0 Sunday .. 6 Saturday
+};
+
+// Builds a date-time; out-of-range parts carry over as a date serial does
+// (month 13 is January of the next year, day 0 the last day of the month
+// before, hour 24 the next midnight).
+DateTime MakeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
+                      int second = 0);
+CivilTime ToCivil(DateTime t);
+
+inline DateTime AddSeconds(DateTime t, int64_t s) { return DateTime{t.seconds + s}; }
+inline DateTime AddMinutes(DateTime t, int64_t m) { return AddSeconds(t, m * 60); }
+inline DateTime AddHours(DateTime t, int64_t h) { return AddSeconds(t, h * 3600); }
+inline DateTime AddDays(DateTime t, int64_t d) { return AddSeconds(t, d * 86400); }
+// Calendar month arithmetic; the day is clamped to the target month's end.
+DateTime AddMonths(DateTime t, int months);
+DateTime DateOnly(DateTime t);  // midnight of t's day
+int DaysInMonth(int year, int month);
+
+// The local clock. For demonstrations and whole-program tests the
+// environment variable VELMORI_NOW ("yyyy/mm/dd hh:nn:ss") sets the moment
+// at which the process started; the clock then runs on from there.
+DateTime Now();
+// Fixes the clock of this process for a test; a negative seconds value
+// gives the real clock back.
+void SetNowForTest(DateTime t);
+
+// "yyyy-mm-dd hh:nn:ss": the one form in which date-times are stored.
+std::string ToIsoText(DateTime t);
+// Reads "yyyy/m/d[ h:n[:s]]" or "yyyy-m-d[ h:n[:s]]" (also with 'T');
+// false when the text is no such date or names an impossible day or time.
+bool ParseDateTime(const std::string& text, DateTime* out);
+
+}  // namespace velmori
+
+#endif  // VELMORI_PLATFORM_DATETIME_H_

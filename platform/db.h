@@ -1,0 +1,235 @@
+#ifndef VELMORI_PLATFORM_DB_H_
+#define VELMORI_PLATFORM_DB_H_
+
+// The database layer: the record-set model the programs are written
+// against (open a database, dynaset and snapshot record sets, find first,
+// add/edit/update/delete, execute, stored queries with a parameter), over
+// SQLite files that keep the names the installation has always used
+// (Velmori.mdb, LXData.mdb).
+//
+// Statements may use the forms the programs have always used: [bracketed]
+// names and #date-time# literals. Both are translated here, and date-times
+// are bound as values, never spliced into SQL text. Every failure is a
+// velmori::Failure with the engine's error number and the file it concerns.
+//
+// Several programs may have one database open at once: a write waits for
+// another program's write to finish (up to a minute) instead of failing.
+// Each Update and Execute is its own write; there are no transactions.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/datetime.h"
+
+struct sqlite3;
+
+namespace velmori::db {
+
+// A field's value. Null is a value of its own, distinct from 0 and "".
+class Value {
+ public:
+  Value() = default;  // Null
+  Value(int v) : v_(int64_t{v}) {}
+  Value(int64_t v) : v_(v) {}
+  Value(double v) : v_(v) {}
+  Value(const char* v) : v_(std::string(v)) {}
+  Value(std::string v) : v_(std::move(v)) {}
+  Value(DateTime v) : v_(v) {}
+
+  bool IsNull() const { return std::holds_alternative<std::monostate>(v_); }
+  bool IsInteger() const { return std::holds_alternative<int64_t>(v_); }
+  bool IsDouble() const { return std::holds_alternative<double>(v_); }
+  bool IsText() const { return std::holds_alternative<std::string>(v_); }
+  bool IsDateTime() const { return std::holds_alternative<DateTime>(v_); }
+
+  // Conversions a program relies on when it reads a field. Each fails with
+  // a type-mismatch Failure for Null or for a text that is no number/date;
+  // a date-time is no number. Number texts may carry blanks around them.
+  int64_t AsInteger() const;  // doubles rounded half to even; overflow fails
+  double AsDouble() const;
+  DateTime AsDateTime() const;
+  // Text of the value: Null and "" alike give "" (callers that must tell
+  // them apart test IsNull first); numbers in their general form (up to 15
+  // significant digits); date-times in the general date form
+  // "yyyy/mm/dd h:nn:ss", the date alone at midnight.
+  std::string AsText() const;
+
+  friend bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
+
+ private:
+  std::variant<std::monostate, int64_t, double, std::string, DateTime> v_;
+};
+
+struct Connection;
+struct OpenRequest;
+
+enum class RecordsetType {
+  kDynaset,   // writable; includes the rows added through it
+  kSnapshot,  // read-only; never changes while it is open
+};
+
+// An open set of rows, walked in its order. The rows are read when the set
+// is opened; a dynaset writes through to its table (a table name or a
+// SELECT over one table) and keeps its own copy of what it wrote. A dynaset
+// over anything else (a join, a view) can be read but not written.
+class Recordset {
+ public:
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  // Past the last row / before the first; both hold for a set without rows.
+  bool Eof() const;
+  bool Bof() const;
+  // Moving to the first or last row of a set without rows fails with
+  // "no current record" (3021); so does MoveNext at the end. A move
+  // discards a pending AddNew or Edit.
+  void MoveFirst();
+  void MoveNext();
+  void MoveLast();
+  // The number of rows; only zero or not-zero is meaningful to callers.
+  int64_t RecordCount() const;
+
+  // The criterion is one or more "FIELD = value" joined by AND, where the
+  // value is a number, a 'text' (quotes doubled inside) or a #date-time#;
+  // field names may be [bracketed]. The first such row becomes current;
+  // NoMatch() tells that none does, and there is then no current row
+  // (reading a field fails with 3021) until the next move or find.
+  void FindFirst(const std::string& criterion);
+  // The same for one field compared with a value as it is: for texts that
+  // may hold any character.
+  void FindFirst(const std::string& field, const Value& value);
+  bool NoMatch() const { return no_match_; }
+
+  // Fields of the current row (or of the pending row between AddNew/Edit and
+  // Update). Names are compared without regard to case. Reading a field with
+  // no current row fails with 3021; an unknown field name fails with 3265.
+  // Setting a field without AddNew or Edit fails with 3020. A value is
+  // converted to the column's type as the table declares it (a number into
+  // a text column is stored as its text; a text that is no number into a
+  // number column fails with a type mismatch).
+  Value Field(const std::string& name) const;
+  void SetField(const std::string& name, Value v);
+  int FieldCount() const;
+  std::string FieldName(int index) const;
+
+  // At most one row is pending at a time. Edit reads the row afresh from
+  // the table, so it sees what other programs stored since the set was
+  // opened. Update writes only the fields that were set; the added or
+  // edited row is then the current one. AddNew on a table with a unique
+  // key that meets an existing row (two programs adding the same row at the
+  // same moment) becomes an edit of that row.
+  void AddNew();
+  void Edit();
+  void Update();
+  void CancelUpdate();
+  // Deletes the current row; it stays current, unreadable, until a move.
+  void Delete();
+
+  void Close();
+
+ private:
+  friend class Database;
+  friend class QueryDef;
+  struct Impl;
+  explicit Recordset(std::unique_ptr<Impl> impl);
+  static std::unique_ptr<Recordset> Open(const std::shared_ptr<Connection>& conn,
+                                         const OpenRequest& request);
+  void FindFirstAll(const std::vector<std::pair<std::string, Value>>& equalities);
+  std::unique_ptr<Impl> impl_;
+  bool no_match_ = false;
+};
+
+// A stored query of the database, with named parameters.
+class QueryDef {
+ public:
+  const std::string& name() const { return name_; }
+  const std::string& sql() const { return sql_; }
+  const std::vector<std::string>& parameters() const { return parameter_names_; }
+
+  // The name must be one of the query's parameters (3265 otherwise).
+  void SetParameter(const std::string& name, Value v);
+  // Fails when a parameter of the query has not been set.
+  std::unique_ptr<Recordset> OpenRecordset(RecordsetType type = RecordsetType::kSnapshot);
+
+ private:
+  friend class Database;
+  QueryDef(std::shared_ptr<Connection> conn, std::string name, std::string sql,
+           std::vector<std::string> parameter_names);
+  std::shared_ptr<Connection> conn_;
+  std::string name_;
+  std::string sql_;
+  std::vector<std::string> parameter_names_;
+  std::vector<std::pair<std::string, Value>> params_;
+};
+
+// One column of a table made by CreateTable.
+struct FieldDef {
+  std::string name;
+  std::string type;  // "TEXT", "INTEGER", "REAL", "DATETIME"
+  bool not_null = false;
+};
+
+class Database {
+ public:
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Opens an existing database file, shared, for reading and writing.
+  // A missing file fails with 3024, a file that is no database with 3343.
+  static std::unique_ptr<Database> Open(const std::string& path);
+  // Makes a new, empty database file; fails if the file exists.
+  static std::unique_ptr<Database> Create(const std::string& path);
+  // Copies a database into a new compacted file (which must not exist).
+  static void Compact(const std::string& from, const std::string& to);
+
+  const std::string& path() const { return path_; }
+
+  // source: a table name, a stored query name, or a SELECT statement.
+  // params bind "?" placeholders of a statement, in order. A stored query
+  // with parameters is opened through GetQueryDef.
+  std::unique_ptr<Recordset> OpenRecordset(const std::string& source,
+                                           RecordsetType type = RecordsetType::kDynaset,
+                                           const std::vector<Value>& params = {});
+  // Unknown names fail with 3265.
+  QueryDef GetQueryDef(const std::string& name);
+
+  // Runs a statement that returns no rows (DELETE, UPDATE, INSERT, DDL).
+  void Execute(const std::string& statement, const std::vector<Value>& params = {});
+
+  // Schema operations. Index names belong to their table (two tables may
+  // each have an index of the same name).
+  void CreateTable(const std::string& name, const std::vector<FieldDef>& fields);
+  // A primary index is a unique index: the engine cannot add a primary key
+  // to a table that exists, and uniqueness is what the programs rely on.
+  void CreateIndex(const std::string& table, const std::string& index_name,
+                   const std::vector<std::string>& fields, bool unique, bool primary = false);
+  void DeleteTable(const std::string& name);  // unknown names fail with 3265
+  bool TableExists(const std::string& name);
+  // Stores or replaces a stored query. Its SQL may name parameters as
+  // [Name]; those listed in parameters are bound by QueryDef::SetParameter.
+  void CreateQueryDef(const std::string& name, const std::string& sql,
+                      const std::vector<std::string>& parameters = {});
+  std::vector<std::string> QueryDefNames();
+
+  // Record sets and query definitions opened on the database fail once it
+  // is closed.
+  void Close();
+
+  // For the rare caller that must use the engine directly (benchmarks).
+  sqlite3* handle();
+
+ private:
+  Database(std::shared_ptr<Connection> conn, std::string path);
+  std::shared_ptr<Connection> conn_;
+  std::string path_;
+};
+
+}  // namespace velmori::db
+
+#endif  // VELMORI_PLATFORM_DB_H_

@@ -1,0 +1,235 @@
+#include "platform/db_connection.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/error.h"
+
+namespace velmori::db {
+namespace {
+
+// Enough for the statements one program runs over and over (a find-or-add
+// pass uses a handful); a program that runs many different statements
+// just prepares again.
+constexpr size_t kMaxCachedStatements = 64;
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+void Connection::Close() {
+  for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+  statements.clear();
+  if (db != nullptr) sqlite3_close_v2(db);
+  db = nullptr;
+}
+
+sqlite3* Connection::Handle(const char* source) const {
+  if (db == nullptr)
+    throw Failure(err::kDbGeneric, source,
+                  "Object invalid or no longer set: the database " + path + " is closed.");
+  return db;
+}
+
+Failure EngineFailure(const Connection& conn, int rc, const std::string& message,
+                      const char* source, const std::string& statement) {
+  int number = err::kDbGeneric;
+  std::string text = message;
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      number = err::kDbLocked;
+      text += " (another program kept it locked for " + std::to_string(kBusyTimeoutMs / 1000) +
+              " s)";
+      break;
+    case SQLITE_NOTADB:
+      number = err::kDbNotDatabase;
+      break;
+    case SQLITE_CANTOPEN:
+      number = err::kDbCannotOpen;
+      break;
+    case SQLITE_FULL:
+      number = err::kDiskFull;
+      break;
+    case SQLITE_ERROR:
+      if (StartsWith(message, "no such table")) {
+        number = err::kDbTableNotFound;
+      } else if (message.find("syntax error") != std::string::npos ||
+                 StartsWith(message, "unrecognized token")) {
+        number = err::kDbSyntax;
+      }
+      break;
+    default:
+      break;
+  }
+  if (!statement.empty()) text += " in '" + statement + "'";
+  text += " (" + conn.path + ")";
+  return Failure(number, source, text);
+}
+
+TranslatedSql Translate(const Connection& conn, const std::string& statement,
+                        const std::vector<std::string>& parameter_names, const char* source) {
+  try {
+    return TranslateSql(statement, parameter_names);
+  } catch (const Failure& f) {
+    throw Failure(f.number(), source, f.description() + " (" + conn.path + ")");
+  }
+}
+
+Statement::Statement(Connection* conn, const std::string& sql, std::string shown,
+                     const char* source)
+    : conn_(conn), sql_(sql), shown_(std::move(shown)), source_(source) {
+  sqlite3* db = conn->Handle(source);
+  auto it = conn->statements.find(sql);
+  if (it != conn->statements.end()) {
+    stmt_ = it->second;
+    conn->statements.erase(it);
+    return;
+  }
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &tail);
+  if (rc != SQLITE_OK) throw EngineFailure(*conn, rc, sqlite3_errmsg(db), source, shown_);
+  bool trailing = false;
+  for (const char* p = tail; p != nullptr && *p != '\0'; ++p) {
+    if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') trailing = true;
+  }
+  if (stmt_ == nullptr || trailing) {
+    const char* what = trailing ? "syntax error: more than one statement"
+                                : "syntax error: empty statement";
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throw EngineFailure(*conn, SQLITE_ERROR, what, source, shown_);
+  }
+}
+
+Statement::~Statement() {
+  if (stmt_ == nullptr) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  if (conn_->db != nullptr && conn_->statements.size() < kMaxCachedStatements &&
+      conn_->statements.emplace(sql_, stmt_).second)
+    return;
+  sqlite3_finalize(stmt_);
+}
+
+void Statement::Bind(int index, const Value& v) {
+  int rc;
+  if (v.IsNull()) {
+    rc = sqlite3_bind_null(stmt_, index);
+  } else if (v.IsInteger()) {
+    rc = sqlite3_bind_int64(stmt_, index, v.AsInteger());
+  } else if (v.IsDouble()) {
+    rc = sqlite3_bind_double(stmt_, index, v.AsDouble());
+  } else {
+    std::string text = v.IsDateTime() ? ToIsoText(v.AsDateTime()) : v.AsText();
+    rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8);
+  }
+  if (rc != SQLITE_OK) throw Error(rc);
+}
+
+void Statement::BindArgs(const std::vector<SqlArg>& args, const std::vector<Value>& positional,
+                         const std::vector<std::pair<std::string, Value>>& named) {
+  size_t positional_used = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const SqlArg& arg = args[i];
+    int index = static_cast<int>(i) + 1;
+    switch (arg.kind) {
+      case SqlArg::Kind::kPositional:
+        if (static_cast<size_t>(arg.index) >= positional.size())
+          throw Failure(err::kDbGeneric, source_,
+                        "Too few parameters. Expected " + std::to_string(arg.index + 1) +
+                            " in '" + shown_ + "' (" + conn_->path + ")");
+        Bind(index, positional[arg.index]);
+        ++positional_used;
+        break;
+      case SqlArg::Kind::kDateTime:
+        Bind(index, Value(arg.time));
+        break;
+      case SqlArg::Kind::kParameter: {
+        const Value* found = nullptr;
+        for (const auto& [name, value] : named) {
+          if (FoldName(name) == FoldName(arg.name)) found = &value;
+        }
+        if (found == nullptr)
+          throw Failure(err::kDbGeneric, source_,
+                        "Too few parameters: [" + arg.name + "] has not been set for '" + shown_ +
+                            "' (" + conn_->path + ")");
+        Bind(index, *found);
+        break;
+      }
+    }
+  }
+  if (positional_used != positional.size())
+    throw Failure(err::kDbGeneric, source_,
+                  "Too many parameters: " + std::to_string(positional.size()) + " given, " +
+                      std::to_string(positional_used) + " expected by '" + shown_ + "' (" +
+                      conn_->path + ")");
+}
+
+int Statement::TryStep() { return sqlite3_step(stmt_); }
+
+bool Statement::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw Error(rc);
+}
+
+void Statement::Run() {
+  while (Step()) {
+  }
+}
+
+Failure Statement::Error(int rc) const {
+  return EngineFailure(*conn_, rc, sqlite3_errmsg(sqlite3_db_handle(stmt_)), source_, shown_);
+}
+
+Affinity AffinityOf(const char* declared_type) {
+  if (declared_type == nullptr) return Affinity::kNone;
+  std::string t;
+  for (const char* p = declared_type; *p != '\0' && *p != '('; ++p)
+    t += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t == "DATETIME" || t == "TIMESTAMP" || t == "DATE") return Affinity::kDateTime;
+  // The engine's own rules, in its order.
+  if (t.find("INT") != std::string::npos) return Affinity::kInteger;
+  if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos ||
+      t.find("TEXT") != std::string::npos)
+    return Affinity::kText;
+  if (t.empty() || t.find("BLOB") != std::string::npos) return Affinity::kNone;
+  if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos ||
+      t.find("DOUB") != std::string::npos)
+    return Affinity::kReal;
+  return Affinity::kNumeric;
+}
+
+Value ReadColumn(sqlite3_stmt* stmt, int column, Affinity affinity) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return Value(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+      return Value(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+      return Value();
+    default: {
+      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      std::string text(p == nullptr ? "" : p, sqlite3_column_bytes(stmt, column));
+      DateTime t;
+      if (affinity == Affinity::kDateTime && ParseDateTime(text, &t)) return Value(t);
+      return Value(std::move(text));
+    }
+  }
+}
+
+std::string FoldName(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace velmori::db

@@ -1,0 +1,653 @@
+// Record sets: rows read once when the set is opened (so no statement and
+// no read lock stays open while a program works through them), written
+// back row by row through the base table's rowid.
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/db.h"
+#include "platform/db_connection.h"
+#include "platform/error.h"
+#include "platform/sql_translate.h"
+
+namespace velmori::db {
+namespace {
+
+// The key under which FindFirst finds a value: numbers compare by value
+// whatever their storage, texts exactly, date-times by instant. Null is
+// equal to nothing.
+std::optional<std::string> MatchKey(const Value& v) {
+  if (v.IsNull()) return std::nullopt;
+  if (v.IsInteger()) return "n" + std::to_string(v.AsInteger());
+  if (v.IsDouble()) {
+    double d = v.AsDouble();
+    if (d == d && d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<int64_t>(d)))
+      return "n" + std::to_string(static_cast<int64_t>(d));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "d%.17g", d);
+    return std::string(buf);
+  }
+  if (v.IsDateTime()) return "D" + std::to_string(v.AsDateTime().seconds);
+  return "t" + v.AsText();
+}
+
+bool SameKey(const Value& a, const Value& b) { return MatchKey(a) == MatchKey(b); }
+
+}  // namespace
+
+struct ColumnInfo {
+  std::string name;
+  std::string table;   // the table the column comes from; "" for expressions
+  std::string origin;  // its name in that table
+  Affinity affinity = Affinity::kNone;
+};
+
+struct Recordset::Impl {
+  enum class Pending { kNone, kAdd, kEdit };
+  using Row = std::vector<Value>;
+  using Index = std::unordered_map<std::string, std::vector<int64_t>>;
+
+  std::shared_ptr<Connection> conn;  // dynasets only
+  std::string path;
+  RecordsetType type = RecordsetType::kDynaset;
+  std::string shown;
+  std::string base;  // the table written to; empty when the set is read-only
+  std::vector<ColumnInfo> cols;
+  std::unordered_map<std::string, int> by_name;
+
+  std::vector<Row> rows;
+  std::vector<int64_t> rowids;
+  std::vector<char> deleted;
+  int64_t live = 0;
+  int64_t pos = 0;          // -1 before the first row, size() past the last
+  bool no_current = false;  // after a FindFirst without match
+  bool closed = false;
+
+  Pending pending = Pending::kNone;
+  Row buffer;
+  std::vector<char> changed;
+  int64_t edit_pos = 0;
+
+  // FindFirst indexes by column, built when first needed. Positions in a
+  // list ascend because rows are only ever appended.
+  std::unordered_map<int, Index> indexes;
+  std::unordered_map<int64_t, int64_t> pos_of_rowid;
+  bool pos_of_rowid_built = false;
+  std::optional<std::vector<std::vector<std::string>>> unique_keys;
+  std::vector<int> base_column_of;  // per column: its place in "SELECT *" of base
+
+  int64_t size() const { return static_cast<int64_t>(rows.size()); }
+
+  std::string Where() const {
+    return "'" + shown + "' (" + path + ")";
+  }
+
+  // How a write of the set is named in its failures: the statement that
+  // failed and the set it wrote for.
+  std::string For(const std::string& sql) const { return sql + "' for record set '" + shown; }
+
+  void CheckOpen() const {
+    if (closed)
+      throw Failure(err::kDbGeneric, kRecordsetSource,
+                    "Object invalid or no longer set: the record set " + Where() +
+                        " is closed.");
+  }
+
+  int Column(const std::string& name) const {
+    auto it = by_name.find(FoldName(name));
+    if (it == by_name.end())
+      throw Failure(err::kDbItemNotFound, kRecordsetSource,
+                    "Item not found in this collection. (field '" + name + "' of " + Where() +
+                        ")");
+    return it->second;
+  }
+
+  bool Writable(int c) const {
+    return !cols[c].origin.empty() && FoldName(cols[c].table) == FoldName(base);
+  }
+
+  void RequireWritable() const {
+    if (!conn || base.empty())
+      throw Failure(err::kDbGeneric, kRecordsetSource,
+                    "Cannot update. Database or object is read-only. (" + Where() + ")");
+  }
+
+  void RequireCurrent() const {
+    if (live == 0 || no_current || pos < 0 || pos >= size())
+      throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                    "No current record. (" + Where() + ")");
+    if (deleted[pos])
+      throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
+  }
+
+  void MarkDeleted(int64_t p) {
+    if (!deleted[p]) {
+      deleted[p] = 1;
+      --live;
+    }
+  }
+
+  Index& IndexFor(int c) {
+    auto it = indexes.find(c);
+    if (it != indexes.end()) return it->second;
+    Index& index = indexes[c];
+    for (int64_t p = 0; p < size(); ++p) {
+      if (deleted[p]) continue;
+      if (auto key = MatchKey(rows[p][c])) index[*key].push_back(p);
+    }
+    return index;
+  }
+
+  int64_t AppendRow(int64_t rowid, Row row) {
+    int64_t p = size();
+    for (auto& [c, index] : indexes) {
+      if (auto key = MatchKey(row[c])) index[*key].push_back(p);
+    }
+    rows.push_back(std::move(row));
+    rowids.push_back(rowid);
+    deleted.push_back(0);
+    ++live;
+    if (pos_of_rowid_built) pos_of_rowid[rowid] = p;
+    return p;
+  }
+
+  void ReplaceRow(int64_t p, Row row) {
+    for (auto it = indexes.begin(); it != indexes.end();) {
+      if (SameKey(rows[p][it->first], row[it->first])) {
+        ++it;
+      } else {
+        it = indexes.erase(it);  // rebuilt when next needed
+      }
+    }
+    rows[p] = std::move(row);
+  }
+
+  std::optional<int64_t> PosOfRowid(int64_t rowid) {
+    if (!pos_of_rowid_built) {
+      for (int64_t p = 0; p < size(); ++p) pos_of_rowid[rowids[p]] = p;
+      pos_of_rowid_built = true;
+    }
+    auto it = pos_of_rowid.find(rowid);
+    if (it == pos_of_rowid.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // The row as the table holds it now; columns that do not come from the
+  // table keep what old holds (Null for a new row).
+  std::optional<Row> LoadRow(int64_t rowid, const Row* old) {
+    std::string sql = "SELECT * FROM " + QuoteName(base) + " WHERE _rowid_ = ?";
+    Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+    st.Bind(1, Value(rowid));
+    if (!st.Step()) return std::nullopt;
+    if (base_column_of.empty()) {
+      base_column_of.assign(cols.size(), -1);
+      int n = sqlite3_column_count(st.get());
+      for (size_t c = 0; c < cols.size(); ++c) {
+        if (!Writable(static_cast<int>(c))) continue;
+        for (int j = 0; j < n; ++j) {
+          if (FoldName(sqlite3_column_name(st.get(), j)) == FoldName(cols[c].origin)) {
+            base_column_of[c] = j;
+            break;
+          }
+        }
+      }
+    }
+    Row row(cols.size());
+    for (size_t c = 0; c < cols.size(); ++c) {
+      int j = base_column_of[c];
+      if (j >= 0) {
+        row[c] = ReadColumn(st.get(), j, cols[c].affinity);
+      } else if (old != nullptr) {
+        row[c] = (*old)[c];
+      }
+    }
+    return row;
+  }
+
+  // A value as the column will hold it, so that what the set shows after
+  // Update is what the table holds.
+  Value Convert(int c, Value v) const {
+    const ColumnInfo& col = cols[c];
+    if (v.IsNull()) return v;
+    auto mismatch = [&](const std::string& what) -> Failure {
+      return Failure(err::kTypeMismatch, kRecordsetSource,
+                     "Data type conversion error: field '" + col.name + "' cannot hold " + what +
+                         " (" + Where() + ")");
+    };
+    switch (col.affinity) {
+      case Affinity::kDateTime:
+        if (v.IsDateTime()) return v;
+        if (v.IsText()) {
+          DateTime t;
+          if (ParseDateTime(v.AsText(), &t)) return Value(t);
+          throw mismatch("the text '" + v.AsText() + "'");
+        }
+        throw mismatch("a number");
+      case Affinity::kInteger:
+      case Affinity::kReal:
+        if (v.IsDateTime()) throw mismatch("a date-time");
+        try {
+          if (col.affinity == Affinity::kInteger) return Value(v.AsInteger());
+          return Value(v.AsDouble());
+        } catch (const Failure& f) {
+          if (f.number() != err::kTypeMismatch) throw;
+          throw mismatch("the text '" + v.AsText() + "'");
+        }
+      case Affinity::kText:
+        return v.IsText() ? v : Value(v.AsText());
+      default:
+        return v;
+    }
+  }
+
+  std::vector<int> ChangedColumns() const {
+    std::vector<int> out;
+    for (size_t c = 0; c < changed.size(); ++c) {
+      if (changed[c]) out.push_back(static_cast<int>(c));
+    }
+    return out;
+  }
+
+  // "UPDATE base SET a = ?, b = ? WHERE _rowid_ = ?" for the columns given;
+  // false when the row is gone.
+  bool WriteColumns(int64_t rowid, const std::vector<int>& columns) {
+    std::string sql = "UPDATE " + QuoteName(base) + " SET ";
+    for (size_t k = 0; k < columns.size(); ++k) {
+      if (k > 0) sql += ", ";
+      sql += QuoteName(cols[columns[k]].origin) + " = ?";
+    }
+    sql += " WHERE _rowid_ = ?";
+    Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+    int i = 1;
+    for (int c : columns) st.Bind(i++, buffer[c]);
+    st.Bind(i, Value(rowid));
+    st.Run();
+    return sqlite3_changes(conn->db) > 0;
+  }
+
+  const std::vector<std::vector<std::string>>& UniqueKeys() {
+    if (unique_keys) return *unique_keys;
+    unique_keys.emplace();
+    std::vector<std::string> names;
+    {
+      Statement st(conn.get(),
+                   "SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial",
+                   shown, kRecordsetSource);
+      st.Bind(1, Value(base));
+      while (st.Step())
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    }
+    for (const std::string& name : names) {
+      Statement st(conn.get(), "SELECT name FROM pragma_index_info(?) ORDER BY seqno", shown,
+                   kRecordsetSource);
+      st.Bind(1, Value(name));
+      std::vector<std::string> key;
+      bool plain = true;
+      while (st.Step()) {
+        const unsigned char* col = sqlite3_column_text(st.get(), 0);
+        if (col == nullptr) plain = false;  // an index on an expression
+        else key.emplace_back(reinterpret_cast<const char*>(col));
+      }
+      if (plain && !key.empty()) unique_keys->push_back(key);
+    }
+    return *unique_keys;
+  }
+
+  // After an insert met a unique key: the row that holds the key, edited
+  // with the other fields that were set. Nothing when no key of the table
+  // explains the clash.
+  std::optional<int64_t> EditRowWithSameKey() {
+    for (const std::vector<std::string>& key : UniqueKeys()) {
+      std::vector<int> key_cols;
+      for (const std::string& name : key) {
+        for (size_t c = 0; c < cols.size(); ++c) {
+          if (changed[c] && Writable(static_cast<int>(c)) &&
+              FoldName(cols[c].origin) == FoldName(name)) {
+            key_cols.push_back(static_cast<int>(c));
+            break;
+          }
+        }
+      }
+      if (key_cols.size() != key.size()) continue;
+      std::string sql = "SELECT _rowid_ FROM " + QuoteName(base) + " WHERE ";
+      for (size_t k = 0; k < key_cols.size(); ++k) {
+        if (k > 0) sql += " AND ";
+        sql += QuoteName(cols[key_cols[k]].origin) + " IS ?";
+      }
+      sql += " LIMIT 1";
+      int64_t rowid;
+      {
+        Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+        for (size_t k = 0; k < key_cols.size(); ++k)
+          st.Bind(static_cast<int>(k) + 1, buffer[key_cols[k]]);
+        if (!st.Step()) continue;
+        rowid = sqlite3_column_int64(st.get(), 0);
+      }
+      std::vector<int> rest;
+      for (int c : ChangedColumns()) {
+        bool is_key = false;
+        for (int k : key_cols) is_key = is_key || k == c;
+        if (!is_key) rest.push_back(c);
+      }
+      if (!rest.empty() && !WriteColumns(rowid, rest)) continue;
+      return rowid;
+    }
+    return std::nullopt;
+  }
+
+  int64_t InsertPending() {
+    std::vector<int> set = ChangedColumns();
+    std::string sql = "INSERT INTO " + QuoteName(base);
+    if (set.empty()) {
+      sql += " DEFAULT VALUES";
+    } else {
+      std::string names, marks;
+      for (size_t k = 0; k < set.size(); ++k) {
+        names += (k > 0 ? ", " : "") + QuoteName(cols[set[k]].origin);
+        marks += k > 0 ? ", ?" : "?";
+      }
+      sql += " (" + names + ") VALUES (" + marks + ")";
+    }
+    Failure clash(0, "", "");
+    {
+      Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+      for (size_t k = 0; k < set.size(); ++k) st.Bind(static_cast<int>(k) + 1, buffer[set[k]]);
+      int rc = st.TryStep();
+      if (rc == SQLITE_DONE) return sqlite3_last_insert_rowid(conn->db);
+      if (rc != SQLITE_CONSTRAINT_UNIQUE && rc != SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw st.Error(rc);
+      clash = st.Error(rc);
+    }
+    if (auto rowid = EditRowWithSameKey()) return *rowid;
+    throw clash;
+  }
+};
+
+Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Recordset::~Recordset() = default;
+
+std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& conn,
+                                           const OpenRequest& request) {
+  auto impl = std::make_unique<Impl>();
+  impl->type = request.type;
+  impl->path = conn->path;
+  impl->shown = request.shown;
+  TranslatedSql t =
+      Translate(*conn, request.statement, request.parameter_names, kRecordsetSource);
+
+  std::string sql = t.sql;
+  if (request.type == RecordsetType::kDynaset) {
+    impl->conn = conn;
+    SelectShape shape = AnalyzeSelect(t.sql);
+    if (!shape.base_table.empty()) {
+      // Only a table has rowids to write back through; a view is read-only.
+      Statement st(conn.get(),
+                   "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                   request.shown, kRecordsetSource);
+      st.Bind(1, Value(shape.base_table));
+      if (st.Step()) impl->base = shape.base_table;
+    }
+    // The rowid rides along as a first, hidden column.
+    if (!impl->base.empty())
+      sql = t.sql.substr(0, shape.after_select) + " _rowid_," + t.sql.substr(shape.after_select);
+  }
+
+  Statement st(conn.get(), sql, request.shown, kRecordsetSource);
+  st.BindArgs(t.args, request.positional, request.named);
+  sqlite3_stmt* s = st.get();
+  const int first = impl->base.empty() ? 0 : 1;
+  const int n = sqlite3_column_count(s);
+  for (int j = first; j < n; ++j) {
+    ColumnInfo col;
+    col.name = sqlite3_column_name(s, j);
+    if (const char* table = sqlite3_column_table_name(s, j)) col.table = table;
+    if (const char* origin = sqlite3_column_origin_name(s, j)) col.origin = origin;
+    col.affinity = AffinityOf(sqlite3_column_decltype(s, j));
+    int c = static_cast<int>(impl->cols.size());
+    impl->by_name.emplace(FoldName(col.name), c);
+    if (!col.table.empty()) impl->by_name.emplace(FoldName(col.table + "." + col.origin), c);
+    impl->cols.push_back(std::move(col));
+  }
+  while (st.Step()) {
+    Impl::Row row;
+    row.reserve(impl->cols.size());
+    for (int j = first; j < n; ++j) row.push_back(ReadColumn(s, j, impl->cols[j - first].affinity));
+    impl->rows.push_back(std::move(row));
+    impl->rowids.push_back(first == 1 ? sqlite3_column_int64(s, 0) : 0);
+  }
+  impl->deleted.assign(impl->rows.size(), 0);
+  impl->live = impl->size();
+  return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
+}
+
+bool Recordset::Eof() const {
+  impl_->CheckOpen();
+  return impl_->live == 0 || impl_->pos >= impl_->size();
+}
+
+bool Recordset::Bof() const {
+  impl_->CheckOpen();
+  return impl_->live == 0 || impl_->pos < 0;
+}
+
+void Recordset::MoveFirst() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.pending = Impl::Pending::kNone;
+  if (m.live == 0)
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + m.Where() + ")");
+  m.pos = 0;
+  while (m.deleted[m.pos]) ++m.pos;
+  m.no_current = false;
+}
+
+void Recordset::MoveLast() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.pending = Impl::Pending::kNone;
+  if (m.live == 0)
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + m.Where() + ")");
+  m.pos = m.size() - 1;
+  while (m.deleted[m.pos]) --m.pos;
+  m.no_current = false;
+}
+
+void Recordset::MoveNext() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.pending = Impl::Pending::kNone;
+  if (m.live == 0 || m.no_current || m.pos >= m.size())
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + m.Where() + ")");
+  ++m.pos;
+  while (m.pos < m.size() && m.deleted[m.pos]) ++m.pos;
+}
+
+int64_t Recordset::RecordCount() const {
+  impl_->CheckOpen();
+  return impl_->live;
+}
+
+void Recordset::FindFirst(const std::string& criterion) {
+  impl_->CheckOpen();
+  std::vector<std::pair<std::string, Value>> equalities;
+  try {
+    equalities = ParseCriterion(criterion);
+  } catch (const Failure& f) {
+    throw Failure(f.number(), kRecordsetSource, f.description() + " (" + impl_->Where() + ")");
+  }
+  FindFirstAll(equalities);
+}
+
+void Recordset::FindFirst(const std::string& field, const Value& value) {
+  impl_->CheckOpen();
+  FindFirstAll({{field, value}});
+}
+
+void Recordset::FindFirstAll(const std::vector<std::pair<std::string, Value>>& equalities) {
+  Impl& m = *impl_;
+  m.pending = Impl::Pending::kNone;
+  std::vector<int> columns;
+  std::vector<std::optional<std::string>> keys;
+  for (const auto& [field, value] : equalities) {
+    columns.push_back(m.Column(field));
+    keys.push_back(MatchKey(value));
+  }
+  no_match_ = true;
+  m.no_current = true;
+  if (columns.empty() || !keys[0]) return;
+  const Impl::Index& index = m.IndexFor(columns[0]);
+  auto it = index.find(*keys[0]);
+  if (it == index.end()) return;
+  for (int64_t p : it->second) {
+    if (m.deleted[p]) continue;
+    bool all = true;
+    for (size_t k = 1; k < columns.size() && all; ++k)
+      all = keys[k] && MatchKey(m.rows[p][columns[k]]) == keys[k];
+    if (!all) continue;
+    m.pos = p;
+    m.no_current = false;
+    no_match_ = false;
+    return;
+  }
+}
+
+Value Recordset::Field(const std::string& name) const {
+  const Impl& m = *impl_;
+  m.CheckOpen();
+  int c = m.Column(name);
+  if (m.pending != Impl::Pending::kNone) return m.buffer[c];
+  m.RequireCurrent();
+  return m.rows[m.pos][c];
+}
+
+void Recordset::SetField(const std::string& name, Value v) {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  int c = m.Column(name);
+  if (m.pending == Impl::Pending::kNone)
+    throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
+                  "Update or CancelUpdate without AddNew or Edit. (field '" + name + "' of " +
+                      m.Where() + ")");
+  if (!m.Writable(c))
+    throw Failure(err::kDbGeneric, kRecordsetSource,
+                  "Field '" + name + "' cannot be updated. (" + m.Where() + ")");
+  m.buffer[c] = m.Convert(c, std::move(v));
+  m.changed[c] = 1;
+}
+
+int Recordset::FieldCount() const {
+  impl_->CheckOpen();
+  return static_cast<int>(impl_->cols.size());
+}
+
+std::string Recordset::FieldName(int index) const {
+  impl_->CheckOpen();
+  if (index < 0 || index >= FieldCount())
+    throw Failure(err::kDbItemNotFound, kRecordsetSource,
+                  "Item not found in this collection. (field " + std::to_string(index) + " of " +
+                      impl_->Where() + ")");
+  return impl_->cols[index].name;
+}
+
+void Recordset::AddNew() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireWritable();
+  m.buffer.assign(m.cols.size(), Value());
+  m.changed.assign(m.cols.size(), 0);
+  m.pending = Impl::Pending::kAdd;
+}
+
+void Recordset::Edit() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireWritable();
+  m.pending = Impl::Pending::kNone;
+  m.RequireCurrent();
+  // Another program may have stored the row since the set was read.
+  std::optional<Impl::Row> fresh = m.LoadRow(m.rowids[m.pos], &m.rows[m.pos]);
+  if (!fresh) {
+    m.MarkDeleted(m.pos);
+    throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+  }
+  m.ReplaceRow(m.pos, std::move(*fresh));
+  m.buffer = m.rows[m.pos];
+  m.changed.assign(m.cols.size(), 0);
+  m.edit_pos = m.pos;
+  m.pending = Impl::Pending::kEdit;
+}
+
+void Recordset::Update() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  if (m.pending == Impl::Pending::kNone)
+    throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
+                  "Update or CancelUpdate without AddNew or Edit. (" + m.Where() + ")");
+  if (m.pending == Impl::Pending::kAdd) {
+    int64_t rowid = m.InsertPending();
+    std::optional<Impl::Row> row = m.LoadRow(rowid, &m.buffer);
+    if (!row)
+      throw Failure(err::kDbGeneric, kRecordsetSource,
+                    "Record is deleted. (" + m.Where() + ")");  // by another program, at once
+    std::optional<int64_t> known = m.PosOfRowid(rowid);
+    if (known) {
+      m.ReplaceRow(*known, std::move(*row));
+      m.pos = *known;
+    } else {
+      m.pos = m.AppendRow(rowid, std::move(*row));
+    }
+  } else {
+    std::vector<int> set = m.ChangedColumns();
+    int64_t p = m.edit_pos;
+    if (!set.empty()) {
+      if (!m.WriteColumns(m.rowids[p], set)) {
+        m.MarkDeleted(p);
+        m.pending = Impl::Pending::kNone;
+        throw Failure(err::kDbGeneric, kRecordsetSource,
+                      "Record is deleted. (" + m.Where() + ")");
+      }
+      std::optional<Impl::Row> row = m.LoadRow(m.rowids[p], &m.buffer);
+      m.ReplaceRow(p, row ? std::move(*row) : m.buffer);
+    }
+    m.pos = p;
+  }
+  m.no_current = false;
+  m.pending = Impl::Pending::kNone;
+}
+
+void Recordset::CancelUpdate() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  if (m.pending == Impl::Pending::kNone)
+    throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
+                  "Update or CancelUpdate without AddNew or Edit. (" + m.Where() + ")");
+  m.pending = Impl::Pending::kNone;
+}
+
+void Recordset::Delete() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireWritable();
+  m.pending = Impl::Pending::kNone;
+  m.RequireCurrent();
+  std::string sql = "DELETE FROM " + QuoteName(m.base) + " WHERE _rowid_ = ?";
+  Statement st(m.conn.get(), sql, m.For(sql), kRecordsetSource);
+  st.Bind(1, Value(m.rowids[m.pos]));
+  st.Run();
+  m.MarkDeleted(m.pos);
+}
+
+void Recordset::Close() {
+  if (impl_->closed) return;
+  impl_->closed = true;
+  impl_->rows.clear();
+  impl_->indexes.clear();
+  impl_->conn.reset();
+}
+
+}  // namespace velmori::db

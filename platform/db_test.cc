@@ -1,0 +1,469 @@
+#include "platform/db.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/error.h"
+
+namespace velmori::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs fn and checks that it fails with the number and that the
+// description holds each of the texts.
+void ExpectFailure(const std::function<void()>& fn, int number,
+                   std::initializer_list<std::string> texts = {}) {
+  try {
+    fn();
+    ADD_FAILURE() << "no failure, expected " << number;
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number(), number) << f.what();
+    for (const std::string& t : texts)
+      EXPECT_NE(f.description().find(t), std::string::npos) << f.what() << " lacks " << t;
+  }
+}
+
+std::vector<FieldDef> DailyFields() {
+  std::vector<FieldDef> f = {{"TAG_ID", "INTEGER", true}, {"DATE", "TEXT", true}};
+  for (int i = 1; i <= 3; ++i) f.push_back({"DATA_" + std::to_string(i), "TEXT"});
+  f.push_back({"TOTAL", "TEXT"});
+  return f;
+}
+
+std::vector<FieldDef> IntervalFields() {
+  return {{"TAG_ID", "INTEGER", true}, {"DATE", "DATETIME", true}, {"DATA", "REAL"}};
+}
+
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "velmori-db-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    path_ = (dir_ / "LXData.mdb").string();
+    db_ = Database::Create(path_);
+    db_->CreateTable("D_DDAT", DailyFields());
+    db_->CreateIndex("D_DDAT", "PrimaryKey", {"TAG_ID", "DATE"}, true, true);
+    db_->CreateTable("D_5DAT", IntervalFields());
+    db_->CreateIndex("D_5DAT", "D_5DAT", {"DATE", "TAG_ID"}, true, true);
+  }
+  void TearDown() override {
+    db_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Adds a daily row the way the aggregation passes do: find, else add.
+  static void Store(Recordset& rs, int tag, const std::string& date, const std::string& field,
+                    const Value& v) {
+    bool found = false;
+    if (rs.RecordCount() > 0) {
+      rs.FindFirst("TAG_ID = " + std::to_string(tag));
+      found = !rs.NoMatch();
+    }
+    if (found) {
+      rs.Edit();
+    } else {
+      rs.AddNew();
+      rs.SetField("TAG_ID", tag);
+      rs.SetField("DATE", date);
+    }
+    rs.SetField(field, v);
+    rs.Update();
+  }
+
+  int64_t Count(Database& db, const std::string& sql) {
+    auto rs = db.OpenRecordset(sql, RecordsetType::kSnapshot);
+    return rs->RecordCount();
+  }
+
+  fs::path dir_;
+  std::string path_;
+  std::unique_ptr<Database> db_;
+};
+
+TEST_F(DbTest, OpenFailsForMissingAndForeignFiles) {
+  std::string missing = (dir_ / "nothing.mdb").string();
+  ExpectFailure([&] { Database::Open(missing); }, err::kDbCannotOpen, {missing});
+
+  std::string text = (dir_ / "text.mdb").string();
+  std::ofstream(text) << "this is no database, just some text that is long enough\n";
+  ExpectFailure([&] { Database::Open(text); }, err::kDbNotDatabase, {text});
+
+  std::string empty = (dir_ / "empty.mdb").string();
+  std::ofstream{empty};
+  ExpectFailure([&] { Database::Open(empty); }, err::kDbNotDatabase, {empty});
+
+  ExpectFailure([&] { Database::Create(path_); }, err::kDbGeneric, {path_});
+  EXPECT_NO_THROW(Database::Open(path_));
+}
+
+TEST_F(DbTest, EmptySetHasNoCurrentRecord) {
+  auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  EXPECT_EQ(rs->RecordCount(), 0);
+  EXPECT_TRUE(rs->Eof());
+  EXPECT_TRUE(rs->Bof());
+  ExpectFailure([&] { rs->MoveFirst(); }, err::kDbNoCurrentRecord, {"No current record."});
+  ExpectFailure([&] { rs->MoveLast(); }, err::kDbNoCurrentRecord);
+  ExpectFailure([&] { rs->Field("TAG_ID"); }, err::kDbNoCurrentRecord);
+}
+
+TEST_F(DbTest, DynasetFindsItsOwnAddedRows) {
+  auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  // Two passes over 50 tags: the first adds every row, the second finds
+  // each one (the index follows the added rows) and edits it.
+  for (int tag = 1; tag <= 50; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1.0");
+  for (int tag = 50; tag >= 1; --tag) Store(*rs, tag, "2024/1/5", "DATA_2", std::to_string(tag));
+  EXPECT_EQ(rs->RecordCount(), 50);
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 50);
+
+  rs->FindFirst("TAG_ID = 5");
+  ASSERT_FALSE(rs->NoMatch());
+  EXPECT_EQ(rs->Field("tag_id"), Value(5));  // names compare without case
+  EXPECT_EQ(rs->Field("DATA_1"), Value("1.0"));
+  EXPECT_EQ(rs->Field("DATA_2"), Value("5"));
+  EXPECT_TRUE(rs->Field("DATA_3").IsNull());
+
+  rs->FindFirst("TAG_ID = 51");
+  EXPECT_TRUE(rs->NoMatch());
+  ExpectFailure([&] { rs->Field("TAG_ID"); }, err::kDbNoCurrentRecord);
+  rs->FindFirst("[TAG_ID] = 7 AND DATE = '2024/1/5'");
+  EXPECT_FALSE(rs->NoMatch());
+  rs->FindFirst("DATE", Value("2024/1/5"));
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(1));
+  ExpectFailure([&] { rs->Field("NOPE"); }, err::kDbItemNotFound,
+                {"Item not found in this collection.", "NOPE"});
+  ExpectFailure([&] { rs->FindFirst("NOPE = 1"); }, err::kDbItemNotFound);
+
+  // Walk in order: the added rows come last, in the order they were added.
+  int seen = 0;
+  for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) ++seen;
+  EXPECT_EQ(seen, 50);
+  ExpectFailure([&] { rs->MoveNext(); }, err::kDbNoCurrentRecord);
+  rs->MoveLast();
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(50));
+}
+
+TEST_F(DbTest, PendingRowRules) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  ExpectFailure([&] { rs->Update(); }, err::kDbUpdateWithoutAddNew,
+                {"Update or CancelUpdate without AddNew or Edit."});
+  ExpectFailure([&] { rs->SetField("DATA_1", "1"); }, err::kDbUpdateWithoutAddNew);
+  ExpectFailure([&] { rs->CancelUpdate(); }, err::kDbUpdateWithoutAddNew);
+  ExpectFailure([&] { rs->Edit(); }, err::kDbNoCurrentRecord);
+
+  rs->AddNew();
+  rs->SetField("TAG_ID", 1);
+  rs->SetField("DATE", "2024/1/5");
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(1));  // the pending row
+  rs->CancelUpdate();
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 0);
+
+  // A move discards the pending row.
+  Store(*rs, 1, "2024/1/5", "DATA_1", "x");
+  rs->Edit();
+  rs->SetField("DATA_1", "changed");
+  rs->MoveFirst();
+  EXPECT_EQ(rs->Field("DATA_1"), Value("x"));
+  ExpectFailure([&] { rs->Update(); }, err::kDbUpdateWithoutAddNew);
+
+  // A failed Update keeps the row pending; nothing reaches the table.
+  rs->AddNew();
+  rs->SetField("DATA_1", "no key");
+  ExpectFailure([&] { rs->Update(); }, err::kDbGeneric, {"NOT NULL", path_});
+  rs->CancelUpdate();
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 1);
+}
+
+TEST_F(DbTest, ValuesKeepTheirKind) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  rs->AddNew();
+  rs->SetField("TAG_ID", "12");  // a number text into a number column
+  rs->SetField("DATE", "2024/1/5");
+  rs->SetField("DATA_1", "0.00");
+  rs->SetField("DATA_2", "");
+  rs->SetField("DATA_3", 12.5);  // a number into a text column becomes its text
+  rs->Update();
+
+  auto snap = db_->OpenRecordset("D_DDAT", RecordsetType::kSnapshot);
+  EXPECT_EQ(snap->Field("TAG_ID"), Value(12));
+  EXPECT_EQ(snap->Field("DATA_1"), Value("0.00"));
+  EXPECT_EQ(snap->Field("DATA_2"), Value(""));
+  EXPECT_FALSE(snap->Field("DATA_2").IsNull());
+  EXPECT_EQ(snap->Field("DATA_3"), Value("12.5"));
+  EXPECT_TRUE(snap->Field("TOTAL").IsNull());
+  EXPECT_EQ(rs->Field("DATA_3"), snap->Field("DATA_3"));  // the dynaset shows what is stored
+
+  rs->Edit();
+  ExpectFailure([&] { rs->SetField("TAG_ID", "abc"); }, err::kTypeMismatch, {"TAG_ID"});
+  rs->SetField("TOTAL", Value());
+  rs->SetField("DATA_1", "12.50");
+  rs->Update();
+  EXPECT_EQ(db_->OpenRecordset("D_DDAT")->Field("DATA_1"), Value("12.50"));
+  EXPECT_EQ(snap->FieldCount(), 6);
+  EXPECT_EQ(snap->FieldName(1), "DATE");
+}
+
+TEST_F(DbTest, SnapshotDoesNotChange) {
+  auto writer = db_->OpenRecordset("D_DDAT");
+  Store(*writer, 1, "2024/1/5", "DATA_1", "1");
+  auto snap = db_->OpenRecordset("SELECT * FROM D_DDAT ORDER BY TAG_ID", RecordsetType::kSnapshot);
+
+  auto other = Database::Open(path_);
+  auto rs = other->OpenRecordset("D_DDAT");
+  Store(*rs, 2, "2024/1/5", "DATA_1", "2");
+  rs->FindFirst("TAG_ID = 1");
+  rs->Edit();
+  rs->SetField("DATA_1", "changed");
+  rs->Update();
+
+  EXPECT_EQ(snap->RecordCount(), 1);
+  EXPECT_EQ(snap->Field("DATA_1"), Value("1"));
+  ExpectFailure([&] { snap->AddNew(); }, err::kDbGeneric, {"read-only"});
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 2);
+
+  // Edit reads the row afresh: the other program's change is kept, and it
+  // is what the row shows.
+  writer->FindFirst("TAG_ID = 1");
+  writer->Edit();
+  EXPECT_EQ(writer->Field("DATA_1"), Value("changed"));
+  writer->SetField("DATA_2", "mine");
+  writer->Update();
+  auto check = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE TAG_ID = 1");
+  EXPECT_EQ(check->Field("DATA_1"), Value("changed"));
+  EXPECT_EQ(check->Field("DATA_2"), Value("mine"));
+}
+
+TEST_F(DbTest, DateTimesRoundTripAndLiteralsSelectAndDelete) {
+  auto rs = db_->OpenRecordset("D_5DAT");
+  DateTime times[] = {MakeDateTime(2024, 1, 4, 23, 55), MakeDateTime(2024, 1, 5),
+                      MakeDateTime(2024, 1, 5, 7, 0)};
+  for (DateTime t : times) {
+    rs->AddNew();
+    rs->SetField("TAG_ID", 3);
+    rs->SetField("DATE", t);
+    rs->SetField("DATA", 1.25);
+    rs->Update();
+  }
+  rs->AddNew();
+  rs->SetField("TAG_ID", 4);
+  rs->SetField("DATE", "2024/1/5 7:00:00");  // a date text is taken as its date
+  rs->Update();
+  EXPECT_EQ(rs->Field("DATE"), Value(times[2]));
+  ExpectFailure([&] {
+    rs->AddNew();
+    rs->SetField("DATE", "yesterday");
+  }, err::kTypeMismatch);
+  rs->CancelUpdate();
+
+  auto slot = db_->OpenRecordset("SELECT * FROM D_5DAT WHERE DATE = #2024/01/05 7:00:00# AND "
+                                 "TAG_ID = 3");
+  ASSERT_EQ(slot->RecordCount(), 1);
+  EXPECT_TRUE(slot->Field("DATE").IsDateTime());
+  EXPECT_EQ(slot->Field("DATE").AsDateTime(), times[2]);
+  EXPECT_EQ(slot->Field("DATA"), Value(1.25));
+  // Stored as one text form, so that comparisons order correctly.
+  auto raw = db_->OpenRecordset("SELECT CAST(DATE AS TEXT) AS RAW FROM D_5DAT ORDER BY DATE",
+                                RecordsetType::kSnapshot);
+  EXPECT_EQ(raw->Field("RAW"), Value("2024-01-04 23:55:00"));
+
+  db_->Execute("DELETE FROM D_5DAT WHERE DATE <= #2024/01/05#");
+  EXPECT_EQ(Count(*db_, "D_5DAT"), 2);
+  db_->Execute("DELETE FROM D_5DAT WHERE DATE = #2024/1/5 7:00:00# AND TAG_ID = ?", {4});
+  EXPECT_EQ(Count(*db_, "D_5DAT"), 1);
+  ExpectFailure([&] { db_->Execute("DELETE FROM D_5DAT WHERE DATE = #2024/1/32#"); },
+                err::kDbSyntax, {path_});
+}
+
+TEST_F(DbTest, ExecuteDeletesByTextKey) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  for (const char* date : {"2024/1/5", "2024/1/6"})
+    for (int tag = 1; tag <= 3; ++tag) {
+      rs->AddNew();
+      rs->SetField("TAG_ID", tag);
+      rs->SetField("DATE", date);
+      rs->Update();
+    }
+  db_->Execute("DELETE FROM D_DDAT WHERE DATE = '2024/1/5'");
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 3);
+  EXPECT_EQ(Count(*db_, "SELECT * FROM D_DDAT WHERE DATE = '2024/1/6'"), 3);
+  ExpectFailure([&] { db_->Execute("DELETE FROM D_XDAT WHERE DATE = '2024/1/5'"); },
+                err::kDbTableNotFound, {"D_XDAT", path_});
+  ExpectFailure([&] { db_->OpenRecordset("D_XDAT"); }, err::kDbTableNotFound, {"D_XDAT"});
+}
+
+TEST_F(DbTest, RecordsetDeleteAndReadOnlyJoins) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  for (int tag = 1; tag <= 3; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1");
+  rs->FindFirst("TAG_ID = 2");
+  rs->Delete();
+  ExpectFailure([&] { rs->Field("TAG_ID"); }, err::kDbGeneric, {"deleted"});
+  rs->MoveNext();
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(3));
+  rs->FindFirst("TAG_ID = 2");
+  EXPECT_TRUE(rs->NoMatch());
+  EXPECT_EQ(rs->RecordCount(), 2);
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 2);
+
+  auto join = db_->OpenRecordset(
+      "SELECT * FROM D_DDAT INNER JOIN D_5DAT ON D_DDAT.TAG_ID = D_5DAT.TAG_ID");
+  ExpectFailure([&] { join->AddNew(); }, err::kDbGeneric, {"read-only"});
+}
+
+TEST_F(DbTest, StoredQueryWithParameter) {
+  db_->CreateTable("日報情報", {{"ページNO", "INTEGER"}, {"項目NO", "INTEGER"}, {"TAG_ID", "INTEGER"}});
+  db_->CreateTable("M_TAG", {{"TAG_ID", "INTEGER"}, {"TAG", "TEXT"}});
+  auto items = db_->OpenRecordset("日報情報");
+  auto tags = db_->OpenRecordset("[M_TAG]");
+  for (int i = 1; i <= 4; ++i) {
+    items->AddNew();
+    items->SetField("ページNO", 1 + i % 2);
+    items->SetField("項目NO", 5 - i);
+    items->SetField("TAG_ID", 10 + i);
+    items->Update();
+    tags->AddNew();
+    tags->SetField("TAG_ID", 10 + i);
+    tags->SetField("TAG", "T" + std::to_string(i));
+    tags->Update();
+  }
+  db_->CreateQueryDef("日報情報ページ単位抽出",
+                      "SELECT * FROM [日報情報] INNER JOIN M_TAG ON [日報情報].TAG_ID = "
+                      "M_TAG.TAG_ID WHERE [ページNO] = [Set_Date] ORDER BY [項目NO]",
+                      {"Set_Date"});
+  db_->CreateQueryDef("M_TAGGET", "SELECT * FROM M_TAG ORDER BY TAG");
+  EXPECT_EQ(db_->QueryDefNames(),
+            (std::vector<std::string>{"M_TAGGET", "日報情報ページ単位抽出"}));
+
+  QueryDef q = db_->GetQueryDef("日報情報ページ単位抽出");
+  q.SetParameter("set_date", 2);
+  auto page = q.OpenRecordset();
+  ASSERT_EQ(page->RecordCount(), 2);
+  EXPECT_EQ(page->Field("項目NO"), Value(2));
+  EXPECT_EQ(page->Field("TAG"), Value("T3"));
+  page->FindFirst("項目NO = 4");
+  EXPECT_EQ(page->Field("M_TAG.TAG_ID"), Value(11));
+
+  ExpectFailure([&] { db_->OpenRecordset("日報情報ページ単位抽出", RecordsetType::kSnapshot); },
+                err::kDbGeneric, {"Set_Date"});
+  ExpectFailure([&] { db_->GetQueryDef("NoSuchQuery"); }, err::kDbItemNotFound,
+                {"Item not found in this collection.", "NoSuchQuery"});
+  ExpectFailure([&] { q.SetParameter("Page", 1); }, err::kDbItemNotFound, {"Page"});
+  EXPECT_EQ(db_->OpenRecordset("M_TAGGET", RecordsetType::kSnapshot)->Field("TAG"), Value("T1"));
+  ExpectFailure([&] { db_->CreateQueryDef("Bad", "SELECT * FROM Nowhere"); },
+                err::kDbTableNotFound, {"Nowhere"});
+}
+
+TEST_F(DbTest, AddingARowAnotherProgramJustAddedEditsIt) {
+  DateTime slot = MakeDateTime(2024, 1, 5, 7, 5);
+  auto mine = db_->OpenRecordset("SELECT * FROM D_5DAT WHERE DATE = #2024/1/5 7:05:00#");
+  ASSERT_EQ(mine->RecordCount(), 0);
+
+  auto other = Database::Open(path_);
+  auto theirs = other->OpenRecordset("D_5DAT");
+  theirs->AddNew();
+  theirs->SetField("TAG_ID", 7);
+  theirs->SetField("DATE", slot);
+  theirs->SetField("DATA", 1.0);
+  theirs->Update();
+
+  mine->AddNew();
+  mine->SetField("TAG_ID", 7);
+  mine->SetField("DATE", slot);
+  mine->SetField("DATA", 2.5);
+  mine->Update();
+  EXPECT_EQ(mine->Field("DATA"), Value(2.5));
+  EXPECT_EQ(mine->RecordCount(), 1);
+  mine->FindFirst("TAG_ID = 7");
+  EXPECT_FALSE(mine->NoMatch());
+
+  auto all = other->OpenRecordset("D_5DAT", RecordsetType::kSnapshot);
+  ASSERT_EQ(all->RecordCount(), 1);
+  EXPECT_EQ(all->Field("DATA"), Value(2.5));
+  EXPECT_EQ(all->Field("DATE"), Value(slot));
+}
+
+TEST_F(DbTest, SchemaOperations) {
+  // Index names belong to their table, as the installation's tables expect.
+  db_->CreateTable("D_30DAT", IntervalFields());
+  db_->CreateIndex("D_30DAT", "D_5DAT", {"DATE", "TAG_ID"}, true, true);
+  EXPECT_TRUE(db_->TableExists("D_30DAT"));
+  EXPECT_TRUE(db_->TableExists("d_30dat"));
+  db_->DeleteTable("D_30DAT");
+  EXPECT_FALSE(db_->TableExists("D_30DAT"));
+  ExpectFailure([&] { db_->DeleteTable("D_30DAT"); }, err::kDbItemNotFound, {"D_30DAT"});
+  ExpectFailure([&] { db_->CreateTable("D_5DAT", IntervalFields()); }, err::kDbGeneric,
+                {"D_5DAT", path_});
+  ExpectFailure([&] { db_->CreateTable("X", {{"A", "TEXT); DROP TABLE D_5DAT; --"}}); },
+                err::kDbSyntax);
+}
+
+TEST_F(DbTest, CompactCopiesIntoANewFile) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  for (int tag = 1; tag <= 20; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1.50");
+  db_->Execute("DELETE FROM D_DDAT WHERE TAG_ID > 10");
+  db_->CreateQueryDef("All", "SELECT * FROM D_DDAT");
+
+  std::string to = (dir_ / "Back2.mdb").string();
+  Database::Compact(path_, to);
+  auto copy = Database::Open(to);
+  EXPECT_EQ(Count(*copy, "D_DDAT"), 10);
+  EXPECT_EQ(Count(*copy, "All"), 10);
+  EXPECT_EQ(copy->OpenRecordset("D_DDAT")->Field("DATA_1"), Value("1.50"));
+  ExpectFailure([&] { Database::Compact(path_, to); }, err::kDbGeneric, {to});
+}
+
+TEST_F(DbTest, ClosedDatabaseRefusesWrites) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  Store(*rs, 1, "2024/1/5", "DATA_1", "1");
+  db_->Close();
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(1));  // the rows read stay readable
+  ExpectFailure([&] { rs->Edit(); }, err::kDbGeneric, {"closed"});
+  ExpectFailure([&] { db_->OpenRecordset("D_DDAT"); }, err::kDbGeneric, {"closed"});
+  rs->Close();
+  ExpectFailure([&] { rs->MoveFirst(); }, err::kDbGeneric, {"closed"});
+}
+
+// Two programs writing the same file at the same time both succeed: the
+// later write waits for the earlier one.
+TEST_F(DbTest, ConcurrentProgramsBothSucceed) {
+  db_.reset();  // no engine handle may cross a fork
+  constexpr int kTags = 150;
+  auto writer = [&](int first_tag) {
+    try {
+      auto db = Database::Open(path_);
+      auto rs = db->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+      for (int tag = first_tag; tag < first_tag + kTags; ++tag) {
+        Store(*rs, tag, "2024/1/5", "DATA_1", "1");
+        Store(*rs, tag, "2024/1/5", "DATA_2", "2");
+        db->Execute("DELETE FROM D_DDAT WHERE DATE = '2023/1/5'");
+      }
+      return 0;
+    } catch (const std::exception& e) {
+      fprintf(stderr, "writer %d: %s\n", first_tag, e.what());
+      return 1;
+    }
+  };
+  pid_t children[2];
+  for (int k = 0; k < 2; ++k) {
+    children[k] = fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) _exit(writer(1 + k * kTags));
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto db = Database::Open(path_);
+  EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT WHERE DATA_2 = '2'"), 2 * kTags);
+}
+
+}  // namespace
+}  // namespace velmori::db

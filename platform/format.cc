@@ -1,0 +1,405 @@
+// Number-to-text: the general number form and the number patterns.
+
+#include "platform/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace velmori {
+namespace {
+
+// A non-negative decimal 0.DIGITS x 10^point: digits without leading or
+// trailing zeros (empty for zero). 123.45 is {"12345", 3}, 0.0012 {"12", -2}.
+struct Decimal {
+  std::string digits;
+  int point = 0;
+};
+
+// |v| to 15 significant digits, the precision in which the stored values
+// have always been written; the patterns round from these digits, not from
+// the binary value, so a value typed as 2.675 rounds as 2.675.
+Decimal ToDecimal15(double v) {
+  Decimal d;
+  if (v == 0.0) return d;
+  char buf[64];
+  auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+  (void)ec;  // 64 bytes always hold a 15-digit scientific double
+  // d.dddddddddddddde[+-]xx
+  std::string_view text(buf, end - buf);
+  const size_t e = text.find('e');
+  d.digits = std::string(1, text[0]) + std::string(text.substr(2, e - 2));
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), end, exponent);
+  d.point = exponent + 1;
+  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  return d;
+}
+
+// Rounds to `decimals` digits behind the point, a half away from zero.
+void RoundDecimal(Decimal* d, int decimals) {
+  const long keep = static_cast<long>(d->point) + decimals;
+  if (keep >= static_cast<long>(d->digits.size())) return;
+  if (keep < 0) {
+    d->digits.clear();
+    return;
+  }
+  const bool up = d->digits[keep] >= '5';
+  d->digits.resize(keep);
+  if (up) {
+    long i = keep - 1;
+    while (i >= 0 && d->digits[i] == '9') d->digits[i--] = '0';
+    if (i >= 0) {
+      ++d->digits[i];
+    } else {
+      d->digits.insert(d->digits.begin(), '1');
+      ++d->point;
+    }
+  }
+  d->digits.erase(d->digits.find_last_not_of('0') + 1);
+  if (d->digits.empty()) d->point = 0;
+}
+
+// The digits before the point ("" for a value below 1).
+std::string IntegerDigits(const Decimal& d) {
+  if (d.point <= 0 || d.digits.empty()) return "";
+  std::string s = d.digits.substr(0, d.point);
+  s.append(d.point - s.size(), '0');
+  return s;
+}
+
+// Exactly `count` digits behind the point.
+std::string FractionDigits(const Decimal& d, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    const long at = static_cast<long>(d.point) + i;
+    s += at >= 0 && at < static_cast<long>(d.digits.size()) ? d.digits[at] : '0';
+  }
+  return s;
+}
+
+void CheckFinite(double v, const char* source) {
+  if (!std::isfinite(v)) throw Failure(err::kOverflow, source, "Overflow");
+}
+
+// --- Number patterns ---
+
+enum class Kind { kZero, kHash, kPoint, kComma, kPercent, kExponent, kLiteral };
+
+struct Token {
+  Kind kind;
+  std::string text;  // literal text; for kExponent the letter and sign ("E+")
+};
+
+void AddLiteral(std::vector<Token>* tokens, std::string_view text) {
+  if (!tokens->empty() && tokens->back().kind == Kind::kLiteral) {
+    tokens->back().text += text;
+  } else {
+    tokens->push_back({Kind::kLiteral, std::string(text)});
+  }
+}
+
+std::vector<Token> Tokenize(std::string_view section) {
+  std::vector<Token> tokens;
+  bool seen_point = false;
+  bool seen_placeholder = false;
+  for (size_t i = 0; i < section.size(); ++i) {
+    const char c = section[i];
+    if (c == '"') {
+      const size_t close = section.find('"', i + 1);
+      const size_t stop = close == std::string_view::npos ? section.size() : close;
+      AddLiteral(&tokens, section.substr(i + 1, stop - i - 1));
+      i = stop;
+    } else if (c == '\\') {
+      if (i + 1 < section.size()) AddLiteral(&tokens, section.substr(++i, 1));
+    } else if (c == '0' || c == '#') {
+      tokens.push_back({c == '0' ? Kind::kZero : Kind::kHash, {}});
+      seen_placeholder = true;
+    } else if (c == '.' && !seen_point) {
+      tokens.push_back({Kind::kPoint, {}});
+      seen_point = true;
+    } else if (c == ',') {
+      tokens.push_back({Kind::kComma, {}});
+    } else if (c == '%') {
+      tokens.push_back({Kind::kPercent, {}});
+    } else if ((c == 'E' || c == 'e') && seen_placeholder && i + 1 < section.size() &&
+               (section[i + 1] == '+' || section[i + 1] == '-')) {
+      tokens.push_back({Kind::kExponent, std::string(section.substr(i, 2))});
+      ++i;
+    } else {
+      AddLiteral(&tokens, section.substr(i, 1));
+    }
+  }
+  return tokens;
+}
+
+bool IsPlaceholder(const Token& t) { return t.kind == Kind::kZero || t.kind == Kind::kHash; }
+
+// Splits at ";" outside quotes and escapes.
+std::vector<std::string_view> SplitSections(std::string_view pattern) {
+  std::vector<std::string_view> sections;
+  size_t start = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '"') {
+      quoted = !quoted;
+    } else if (pattern[i] == '\\' && !quoted) {
+      ++i;
+    } else if (pattern[i] == ';' && !quoted) {
+      sections.push_back(pattern.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  sections.push_back(pattern.substr(start));
+  return sections;
+}
+
+// The integer part: digits fill the placeholders from the right; the
+// leftmost placeholder takes every digit that is left; literals stay where
+// they stand. Group commas follow the digits' places, whichever
+// placeholder shows them.
+std::string RenderInteger(const std::vector<Token>& tokens, std::string digits, bool grouping) {
+  int placeholders = 0;
+  int required = 0;  // placeholders from the first "0" to the point
+  for (const Token& t : tokens) {
+    if (!IsPlaceholder(t)) continue;
+    ++placeholders;
+    if (required > 0 || t.kind == Kind::kZero) ++required;
+  }
+  if (static_cast<int>(digits.size()) < required) digits.insert(0, required - digits.size(), '0');
+  const size_t total = digits.size();
+  auto piece = [&](size_t from, size_t to) {
+    std::string s;
+    for (size_t p = from; p < to; ++p) {
+      s += digits[p];
+      const size_t place = total - 1 - p;
+      if (grouping && place > 0 && place % 3 == 0) s += ',';
+    }
+    return s;
+  };
+  std::vector<std::string> pieces;
+  size_t left = total;
+  int seen = 0;
+  for (size_t k = tokens.size(); k-- > 0;) {
+    const Token& t = tokens[k];
+    if (t.kind == Kind::kLiteral) {
+      pieces.push_back(t.text);
+    } else if (IsPlaceholder(t)) {
+      if (++seen == placeholders) {
+        pieces.push_back(piece(0, left));
+        left = 0;
+      } else if (left > 0) {
+        pieces.push_back(piece(left - 1, left));
+        --left;
+      }
+    }
+  }
+  std::string out;
+  for (size_t k = pieces.size(); k-- > 0;) out += pieces[k];
+  return out;
+}
+
+// Fraction placeholders take the digits in order; trailing zeros under
+// "#" are dropped.
+std::string RenderFraction(const std::vector<Token>& tokens, const std::string& digits) {
+  int last_shown = -1;
+  int index = 0;
+  for (const Token& t : tokens) {
+    if (!IsPlaceholder(t)) continue;
+    if (t.kind == Kind::kZero || digits[index] != '0') last_shown = index;
+    ++index;
+  }
+  std::string out;
+  index = 0;
+  for (const Token& t : tokens) {
+    if (t.kind == Kind::kLiteral) {
+      out += t.text;
+    } else if (t.kind == Kind::kComma) {
+      out += ',';
+    } else if (t.kind == Kind::kPercent) {
+      out += '%';
+    } else if (IsPlaceholder(t)) {
+      if (index <= last_shown) out += digits[index];
+      ++index;
+    }
+  }
+  return out;
+}
+
+// The exponent part: its placeholders show the exponent, at least as many
+// digits as there are "0"s; "E+" always shows the sign, "E-" only a minus.
+std::string RenderExponent(const Token& letter, const std::vector<Token>& tokens, int exponent) {
+  int zeros = 0;
+  for (const Token& t : tokens) zeros += t.kind == Kind::kZero;
+  std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
+  if (static_cast<int>(digits.size()) < zeros) digits.insert(0, zeros - digits.size(), '0');
+  std::string out(1, letter.text[0]);
+  if (exponent < 0)
+    out += '-';
+  else if (letter.text[1] == '+')
+    out += '+';
+  bool placed = false;
+  for (const Token& t : tokens) {
+    if (t.kind == Kind::kLiteral) {
+      out += t.text;
+    } else if (t.kind == Kind::kComma || t.kind == Kind::kPercent) {
+      out += t.kind == Kind::kComma ? "," : "%";
+    } else if (IsPlaceholder(t) && !placed) {
+      out += digits;
+      placed = true;
+    }
+  }
+  if (!placed) out += digits;
+  return out;
+}
+
+// One section applied to a non-negative value.
+std::string FormatSection(double v, std::string_view section) {
+  if (section.empty()) return GeneralNumber(v);
+  std::vector<Token> tokens = Tokenize(section);
+
+  size_t exponent_at = tokens.size();
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    if (tokens[k].kind == Kind::kExponent) {
+      exponent_at = k;
+      break;
+    }
+  }
+  size_t point_at = exponent_at;
+  for (size_t k = 0; k < exponent_at; ++k) {
+    if (tokens[k].kind == Kind::kPoint) point_at = k;
+  }
+  std::vector<Token> integer(tokens.begin(), tokens.begin() + point_at);
+  std::vector<Token> fraction;
+  if (point_at < exponent_at)
+    fraction.assign(tokens.begin() + point_at + 1, tokens.begin() + exponent_at);
+  std::vector<Token> exponent_part;
+  if (exponent_at < tokens.size())
+    exponent_part.assign(tokens.begin() + exponent_at + 1, tokens.end());
+
+  bool any_placeholder = false;
+  for (const Token& t : tokens) any_placeholder = any_placeholder || IsPlaceholder(t);
+
+  // Percent signs anywhere scale; commas of the integer part group when
+  // they stand between placeholders and scale when they end it.
+  for (const Token& t : tokens) {
+    if (t.kind == Kind::kPercent) v *= 100.0;
+  }
+  bool grouping = false;
+  {
+    size_t first = integer.size(), last = integer.size();
+    for (size_t k = 0; k < integer.size(); ++k) {
+      if (IsPlaceholder(integer[k])) {
+        if (first == integer.size()) first = k;
+        last = k;
+      }
+    }
+    std::vector<Token> kept;
+    for (size_t k = 0; k < integer.size(); ++k) {
+      Token& t = integer[k];
+      if (t.kind == Kind::kComma && first != integer.size() && k > first) {
+        if (k < last)
+          grouping = true;
+        else
+          v /= 1000.0;
+        continue;
+      }
+      if (t.kind == Kind::kComma) t = {Kind::kLiteral, ","};
+      if (t.kind == Kind::kPercent) t = {Kind::kLiteral, "%"};
+      kept.push_back(t);
+    }
+    integer = std::move(kept);
+  }
+  if (!any_placeholder) {
+    // No place for the number: the pattern shows its own text only.
+    std::string out;
+    for (const Token& t : tokens) {
+      if (t.kind == Kind::kLiteral)
+        out += t.text;
+      else if (t.kind == Kind::kPoint)
+        out += '.';
+      else if (t.kind == Kind::kComma)
+        out += ',';
+      else if (t.kind == Kind::kPercent)
+        out += '%';
+    }
+    return out;
+  }
+
+  int decimals = 0;
+  for (const Token& t : fraction) decimals += IsPlaceholder(t);
+  int integer_places = 0;
+  for (const Token& t : integer) integer_places += IsPlaceholder(t);
+  if (integer_places == 0) {
+    // ".00" still shows the integer digits, just before the point.
+    integer.push_back({Kind::kHash, {}});
+  }
+
+  Decimal d = ToDecimal15(v);
+  int exponent = 0;
+  if (exponent_at < tokens.size() && !d.digits.empty()) {
+    const int leading = integer_places > 0 ? integer_places : 1;
+    exponent = d.point - leading;
+    d.point = leading;
+    RoundDecimal(&d, decimals);
+    if (d.point > leading) {  // 9.99 became 10.0
+      --d.point;
+      ++exponent;
+    }
+  } else {
+    RoundDecimal(&d, decimals);
+  }
+
+  std::string out = RenderInteger(integer, IntegerDigits(d), grouping);
+  if (point_at < exponent_at) out += '.' + RenderFraction(fraction, FractionDigits(d, decimals));
+  if (exponent_at < tokens.size())
+    out += RenderExponent(tokens[exponent_at], exponent_part, exponent);
+  return out;
+}
+
+}  // namespace
+
+std::string GeneralNumber(double v) {
+  CheckFinite(v, "GeneralNumber");
+  if (v == 0.0) return "0";
+  const Decimal d = ToDecimal15(v);
+  std::string out = v < 0 ? "-" : "";
+  const int exponent = d.point - 1;
+  if (exponent >= 15 || exponent < -4) {
+    out += d.digits[0];
+    if (d.digits.size() > 1) out += '.' + d.digits.substr(1);
+    const std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
+    out += exponent < 0 ? "E-" : "E+";
+    out += (e.size() < 2 ? "0" : "") + e;
+  } else if (d.point <= 0) {
+    out += "0." + std::string(-d.point, '0') + d.digits;
+  } else if (d.point >= static_cast<int>(d.digits.size())) {
+    out += d.digits + std::string(d.point - d.digits.size(), '0');
+  } else {
+    out += d.digits.substr(0, d.point) + '.' + d.digits.substr(d.point);
+  }
+  return out;
+}
+
+std::string FormatNumber(double v, std::string_view pattern) {
+  CheckFinite(v, "FormatNumber");
+  if (pattern.empty()) return GeneralNumber(v);
+  const std::vector<std::string_view> sections = SplitSections(pattern);
+  if (v < 0 && sections.size() >= 2 && !sections[1].empty()) return FormatSection(-v, sections[1]);
+  if (v == 0 && sections.size() >= 3 && !sections[2].empty())
+    return FormatSection(0.0, sections[2]);
+  const std::string body = FormatSection(std::fabs(v), sections[0]);
+  return v < 0 ? "-" + body : body;
+}
+
+std::string FormatText(std::string_view text, std::string_view pattern) {
+  if (!IsNumeric(text)) return std::string(text);
+  return FormatNumber(ToDouble(text), pattern);
+}
+
+}  // namespace velmori

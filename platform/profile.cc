@@ -1,0 +1,408 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/cp932.h"
+
+namespace velmori {
+namespace {
+
+// Bytes below 0x40 are never the second byte of a double-byte character,
+// so trimming these from either end of code page 932 text is safe.
+constexpr std::string_view kBlanks = " \t\r\v\f";
+
+std::string_view TrimLeft(std::string_view s) {
+  size_t b = s.find_first_not_of(kBlanks);
+  return b == std::string_view::npos ? std::string_view() : s.substr(b);
+}
+
+std::string_view TrimRight(std::string_view s) {
+  size_t e = s.find_last_not_of(kBlanks);
+  return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
+}
+
+std::string_view Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+unsigned char AsciiLower(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// ASCII letters match without regard to case; the second byte of a
+// double-byte character is compared exactly, since folding it would make
+// different kana and kanji equal.
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  size_t i = 0;
+  while (i < a.size()) {
+    auto ca = static_cast<unsigned char>(a[i]);
+    auto cb = static_cast<unsigned char>(b[i]);
+    if (IsCp932LeadByte(ca) && i + 1 < a.size()) {
+      if (ca != cb || a[i + 1] != b[i + 1]) return false;
+      i += 2;
+    } else {
+      if (AsciiLower(ca) != AsciiLower(cb)) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+enum class LineKind { kOther, kSection, kKey };
+
+struct ParsedLine {
+  LineKind kind = LineKind::kOther;
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // key value, trimmed
+};
+
+// One line of the file without its line end.
+ParsedLine ParseLine(std::string_view line) {
+  std::string_view t = Trim(line);
+  if (t.empty() || t[0] == ';') return {};
+  if (t[0] == '[') {
+    // The last ']' closes the name; a ']' may also be the second byte of
+    // a double-byte character, which does not count.
+    size_t close = std::string_view::npos;
+    size_t i = 1;
+    while (i < t.size()) {
+      auto c = static_cast<unsigned char>(t[i]);
+      if (IsCp932LeadByte(c) && i + 1 < t.size()) {
+        i += 2;
+        continue;
+      }
+      if (c == ']') close = i;
+      ++i;
+    }
+    if (close == std::string_view::npos) return {};
+    return {LineKind::kSection, Trim(t.substr(1, close - 1)), {}};
+  }
+  size_t eq = t.find('=');  // '=' is never part of a double-byte character
+  if (eq == std::string_view::npos) return {};
+  return {LineKind::kKey, TrimRight(t.substr(0, eq)), TrimLeft(t.substr(eq + 1))};
+}
+
+// Walks the lines of a file; the last line may lack its line end, and a
+// line may end in LF alone.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+
+  bool Next(std::string_view* line) {
+    if (pos_ >= text_.size()) return false;
+    size_t nl = text_.find('\n', pos_);
+    size_t end = nl == std::string_view::npos ? text_.size() : nl;
+    size_t content_end = end;
+    if (content_end > pos_ && text_[content_end - 1] == '\r') --content_end;
+    *line = text_.substr(pos_, content_end - pos_);
+    pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+std::string_view StripQuotes(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    return v.substr(1, v.size() - 2);
+  }
+  return v;
+}
+
+void AppendKeyLine(std::string* out, std::string_view key, std::string_view value) {
+  out->append(key);
+  out->push_back('=');
+  out->append(value);
+  out->append("\r\n");
+}
+
+bool HasAny(std::string_view s, std::string_view chars) {
+  return s.find_first_of(chars) != std::string_view::npos;
+}
+
+// Names and values that could not be read back as written (checked on the
+// UTF-8 text, where ASCII bytes are always ASCII characters).
+bool WritableByFormat(std::string_view section, std::string_view key, std::string_view value) {
+  using namespace std::string_view_literals;
+  const std::string_view line_breaks = "\r\n\0"sv;
+  if (section.empty() || HasAny(section, line_breaks) || HasAny(section, "]")) return false;
+  if (key.empty() || HasAny(key, line_breaks) || HasAny(key, "=")) return false;
+  if (key.front() == '[' || key.front() == ';') return false;
+  return !HasAny(value, line_breaks);
+}
+
+// Reads a whole file. *missing tells a file that is not there from one
+// that cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* out, bool* missing) {
+  *missing = false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *missing = errno == ENOENT || errno == ENOTDIR;
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  out->clear();
+  out->reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out->append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The file a write really replaces: through a symbolic link, the file it
+// names, so the link stays a link.
+std::string ResolveTarget(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string resolved(real);
+  free(real);
+  return resolved;
+}
+
+void SplitPath(const std::string& path, std::string* dir, std::string* base) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    *dir = ".";
+    *base = path;
+  } else {
+    *dir = slash == 0 ? "/" : path.substr(0, slash);
+    *base = path.substr(slash + 1);
+  }
+}
+
+// An exclusive lock on a file beside the profile, held for a whole
+// read-modify-write. The lock file itself is never removed: removing it
+// would let two writers lock two different files of the same name.
+class WriterLock {
+ public:
+  explicit WriterLock(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Made by another account: a read-only descriptor can still be locked.
+    if (fd_ < 0 && errno == EACCES) fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~WriterLock() {
+    if (fd_ >= 0) close(fd_);  // closing releases the lock
+  }
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes text to a new file in dir and renames it over target. The new
+// file takes the permissions (and, where allowed, the owner) of the old
+// one; a new profile gets the usual mode under the process's umask.
+bool ReplaceFile(const std::string& target, const std::string& dir, const std::string& base,
+                 std::string_view text, const struct stat* original) {
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = dir + "/." + base + "." + std::to_string(getpid()) + "." +
+           std::to_string(counter.fetch_add(1)) + ".tmp";
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+
+  bool ok = WriteAll(fd, text);
+  if (ok && original != nullptr) {
+    if (original->st_uid != geteuid() || original->st_gid != getegid()) {
+      if (fchown(fd, original->st_uid, original->st_gid) != 0) {
+        // Only the superuser may give a file away; the mode still holds.
+      }
+    }
+    ok = fchmod(fd, original->st_mode & 07777) == 0;
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable; the data already is.
+  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+  return true;
+}
+
+bool WriteProfile(const std::string& path, std::string_view section, std::string_view key,
+                  std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
+  if (!WritableByFormat(section, key, value)) return false;
+  const std::string section_cp932 = Utf8ToCp932(section);
+  const std::string key_cp932 = Utf8ToCp932(key);
+  const std::string value_cp932 = Utf8ToCp932(value);
+
+  const std::string target = ResolveTarget(path);
+  std::string dir, base;
+  SplitPath(target, &dir, &base);
+  if (base.empty()) return false;
+  WriterLock lock(dir + "/." + base + ".lock");
+  if (!lock.held()) return false;
+
+  struct stat st;
+  bool exists = stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return false;
+  std::string old_text;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return false;
+    // A file without write permission is read-only, as Windows sees it;
+    // the rename would otherwise replace it, and the superuser would pass
+    // access() alone.
+    if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return false;
+    bool missing = false;
+    if (!ReadWholeFile(target, &old_text, &missing)) return false;
+  }
+  const std::string text = SetProfileValue(old_text, section_cp932, key_cp932, value_cp932);
+  return ReplaceFile(target, dir, base, text, exists ? &st : nullptr);
+}
+
+}  // namespace
+
+std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
+                                            std::string_view key) {
+  section = Trim(section);
+  key = Trim(key);
+  LineReader lines(text);
+  std::string_view line;
+  bool in_section = false;
+  while (lines.Next(&line)) {
+    ParsedLine p = ParseLine(line);
+    if (p.kind == LineKind::kSection) {
+      // Only the first section of the name is searched.
+      if (in_section) return std::nullopt;
+      in_section = NamesEqual(p.name, section);
+    } else if (in_section && p.kind == LineKind::kKey && NamesEqual(p.name, key)) {
+      return std::string(StripQuotes(p.value));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string SetProfileValue(std::string_view text, std::string_view section,
+                            std::string_view key, std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
+  std::string out;
+  out.reserve(text.size() + section.size() + key.size() + value.size() + 16);
+  enum class State { kBefore, kInside, kDone } state = State::kBefore;
+  size_t insert_at = 0;  // in out: after the section's last non-blank line
+
+  LineReader lines(text);
+  std::string_view line;
+  while (lines.Next(&line)) {
+    ParsedLine p = ParseLine(line);
+    if (state == State::kInside && p.kind == LineKind::kSection) {
+      std::string key_line;
+      AppendKeyLine(&key_line, key, value);
+      out.insert(insert_at, key_line);
+      state = State::kDone;
+    }
+    if (state == State::kBefore && p.kind == LineKind::kSection && NamesEqual(p.name, section)) {
+      state = State::kInside;
+    } else if (state == State::kInside && p.kind == LineKind::kKey && NamesEqual(p.name, key)) {
+      // Keep the line's own spelling and indentation of the key.
+      size_t name_end = static_cast<size_t>(p.name.data() + p.name.size() - line.data());
+      AppendKeyLine(&out, line.substr(0, name_end), value);
+      state = State::kDone;
+      continue;
+    }
+    out.append(line);
+    out.append("\r\n");
+    if (state == State::kInside && !Trim(line).empty()) insert_at = out.size();
+  }
+
+  if (state == State::kInside) {
+    std::string key_line;
+    AppendKeyLine(&key_line, key, value);
+    out.insert(insert_at, key_line);
+  } else if (state == State::kBefore) {
+    out.push_back('[');
+    out.append(section);
+    out.append("]\r\n");
+    AppendKeyLine(&out, key, value);
+  }
+  return out;
+}
+
+std::string ProfileGetString(const std::string& path, std::string_view section,
+                             std::string_view key, std::string_view default_value,
+                             size_t buffer_size) {
+  std::optional<std::string> value;
+  key = Trim(key);
+  if (!key.empty()) {
+    std::string text;
+    bool missing = false;
+    if (ReadWholeFile(path, &text, &missing)) {
+      value = FindProfileValue(text, Utf8ToCp932(Trim(section)), Utf8ToCp932(key));
+    }
+  }
+  std::string result = value ? std::move(*value) : Utf8ToCp932(TrimRight(default_value));
+  const size_t limit = buffer_size == 0 ? 0 : buffer_size - 1;
+  result.resize(Cp932PrefixLength(result, limit));
+  return Cp932ToUtf8(result);
+}
+
+bool ProfileWriteString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value) {
+  try {
+    return WriteProfile(path, section, key, value);
+  } catch (...) {
+    // Out of memory or no text conversion: the caller only learns that the
+    // key was not written.
+    return false;
+  }
+}
+
+}  // namespace velmori

@@ -1,0 +1,59 @@
+#ifndef VELMORI_PLATFORM_PROFILE_H_
+#define VELMORI_PLATFORM_PROFILE_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmori {
+
+// The configuration file the plant's software shares: "[section]" lines,
+// each followed by "key=value" lines, in code page 932 with CR LF line
+// ends. It behaves as the Windows private-profile functions do, because
+// the other programs that read and write it expect exactly that:
+// - section and key names match without regard to ASCII case;
+// - the first matching section, and the first matching key in it, counts;
+// - blanks and tabs around names and values are dropped; a value enclosed
+//   in one pair of double or single quotes loses them on reading;
+// - lines starting with ';', blank lines and any other lines are kept but
+//   mean nothing.
+// Names and values are UTF-8 here.
+
+// The value of key in section, or default_value (without its trailing
+// blanks) when the file, the section or the key is missing. The result is
+// cut to buffer_size - 1 bytes of code page 932, as a fixed buffer of
+// buffer_size bytes would hold it, without splitting a character.
+std::string ProfileGetString(const std::string& path, std::string_view section,
+                             std::string_view key, std::string_view default_value,
+                             size_t buffer_size = 128);
+
+// Sets key in section to value, making the file, the section (at the end
+// of the file) and the key (after the last non-blank line of its section)
+// when missing. Every other line is kept as it was; lines end in CR LF.
+// The new file replaces the old one by rename, so a reader or a crash sees
+// either the old or the new file, never part of one; writers of the same
+// file serialize on a lock file beside it, so concurrent writes from
+// several processes all survive. False, with the file untouched, when the
+// write is not possible: a read-only file (as Windows refuses it), a
+// folder that cannot be written, names or a value that the format cannot
+// hold (an empty name, a line break, '=' in a key, ']' in a section).
+bool ProfileWriteString(const std::string& path, std::string_view section,
+                        std::string_view key, std::string_view value);
+
+// The same rules on the file's bytes, for tests and for callers that
+// already hold the text. All arguments and results are code page 932.
+
+// The value as a reader sees it (trimmed, quotes removed, not cut), or
+// nothing when the section or key is missing.
+std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
+                                            std::string_view key);
+
+// The text with key set to value, as ProfileWriteString writes it.
+// Section, key and value must already be valid for the format.
+std::string SetProfileValue(std::string_view text, std::string_view section,
+                            std::string_view key, std::string_view value);
+
+}  // namespace velmori
+
+#endif  // VELMORI_PLATFORM_PROFILE_H_

@@ -1,0 +1,354 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cp932.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Builds file text from UTF-8, as another program would have stored it.
+std::string Sjis(std::string_view utf8) { return Utf8ToCp932(utf8); }
+
+TEST(FindProfileValueTest, Table) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* section;
+    const char* key;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"plain", "[DB]\r\nName=x\r\n", "DB", "Name", "x"},
+      {"case of section and key", "[Printer]\r\nNAME=x\r\n", "printer", "Name", "x"},
+      {"blanks and tabs trimmed", "  [ DB ] \t\r\n \tName \t=  a b \t\r\n", "DB", "Name", "a b"},
+      {"blanks around the asked names", "[DB]\r\nName=x\r\n", " DB ", "\tName ", "x"},
+      {"empty value", "[DB]\r\nName=\r\n", "DB", "Name", ""},
+      {"'=' in the value", "[DB]\r\nName=a=b\r\n", "DB", "Name", "a=b"},
+      {"double quotes removed", "[S]\r\nk=\" a \"\r\n", "S", "k", " a "},
+      {"single quotes removed", "[S]\r\nk='b'\r\n", "S", "k", "b"},
+      {"only one pair removed", "[S]\r\nk=\"\"c\"\"\r\n", "S", "k", "\"c\""},
+      {"unmatched quote kept", "[S]\r\nk=\"c\r\n", "S", "k", "\"c"},
+      {"lone quote kept", "[S]\r\nk=\"\r\n", "S", "k", "\""},
+      {"mixed quotes kept", "[S]\r\nk=\"c'\r\n", "S", "k", "\"c'"},
+      {"first section counts", "[A]\r\nk=1\r\n[a]\r\nk=2\r\nj=3\r\n", "A", "k", "1"},
+      {"later same-named section ignored", "[A]\r\nk=1\r\n[a]\r\nj=3\r\n", "A", "j",
+       std::nullopt},
+      {"first key counts", "[A]\r\nk=1\r\nK=2\r\n", "A", "k", "1"},
+      {"comment is no key", "[A]\r\n;k=1\r\n k=2\r\n", "A", "k", "2"},
+      {"line without '=' is no key", "[A]\r\nk\r\n", "A", "k", std::nullopt},
+      {"key before any section", "k=0\r\n[A]\r\n", "A", "k", std::nullopt},
+      {"key of another section", "[A]\r\n[B]\r\nk=1\r\n", "A", "k", std::nullopt},
+      {"missing section", "[A]\r\nk=1\r\n", "B", "k", std::nullopt},
+      {"LF only, no final line end", "[A]\nx=0\nk=1", "A", "k", "1"},
+      {"empty file", "", "A", "k", std::nullopt},
+      {"Japanese names", Sjis("[表示]\r\nﾀｲﾄﾙ=ｴﾗｰ番号\r\n"), "\x95\x5C\x8E\xA6",
+       "\xC0\xB2\xC4\xD9", "\xB4\xD7\xB0\x94\xD4\x8D\x86"},
+      // 'ア' is 83 41 and 'ヂ' 83 61: folding the second byte as a letter
+      // would make them one name.
+      {"second byte not case-folded", Sjis("[ア]\r\nk=1\r\n"), "\x83\x61", "k", std::nullopt},
+      // The second byte of 'ゾ' is ']': this line closes no section name,
+      // so k still belongs to A.
+      {"']' inside a character", Sjis("[A]\r\n[ゾ\r\nk=1\r\n"), "A", "k", "1"},
+      {"section name with ']' byte", Sjis("[ゾ]\r\nk=1\r\n"), "\x83\x5D", "k", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindProfileValue(c.text, c.section, c.key), c.expected);
+  }
+}
+
+TEST(SetProfileValueTest, Table) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"new file", "", "SYUKEI", "FLG", "1", "[SYUKEI]\r\nFLG=1\r\n"},
+      {"replace value, keep the rest", "; top\r\n[S]\r\nK = old\r\nx=1\r\n[T]\r\nK=t\r\n", "S",
+       "K", "new", "; top\r\n[S]\r\nK=new\r\nx=1\r\n[T]\r\nK=t\r\n"},
+      {"key keeps the file's spelling and indentation", "[db]\r\n  NAME=a\r\n", "DB", "Name", "b",
+       "[db]\r\n  NAME=b\r\n"},
+      {"new key after the last non-blank line", "[S]\r\na=1\r\n;note\r\n\r\n \r\n[T]\r\nb=2\r\n",
+       "s", "k", "v", "[S]\r\na=1\r\n;note\r\nk=v\r\n\r\n \r\n[T]\r\nb=2\r\n"},
+      {"new key in an empty section", "[S]\r\n\r\n[T]\r\n", "S", "k", "v",
+       "[S]\r\nk=v\r\n\r\n[T]\r\n"},
+      {"new key in the last section", "[T]\r\nb=2\r\n[S]\r\na=1", "S", "k", "v",
+       "[T]\r\nb=2\r\n[S]\r\na=1\r\nk=v\r\n"},
+      {"new section at the end", "[T]\r\nb=2", "S", "k", "v", "[T]\r\nb=2\r\n[S]\r\nk=v\r\n"},
+      {"only the first same-named section", "[S]\r\n[s]\r\nk=1\r\n", "S", "k", "v",
+       "[S]\r\nk=v\r\n[s]\r\nk=1\r\n"},
+      {"LF lines become CR LF", "[S]\na=1\n", "S", "a", "2", "[S]\r\na=2\r\n"},
+      {"odd lines kept byte for byte", "junk \t\r\n;c=1\r\n[S]\r\n  weird ]  \r\nk=\"q\"\r\n",
+       "S", "k", "v", "junk \t\r\n;c=1\r\n[S]\r\n  weird ]  \r\nk=v\r\n"},
+      {"empty value", "[S]\r\nk=1\r\n", "S", "k", "", "[S]\r\nk=\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = SetProfileValue(c.text, c.section, c.key, c.value);
+    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(FindProfileValue(out, c.section, c.key), std::string(c.value));
+  }
+}
+
+class ProfileFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::path(::testing::TempDir()) / "profile_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    path_ = (dir_ / "VELMORI.ini").string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  static void Store(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string Get(std::string_view section, std::string_view key) {
+    return ProfileGetString(path_, section, key, "");
+  }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(ProfileFileTest, MissingFileSectionOrKeyGivesDefault) {
+  EXPECT_EQ(ProfileGetString(path_, "DB", "Hozon", ""), "");
+  EXPECT_EQ(ProfileGetString(path_, "EXCEL", "FileName", "Format.xls"), "Format.xls");
+  EXPECT_EQ(ProfileGetString(path_, "ODBC", "Name", "LXDATA  "), "LXDATA");
+  Store(path_, "[DB]\r\nHozon=5\r\n");
+  EXPECT_EQ(ProfileGetString(path_, "DB", "Hozon", "x"), "5");
+  EXPECT_EQ(ProfileGetString(path_, "DB", "Name", "x"), "x");
+  EXPECT_EQ(ProfileGetString(path_, "BackUpDB", "Hozon", "x"), "x");
+  EXPECT_EQ(ProfileGetString(path_, "DB", "", "x"), "x");
+  EXPECT_EQ(ProfileGetString(dir_.string(), "DB", "Hozon", "x"), "x");  // a folder
+}
+
+TEST_F(ProfileFileTest, ReadsCp932AsUtf8) {
+  Store(path_, Sjis("; 設定\r\n[表示]\r\nﾀｲﾄﾙ = ｴﾗｰ番号～① \r\n[Printer]\r\nName=\"  ﾒｲﾝ \"\r\n"));
+  EXPECT_EQ(Get("表示", "ﾀｲﾄﾙ"), "ｴﾗｰ番号～①");
+  EXPECT_EQ(Get("printer", "NAME"), "  ﾒｲﾝ ");
+}
+
+TEST_F(ProfileFileTest, ValueIsCutToTheBuffer) {
+  const std::string ascii130(130, 'a');
+  std::string kanji65;
+  for (int i = 0; i < 65; ++i) kanji65 += Sjis("番");
+  ASSERT_EQ(kanji65.size(), 130u);
+  Store(path_, "[S]\r\nascii=" + ascii130 + "\r\nkanji=" + kanji65 + "\r\nkana=\xB4\xD7\xB0\r\n");
+
+  EXPECT_EQ(Get("S", "ascii"), std::string(127, 'a'));
+  // 127 bytes would end inside the 64th character: 63 of them remain.
+  EXPECT_EQ(Utf8ToCp932(Get("S", "kanji")), kanji65.substr(0, 126));
+  EXPECT_EQ(ProfileGetString(path_, "S", "kanji", "", 4), "番");
+  EXPECT_EQ(ProfileGetString(path_, "S", "kana", "", 3), "ｴﾗ");
+  EXPECT_EQ(ProfileGetString(path_, "S", "ascii", "", 1), "");
+  EXPECT_EQ(ProfileGetString(path_, "S", "ascii", "", 0), "");
+  EXPECT_EQ(ProfileGetString(path_, "S", "none", std::string(200, 'd')), std::string(127, 'd'));
+}
+
+TEST_F(ProfileFileTest, VeryLongLines) {
+  const std::string huge(1 << 20, 'x');
+  Store(path_, "[S]\r\n" + huge + "\r\nbig=" + huge + "\r\n[T]\nk=1");
+  EXPECT_EQ(Get("S", "big"), std::string(127, 'x'));
+  EXPECT_EQ(Get("T", "k"), "1");
+  ASSERT_TRUE(ProfileWriteString(path_, "T", "j", "2"));
+  EXPECT_EQ(Load(path_), "[S]\r\n" + huge + "\r\nbig=" + huge + "\r\n[T]\r\nk=1\r\nj=2\r\n");
+}
+
+TEST_F(ProfileFileTest, WriteMakesFileSectionAndKey) {
+  ASSERT_TRUE(ProfileWriteString(path_, "SYUKEI", "FLG", "1"));
+  EXPECT_EQ(Load(path_), "[SYUKEI]\r\nFLG=1\r\n");
+  ASSERT_TRUE(ProfileWriteString(path_, "表示", "ﾀｲﾄﾙ", "ｴﾗｰ番号～"));
+  ASSERT_TRUE(ProfileWriteString(path_, "syukei", "flg", "0"));
+  ASSERT_TRUE(ProfileWriteString(path_, "SYUKEI", "Other", "x"));
+  EXPECT_EQ(Load(path_), "[SYUKEI]\r\nFLG=0\r\nOther=x\r\n" + Sjis("[表示]\r\nﾀｲﾄﾙ=ｴﾗｰ番号～\r\n"));
+  EXPECT_EQ(Get("表示", "ﾀｲﾄﾙ"), "ｴﾗｰ番号～");
+  EXPECT_EQ(Get("SYUKEI", "FLG"), "0");
+
+  // Nothing is left beside the profile but its lock file.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".VELMORI.ini.lock", "VELMORI.ini"}));
+}
+
+TEST_F(ProfileFileTest, WriteKeepsOtherLinesByteForByte) {
+  const std::string before = Sjis(
+      "; 設定ファイル\r\n"
+      "[DB]\r\n"
+      "NAME = D:\\srv\\LX_DataBase\\Velmori.mdb\r\n"
+      "Hozon=5 ; years\r\n"
+      "\r\n"
+      "  this line means nothing\r\n"
+      "[Nippou]\r\n"
+      "Hour=1\r\n");
+  Store(path_, before);
+  ASSERT_TRUE(ProfileWriteString(path_, "db", "hozon", "3"));
+  EXPECT_EQ(Load(path_), Sjis(
+                             "; 設定ファイル\r\n"
+                             "[DB]\r\n"
+                             "NAME = D:\\srv\\LX_DataBase\\Velmori.mdb\r\n"
+                             "Hozon=3\r\n"
+                             "\r\n"
+                             "  this line means nothing\r\n"
+                             "[Nippou]\r\n"
+                             "Hour=1\r\n"));
+  EXPECT_EQ(Get("DB", "Name"), "D:\\srv\\LX_DataBase\\Velmori.mdb");
+}
+
+TEST_F(ProfileFileTest, WriteToReadOnlyFileFailsAndLeavesIt) {
+  const std::string before = "[SYUKEI]\r\nFLG=1\r\n";
+  Store(path_, before);
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  EXPECT_FALSE(ProfileWriteString(path_, "SYUKEI", "FLG", "0"));
+  EXPECT_FALSE(ProfileWriteString(path_, "New", "k", "v"));
+  EXPECT_EQ(Load(path_), before);
+  struct stat st;
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(Get("SYUKEI", "FLG"), "1");
+}
+
+TEST_F(ProfileFileTest, WriteWhereNoFileCanBeMadeFails) {
+  EXPECT_FALSE(ProfileWriteString((dir_ / "missing" / "VELMORI.ini").string(), "S", "k", "v"));
+  EXPECT_FALSE(ProfileWriteString(dir_.string(), "S", "k", "v"));  // a folder
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(ProfileFileTest, WriteKeepsPermissions) {
+  Store(path_, "[S]\r\nk=1\r\n");
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  ASSERT_TRUE(ProfileWriteString(path_, "S", "k", "2"));
+  struct stat st;
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(ProfileFileTest, WriteThroughSymbolicLinkKeepsTheLink) {
+  const std::string real = (dir_ / "real.ini").string();
+  Store(real, "[S]\r\nk=1\r\n");
+  fs::create_symlink(real, path_);
+  ASSERT_TRUE(ProfileWriteString(path_, "S", "k", "2"));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(Load(real), "[S]\r\nk=2\r\n");
+}
+
+TEST_F(ProfileFileTest, WriteRefusesWhatTheFormatCannotHold) {
+  const std::string before = "[S]\r\nk=1\r\n";
+  Store(path_, before);
+  const struct {
+    const char* section;
+    const char* key;
+    std::string value;
+  } cases[] = {
+      {"", "k", "v"},       {" ", "k", "v"},       {"S", "", "v"},
+      {"S", "  ", "v"},     {"a]b", "k", "v"},     {"S\r\n[X", "k", "v"},
+      {"S", "a=b", "v"},    {"S", ";k", "v"},      {"S", "[k", "v"},
+      {"S", "k\n", "v"},    {"S", "k", "a\r\nb"},  {"S", "k", std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
+    EXPECT_FALSE(ProfileWriteString(path_, c.section, c.key, c.value));
+  }
+  EXPECT_EQ(Load(path_), before);
+}
+
+// Every writer sets its own keys over and over, while a reader checks that
+// a key nobody touches never vanishes, which a half-written file or a
+// write that lost another's key would show.
+void WriteOwnKeys(const std::string& path, int writer, int rounds, bool* ok) {
+  *ok = true;
+  for (int round = 0; round < rounds; ++round) {
+    for (int k = 0; k < 5; ++k) {
+      std::string key = "W" + std::to_string(writer) + "_" + std::to_string(k);
+      if (!ProfileWriteString(path, "Shared", key, std::to_string(round))) *ok = false;
+    }
+  }
+}
+
+void ExpectAllKeys(const std::string& path, int writers, int rounds) {
+  for (int w = 0; w < writers; ++w) {
+    for (int k = 0; k < 5; ++k) {
+      std::string key = "W" + std::to_string(w) + "_" + std::to_string(k);
+      EXPECT_EQ(ProfileGetString(path, "Shared", key, "lost"), std::to_string(rounds - 1)) << key;
+    }
+  }
+  EXPECT_EQ(ProfileGetString(path, "Keep", "k", "lost"), "yes");
+}
+
+TEST_F(ProfileFileTest, ConcurrentProcessesLoseNoWrite) {
+  constexpr int kWriters = 4;
+  constexpr int kRounds = 30;
+  ASSERT_TRUE(ProfileWriteString(path_, "Keep", "k", "yes"));
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = false;
+      WriteOwnKeys(path_, w, kRounds, &ok);
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  // Read for as long as any writer runs.
+  int vanished = 0;
+  size_t running = children.size();
+  while (running > 0) {
+    if (ProfileGetString(path_, "Keep", "k", "lost") != "yes") ++vanished;
+    for (pid_t& pid : children) {
+      int status = 0;
+      if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        pid = 0;
+        --running;
+      }
+    }
+  }
+  EXPECT_EQ(vanished, 0);
+  ExpectAllKeys(path_, kWriters, kRounds);
+}
+
+TEST_F(ProfileFileTest, ConcurrentThreadsLoseNoWrite) {
+  constexpr int kWriters = 4;
+  constexpr int kRounds = 20;
+  ASSERT_TRUE(ProfileWriteString(path_, "Keep", "k", "yes"));
+  bool ok[kWriters] = {};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back(WriteOwnKeys, path_, w, kRounds, &ok[w]);
+  }
+  for (auto& t : threads) t.join();
+  for (bool b : ok) EXPECT_TRUE(b);
+  ExpectAllKeys(path_, kWriters, kRounds);
+}
+
+}  // namespace
+}  // namespace velmori

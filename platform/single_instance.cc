@@ -1,0 +1,64 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+
+namespace {
+
+std::string LockName(std::string_view program_name) {
+  if (program_name.empty() || program_name == "." || program_name == ".." ||
+      program_name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    throw Failure(err::kBadFileNameOrNumber, "AnotherInstanceRunning",
+                  "not a program name: " + std::string(program_name));
+  }
+  // Only ASCII letters fold: the bytes of a UTF-8 name such as "集計" stay.
+  std::string name(program_name);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+}  // namespace
+
+bool AnotherInstanceRunning(std::string_view program_name) {
+  // Lock files this process holds: a second lock on the same file from here
+  // would only meet our own.
+  static std::set<std::string> held;
+  const std::string path = (RunFolder() / (LockName(program_name) + ".lock")).string();
+  if (held.count(path) != 0) return false;
+
+  // Close-on-exec: a program we start must not keep our lock alive.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    throw Failure(err::kPathFileAccess, "AnotherInstanceRunning",
+                  "cannot open " + path + ": " + std::strerror(errno));
+  }
+  int rc;
+  do {
+    rc = flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int error = errno;
+    close(fd);
+    if (error == EWOULDBLOCK) return true;
+    throw Failure(err::kPathFileAccess, "AnotherInstanceRunning",
+                  "cannot lock " + path + ": " + std::strerror(error));
+  }
+  // The descriptor stays open on purpose: the lock lives as long as we do.
+  held.insert(path);
+  return false;
+}
+
+}  // namespace velmori

@@ -1,0 +1,125 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/error.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velmori-single-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    SetProgramFolderForTest(folder_);
+  }
+  void TearDown() override {
+    SetProgramFolderForTest({});
+    fs::remove_all(folder_);
+  }
+
+  // Another copy of a program: a child process that asks for `name` and
+  // then stays until Release(). Returns what the child was told.
+  bool StartCopy(const std::string& name) {
+    int answer[2], release[2];
+    EXPECT_EQ(pipe(answer), 0);
+    EXPECT_EQ(pipe(release), 0);
+    child_ = fork();
+    if (child_ == 0) {
+      close(answer[0]);
+      close(release[1]);
+      const char told = AnotherInstanceRunning(name) ? '1' : '0';
+      if (write(answer[1], &told, 1) != 1) _exit(2);
+      char ignored;
+      while (read(release[0], &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(answer[1]);
+    close(release[0]);
+    release_fd_ = release[1];
+    char told = '?';
+    EXPECT_EQ(read(answer[0], &told, 1), 1);
+    close(answer[0]);
+    return told == '1';
+  }
+
+  // Ends the copy; `killed` when the test has killed it already.
+  void Release(bool killed = false) {
+    close(release_fd_);
+    int status = 0;
+    ASSERT_EQ(waitpid(child_, &status, 0), child_);
+    if (killed) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+  }
+
+  // Whether someone holds the lock file, tried through a descriptor of our
+  // own, as a fresh copy of the program would.
+  static bool LockedElsewhere(const fs::path& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+  }
+
+  fs::path folder_;
+  pid_t child_ = -1;
+  int release_fd_ = -1;
+};
+
+TEST_F(SingleInstanceTest, SecondCopySeesTheFirstUntilItEnds) {
+  ASSERT_FALSE(StartCopy("fivecount"));
+  EXPECT_TRUE(AnotherInstanceRunning("FiveCount"));
+  EXPECT_TRUE(AnotherInstanceRunning("fivecount"));  // a failed try takes nothing
+  EXPECT_FALSE(AnotherInstanceRunning("halfcount"));
+  Release();
+
+  EXPECT_FALSE(AnotherInstanceRunning("fivecount"));
+  EXPECT_FALSE(AnotherInstanceRunning("FIVECOUNT"));  // our own lock is no other copy
+  EXPECT_TRUE(LockedElsewhere(folder_ / "run" / "fivecount.lock"));
+}
+
+TEST_F(SingleInstanceTest, Utf8NameKeepsItsBytes) {
+  ASSERT_FALSE(StartCopy("集計"));
+  EXPECT_TRUE(fs::exists(folder_ / "run" / "集計.lock"));
+  EXPECT_TRUE(AnotherInstanceRunning("集計"));
+  EXPECT_FALSE(AnotherInstanceRunning("再集計"));
+  Release();
+  EXPECT_FALSE(AnotherInstanceRunning("集計"));
+}
+
+TEST_F(SingleInstanceTest, CopyKilledLeavesNothingThatCounts) {
+  ASSERT_FALSE(StartCopy("snapcount"));
+  kill(child_, SIGKILL);
+  Release(/*killed=*/true);
+  EXPECT_FALSE(AnotherInstanceRunning("snapcount"));
+}
+
+TEST_F(SingleInstanceTest, NameThatIsNoFileNameFails) {
+  for (const char* name : {"", ".", "..", "a/b", "../集計"}) {
+    EXPECT_THROW(AnotherInstanceRunning(name), Failure) << name;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "集計.lock"));
+}
+
+}  // namespace
+}  // namespace velmori

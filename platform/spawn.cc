@@ -1,0 +1,154 @@
+#include "platform/spawn.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/program_folder.h"
+
+extern char** environ;
+
+namespace velmori {
+
+namespace {
+
+struct ParsedCommand {
+  std::string program;   // the file name, ".exe" dropped
+  std::string argument;  // empty: no argument
+};
+
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+ParsedCommand ParseCommandLine(const std::string& line) {
+  size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  size_t rest;
+  std::string token;
+  if (line[start] == '"') {
+    const size_t close = line.find('"', start + 1);
+    token = line.substr(start + 1, close == std::string::npos ? std::string::npos
+                                                               : close - start - 1);
+    rest = close == std::string::npos ? line.size() : close + 1;
+  } else {
+    rest = std::min(line.find(' ', start), line.size());
+    token = line.substr(start, rest - start);
+  }
+  if (rest < line.size() && line[rest] == ' ') ++rest;
+
+  ParsedCommand parsed;
+  const size_t slash = token.find_last_of("\\/");
+  parsed.program = slash == std::string::npos ? token : token.substr(slash + 1);
+  if (parsed.program.size() >= 4 &&
+      FoldCase(std::string_view(parsed.program).substr(parsed.program.size() - 4)) == ".exe") {
+    parsed.program.resize(parsed.program.size() - 4);
+  }
+  parsed.argument = line.substr(rest);
+  return parsed;
+}
+
+// The file in the program folder whose name matches without regard to ASCII
+// case; an exact match wins when the folder holds more than one.
+std::optional<std::filesystem::path> FindProgram(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  const std::string folded = FoldCase(name);
+  std::optional<std::filesystem::path> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder(), ec)) {
+    std::error_code type_ec;
+    if (!entry.is_regular_file(type_ec)) continue;
+    const std::string file = entry.path().filename().string();
+    if (file == name) return entry.path();
+    if (FoldCase(file) == folded && (!found || entry.path() < *found)) found = entry.path();
+  }
+  return found;
+}
+
+// Starts `path` as a grandchild: the short-lived child we wait for spawns
+// it and ends, so the program belongs to init and never becomes our zombie.
+bool SpawnDetached(const std::string& path, const std::string& argument) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  // Everything is prepared before fork: the child only spawns and exits.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                      POSIX_SPAWN_SETSIGDEF);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigset_t all;
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Close-on-exec is the rule for our own descriptors; this also catches
+  // any a library opened without it, so no lock outlives its owner.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+  bool started = false;
+  const pid_t child = fork();
+  if (child == 0) {
+    pid_t program;
+    const int rc = posix_spawn(&program, path.c_str(), &actions, &attr, argv.data(), environ);
+    _exit(rc == 0 ? 0 : 1);
+  }
+  if (child > 0) {
+    int status = 0;
+    pid_t waited;
+    do {
+      waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    started = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return started;
+}
+
+}  // namespace
+
+bool StartProgram(const std::string& command_line) {
+  const ParsedCommand parsed = ParseCommandLine(command_line);
+  const std::optional<std::filesystem::path> path = FindProgram(parsed.program);
+  if (!path) return false;
+  return SpawnDetached(path->string(), parsed.argument);
+}
+
+void SleepMs(int ms) {
+  if (ms <= 0) return;
+  timespec left{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+std::string CommandLineArgument(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text.push_back(' ');
+    text += argv[i];
+  }
+  return text;
+}
+
+}  // namespace velmori

@@ -1,0 +1,33 @@
+#ifndef VELMORI_PLATFORM_SPAWN_H_
+#define VELMORI_PLATFORM_SPAWN_H_
+
+#include <string>
+
+namespace velmori {
+
+// Starts a program of this installation by a command line of the form the
+// programs have always built, such as
+//   <program folder>\集計.exe 2024/01/05 07:00:00
+// The first token (in double quotes when it holds blanks) names the
+// program: only its file name counts, after the last '\' or '/', without a
+// trailing ".exe"; it is looked for in the program folder, letters compared
+// without regard to ASCII case. Everything after the token and one blank is
+// handed to the program as one argument, as the programs read their whole
+// command line as one text; nothing after the token means no argument.
+//
+// The program runs detached in a session of its own and is not waited for;
+// it inherits no descriptor beyond standard input, output and error, and no
+// zombie is left behind. Returns false, without running anything, when no
+// such program is found or it cannot be started. No shell is involved.
+bool StartProgram(const std::string& command_line);
+
+// Sleeps the calling thread for `ms` milliseconds (nothing for 0 or less).
+void SleepMs(int ms);
+
+// The program's command line after its name, as the programs expect to
+// read it: the arguments joined by single blanks ("" without any).
+std::string CommandLineArgument(int argc, char** argv);
+
+}  // namespace velmori
+
+#endif  // VELMORI_PLATFORM_SPAWN_H_

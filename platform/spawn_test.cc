@@ -1,0 +1,177 @@
+#include "platform/spawn.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/program_folder.h"
+#include "platform/single_instance.h"
+#include "platform/window_registry.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes its arguments, one a line in brackets after their count, then its
+// process id, to "out" beside itself; the file appears whole.
+constexpr char kRecorder[] =
+    "#!/bin/sh\n"
+    "out=\"$(dirname \"$0\")/out\"\n"
+    "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$$\"; } > \"$out.tmp\"\n"
+    "mv \"$out.tmp\" \"$out\"\n";
+
+class SpawnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velmori-spawn-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    SetProgramFolderForTest(folder_);
+  }
+  void TearDown() override {
+    SetProgramFolderForTest({});
+    fs::remove_all(folder_);
+  }
+
+  void WriteProgram(const std::string& name, const std::string& script) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path) << script;
+    fs::permissions(path, fs::perms::owner_all);
+  }
+
+  // What the started program wrote: its argument lines and its process id.
+  // Waits for the file generously; a started program that never writes is
+  // the failure.
+  struct Record {
+    std::string arguments;
+    pid_t pid = -1;
+  };
+  Record WaitForRecord() {
+    const fs::path out = folder_ / "out";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    Record record;
+    if (lines.empty()) return record;
+    record.pid = std::stoi(lines.back());
+    lines.pop_back();
+    for (const std::string& line : lines) record.arguments += line + "\n";
+    fs::remove(out);
+    return record;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(SpawnTest, StartsTheProgramWithTheRestOfTheLineAsOneArgument) {
+  struct Case {
+    const char* file;
+    const char* command_line;
+    const char* arguments;
+  } cases[] = {
+      {"Prog", R"(C:\x\PROG.EXE 2024/01/05 07:00:00)", "1\n[2024/01/05 07:00:00]\n"},
+      {"集計", R"(D:\LX\集計.exe 2024/01/05 07:00:00)", "1\n[2024/01/05 07:00:00]\n"},
+      {"halfcount", R"(D:\LX\HalfCount.exe)", "0\n"},
+      {"halfcount", R"(D:\LX\halfcount.exe )", "0\n"},
+      {"fivecount", R"("C:\Program Files\LX\fivecount.exe" 1)", "1\n[1]\n"},
+      {"fivecount", "/opt/lx/fivecount  two  blanks", "1\n[ two  blanks]\n"},
+      {"fivecount", R"(fivecount "quoted" text)", "1\n[\"quoted\" text]\n"},
+  };
+  for (const Case& c : cases) {
+    WriteProgram(c.file, kRecorder);
+    ASSERT_TRUE(StartProgram(c.command_line)) << c.command_line;
+    EXPECT_EQ(WaitForRecord().arguments, c.arguments) << c.command_line;
+    fs::remove(folder_ / c.file);
+  }
+}
+
+TEST_F(SpawnTest, ExactNameWinsOverAnotherCase) {
+  WriteProgram("PROG", "#!/bin/sh\nexit 0\n");
+  WriteProgram("prog", kRecorder);
+  ASSERT_TRUE(StartProgram(R"(C:\x\prog.exe 1)"));
+  EXPECT_EQ(WaitForRecord().arguments, "1\n[1]\n");
+}
+
+TEST_F(SpawnTest, NothingStartsWithoutSuchAProgram) {
+  WriteProgram("Prog", kRecorder);
+  fs::create_directory(folder_ / "Folder");
+  for (const char* line : {"", "   ", R"(C:\x\Other.exe 1)", R"(C:\x\Folder.exe)", ".exe",
+                           R"(C:\x\)", "Prog.exe.exe", "Pro"}) {
+    EXPECT_FALSE(StartProgram(line)) << "\"" << line << "\"";
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "out"));
+}
+
+TEST_F(SpawnTest, ProgramRunsDetachedAndOutlivesNoLockOfItsStarter) {
+  WriteProgram("Sleeper",
+               std::string(kRecorder) + "exec sleep 60\n");
+
+  // The starter holds a program lock and a window, starts the program and
+  // ends; the program must keep neither alive.
+  const pid_t starter = fork();
+  if (starter == 0) {
+    const bool other = AnotherInstanceRunning("starter");
+    auto hold = WindowHold::Hold("ThunderRT6FormDC", "starter");
+    _exit(!other && StartProgram("Sleeper.exe") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(starter, &status, 0), starter);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const Record record = WaitForRecord();
+  ASSERT_GT(record.pid, 0);
+
+  EXPECT_EQ(kill(record.pid, 0), 0) << "the program should still run";
+  EXPECT_FALSE(FindWindow("ThunderRT6FormDC", "starter"));
+  EXPECT_FALSE(AnotherInstanceRunning("starter"));
+  EXPECT_EQ(getsid(record.pid), record.pid) << "a session of its own";
+  kill(record.pid, SIGKILL);
+}
+
+TEST_F(SpawnTest, StarterKeepsNoChild) {
+  WriteProgram("Prog", kRecorder);
+  ASSERT_TRUE(StartProgram("Prog"));
+  const Record record = WaitForRecord();
+  ASSERT_GT(record.pid, 0);
+  int status;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(CommandLineArgumentTest, JoinsTheArgumentsWithSingleBlanks) {
+  struct Case {
+    std::vector<std::string> argv;
+    const char* expected;
+  } cases[] = {
+      {{"集計"}, ""},
+      {{"集計", "2024/01/05 07:00:00"}, "2024/01/05 07:00:00"},
+      {{"集計", "2024/01/05", "07:00:00"}, "2024/01/05 07:00:00"},
+      {{"enginewatch", "1"}, "1"},
+      {{"x", "", "a"}, " a"},
+  };
+  for (Case& c : cases) {
+    std::vector<char*> argv;
+    for (std::string& arg : c.argv) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(CommandLineArgument(static_cast<int>(c.argv.size()), argv.data()), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace velmori

@@ -1,0 +1,229 @@
+#include "platform/window_registry.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/error.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+
+namespace {
+
+constexpr std::string_view kForegroundRequest = "foreground";
+
+// File names stay well below the 255-byte limit; a longer key keeps its
+// beginning for the reader and ends in a hash of the whole.
+constexpr size_t kMaxKeyLength = 200;
+constexpr size_t kKeptPrefix = 150;
+
+std::filesystem::path WindowsFolder() { return ProgramFolder() / "run" / "windows"; }
+
+uint64_t Fnv1a(std::string_view text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string Hex16(uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 15];
+  return out;
+}
+
+// ASCII letters are folded to lower case, then every byte outside
+// [0-9a-z_-] becomes %XX. A caption such as "../x" thus can never leave the
+// folder, and '@' and '#' below are free to separate the parts.
+void AppendEncoded(std::string_view text, std::string* out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+      out->push_back(static_cast<char>(c));
+    } else {
+      out->push_back('%');
+      out->push_back(kDigits[c >> 4]);
+      out->push_back(kDigits[c & 15]);
+    }
+  }
+}
+
+std::string WindowKey(std::string_view window_class, std::string_view caption) {
+  std::string key;
+  AppendEncoded(window_class, &key);
+  key.push_back('@');
+  AppendEncoded(caption, &key);
+  if (key.size() > kMaxKeyLength) {
+    key = key.substr(0, kKeptPrefix) + "#" + Hex16(Fnv1a(key));
+  }
+  return key;
+}
+
+std::string SocketName(const std::string& key) { return Hex16(Fnv1a(key)) + ".sock"; }
+
+// A socket's path must fit in about 100 bytes, and the run folder may lie
+// deeper than that; the socket is therefore named through a descriptor of
+// its folder, which keeps the path short wherever the installation lies.
+sockaddr_un SocketAddress(int folder_fd, const std::string& name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + name;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+  throw Failure(err::kPathFileAccess, "WindowHold",
+                what + " " + path + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::unique_ptr<WindowHold> WindowHold::Hold(std::string_view window_class,
+                                             std::string_view caption,
+                                             std::function<void()> on_foreground) {
+  const std::filesystem::path folder = RunFolder() / "windows";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) Fail("cannot make", folder.string(), ec.value());
+
+  const std::string key = WindowKey(window_class, caption);
+  std::unique_ptr<WindowHold> hold(new WindowHold());
+
+  // Close-on-exec: a program we start must not keep our window alive.
+  const std::string lock_path = (folder / (key + ".lock")).string();
+  hold->lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (hold->lock_fd_ < 0) Fail("cannot open", lock_path, errno);
+  // A shared lock of the open file itself (not of the process): holders of
+  // one window never conflict, and look-ups only test for it, so this never
+  // has to wait.
+  struct flock lock{};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(hold->lock_fd_, F_OFD_SETLK, &lock) != 0) Fail("cannot lock", lock_path, errno);
+
+  if (!on_foreground) return hold;
+  hold->on_foreground_ = std::move(on_foreground);
+
+  const int folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) Fail("cannot open", folder.string(), errno);
+  const std::string name = SocketName(key);
+  const sockaddr_un address = SocketAddress(folder_fd, name);
+  hold->socket_fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int error = hold->socket_fd_ < 0 ? errno : 0;
+  // A socket file left by a holder that crashed, or by an earlier holder of
+  // the same window, is replaced: the latest holder takes the requests.
+  for (int attempt = 0; error == 0 && attempt < 2; ++attempt) {
+    unlinkat(folder_fd, name.c_str(), 0);
+    if (bind(hold->socket_fd_, reinterpret_cast<const sockaddr*>(&address),
+             sizeof(address)) == 0) {
+      break;
+    }
+    error = errno;
+    if (error == EADDRINUSE && attempt == 0) error = 0;
+  }
+  struct stat st{};
+  if (error == 0 && fstatat(folder_fd, name.c_str(), &st, 0) != 0) error = errno;
+  close(folder_fd);
+  if (error != 0) Fail("cannot listen on", (folder / name).string(), error);
+  hold->socket_path_ = (folder / name).string();
+  hold->socket_dev_ = st.st_dev;
+  hold->socket_ino_ = st.st_ino;
+  return hold;
+}
+
+WindowHold::~WindowHold() {
+  if (socket_fd_ >= 0) {
+    // Remove the socket file only while it is still ours: a later holder
+    // of the same window may have replaced it.
+    struct stat st{};
+    if (!socket_path_.empty() && stat(socket_path_.c_str(), &st) == 0 &&
+        st.st_dev == socket_dev_ && st.st_ino == socket_ino_) {
+      unlink(socket_path_.c_str());
+    }
+    close(socket_fd_);
+  }
+  // The lock file stays: removing it could race with a program that is
+  // opening it to hold the same window.
+  if (lock_fd_ >= 0) close(lock_fd_);
+}
+
+bool WindowHold::PollRequests() {
+  if (socket_fd_ < 0) return false;
+  bool asked = false;
+  char buffer[64];
+  for (;;) {
+    const ssize_t n = recv(socket_fd_, buffer, sizeof(buffer), MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;  // EAGAIN: nothing more waits
+    }
+    if (std::string_view(buffer, static_cast<size_t>(n)) == kForegroundRequest) asked = true;
+  }
+  // Several requests that came together bring the window forward once.
+  if (asked) on_foreground_();
+  return asked;
+}
+
+bool FindWindow(std::string_view window_class, std::string_view caption) {
+  const std::string path =
+      (WindowsFolder() / (WindowKey(window_class, caption) + ".lock")).string();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw Failure(err::kPathFileAccess, "FindWindow",
+                  "cannot open " + path + ": " + std::strerror(errno));
+  }
+  // Only a test, never a lock: a look-up can disturb neither a holder that
+  // is taking its lock nor another look-up.
+  struct flock probe{};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const int rc = fcntl(fd, F_OFD_GETLK, &probe);
+  const int error = errno;
+  close(fd);
+  if (rc != 0) {
+    throw Failure(err::kPathFileAccess, "FindWindow",
+                  "cannot test " + path + ": " + std::strerror(error));
+  }
+  return probe.l_type != F_UNLCK;
+}
+
+bool RequestForeground(std::string_view window_class, std::string_view caption) {
+  if (!FindWindow(window_class, caption)) return false;
+  const int folder_fd = open(WindowsFolder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return false;
+  const sockaddr_un address =
+      SocketAddress(folder_fd, SocketName(WindowKey(window_class, caption)));
+  bool delivered = false;
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0) {
+    const ssize_t n = sendto(fd, kForegroundRequest.data(), kForegroundRequest.size(),
+                             MSG_DONTWAIT | MSG_NOSIGNAL,
+                             reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    // A full queue means requests are waiting already; the owner will come
+    // forward for them. No socket file or a dead one: the holder does not
+    // listen.
+    delivered = n >= 0 || errno == EAGAIN;
+    close(fd);
+  }
+  close(folder_fd);
+  return delivered;
+}
+
+}  // namespace velmori

@@ -1,0 +1,171 @@
+#include "platform/window_registry.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kClass[] = "ThunderRT6FormDC";
+
+class WindowRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velmori-windows-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    SetProgramFolderForTest(folder_);
+  }
+  void TearDown() override {
+    if (child_ > 0) KillHolder();
+    SetProgramFolderForTest({});
+    fs::remove_all(folder_);
+  }
+
+  // Another program that holds the window until it is killed.
+  void StartHolder(const std::string& caption, bool listening) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      auto hold = WindowHold::Hold(kClass, caption, listening ? [] {} : std::function<void()>());
+      if (write(ready[1], "x", 1) != 1) _exit(2);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char ignored;
+    ASSERT_EQ(read(ready[0], &ignored, 1), 1);
+    close(ready[0]);
+  }
+
+  void KillHolder() {
+    kill(child_, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(child_, &status, 0), child_);
+    child_ = -1;
+  }
+
+  fs::path folder_;
+  pid_t child_ = -1;
+};
+
+TEST_F(WindowRegistryTest, FoundWhileAnotherProcessHoldsIt) {
+  EXPECT_FALSE(FindWindow(kClass, "LxEngine"));
+  StartHolder("LxEngine", /*listening=*/false);
+  EXPECT_TRUE(FindWindow(kClass, "LxEngine"));
+  EXPECT_TRUE(FindWindow("thunderrt6formdc", "LXENGINE"));
+  EXPECT_FALSE(FindWindow(kClass, "LX_PRO"));
+  EXPECT_FALSE(FindWindow("OtherClass", "LxEngine"));
+  EXPECT_FALSE(FindWindow(kClass, "LxEngine "));
+
+  // A program that crashed leaves its file but no window.
+  KillHolder();
+  EXPECT_FALSE(FindWindow(kClass, "LxEngine"));
+}
+
+TEST_F(WindowRegistryTest, HoldLastsAsLongAsItsObject) {
+  auto first = WindowHold::Hold(kClass, "集計");
+  EXPECT_TRUE(FindWindow(kClass, "集計"));
+  EXPECT_FALSE(FindWindow(kClass, "再集計"));
+
+  // Two windows may share a caption; the caption exists while either does.
+  auto second = WindowHold::Hold(kClass, "集計");
+  first.reset();
+  EXPECT_TRUE(FindWindow(kClass, "集計"));
+  second.reset();
+  EXPECT_FALSE(FindWindow(kClass, "集計"));
+}
+
+TEST_F(WindowRegistryTest, AnyCaptionStaysInsideTheFolderAndKeepsItsIdentity) {
+  const std::string long_caption(300, 'x');
+  const std::vector<std::string> captions = {
+      "../../escape", "..", ".", "/etc/passwd", "a\\b", "a%2Fb", "a/b", "",
+      "タグマスター情報展開画面", long_caption, long_caption + "y", "a@b", "a#b"};
+  std::vector<std::unique_ptr<WindowHold>> holds;
+  for (const std::string& caption : captions) holds.push_back(WindowHold::Hold(kClass, caption));
+
+  const fs::path windows = folder_ / "run" / "windows";
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+    if (entry.is_directory()) continue;
+    EXPECT_EQ(entry.path().parent_path(), windows) << entry.path();
+    EXPECT_LE(entry.path().filename().string().size(), 255u);
+    ++files;
+  }
+  EXPECT_EQ(files, captions.size());
+
+  // Letting go of one window must not end another: no two captions share a
+  // file.
+  for (size_t i = 0; i < captions.size(); ++i) {
+    holds[i].reset();
+    EXPECT_FALSE(FindWindow(kClass, captions[i])) << "\"" << captions[i] << "\"";
+    for (size_t j = i + 1; j < captions.size(); ++j) {
+      EXPECT_TRUE(FindWindow(kClass, captions[j])) << "\"" << captions[j] << "\"";
+    }
+  }
+}
+
+TEST_F(WindowRegistryTest, ForegroundRequestReachesAListeningHolder) {
+  int calls = 0;
+  auto hold = WindowHold::Hold(kClass, "LX_PRO", [&calls] { ++calls; });
+  EXPECT_FALSE(hold->PollRequests());
+
+  EXPECT_TRUE(RequestForeground("THUNDERRT6FORMDC", "lx_pro"));
+  EXPECT_TRUE(RequestForeground(kClass, "LX_PRO"));
+  EXPECT_TRUE(hold->PollRequests());
+  EXPECT_EQ(calls, 1);  // requests that came together bring it forward once
+  EXPECT_FALSE(hold->PollRequests());
+  EXPECT_EQ(calls, 1);
+
+  EXPECT_FALSE(RequestForeground(kClass, "LxEngine"));
+  hold.reset();
+  EXPECT_FALSE(RequestForeground(kClass, "LX_PRO"));
+}
+
+TEST_F(WindowRegistryTest, HolderThatDoesNotListenGetsNoRequest) {
+  auto hold = WindowHold::Hold(kClass, "LxEngine");
+  EXPECT_EQ(hold->request_fd(), -1);
+  EXPECT_TRUE(FindWindow(kClass, "LxEngine"));
+  EXPECT_FALSE(RequestForeground(kClass, "LxEngine"));
+  EXPECT_FALSE(hold->PollRequests());
+}
+
+TEST_F(WindowRegistryTest, NewHolderReplacesTheSocketOfOneThatCrashed) {
+  StartHolder("LxEngine", /*listening=*/true);
+  EXPECT_TRUE(RequestForeground(kClass, "LxEngine"));
+  KillHolder();
+  EXPECT_FALSE(RequestForeground(kClass, "LxEngine"));
+
+  int calls = 0;
+  auto hold = WindowHold::Hold(kClass, "LxEngine", [&calls] { ++calls; });
+  EXPECT_TRUE(RequestForeground(kClass, "LxEngine"));
+  EXPECT_TRUE(hold->PollRequests());
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(WindowRegistryTest, RequestsWorkInADeepInstallationFolder) {
+  // Deeper than a socket path may be long.
+  const fs::path deep = folder_ / std::string(120, 'd') / std::string(120, 'e');
+  fs::create_directories(deep);
+  SetProgramFolderForTest(deep);
+  int calls = 0;
+  auto hold = WindowHold::Hold(kClass, "タグマスター情報展開画面", [&calls] { ++calls; });
+  EXPECT_TRUE(RequestForeground(kClass, "タグマスター情報展開画面"));
+  EXPECT_TRUE(hold->PollRequests());
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace velmori

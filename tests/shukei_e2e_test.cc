@@ -1,0 +1,113 @@
+// The built 集計 on an installation made by mkinstall, run hour by hour
+// across midnight and across the business day's first hour, as the
+// scheduler and the re-aggregation launcher start it.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "core/testing/plant_fixture.h"
+#include "platform/cp932.h"
+
+namespace velmori {
+namespace {
+
+using testing::PlantFixture;
+
+class ShukeiTest : public ::testing::Test {
+ protected:
+  ShukeiTest() : plant(VELMORI_BIN_DIR "/mkinstall") {}
+
+  // Runs the installation's 集計 with the clock at `now`.
+  int Run(const std::string& now, const std::string& argument = "") {
+    std::string command = "VELMORI_NOW='" + now + "' '" + plant.Path("集計").string() + "'";
+    if (!argument.empty()) command += " " + argument;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  PlantFixture plant;
+};
+
+TEST_F(ShukeiTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
+  plant.SetConfig("Nippou", "Hour", "8");
+  plant.SetConfig("Geppou", "Day", "21");
+  plant.SetConfig("Nenpou", "Month", "4");
+  const int64_t a = plant.AddTag({.name = "A", .rollup = 1});
+  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0",
+                                  .max = 100000});
+  // A reads the hour of the day; the counter P rises by 10 a minute.
+  for (int day : {20, 21}) {
+    std::map<std::string, std::map<int, double>> m;
+    for (int i = 0; i < 1440; ++i) {
+      m["A"][i] = i / 60;
+      m["P"][i] = 10.0 * ((day - 20) * 1440 + i);
+    }
+    plant.WriteRawDay(MakeDateTime(2024, 1, day), m);
+  }
+  plant.CloseDatabases();
+
+  // 22:00 on the 20th to 09:00 on the 21st, started without an argument.
+  for (int h = 22; h <= 33; ++h) {
+    const int day = 20 + h / 24, hour = h % 24;
+    char now[32];
+    std::snprintf(now, sizeof now, "2024/01/%02d %02d:05:00", day, hour);
+    ASSERT_EQ(Run(now), 0) << now;
+  }
+  plant.ReopenDatabases();
+
+  // Business day 2024/1/20 holds the hours ending 22:00 (slot 15) to 07:00
+  // on the 21st (slot 24); the hour ending 08:00 opens 2024/1/21.
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/20", "DATA_15"), "21.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/20", "DATA_17"), "23.0");  // ends 00:00
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/20", "DATA_24"), "6.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/20", "AVE"), "8.7");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/21", "DATA_1"), "7.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/21", "DATA_2"), "8.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/20", "DATA_15"), "0");  // memory was empty
+  for (int slot = 16; slot <= 24; ++slot) {
+    EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/20", "DATA_" + std::to_string(slot)), "600") << slot;
+  }
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/21", "DATA_2"), "600");
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/20", "TOTAL"), "5400");
+
+  // The 20th is the last day of the business month that began on
+  // 2023/12/21; the 21st is the first of the next. Both lie in the
+  // business year 2023 (April to March).
+  EXPECT_EQ(plant.Cell("D_MDAT", a, "2023/12", "DATA_31"), "8.7");
+  EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "DATA_1"), "7.5");
+  EXPECT_EQ(plant.Cell("D_YDAT", a, "2023", "DATA_9"), "8.7");
+  EXPECT_EQ(plant.Cell("D_YDAT", a, "2023", "DATA_10"), "7.5");
+  EXPECT_EQ(plant.CounterMemory(p), "19800");
+
+  // The re-aggregation of the hour ending at midnight takes the counter's
+  // previous reading from the raw data and leaves the memory alone.
+  plant.data().Execute("UPDATE D_DDAT SET DATA_17 = NULL WHERE DATE = '2024/1/20'");
+  plant.CloseDatabases();
+  ASSERT_EQ(Run("2024/01/22 10:00:00", "2024/01/21 00:00:00"), 0);
+  plant.ReopenDatabases();
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/20", "DATA_17"), "600");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/20", "DATA_17"), "23.0");
+  EXPECT_EQ(plant.CounterMemory(p), "19800");
+
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240120.TXT"));
+  EXPECT_NE(log.find("2024/1/20  22:05:0"), std::string::npos) << log;
+  EXPECT_NE(log.find("パルステーブル空  TAG=P   Value:   Index:999\r\n"), std::string::npos);
+  EXPECT_EQ(plant.Read("LXLOG/20240121.TXT"), "");
+}
+
+TEST_F(ShukeiTest, ASecondCopyEndsAtOnceAndABadArgumentIsLogged) {
+  plant.CloseDatabases();
+  EXPECT_EQ(Run("2024/01/05 11:05:00", "not-a-date"), 1);
+  const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240105.TXT"));
+  EXPECT_NE(log.find("ﾒｲﾝDBの集計保存エラー発生"), std::string::npos);
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+}
+
+}  // namespace
+}  // namespace velmori

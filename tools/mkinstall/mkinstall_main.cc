@@ -1,0 +1,250 @@
+// mkinstall FOLDER: makes an empty installation in FOLDER: the programs of
+// this build, the data folders, an empty master database (with the rows
+// every master holds) and data database, and a configuration file whose
+// keys hold working values, so every batch program runs on it at once.
+// A folder that already holds an installation is refused untouched.
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/schema.h"
+#include "platform/db.h"
+#include "platform/error.h"
+#include "platform/profile.h"
+#include "platform/program_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace velmori {
+namespace {
+
+struct Setting {
+  const char* section;
+  const char* key;
+  std::string value;
+};
+
+// Every key the programs read, with a value that works. The batch programs
+// fail on a missing or empty numeric key, and the settings dialogs take a
+// missing flag for "on", so every number and flag is written. Printing and
+// CSV export start off; the engineer turns them on in the settings.
+std::vector<Setting> InitialSettings(const fs::path& folder) {
+  return {
+      // Databases and periods (aggregation, printing).
+      {"SERVER", "FLG", "0"},
+      {"DB", "Name", ""},  // empty: LX_DataBase/Velmori.mdb of this folder
+      {"DB", "Hozon", "10"},
+      {"BackUpDB", "Flg", "0"},
+      {"BackUpDB", "Name", ""},
+      {"BackUpDB", "Hozon", "10"},
+      {"Nippou", "Hour", "1"},
+      {"Geppou", "Day", "1"},
+      {"Nenpou", "Month", "1"},
+      {"SYUKEI", "FLG", "0"},
+      {"5MIN", "FLG", "0"},
+      {"EXCEL", "FileName", "Format.xls"},
+      {"ODBC", "Name", "LXDATA"},
+      // Scheduled printing and CSV export.
+      {"Print", "Size", "A4"},
+      {"Printer", "Drv", ""},
+      {"Teiji", "Flg", "0"},
+      {"Teiji", "Hour", "0"},
+      {"Nippou", "Teiji", "1"},
+      {"Geppou", "Teiji", "1"},
+      {"Nenpou", "Teiji", "1"},
+      {"Tenki", "Flg", "0"},
+      {"Mode", "Year", "1"},
+      {"Keta", "Flg", "0"},
+      {"Inkan", "Kosuu", "0"},
+      {"Inkan", "Name1", ""},
+      {"Inkan", "Name2", ""},
+      {"Inkan", "Name3", ""},
+      {"Inkan", "Name4", ""},
+      {"Inkan", "Flg", "0"},
+      {"File", "CsvOut", "0"},
+      {"File", "Dir", (folder / "CSV").string()},
+      // Initial settings that the settings program shows and checks.
+      {"GEN", "FLG", "0"},
+      {"Title", "Name", ""},
+      {"PassWord", "Name", ""},
+      {"Size", "Flg", "0"},
+      {"Hozon", "Nippou", "0"},
+      {"Hozon", "Geppou", "0"},
+      {"Hozon", "Nenpou", "0"},
+      {"Size", "X", "0"},
+      {"Size", "Y", "0"},
+      {"Size", "Height", "11520"},
+      {"Size", "Width", "15360"},
+      {"Node", "Name", ""},
+      {"OPC", "ServerName", "SV.OPCDAServer.1"},
+      {"Font", "Name", "ＭＳ Ｐゴシック"},
+      {"Font", "Bold", "FALSE"},
+      {"Font", "Italic", "FALSE"},
+      {"Font", "Size", "12"},
+      {"Window", "Color", "-2147483633"},  // the system's button-face colour
+      {"Size", "GridLeftWidth", "820"},
+      {"Size", "GridCellWidth", "1500"},
+      {"Mode", "ZFlg", "0"},
+      {"USER", "NAME", ""},
+      // Collection timing, kept for the collection engine's scheduler.
+      {"Nippou", "Minute", "01"},
+      {"RawData", "Day", "365"},
+  };
+}
+
+const char* const kDataFolders[] = {"LX_DataBase", "LX_RawData", "LXLOG", "LX_Format"};
+
+// What this run made, so a failure can take it back and leave the folder
+// as it found it.
+class MadeList {
+ public:
+  void File(const fs::path& p) { made_.push_back({p, false}); }
+  void Folder(const fs::path& p) { made_.push_back({p, true}); }
+
+  void Undo() {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+      std::error_code ec;
+      if (!it->folder) {
+        // A database may leave its journal beside it.
+        fs::remove(it->path.string() + "-wal", ec);
+        fs::remove(it->path.string() + "-shm", ec);
+      }
+      fs::remove(it->path, ec);  // a folder only goes when it is empty
+    }
+  }
+
+ private:
+  struct Entry {
+    fs::path path;
+    bool folder;
+  };
+  std::vector<Entry> made_;
+};
+
+void Say(const std::string& what, const fs::path& p) {
+  std::printf("mkinstall: %s %s\n", what.c_str(), p.string().c_str());
+}
+
+// Makes the folder and any missing parents, remembering each level made.
+void MakeFolder(const fs::path& folder, MadeList& made) {
+  std::vector<fs::path> missing;
+  for (fs::path p = folder; !p.empty() && !fs::exists(p); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    fs::create_directory(*it);
+    made.Folder(*it);
+    Say("made folder", *it);
+  }
+}
+
+bool IsProgram(const fs::directory_entry& entry) {
+  if (!entry.is_regular_file()) return false;
+  const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  return (entry.status().permissions() & exec) != fs::perms::none;
+}
+
+void CopyPrograms(const fs::path& from, const fs::path& to, MadeList& made) {
+  if (fs::equivalent(from, to)) return;  // the programs are already there
+  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    if (!IsProgram(entry)) continue;
+    const fs::path target = to / entry.path().filename();
+    fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+    fs::permissions(target, entry.status().permissions(), fs::perm_options::replace);
+    made.File(target);
+    Say("copied", target);
+  }
+}
+
+void MakeMasterDatabase(const fs::path& path, MadeList& made) {
+  auto db = db::Database::Create(path.string());
+  made.File(path);
+  CreateMasterSchema(*db);
+  InstallMasterDefaults(*db);
+  db->Close();
+  Say("made master database", path);
+}
+
+void MakeDataDatabase(const fs::path& path, MadeList& made) {
+  auto db = db::Database::Create(path.string());
+  made.File(path);
+  CreateDataSchema(*db);
+  CreateIntervalTables(*db);
+  db->Close();
+  Say("made data database", path);
+}
+
+void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made) {
+  made.File(ini);
+  for (const Setting& s : InitialSettings(folder)) {
+    if (!ProfileWriteString(ini.string(), s.section, s.key, s.value)) {
+      throw Failure(err::kPathFileAccess, "mkinstall",
+                    "cannot write [" + std::string(s.section) + "] " + s.key + " to " +
+                        ini.string());
+    }
+  }
+  Say("wrote", ini);
+}
+
+int Run(const fs::path& requested) {
+  const fs::path folder = fs::absolute(requested).lexically_normal();
+  const fs::path ini = folder / "VELMORI.ini";
+  const fs::path database_folder = folder / "LX_DataBase";
+  const fs::path master = database_folder / "Velmori.mdb";
+  const fs::path data = database_folder / "LXData.mdb";
+
+  if (fs::exists(folder) && !fs::is_directory(folder)) {
+    std::fprintf(stderr, "mkinstall: %s exists and is not a folder; nothing was changed\n",
+                 folder.string().c_str());
+    return 1;
+  }
+  std::vector<fs::path> found;
+  for (const fs::path& p : {ini, master, data}) {
+    if (fs::exists(p)) found.push_back(p);
+  }
+  if (!found.empty()) {
+    std::string list;
+    for (const fs::path& p : found) list += "\n  " + p.string();
+    std::fprintf(stderr,
+                 "mkinstall: %s already holds an installation; nothing was changed. Found:%s\n",
+                 folder.string().c_str(), list.c_str());
+    return 1;
+  }
+
+  MadeList made;
+  try {
+    MakeFolder(folder, made);
+    CopyPrograms(ProgramFolder(), folder, made);
+    for (const char* name : kDataFolders) MakeFolder(folder / name, made);
+    MakeMasterDatabase(master, made);
+    MakeDataDatabase(data, made);
+    WriteSettings(ini, folder, made);
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "mkinstall: failed (%d %s): %s\n", f.number(), f.source().c_str(),
+                 f.description().c_str());
+    made.Undo();
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mkinstall: failed: %s\n", e.what());
+    made.Undo();
+    return 1;
+  }
+  Say("installation ready in", folder);
+  return 0;
+}
+
+}  // namespace
+}  // namespace velmori
+
+int main(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '\0') {
+    std::fprintf(stderr, "usage: mkinstall FOLDER\n");
+    return 2;
+  }
+  return velmori::Run(argv[1]);
+}
