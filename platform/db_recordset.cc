@@ -81,7 +81,7 @@ struct Recordset::Impl {
   int64_t size() const { return static_cast<int64_t>(rows.size()); }
 
   std::string Where() const {
-    return "'" + shown + "' (" + path + ")";
+    return "record set '" + shown + "' in " + path;
   }
 
   // How a write of the set is named in its failures: the statement that
@@ -91,7 +91,7 @@ struct Recordset::Impl {
   void CheckOpen() const {
     if (closed)
       throw Failure(err::kDbGeneric, kRecordsetSource,
-                    "Object invalid or no longer set: the record set " + Where() +
+                    "Object invalid or no longer set: " + Where() +
                         " is closed.");
   }
 
@@ -594,8 +594,11 @@ void Recordset::Update() {
     if (!row)
       throw Failure(err::kDbGeneric, kRecordsetSource,
                     "Record is deleted. (" + m.Where() + ")");  // by another program, at once
+    // The row may already be in the set when another program added it
+    // first. A deleted row's rowid can come back for a new row: that one
+    // is new to the set.
     std::optional<int64_t> known = m.PosOfRowid(rowid);
-    if (known) {
+    if (known && !m.deleted[*known]) {
       m.ReplaceRow(*known, std::move(*row));
       m.pos = *known;
     } else {

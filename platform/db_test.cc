@@ -311,6 +311,15 @@ TEST_F(DbTest, RecordsetDeleteAndReadOnlyJoins) {
   EXPECT_TRUE(rs->NoMatch());
   EXPECT_EQ(rs->RecordCount(), 2);
   EXPECT_EQ(Count(*db_, "D_DDAT"), 2);
+  // With the last rows gone the engine hands out their rowids again; the
+  // new row is still a row of its own in the set.
+  rs->MoveLast();
+  rs->Delete();
+  Store(*rs, 4, "2024/1/5", "DATA_1", "4");
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(4));
+  EXPECT_EQ(rs->RecordCount(), 2);
+  rs->FindFirst("TAG_ID = 4");
+  EXPECT_FALSE(rs->NoMatch());
 
   auto join = db_->OpenRecordset(
       "SELECT * FROM D_DDAT INNER JOIN D_5DAT ON D_DDAT.TAG_ID = D_5DAT.TAG_ID");

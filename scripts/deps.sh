@@ -11,6 +11,8 @@ packages=(
   libsqlite3-dev sqlite3
   # message boxes of the batch programs
   qt6-base-dev
+  # ODBC tags; the tests reach a SQLite file through its ODBC driver
+  unixodbc-dev unixodbc libsqliteodbc
 )
 
 missing=()
