@@ -343,3 +343,35 @@ TEST_F(HourlyRunTest, AClientEndsAtOnceWithTheFlagDown) {
 
 }  // namespace
 }  // namespace velmori
+
+namespace velmori {
+namespace {
+
+TEST_F(HourlyRunTest, ACounterCellThatCannotBeStoredLeavesTheMemoryAsItWas) {
+  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0"});
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"P", {{600, 100}, {660, 130}}}});
+  ASSERT_EQ(RunAt("2024/01/05 10:05:00"), 0);
+  // The daily table refuses the next write, as a full disk would.
+  plant.data().Execute(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON D_DDAT BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_EQ(RunAt("2024/01/05 11:05:00"), 1);
+  EXPECT_EQ(plant.CounterMemory(p), "100");
+  plant.data().Execute("DROP TRIGGER refuse");
+  ASSERT_EQ(RunAt("2024/01/05 11:10:00"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_11"), "30");
+  EXPECT_EQ(plant.CounterMemory(p), "130");
+}
+
+TEST_F(HourlyRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUpOrCopy) {
+  auto backup = db::Database::Create(plant.Path("backup.mdb").string());
+  CreateDataSchema(*backup);
+  plant.SetConfig("BackUpDB", "Flg", "1");
+  plant.SetConfig("BackUpDB", "Name", plant.Path("backup.mdb").string());
+  plant.AddTag({.name = "M_manual", .collection = 5});
+  EXPECT_EQ(RunAt("2024/01/05 11:05:00"), 0);
+  EXPECT_EQ(plant.TodaysLogText(), "");
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+}
+
+}  // namespace
+}  // namespace velmori

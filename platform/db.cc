@@ -194,8 +194,7 @@ void Database::Compact(const std::string& from, const std::string& to) {
   st.Run();
 }
 
-std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source,
-                                                   RecordsetType type,
+std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, RecordsetType type,
                                                    const std::vector<Value>& params) {
   conn_->Handle(kDatabaseSource);
   OpenRequest request;
@@ -239,8 +238,7 @@ void Database::Execute(const std::string& statement, const std::vector<Value>& p
 void Database::CreateTable(const std::string& name, const std::vector<FieldDef>& fields) {
   if (name.empty() || fields.empty())
     throw Failure(err::kDbSyntax, kDatabaseSource,
-                  "A table needs a name and at least one field. ('" + name + "' in " + path_ +
-                      ")");
+                  "A table needs a name and at least one field. ('" + name + "' in " + path_ + ")");
   std::string sql = "CREATE TABLE " + QuoteName(name) + " (";
   for (size_t k = 0; k < fields.size(); ++k) {
     const FieldDef& f = fields[k];
@@ -248,8 +246,8 @@ void Database::CreateTable(const std::string& name, const std::vector<FieldDef>&
       if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '(' || c == ')' ||
             c == ',' || c == '_'))
         throw Failure(err::kDbSyntax, kDatabaseSource,
-                      "Invalid field type '" + f.type + "' for '" + f.name + "' of table '" +
-                          name + "'. (" + path_ + ")");
+                      "Invalid field type '" + f.type + "' for '" + f.name + "' of table '" + name +
+                          "'. (" + path_ + ")");
     }
     sql += (k > 0 ? ", " : "") + QuoteName(f.name) + " " + f.type;
     if (f.not_null) sql += " NOT NULL";
@@ -261,9 +259,9 @@ void Database::CreateTable(const std::string& name, const std::vector<FieldDef>&
 void Database::CreateIndex(const std::string& table, const std::string& index_name,
                            const std::vector<std::string>& fields, bool unique, bool primary) {
   if (fields.empty())
-    throw Failure(err::kDbSyntax, kDatabaseSource,
-                  "Index '" + index_name + "' of table '" + table + "' has no field. (" + path_ +
-                      ")");
+    throw Failure(
+        err::kDbSyntax, kDatabaseSource,
+        "Index '" + index_name + "' of table '" + table + "' has no field. (" + path_ + ")");
   // The engine keeps index and table names in one namespace, so the index
   // carries its table's name in front ("D_5DAT.D_5DAT").
   std::string sql = std::string("CREATE ") + (unique || primary ? "UNIQUE " : "") + "INDEX " +
@@ -279,8 +277,7 @@ void Database::DeleteTable(const std::string& name) {
   if (!HasTable(*conn_, name, &type))
     throw Failure(err::kDbItemNotFound, kDatabaseSource,
                   "Item not found in this collection. (table '" + name + "' in " + path_ + ")");
-  Exec(*conn_, (type == "view" ? "DROP VIEW " : "DROP TABLE ") + QuoteName(name),
-       kDatabaseSource);
+  Exec(*conn_, (type == "view" ? "DROP VIEW " : "DROP TABLE ") + QuoteName(name), kDatabaseSource);
 }
 
 bool Database::TableExists(const std::string& name) {
@@ -294,8 +291,7 @@ void Database::CreateQueryDef(const std::string& name, const std::string& sql,
   for (const std::string& p : parameters) {
     if (Trim(p) != p || p.empty() || p.find_first_of(",[]") != std::string::npos)
       throw Failure(err::kDbSyntax, kQueryDefSource,
-                    "Invalid parameter name '" + p + "' of query '" + name + "'. (" + path_ +
-                        ")");
+                    "Invalid parameter name '" + p + "' of query '" + name + "'. (" + path_ + ")");
     list += (list.empty() ? "" : ",") + p;
   }
   // Prepared once here so a query that cannot run fails when it is stored,
@@ -317,7 +313,8 @@ std::vector<std::string> Database::QueryDefNames() {
   std::vector<std::string> names;
   if (!HasTable(*conn_, kQueryDefsTable)) return names;
   Statement st(conn_.get(), "SELECT Name FROM \"_QueryDefs\" ORDER BY Name", "", kQueryDefSource);
-  while (st.Step()) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+  while (st.Step())
+    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
   return names;
 }
 
@@ -345,8 +342,8 @@ void QueryDef::SetParameter(const std::string& name, Value v) {
     return;
   }
   throw Failure(err::kDbItemNotFound, kQueryDefSource,
-                "Item not found in this collection. (parameter '" + name + "' of query '" +
-                    name_ + "' in " + conn_->path + ")");
+                "Item not found in this collection. (parameter '" + name + "' of query '" + name_ +
+                    "' in " + conn_->path + ")");
 }
 
 std::unique_ptr<Recordset> QueryDef::OpenRecordset(RecordsetType type) {

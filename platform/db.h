@@ -120,9 +120,10 @@ class Recordset {
   // At most one row is pending at a time. Edit reads the row afresh from
   // the table, so it sees what other programs stored since the set was
   // opened. Update writes only the fields that were set; the added or
-  // edited row is then the current one. AddNew on a table with a unique
-  // key that meets an existing row (two programs adding the same row at the
-  // same moment) becomes an edit of that row.
+  // edited row is then the current one. An added row whose unique key meets
+  // a row another program stored since the set was read (two programs
+  // adding the same row at the same moment) becomes an edit of that row;
+  // meeting a row the set itself holds fails.
   void AddNew();
   void Edit();
   void Update();

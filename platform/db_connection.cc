@@ -41,8 +41,8 @@ Failure EngineFailure(const Connection& conn, int rc, const std::string& message
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       number = err::kDbLocked;
-      text += " (another program kept it locked for " + std::to_string(kBusyTimeoutMs / 1000) +
-              " s)";
+      text +=
+          " (another program kept it locked for " + std::to_string(kBusyTimeoutMs / 1000) + " s)";
       break;
     case SQLITE_NOTADB:
       number = err::kDbNotDatabase;
@@ -96,8 +96,8 @@ Statement::Statement(Connection* conn, const std::string& sql, std::string shown
     if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') trailing = true;
   }
   if (stmt_ == nullptr || trailing) {
-    const char* what = trailing ? "syntax error: more than one statement"
-                                : "syntax error: empty statement";
+    const char* what =
+        trailing ? "syntax error: more than one statement" : "syntax error: empty statement";
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     throw EngineFailure(*conn, SQLITE_ERROR, what, source, shown_);
@@ -124,8 +124,7 @@ void Statement::Bind(int index, const Value& v) {
     rc = sqlite3_bind_double(stmt_, index, v.AsDouble());
   } else {
     std::string text = v.IsDateTime() ? ToIsoText(v.AsDateTime()) : v.AsText();
-    rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                             SQLITE_UTF8);
+    rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   }
   if (rc != SQLITE_OK) throw Error(rc);
 }
@@ -140,8 +139,8 @@ void Statement::BindArgs(const std::vector<SqlArg>& args, const std::vector<Valu
       case SqlArg::Kind::kPositional:
         if (static_cast<size_t>(arg.index) >= positional.size())
           throw Failure(err::kDbGeneric, source_,
-                        "Too few parameters. Expected " + std::to_string(arg.index + 1) +
-                            " in '" + shown_ + "' (" + conn_->path + ")");
+                        "Too few parameters. Expected " + std::to_string(arg.index + 1) + " in '" +
+                            shown_ + "' (" + conn_->path + ")");
         Bind(index, positional[arg.index]);
         ++positional_used;
         break;

@@ -80,9 +80,7 @@ struct Recordset::Impl {
 
   int64_t size() const { return static_cast<int64_t>(rows.size()); }
 
-  std::string Where() const {
-    return "record set '" + shown + "' in " + path;
-  }
+  std::string Where() const { return "record set '" + shown + "' in " + path; }
 
   // How a write of the set is named in its failures: the statement that
   // failed and the set it wrote for.
@@ -91,16 +89,14 @@ struct Recordset::Impl {
   void CheckOpen() const {
     if (closed)
       throw Failure(err::kDbGeneric, kRecordsetSource,
-                    "Object invalid or no longer set: " + Where() +
-                        " is closed.");
+                    "Object invalid or no longer set: " + Where() + " is closed.");
   }
 
   int Column(const std::string& name) const {
     auto it = by_name.find(FoldName(name));
     if (it == by_name.end())
       throw Failure(err::kDbItemNotFound, kRecordsetSource,
-                    "Item not found in this collection. (field '" + name + "' of " + Where() +
-                        ")");
+                    "Item not found in this collection. (field '" + name + "' of " + Where() + ")");
     return it->second;
   }
 
@@ -273,8 +269,8 @@ struct Recordset::Impl {
     std::vector<std::string> names;
     {
       Statement st(conn.get(),
-                   "SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial",
-                   shown, kRecordsetSource);
+                   "SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial", shown,
+                   kRecordsetSource);
       st.Bind(1, Value(base));
       while (st.Step())
         names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
@@ -287,17 +283,19 @@ struct Recordset::Impl {
       bool plain = true;
       while (st.Step()) {
         const unsigned char* col = sqlite3_column_text(st.get(), 0);
-        if (col == nullptr) plain = false;  // an index on an expression
-        else key.emplace_back(reinterpret_cast<const char*>(col));
+        if (col == nullptr)
+          plain = false;  // an index on an expression
+        else
+          key.emplace_back(reinterpret_cast<const char*>(col));
       }
       if (plain && !key.empty()) unique_keys->push_back(key);
     }
     return *unique_keys;
   }
 
-  // After an insert met a unique key: the row that holds the key, edited
-  // with the other fields that were set. Nothing when no key of the table
-  // explains the clash.
+  // After an insert met a unique key: the row that another program stored
+  // with that key since the set was read, edited with the other fields
+  // that were set. Nothing when no such row explains the clash.
   std::optional<int64_t> EditRowWithSameKey() {
     for (const std::vector<std::string>& key : UniqueKeys()) {
       std::vector<int> key_cols;
@@ -325,6 +323,10 @@ struct Recordset::Impl {
         if (!st.Step()) continue;
         rowid = sqlite3_column_int64(st.get(), 0);
       }
+      // A row the set already holds is a duplicate the caller could have
+      // found, not a race: that stays a failure.
+      if (std::optional<int64_t> known = PosOfRowid(rowid); known && !deleted[*known])
+        return std::nullopt;
       std::vector<int> rest;
       for (int c : ChangedColumns()) {
         bool is_key = false;
@@ -356,8 +358,7 @@ struct Recordset::Impl {
       for (size_t k = 0; k < set.size(); ++k) st.Bind(static_cast<int>(k) + 1, buffer[set[k]]);
       int rc = st.TryStep();
       if (rc == SQLITE_DONE) return sqlite3_last_insert_rowid(conn->db);
-      if (rc != SQLITE_CONSTRAINT_UNIQUE && rc != SQLITE_CONSTRAINT_PRIMARYKEY)
-        throw st.Error(rc);
+      if (rc != SQLITE_CONSTRAINT_UNIQUE && rc != SQLITE_CONSTRAINT_PRIMARYKEY) throw st.Error(rc);
       clash = st.Error(rc);
     }
     if (auto rowid = EditRowWithSameKey()) return *rowid;
@@ -374,8 +375,7 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
   impl->type = request.type;
   impl->path = conn->path;
   impl->shown = request.shown;
-  TranslatedSql t =
-      Translate(*conn, request.statement, request.parameter_names, kRecordsetSource);
+  TranslatedSql t = Translate(*conn, request.statement, request.parameter_names, kRecordsetSource);
 
   std::string sql = t.sql;
   if (request.type == RecordsetType::kDynaset) {
@@ -611,8 +611,7 @@ void Recordset::Update() {
       if (!m.WriteColumns(m.rowids[p], set)) {
         m.MarkDeleted(p);
         m.pending = Impl::Pending::kNone;
-        throw Failure(err::kDbGeneric, kRecordsetSource,
-                      "Record is deleted. (" + m.Where() + ")");
+        throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
       }
       std::optional<Impl::Row> row = m.LoadRow(m.rowids[p], &m.buffer);
       m.ReplaceRow(p, row ? std::move(*row) : m.buffer);

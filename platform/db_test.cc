@@ -257,14 +257,17 @@ TEST_F(DbTest, DateTimesRoundTripAndLiteralsSelectAndDelete) {
   rs->SetField("DATE", "2024/1/5 7:00:00");  // a date text is taken as its date
   rs->Update();
   EXPECT_EQ(rs->Field("DATE"), Value(times[2]));
-  ExpectFailure([&] {
-    rs->AddNew();
-    rs->SetField("DATE", "yesterday");
-  }, err::kTypeMismatch);
+  ExpectFailure(
+      [&] {
+        rs->AddNew();
+        rs->SetField("DATE", "yesterday");
+      },
+      err::kTypeMismatch);
   rs->CancelUpdate();
 
-  auto slot = db_->OpenRecordset("SELECT * FROM D_5DAT WHERE DATE = #2024/01/05 7:00:00# AND "
-                                 "TAG_ID = 3");
+  auto slot = db_->OpenRecordset(
+      "SELECT * FROM D_5DAT WHERE DATE = #2024/01/05 7:00:00# AND "
+      "TAG_ID = 3");
   ASSERT_EQ(slot->RecordCount(), 1);
   EXPECT_TRUE(slot->Field("DATE").IsDateTime());
   EXPECT_EQ(slot->Field("DATE").AsDateTime(), times[2]);
@@ -321,13 +324,14 @@ TEST_F(DbTest, RecordsetDeleteAndReadOnlyJoins) {
   rs->FindFirst("TAG_ID = 4");
   EXPECT_FALSE(rs->NoMatch());
 
-  auto join = db_->OpenRecordset(
-      "SELECT * FROM D_DDAT INNER JOIN D_5DAT ON D_DDAT.TAG_ID = D_5DAT.TAG_ID");
+  auto join =
+      db_->OpenRecordset("SELECT * FROM D_DDAT INNER JOIN D_5DAT ON D_DDAT.TAG_ID = D_5DAT.TAG_ID");
   ExpectFailure([&] { join->AddNew(); }, err::kDbGeneric, {"read-only"});
 }
 
 TEST_F(DbTest, StoredQueryWithParameter) {
-  db_->CreateTable("日報情報", {{"ページNO", "INTEGER"}, {"項目NO", "INTEGER"}, {"TAG_ID", "INTEGER"}});
+  db_->CreateTable("日報情報",
+                   {{"ページNO", "INTEGER"}, {"項目NO", "INTEGER"}, {"TAG_ID", "INTEGER"}});
   db_->CreateTable("M_TAG", {{"TAG_ID", "INTEGER"}, {"TAG", "TEXT"}});
   auto items = db_->OpenRecordset("日報情報");
   auto tags = db_->OpenRecordset("[M_TAG]");
@@ -347,8 +351,7 @@ TEST_F(DbTest, StoredQueryWithParameter) {
                       "M_TAG.TAG_ID WHERE [ページNO] = [Set_Date] ORDER BY [項目NO]",
                       {"Set_Date"});
   db_->CreateQueryDef("M_TAGGET", "SELECT * FROM M_TAG ORDER BY TAG");
-  EXPECT_EQ(db_->QueryDefNames(),
-            (std::vector<std::string>{"M_TAGGET", "日報情報ページ単位抽出"}));
+  EXPECT_EQ(db_->QueryDefNames(), (std::vector<std::string>{"M_TAGGET", "日報情報ページ単位抽出"}));
 
   QueryDef q = db_->GetQueryDef("日報情報ページ単位抽出");
   q.SetParameter("set_date", 2);
@@ -365,8 +368,8 @@ TEST_F(DbTest, StoredQueryWithParameter) {
                 {"Item not found in this collection.", "NoSuchQuery"});
   ExpectFailure([&] { q.SetParameter("Page", 1); }, err::kDbItemNotFound, {"Page"});
   EXPECT_EQ(db_->OpenRecordset("M_TAGGET", RecordsetType::kSnapshot)->Field("TAG"), Value("T1"));
-  ExpectFailure([&] { db_->CreateQueryDef("Bad", "SELECT * FROM Nowhere"); },
-                err::kDbTableNotFound, {"Nowhere"});
+  ExpectFailure([&] { db_->CreateQueryDef("Bad", "SELECT * FROM Nowhere"); }, err::kDbTableNotFound,
+                {"Nowhere"});
 }
 
 TEST_F(DbTest, AddingARowAnotherProgramJustAddedEditsIt) {
@@ -396,6 +399,15 @@ TEST_F(DbTest, AddingARowAnotherProgramJustAddedEditsIt) {
   ASSERT_EQ(all->RecordCount(), 1);
   EXPECT_EQ(all->Field("DATA"), Value(2.5));
   EXPECT_EQ(all->Field("DATE"), Value(slot));
+
+  // Adding a row the set already holds is the caller's duplicate, not a
+  // race: it fails and the stored row keeps its value.
+  mine->AddNew();
+  mine->SetField("TAG_ID", 7);
+  mine->SetField("DATE", slot);
+  mine->SetField("DATA", 9.0);
+  ExpectFailure([&] { mine->Update(); }, err::kDbGeneric, {"UNIQUE", path_});
+  EXPECT_EQ(other->OpenRecordset("D_5DAT")->Field("DATA"), Value(2.5));
 }
 
 TEST_F(DbTest, SchemaOperations) {
@@ -409,8 +421,11 @@ TEST_F(DbTest, SchemaOperations) {
   ExpectFailure([&] { db_->DeleteTable("D_30DAT"); }, err::kDbItemNotFound, {"D_30DAT"});
   ExpectFailure([&] { db_->CreateTable("D_5DAT", IntervalFields()); }, err::kDbGeneric,
                 {"D_5DAT", path_});
-  ExpectFailure([&] { db_->CreateTable("X", {{"A", "TEXT); DROP TABLE D_5DAT; --"}}); },
-                err::kDbSyntax);
+  ExpectFailure(
+      [&] {
+        db_->CreateTable("X", {{"A", "TEXT); DROP TABLE D_5DAT; --"}});
+      },
+      err::kDbSyntax);
 }
 
 TEST_F(DbTest, CompactCopiesIntoANewFile) {

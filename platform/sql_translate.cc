@@ -260,8 +260,7 @@ SelectShape AnalyzeSelect(const std::string& sql) {
       continue;
     }
     if (depth != 0) continue;
-    if (IsAnyWord(tz, t,
-                  {"UNION", "INTERSECT", "EXCEPT", "GROUP", "HAVING", "WINDOW", "VALUES"}))
+    if (IsAnyWord(tz, t, {"UNION", "INTERSECT", "EXCEPT", "GROUP", "HAVING", "WINDOW", "VALUES"}))
       return shape;
     if (!seen_from && IsWord(tz, t, "FROM")) {
       seen_from = true;

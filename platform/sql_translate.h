@@ -45,9 +45,9 @@ TranslatedSql TranslateSql(const std::string& statement,
 // The shape of a translated SELECT that decides whether a dynaset over it
 // can write: one table after FROM, no join, grouping, DISTINCT or compound.
 struct SelectShape {
-  bool is_select = false;    // starts with SELECT (or WITH)
-  std::string base_table;    // empty when the rows cannot be written back
-  size_t after_select = 0;   // offset just after the SELECT keyword
+  bool is_select = false;   // starts with SELECT (or WITH)
+  std::string base_table;   // empty when the rows cannot be written back
+  size_t after_select = 0;  // offset just after the SELECT keyword
 };
 SelectShape AnalyzeSelect(const std::string& translated_sql);
 
