@@ -12,6 +12,7 @@
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
+#include "platform/single_instance.h"
 
 namespace velmori {
 namespace {
@@ -101,7 +102,18 @@ TEST_F(ShukeiTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   EXPECT_EQ(plant.Read("LXLOG/20240121.TXT"), "");
 }
 
-TEST_F(ShukeiTest, ASecondCopyEndsAtOnceAndABadArgumentIsLogged) {
+TEST_F(ShukeiTest, ASecondCopyEndsAtOnceAndTouchesNothing) {
+  plant.CloseDatabases();
+  // This process takes the installation's 集計 lock, as a running copy
+  // holds it; it keeps it until the test program ends.
+  ASSERT_FALSE(AnotherInstanceRunning("集計"));
+  plant.SetConfig("SYUKEI", "FLG", "1");
+  EXPECT_EQ(Run("2024/01/05 11:05:00", "not-a-date"), 0);
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "1");
+  EXPECT_EQ(plant.Read("LXLOG/20240105.TXT"), "");
+}
+
+TEST_F(ShukeiTest, ABadArgumentIsLogged) {
   plant.CloseDatabases();
   EXPECT_EQ(Run("2024/01/05 11:05:00", "not-a-date"), 1);
   const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240105.TXT"));
