@@ -6,16 +6,15 @@
 #include "platform/error.h"
 
 namespace velmori {
-namespace {
 
-// The slot arithmetic works in 16-bit integers; a result that does not fit
-// is the overflow it always was, not a silently wrapped column.
 int16_t To16(int32_t v) {
   if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) {
     throw Failure(err::kOverflow, "", "Overflow");
   }
   return static_cast<int16_t>(v);
 }
+
+namespace {
 
 [[noreturn]] void NotADate() { throw Failure(err::kTypeMismatch, "", "Type mismatch"); }
 

@@ -15,6 +15,10 @@
 
 namespace velmori {
 
+// The slot and retention arithmetic works in 16-bit integers; a result that
+// does not fit is the overflow it always was, not a silently wrapped column.
+int16_t To16(int32_t v);
+
 struct BusinessPeriods {
   std::string day_key;           // "yyyy/m/d", the row key in D_DDAT
   int16_t hour_slot = 0;         // DATA_n of the hour in the day row

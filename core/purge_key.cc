@@ -10,13 +10,6 @@
 namespace velmori {
 namespace {
 
-int16_t To16(int32_t v) {
-  if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) {
-    throw Failure(err::kOverflow, "", "Overflow");
-  }
-  return static_cast<int16_t>(v);
-}
-
 // The retention in days is a 16-bit product, which bounds it to 89 years.
 int16_t RetentionDays(int16_t years) { return To16(int32_t{years} * 365); }
 
