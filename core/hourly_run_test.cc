@@ -78,7 +78,7 @@ TEST_F(HourlyRunTest, EveryCollectedKindWritesItsHour) {
   const Expect cases[] = {
       {a, "DATA_11", "15.0"}, {a, "TOTAL", "15.0"}, {a, "AVE", "15.0"},
       {b, "DATA_11", "*"},    {b, "TOTAL", ""} /* a single "*": no summary */,
-      {c, "DATA_11", "42.0"}, {d, "DATA_11", std::nullopt},
+      {c, "DATA_11", "42.0"}, {d, "DATA_11", ""} /* calculated, no formula */,
       {e, "DATA_11", kNull},  {e, "TOTAL", kNull},
       {f, "DATA_10", "3.0"},  {f, "DATA_11", kNull},
       {g, "DATA_11", "30"},   {h, "DATA_11", std::nullopt},

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/calc_tags.h"
+#include "core/odbc_tags.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 
@@ -34,9 +36,13 @@ void OpenTagRowForWriting(const AggregationRun& run, db::Recordset& rows, bool i
   rows.Edit();
 }
 
-void RunTagKindPasses(AggregationRun& /*run*/, db::Recordset& /*rows*/) {
-  // ODBC, calculated, spreadsheet input and spreadsheet result tags come
-  // here, in that order.
+void RunTagKindPasses(AggregationRun& run, db::Recordset& rows) {
+  // The order decides what each pass sees: formulas read the ODBC values of
+  // the hour, the spreadsheet gets the calculated ones, and what it gives
+  // back comes last, so no formula of this run reads it.
+  ProcessOdbcTags(run, rows);
+  ProcessCalcTags(run, rows);
+  // Spreadsheet input, then spreadsheet result tags go here.
 }
 
 }  // namespace velmori

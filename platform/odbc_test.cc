@@ -1,0 +1,134 @@
+// The ODBC client against a SQLite file reached through the SQLite ODBC
+// driver: what a first row's column reads as, and what each failure says.
+
+#include "platform/odbc.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/error.h"
+#include "platform/odbc_test_source.h"
+
+namespace velmori::odbc {
+namespace {
+
+using testing::TestOdbcSource;
+
+class OdbcTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto db = db::Database::Create(TestOdbcSource::Get().database().string());
+    db->Execute("CREATE TABLE readings (id INTEGER, num REAL, whole INTEGER, txt TEXT)");
+    db->Execute("INSERT INTO readings VALUES (1, 12.5, 7, '12.5')");
+    db->Execute("INSERT INTO readings VALUES (2, NULL, NULL, NULL)");
+    db->Execute("INSERT INTO readings VALUES (3, -0.25, 9, '温度')");
+    db->Execute("INSERT INTO readings VALUES (4, 0, 0, ?)", {std::string(3000, 'x') + "end"});
+  }
+
+  // Runs `query` on the test source; the failure it raises, if any.
+  static std::optional<Failure> FailureOf(const std::string& query,
+                                          const std::string& column = "LXDATA") {
+    try {
+      Connection connection(TestOdbcSource::kName);
+      Result result(connection, query);
+      result.Field(column);
+    } catch (const Failure& f) {
+      return f;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST(OdbcConnectionTextTest, OnlyAPlainNameBecomesAConnection) {
+  EXPECT_EQ(ConnectionText("LXDATA"), "DSN=LXDATA;");
+  EXPECT_EQ(ConnectionText("Plant DB 2"), "DSN=Plant DB 2;");
+  for (const char* name : {"", "LXDATA;UID=sa;PWD=x", "{LXDATA}", "DRIVER=x", "a}b"}) {
+    SCOPED_TRACE(name);
+    try {
+      ConnectionText(name);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), err::kInvalidProcedureCall);
+      EXPECT_EQ(f.source(), "ODBC");
+    }
+  }
+}
+
+TEST_F(OdbcTest, FirstRowColumnReadsAsNumberTextOrNull) {
+  struct Case {
+    const char* query;
+    db::Value expected;
+    bool eof = false;
+  };
+  const Case cases[] = {
+      {"SELECT num AS LXDATA FROM readings WHERE id = 1", 12.5},
+      {"SELECT whole AS LXDATA FROM readings WHERE id = 1", int64_t{7}},
+      {"SELECT txt AS LXDATA FROM readings WHERE id = 1", "12.5"},
+      {"SELECT num AS LXDATA FROM readings WHERE id = 2", db::Value()},
+      {"SELECT whole AS LXDATA FROM readings WHERE id = 2", db::Value()},
+      {"SELECT txt AS LXDATA FROM readings WHERE id = 2", db::Value()},
+      {"SELECT txt AS LXDATA FROM readings WHERE id = 3", "温度"},
+      {"SELECT txt AS LXDATA FROM readings WHERE id = 4", std::string(3000, 'x') + "end"},
+      {"SELECT id AS other, num AS lxdata FROM readings ORDER BY id DESC", 0.0},
+      {"SELECT num AS LXDATA FROM readings WHERE id = 99", db::Value(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    Connection connection(TestOdbcSource::kName);
+    Result result(connection, c.query);
+    ASSERT_EQ(result.Eof(), c.eof);
+    if (!c.eof) {
+      const db::Value v = result.Field("LXDATA");
+      EXPECT_EQ(v, c.expected) << v.AsText();
+    }
+  }
+}
+
+TEST_F(OdbcTest, FailuresCarryTheDriversNumberAndText) {
+  struct Case {
+    const char* query;
+    const char* column;
+    int number;
+    const char* text;
+  };
+  const Case cases[] = {
+      // The SQLite driver reports SQLite's own code: 1 for a general error.
+      {"SELECT LXDATA FROM no_such_table", "LXDATA", 1, "no such table: no_such_table"},
+      {"SELECT num FROM readings", "LXDATA", err::kDbItemNotFound, "no column \"LXDATA\""},
+      {"SELECT num AS LXDATA FROM readings WHERE id = 99", "LXDATA", err::kDbNoCurrentRecord,
+       "no row"},
+      {"UPDATE readings SET num = num WHERE id = 99", "LXDATA", err::kInvalidProcedureCall,
+       "no rows to read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const std::optional<Failure> f = FailureOf(c.query, c.column);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->number(), c.number);
+    EXPECT_EQ(f->source(), "ODBC");
+    EXPECT_NE(f->description().find(c.text), std::string::npos) << f->description();
+  }
+}
+
+TEST_F(OdbcTest, AnUnknownDataSourceFailsWithTheDriverManagersText) {
+  try {
+    Connection connection("NO_SUCH_SOURCE");
+    FAIL() << "connected";
+  } catch (const Failure& f) {
+    // The driver manager gives no native number of its own.
+    EXPECT_EQ(f.number(), err::kDbGeneric);
+    EXPECT_EQ(f.source(), "ODBC");
+    EXPECT_NE(f.description().find("IM002"), std::string::npos) << f.description();
+  }
+}
+
+TEST_F(OdbcTest, AConnectionServesOneQueryAfterAnother) {
+  Connection connection(TestOdbcSource::kName);
+  EXPECT_THROW(Result(connection, "SELECT nonsense FROM"), Failure);
+  Result result(connection, "SELECT whole AS LXDATA FROM readings WHERE id = 3");
+  EXPECT_EQ(result.Field("LXDATA"), int64_t{9});
+}
+
+}  // namespace
+}  // namespace velmori::odbc
