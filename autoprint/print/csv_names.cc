@@ -1,0 +1,62 @@
+#include "autoprint/print/csv_names.h"
+
+#include <cstdio>
+
+#include "platform/format.h"
+
+namespace velmori {
+namespace {
+
+// The report periods of the three kinds end on these days before the run:
+// yesterday, a day of the month that ended yesterday, a day of the year
+// that ended yesterday.
+DateTime DailyDay(DateTime now) { return AddDays(now, -1); }
+DateTime MonthlyDay(DateTime now) { return AddDays(now, -27); }
+DateTime YearlyDay(DateTime now) { return AddDays(now, -365); }
+
+}  // namespace
+
+std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime now, int16_t page) {
+  std::string name;
+  switch (file) {
+    case CsvFileKind::kDaily:
+      name = FormatDateTime(DailyDay(now), "yymmdd");
+      break;
+    case CsvFileKind::kWeekly:
+      name = "W_" + FormatDateTime(DailyDay(now), "yymmdd");
+      break;
+    case CsvFileKind::kHalfHour:
+      name = "30Min_" + FormatDateTime(DailyDay(now), "yymmdd");
+      break;
+    case CsvFileKind::kFiveMinute:
+      name = "5Min_" + FormatDateTime(DailyDay(now), "yymmdd");
+      break;
+    case CsvFileKind::kRawFiveMinute:
+      name = "F_" + FormatDateTime(DailyDay(now), "yymmdd");
+      break;
+    case CsvFileKind::kMonthly:
+      name = FormatDateTime(MonthlyDay(now), "yymm");
+      break;
+    case CsvFileKind::kYearly:
+      name = FormatDateTime(YearlyDay(now), "yy");
+      break;
+  }
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d", static_cast<int>(page));
+  return folder + "/" + name + number + ".csv";
+}
+
+std::string PeriodTitleOf(int16_t report_kind, DateTime now, int16_t western_year) {
+  const bool western = western_year != 0;
+  switch (report_kind) {
+    case 2:
+      return FormatDateTime(MonthlyDay(now), western ? "yyyy年 m月" : "ggg e年 m月");
+    case 3:
+      return FormatDateTime(YearlyDay(now), western ? "yyyy年度" : "ggg e年度");
+    default:
+      return FormatDateTime(DailyDay(now),
+                            western ? "yyyy年 m月 d日 aaaa" : "ggg e年 m月 d日 aaaa");
+  }
+}
+
+}  // namespace velmori

@@ -1,0 +1,184 @@
+// The built autoprint on an installation made by mkinstall, started the
+// morning after a day of data: the CSV files of the selected pages land in
+// the configured folder, named by the day, month and year they report.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/testing/plant_fixture.h"
+#include "platform/cp932.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PlantFixture;
+
+class AutoprintE2eTest : public ::testing::Test {
+ protected:
+  AutoprintE2eTest() : plant(VELMORI_BIN_DIR "/mkinstall") {
+    plant.SetConfig("Nippou", "Hour", "8");
+    plant.SetConfig("Geppou", "Day", "1");
+    plant.SetConfig("Nenpou", "Month", "4");
+    plant.SetConfig("File", "CsvOut", "1");
+    plant.SetConfig("Teiji", "Flg", "0");
+    plant.SetConfig("5MIN", "FLG", "1");
+
+    flow = plant.AddTag({.name = "FLOW", .pattern = "0.0"});
+    level = plant.AddTag({.name = "LEVEL", .pattern = "0.00"});
+    // Daily page 1 holds both tags, page 2 one; only page 1 is listed.
+    for (const auto& [page, item, tag] :
+         std::vector<std::tuple<int, int, int64_t>>{{1, 1, flow}, {1, 2, level}, {2, 1, flow}}) {
+      plant.master().Execute("INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (?, ?, ?)",
+                             {page, item, tag});
+    }
+    for (const char* kind : {"月報", "年報"}) {
+      plant.master().Execute(std::string("INSERT INTO ") + kind +
+                                 "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 1, ?)",
+                             {flow});
+    }
+    for (const char* kind : {"日報", "月報", "年報"}) {
+      plant.master().Execute(std::string("INSERT INTO ") + kind + "出力ページ (PAGE) VALUES (1)");
+      plant.master().Execute(std::string("INSERT INTO ") + kind +
+                                 "ページタイトル (PAGE, Title) VALUES (1, ?)",
+                             {std::string("第一") + kind});
+    }
+  }
+
+  // A row of D_DDAT, D_MDAT or D_YDAT whose n-th column holds "n.0".
+  void AddPeriodRow(const std::string& table, int64_t tag, const std::string& key, int columns) {
+    std::string names = "TAG_ID, DATE", marks = "?, ?";
+    std::vector<db::Value> values = {tag, key};
+    for (int i = 1; i <= columns; ++i) {
+      names += ", DATA_" + std::to_string(i);
+      marks += ", ?";
+      values.push_back(std::to_string(i) + ".0");
+    }
+    names += ", TOTAL, AVE, MAX, MIN";
+    marks += ", ?, ?, ?, ?";
+    for (const char* v : {"300.0", "12.5", "24.0", "1.0"}) values.push_back(v);
+    plant.data().Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
+                         values);
+  }
+
+  int Run(const std::string& now) {
+    plant.CloseDatabases();
+    const std::string command =
+        "VELMORI_NOW='" + now + "' '" + plant.Path("autoprint").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    plant.ReopenDatabases();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::set<std::string> CsvFiles() const {
+    std::set<std::string> names;
+    if (!fs::is_directory(plant.Path("CSV"))) return names;
+    for (const auto& entry : fs::directory_iterator(plant.Path("CSV"))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  std::vector<std::string> CsvLines(const std::string& name) const {
+    const std::string text = Cp932ToUtf8(plant.Read("CSV/" + name));
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = text.find("\r\n", start);
+      if (end == std::string::npos) break;
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
+  }
+
+  PlantFixture plant;
+  int64_t flow = 0;
+  int64_t level = 0;
+};
+
+TEST_F(AutoprintE2eTest, FilesOfTheDayMonthAndYearThatEndedYesterday) {
+  // 1 April 2024 opens the business month and the business year.
+  AddPeriodRow("D_DDAT", flow, "2024/3/31", 24);
+  AddPeriodRow("D_DDAT", level, "2024/3/31", 24);
+  AddPeriodRow("D_MDAT", flow, "2024/3", 31);
+  AddPeriodRow("D_YDAT", flow, "2023", 12);
+  for (const char* table : {"D_30DAT", "D_5DAT"}) {
+    plant.data().Execute("INSERT INTO " + std::string(table) +
+                             " (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
+                         {flow, MakeDateTime(2024, 3, 31, 0, 30), 12.5});
+  }
+
+  ASSERT_EQ(Run("2024/04/01 06:30:00"), 0);
+
+  EXPECT_EQ(CsvFiles(), (std::set<std::string>{"24033101.csv", "W_24033101.csv",
+                                               "30Min_24033101.csv", "5Min_24033101.csv",
+                                               "240301.csv", "2301.csv"}));
+  EXPECT_EQ(plant.Read("LXLOG/20240401.TXT"), "");
+
+  const std::vector<std::string> daily = CsvLines("24033101.csv");
+  ASSERT_GE(daily.size(), 7u);
+  EXPECT_EQ(daily[0], "第一日報");
+  EXPECT_EQ(daily[1], "2024年 3月 31日 日曜日");
+  EXPECT_EQ(daily[6], "08:00,1.0,1.0,");  // the business day's first hour
+  EXPECT_EQ(daily.size(), 6u + 24u + 4u);
+
+  const std::vector<std::string> half_hour = CsvLines("30Min_24033101.csv");
+  ASSERT_GE(half_hour.size(), 8u);
+  EXPECT_EQ(half_hour[1], "2024年 3月 31日 日曜日");
+  EXPECT_EQ(half_hour[7], "00:30,12.5,,");
+
+  EXPECT_EQ(CsvLines("W_24033101.csv").at(1), "2024年 3月 31日 日曜日");
+  EXPECT_EQ(CsvLines("5Min_24033101.csv").at(1), "2024年 3月 31日 日曜日");
+
+  const std::vector<std::string> monthly = CsvLines("240301.csv");
+  ASSERT_GE(monthly.size(), 7u);
+  EXPECT_EQ(monthly[0], "第一月報");
+  EXPECT_EQ(monthly[1], "2024年 3月");
+  EXPECT_EQ(monthly[6], "1,1.0,");
+  EXPECT_EQ(monthly.size(), 6u + 31u + 4u);
+
+  const std::vector<std::string> yearly = CsvLines("2301.csv");
+  ASSERT_GE(yearly.size(), 7u);
+  EXPECT_EQ(yearly[1], "2023年度");
+  EXPECT_EQ(yearly[6], "4,1.0,");
+}
+
+TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithPrintingOn) {
+  // Five-minute values come from yesterday's raw minute file. Sheets
+  // cannot be printed on this installation: each is logged, and the files
+  // are written all the same.
+  plant.SetConfig("5MIN", "FLG", "0");
+  plant.SetConfig("Teiji", "Flg", "1");
+  plant.SetConfig("Mode", "Year", "0");
+  AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
+  std::map<std::string, std::map<int, double>> minutes;
+  for (int i = 0; i <= 1440; ++i) minutes["FLOW"][i] = 7.0;
+  plant.WriteRawDay(MakeDateTime(2024, 3, 4), minutes);
+
+  ASSERT_EQ(Run("2024/03/05 06:30:00"), 0);
+
+  EXPECT_EQ(CsvFiles(), (std::set<std::string>{"24030401.csv", "W_24030401.csv",
+                                               "30Min_24030401.csv", "F_24030401.csv"}));
+  EXPECT_EQ(CsvLines("24030401.csv").at(1), "令和 6年 3月 4日 月曜日");
+  EXPECT_EQ(CsvLines("F_24030401.csv").at(1), "令和 6年 3月 4日 月曜日");
+  const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240305.TXT"));
+  for (const char* sheet : {"日報", "週報", "30分報"}) {
+    EXPECT_NE(log.find(std::string(sheet) + "を印刷できません（帳票印刷は未対応です）"),
+              std::string::npos)
+        << sheet;
+  }
+  EXPECT_EQ(log.find("5分報"), std::string::npos);
+  EXPECT_EQ(log.find("定時刻印刷に失敗しました"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmori
