@@ -21,7 +21,8 @@ std::string_view TrimBlanks(std::string_view s) {
 
 bool IsEmptyField(const db::Value& v) { return v.IsNull() || (v.IsText() && v.AsText().empty()); }
 
-// The TAG_ID of a used operand: its field holds neither Null, "" nor 0.
+}  // namespace
+
 std::optional<int64_t> OperandTagId(const db::Recordset& tag, const char* field) {
   const db::Value v = tag.Field(field);
   if (IsEmptyField(v)) return std::nullopt;
@@ -29,6 +30,8 @@ std::optional<int64_t> OperandTagId(const db::Recordset& tag, const char* field)
   if (id == 0) return std::nullopt;
   return id;
 }
+
+namespace {
 
 // Sets every operand text; true when at least one operand has a value.
 bool ReadOperands(const AggregationRun& run, db::Recordset& rows, OperandTexts& memory) {
@@ -49,10 +52,10 @@ bool ReadOperands(const AggregationRun& run, db::Recordset& rows, OperandTexts& 
   return any_value;
 }
 
-// The formatted result of the tag's formula, or nullopt after logging why
-// it cannot be computed. Only the formula's own failures are caught here:
-// one wrong formula must not cost the other tags and the roll-ups their
-// values.
+}  // namespace
+
+// Only the formula's own failures are caught here: one wrong formula must
+// not cost the other tags and the roll-ups their values.
 std::optional<std::string> ComputeFormula(const db::Recordset& tag, std::string_view formula,
                                           const OperandTexts& memory) {
   const std::string pattern = PatternOf(tag);
@@ -72,8 +75,6 @@ std::optional<std::string> ComputeFormula(const db::Recordset& tag, std::string_
     return std::nullopt;
   }
 }
-
-}  // namespace
 
 bool ResolveVariable(const OperandTexts& memory, std::string_view name, double* value) {
   if (name.size() != 1) return false;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,15 @@ inline constexpr std::string_view kCalcFailureMessage = "計算式エラー : TA
 // operand text ("" and a text without a number give 0). Any other name is
 // declined (false) and *value is left as it was.
 bool ResolveVariable(const OperandTexts& memory, std::string_view name, double* value);
+
+// The TAG_ID of a used operand, the field ("A" to "F") holding neither
+// Null, "" nor 0.
+std::optional<int64_t> OperandTagId(const db::Recordset& tag, const char* field);
+
+// The formatted result of the tag's formula over the operand texts, or
+// nullopt after logging why it cannot be computed (one line naming the tag).
+std::optional<std::string> ComputeFormula(const db::Recordset& tag, std::string_view formula,
+                                          const OperandTexts& memory);
 
 // The stored form of a formatted result. With a width, blanks around the
 // text go and a longer text is cut to the width by dropping decimal digits

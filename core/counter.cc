@@ -19,7 +19,7 @@ CounterResult CounterDifference(double current, double previous, std::string_vie
                                 double factor, double pulse_max, double limit) {
   const double shown_current = Shown(current, pattern);
   const double shown_previous = Shown(previous, pattern);
-  CounterResult result{CounterResult::kValue, "", shown_current < shown_previous};
+  CounterResult result{CounterResult::kValue, "", shown_current < shown_previous, 0};
   double raw;
   double shown;
   if (!result.wrapped) {
@@ -29,6 +29,7 @@ CounterResult CounterDifference(double current, double previous, std::string_vie
     raw = (pulse_max - previous + current) * factor;
     shown = (pulse_max - shown_previous + shown_current) * factor;
   }
+  result.increase = raw;
   if (raw > limit) {
     result.kind = CounterResult::kInvalid;
     result.text = std::string(kInvalidValueText);

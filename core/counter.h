@@ -17,6 +17,7 @@ struct CounterResult {
   } kind;
   std::string text;  // what the hour's cell receives
   bool wrapped;      // the counter passed its maximum and began again at 0
+  double increase;   // the scaled increase of the readings as they are, unformatted
 };
 
 // The increase from `previous` to `current`. Whether the counter wrapped is

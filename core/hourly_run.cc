@@ -10,6 +10,7 @@
 #include "core/error_log.h"
 #include "core/hour_pass.h"
 #include "core/rollup.h"
+#include "core/run_frame.h"
 #include "core/running_flag.h"
 #include "platform/error.h"
 #include "platform/single_instance.h"
@@ -26,10 +27,11 @@ constexpr const char* kBackupPhaseText = "ﾊﾞｯｸｱｯﾌﾟDBの集計保
 
 HourlySettings ReadHourlySettings() {
   HourlySettings s;
-  s.data_retention_years = ReadConfigInt16("DB", "Hozon");
-  s.backup_flag = ReadConfigInt16("BackUpDB", "Flg");
-  s.backup_path = BackupDbPath();
-  s.backup_retention_years = ReadConfigInt16("BackUpDB", "Hozon");
+  const StorageSettings storage = ReadStorageSettings();
+  s.data_retention_years = storage.data_retention_years;
+  s.backup_flag = storage.backup_flag;
+  s.backup_path = storage.backup_path;
+  s.backup_retention_years = storage.backup_retention_years;
   s.nippou_hour = ReadConfigInt16("Nippou", "Hour");
   s.geppou_day = ReadConfigInt16("Geppou", "Day");
   s.nenpou_month = ReadConfigInt16("Nenpou", "Month");
@@ -44,28 +46,12 @@ DateTime SlotEndFrom(const std::string& argument) {
     const CivilTime now = ToCivil(Now());
     return MakeDateTime(now.year, now.month, now.day, now.hour);
   }
-  DateTime t;
-  if (!ParseDateTime(argument, &t)) {
-    throw Failure(err::kTypeMismatch, ProgramName(), "型が一致しません。 (" + argument + ")");
-  }
-  return t;
+  return ArgumentDateTime(argument);
 }
 
 void ComputePeriods(AggregationRun& run, const HourlySettings& s) {
   run.periods = ComputeBusinessPeriods(run.slot_end, s.nippou_hour, s.geppou_day, s.nenpou_month);
   run.slot_count = 24;
-}
-
-// A failure of any kind, as the handler reports it.
-Failure AsFailure(const std::exception& e) {
-  if (auto* f = dynamic_cast<const Failure*>(&e)) return *f;
-  return Failure(err::kApplicationDefined, ProgramName(), e.what());
-}
-
-int EndAfterFailure(const char* phase_text, const std::exception& e) {
-  ReportRunFailure(phase_text, AsFailure(e));
-  SetRunningFlag(false);
-  return 1;
 }
 
 }  // namespace
@@ -83,11 +69,7 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
     if (AnotherInstanceRunning("集計")) return 0;
     // The re-aggregation launcher finds a running aggregation by this.
     window = WindowHold::Hold("ThunderRT6FormDC", "集計");
-    SetRunningFlag(true);
-    if (ReadConfigValue("SERVER", "FLG") == "1") {
-      SetRunningFlag(false);
-      return 0;
-    }
+    if (!RaiseRunningFlagUnlessClient()) return 0;
     settings = ReadHourlySettings();
     run.slot_end = SlotEndFrom(argument);
     run.raw_prev_counter_mode = !argument.empty() || settings.zenkai_flag;
@@ -108,7 +90,7 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
       PurgeOldRows(run, table, settings.data_retention_years, Target::kData);
     }
   } catch (const std::exception& e) {
-    return EndAfterFailure(kMainPhaseText, e);
+    return EndRunAfterFailure(kMainPhaseText, e);
   }
 
   // Backup phase: the data database is complete by now; a failure here only
@@ -134,7 +116,7 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
     master->Close();
     data->Close();
   } catch (const std::exception& e) {
-    return EndAfterFailure(kBackupPhaseText, e);
+    return EndRunAfterFailure(kBackupPhaseText, e);
   }
   SetRunningFlag(false);
   return 0;

@@ -61,19 +61,24 @@ void CounterMemoryWrite::Undo(db::Recordset& memory) const {
   memory.Update();
 }
 
+std::optional<double> ReadPrevCounterOrLog(const RawReaderContext& ctx,
+                                           std::string_view tag_name) {
+  try {
+    return RawDataGetPrevCounter(ctx, RawSlotMinuteIndex(ctx), tag_name);
+  } catch (const Failure& f) {
+    WriteErrorLog("前回値読込エラー  TAG=" + std::string(tag_name), f.description(),
+                  kErrorLogIndex);
+    return std::nullopt;
+  }
+}
+
 void IntegratePulseFromRaw(const AggregationRun& run, db::Recordset& row, double current) {
   const db::Recordset& tag = *run.tag_cursor;
   const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
                              run.interval_minutes};
-  double previous;
-  try {
-    previous = RawDataGetPrevCounter(ctx, RawSlotMinuteIndex(ctx), TagNameOf(tag));
-  } catch (const Failure& f) {
-    // Without the previous day's file there is no previous reading; one
-    // line says so and the run goes on with the next tag.
-    WriteErrorLog("前回値読込エラー  TAG=" + TagNameOf(tag), f.description(), kErrorLogIndex);
-    return;
-  }
+  const std::optional<double> read = ReadPrevCounterOrLog(ctx, TagNameOf(tag));
+  if (!read) return;
+  const double previous = *read;
   std::string text;
   if (previous == kMissingValue) {
     text = ZeroText(tag);

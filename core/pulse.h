@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "core/aggregation_run.h"
+#include "core/raw_data.h"
 #include "platform/db.h"
 
 namespace velmori {
@@ -39,6 +41,14 @@ class CounterMemoryWrite {
 // file and the memory is left alone.
 CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memory,
                                   db::Recordset& row, double current);
+
+// A counter's reading one interval before the end of the slot of `ctx`
+// (kMissingValue when no minute holds one). When the raw data cannot be
+// read (the previous day's file at midnight does not exist) there is no
+// previous reading: one line names the tag and the result is nullopt, so
+// the tag gets no value and the pass goes on.
+std::optional<double> ReadPrevCounterOrLog(const RawReaderContext& ctx,
+                                           std::string_view tag_name);
 
 // The raw-previous form: the previous reading is the raw reading one
 // interval before the slot's end. A missing reading gives 0; a previous

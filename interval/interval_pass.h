@@ -1,0 +1,17 @@
+#ifndef VELMORI_INTERVAL_INTERVAL_PASS_H_
+#define VELMORI_INTERVAL_INTERVAL_PASS_H_
+
+#include "interval/interval_run_state.h"
+
+namespace velmori {
+
+// Writes the slot's row of every collected tag into the build's interval
+// table of the data database, then the calculated tags' rows. A tag whose
+// value is missing still gets its row (DATA Null when new, else left as
+// it was). A raw reading that fails is logged once and counts as missing;
+// every other failure ends the pass and reaches the run's handler.
+void AggregateInterval(IntervalRun& run);
+
+}  // namespace velmori
+
+#endif  // VELMORI_INTERVAL_INTERVAL_PASS_H_

@@ -1,0 +1,36 @@
+#include "interval/interval_run_state.h"
+
+#include <string>
+
+#include "platform/program_folder.h"
+
+namespace velmori {
+
+RawReaderContext IntervalRun::ReaderContext() const {
+  return RawReaderContext{ProgramFolder(), slot.end, raw_record_number, build->minutes};
+}
+
+std::unique_ptr<db::Recordset> OpenIntervalRows(db::Database& db, std::string_view table,
+                                                DateTime date) {
+  return db.OpenRecordset("SELECT * FROM " + std::string(table) + " WHERE DATE = ?",
+                          db::RecordsetType::kDynaset, {date});
+}
+
+std::unique_ptr<db::Recordset> OpenIntervalTagRow(db::Database& db, std::string_view table,
+                                                  DateTime date, int64_t tag_id) {
+  return db.OpenRecordset(
+      "SELECT * FROM " + std::string(table) + " WHERE DATE = ? AND TAG_ID = ?",
+      db::RecordsetType::kDynaset, {date, tag_id});
+}
+
+void FindOrAddIntervalRow(db::Recordset& rows, int64_t tag_id, DateTime date) {
+  if (FindPeriodRow(rows, tag_id)) {
+    rows.Edit();
+    return;
+  }
+  rows.AddNew();
+  rows.SetField("TAG_ID", tag_id);
+  rows.SetField("DATE", date);
+}
+
+}  // namespace velmori

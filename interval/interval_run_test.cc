@@ -1,0 +1,142 @@
+// One run of either build as a whole: the running flag, the client PC, the
+// chain it starts, and which phase a failure is reported in.
+
+#include "interval/interval_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/config.h"
+#include "interval/interval_test_plant.h"
+
+namespace velmori {
+namespace {
+
+using testing::IntervalTest;
+using testing::PlantFixture;
+
+class IntervalRunTest : public IntervalTest {
+ protected:
+  IntervalRunTest() {
+    tag = plant.AddTag({.name = "T"});
+    plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"T", {{600, 1.0}, {627, 2.0}, {655, 3.0}}}});
+  }
+  int64_t tag = 0;
+};
+
+TEST_F(IntervalRunTest, TheChainStartsTheNextProgramWithTheSlot) {
+  struct Case {
+    int minutes;
+    const char* now;
+    const char* argument;
+    std::vector<std::string> started;
+  };
+  const Case cases[] = {
+      {5, "2024/01/05 10:07:40", "", {}},
+      {5, "2024/01/05 10:30:10", "", {"halfcount 2024/01/05 10:30:00"}},
+      {5, "2024/01/05 12:00:00", "2024/01/05 11:00:00", {"halfcount 2024/01/05 11:00:00"}},
+      {30, "2024/01/05 11:00:40", "", {"集計"}},
+      {30, "2024/01/05 10:59:00", "", {}},
+      {30, "2024/01/05 11:10:00", "2024/01/05 11:00:00", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.minutes) + " " + c.now + " " + c.argument);
+    started.clear();
+    ASSERT_EQ(Run(c.minutes, c.now, c.argument), 0);
+    EXPECT_EQ(started, c.started);
+    EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  }
+  // 10:07:40 wrote the slot 10:07 with the minutes 10:02 to 10:06.
+  EXPECT_EQ(Data("D_5DAT", tag, "2024/01/05 10:07"), testing::kNull);
+  EXPECT_EQ(Data("D_5DAT", tag, "2024/01/05 10:30"), "2");
+  EXPECT_EQ(Data("D_30DAT", tag, "2024/01/05 10:30"), "1.5");
+  EXPECT_EQ(Data("D_30DAT", tag, "2024/01/05 11:00"), "3");
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+TEST_F(IntervalRunTest, AClientEndsAtOnceWithTheFlagDown) {
+  plant.SetConfig("SERVER", "FLG", "1");
+  plant.SetConfig("DB", "Hozon", "");  // never read
+  EXPECT_EQ(Run(5, "2024/01/05 10:30:00"), 0);
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  EXPECT_EQ(RowCount("D_5DAT"), 0);
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+struct FailureCase {
+  const char* what;
+  int minutes;
+  std::function<void(PlantFixture&)> setup;
+  const char* argument;
+  const char* phase_line;
+  const char* detail;
+  bool rows_written;
+  std::vector<std::string> started;
+};
+
+void BackupUnreachable(PlantFixture& p) {
+  p.SetConfig("BackUpDB", "Flg", "1");
+  p.SetConfig("BackUpDB", "Name", "/nonexistent/backup.mdb");
+}
+
+const FailureCase kFailureCases[] = {
+    {"backup retention empty with the backup off", 5,
+     [](PlantFixture& p) { p.SetConfig("BackUpDB", "Hozon", ""); }, "",
+     "5ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  13", false, {}},
+    {"not a date", 30, [](PlantFixture&) {}, "next tuesday", "30ﾒｲﾝDBの集計保存エラー発生",
+     "ｴﾗｰ番号  13", false, {}},
+    {"retention overflows", 5, [](PlantFixture& p) { p.SetConfig("DB", "Hozon", "90"); }, "",
+     "5ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  6", true, {}},
+    {"master database missing", 5,
+     [](PlantFixture& p) {
+       p.CloseDatabases();
+       std::filesystem::rename(p.Path("LX_DataBase/Velmori.mdb"), p.Path("moved.mdb"));
+     },
+     "", "5ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  3024", false, {}},
+    // The slot is in the data database: the chain goes on all the same.
+    {"backup unreachable", 5, BackupUnreachable, "", "5ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生",
+     "ｴﾗｰ番号 ", true, {"halfcount 2024/01/05 11:00:00"}},
+    {"backup unreachable at the hour", 30, BackupUnreachable, "",
+     "30ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生", "ｴﾗｰ番号 ", true, {"集計"}},
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
+class IntervalFailureTest : public IntervalRunTest,
+                            public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(IntervalFailureTest, IsReportedInItsPhaseAndLowersTheFlag) {
+  const FailureCase& c = GetParam();
+  c.setup(plant);
+  EXPECT_EQ(Run(c.minutes, "2024/01/05 11:00:20", c.argument), 1);
+  const std::string log = plant.TodaysLogText();
+  EXPECT_NE(log.find(std::string(c.phase_line) + "   Value:   Index:999\r\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  EXPECT_EQ(started, c.started);
+  if (std::filesystem::exists(plant.Path("moved.mdb"))) return;
+  plant.ReopenDatabases();
+  const std::string table = c.minutes == 5 ? "D_5DAT" : "D_30DAT";
+  EXPECT_EQ(Data(table, tag, "2024/01/05 11:00").has_value(), c.rows_written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntervalFailureTest, ::testing::ValuesIn(kFailureCases));
+
+TEST_F(IntervalRunTest, AChainStartThatFailsIsReportedAfterTheFlagWentDown) {
+  start_succeeds = false;
+  EXPECT_EQ(Run(5, "2024/01/05 10:30:00"), 1);
+  EXPECT_EQ(started, std::vector<std::string>{"halfcount 2024/01/05 10:30:00"});
+  const std::string log = plant.TodaysLogText();
+  EXPECT_NE(log.find("5ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生   Value:   Index:999\r\n"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("ｴﾗｰ番号  53"), std::string::npos) << log;
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  EXPECT_EQ(Data("D_5DAT", tag, "2024/01/05 10:30"), "2");
+}
+
+}  // namespace
+}  // namespace velmori

@@ -1,0 +1,179 @@
+// The built fivecount on an installation made by mkinstall, run for every
+// 5-minute slot of a day as the scheduler starts it, with the halfcount it
+// starts at every half hour; and a scheduled halfcount at a full hour
+// handing on to 集計.
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "core/testing/plant_fixture.h"
+#include "platform/datetime.h"
+#include "platform/format.h"
+
+namespace velmori {
+namespace {
+
+using testing::PlantFixture;
+using Minutes = std::map<std::string, std::map<int, double>>;
+
+// Whether some process runs the program file `program`.
+bool ProgramRunning(const std::filesystem::path& program) {
+  std::error_code ec;
+  const std::filesystem::path wanted = std::filesystem::canonical(program, ec);
+  if (ec) return false;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char target[4096];
+    const std::string link = std::string("/proc/") + entry->d_name + "/exe";
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;  // gone, a zombie, or not ours to look at
+    target[n] = '\0';
+    if (wanted == target) {
+      found = true;
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+class IntervalE2eTest : public ::testing::Test {
+ protected:
+  IntervalE2eTest() : plant(VELMORI_BIN_DIR "/mkinstall") {}
+
+  int Run(const std::string& program, DateTime now, const std::string& argument = "") {
+    std::string command = "VELMORI_NOW='" + FormatDateTime(now, "yyyy/mm/dd hh:nn:ss") + "' '" +
+                          plant.Path(program).string() + "'";
+    if (!argument.empty()) command += " '" + argument + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Waits until no copy of the installation's `program` runs; false after
+  // a minute.
+  bool WaitUntilEnded(const std::string& program) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (ProgramRunning(plant.Path(program))) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  std::string Data(const std::string& table, int64_t tag, DateTime date) {
+    auto rows = plant.data().OpenRecordset(
+        "SELECT DATA FROM " + table + " WHERE TAG_ID = ? AND DATE = ?",
+        db::RecordsetType::kSnapshot, {tag, date});
+    if (rows->RecordCount() == 0) return "<no row>";
+    rows->MoveFirst();
+    const db::Value v = rows->Field("DATA");
+    return v.IsNull() ? "<null>" : v.AsText();
+  }
+
+  int64_t Count(const std::string& table, int64_t tag) {
+    auto rows = plant.data().OpenRecordset(
+        "SELECT COUNT(*) AS N FROM " + table + " WHERE TAG_ID = ?", db::RecordsetType::kSnapshot,
+        {tag});
+    rows->MoveFirst();
+    return rows->Field("N").AsInteger();
+  }
+
+  PlantFixture plant;
+};
+
+TEST_F(IntervalE2eTest, EveryFiveMinuteSlotOfADayAndEveryHalfHour) {
+  const int64_t a = plant.AddTag({.name = "A"});
+  const int64_t f = plant.AddTag({.name = "F_before", .kind = 9});
+  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0",
+                                  .max = 100000});
+  // A reads the hour of the day, F 1; the counter P rises by 10 a minute
+  // across midnight.
+  for (int day : {5, 6}) {
+    Minutes m;
+    for (int i = 0; i < 1440; ++i) {
+      m["A"][i] = i / 60;
+      m["F_before"][i] = 1;
+      m["P"][i] = 10.0 * ((day - 5) * 1440 + i);
+    }
+    plant.WriteRawDay(MakeDateTime(2024, 1, day), m);
+  }
+  plant.CloseDatabases();
+
+  // The slots ending 00:05 on the 5th to 00:00 on the 6th, each started
+  // 20 s after its end without an argument.
+  const DateTime day = MakeDateTime(2024, 1, 5);
+  for (int slot = 1; slot <= 288; ++slot) {
+    const DateTime end = AddMinutes(day, 5 * slot);
+    ASSERT_EQ(Run("fivecount", AddSeconds(end, 20)), 0) << FormatDateTime(end, "hh:nn");
+    // A halfcount it started must end before the next slot: a second copy
+    // would end at once and leave its half hour undone.
+    ASSERT_TRUE(WaitUntilEnded("halfcount")) << FormatDateTime(end, "hh:nn");
+  }
+  plant.ReopenDatabases();
+
+  EXPECT_EQ(Count("D_5DAT", a), 288);
+  EXPECT_EQ(Count("D_5DAT", p), 288);
+  EXPECT_EQ(Count("D_5DAT", f), 288);
+  EXPECT_EQ(Count("D_30DAT", a), 48);
+  EXPECT_EQ(Count("D_30DAT", p), 48);
+  EXPECT_EQ(Count("D_30DAT", f), 48);
+  for (int slot = 1; slot <= 288; ++slot) {
+    const DateTime end = AddMinutes(day, 5 * slot);
+    SCOPED_TRACE(FormatDateTime(end, "yyyy/mm/dd hh:nn"));
+    // Minutes end - 5 to end - 1 all lie in the hour before `end`'s minute.
+    EXPECT_EQ(Data("D_5DAT", a, end), std::to_string((5 * slot - 5) / 60));
+    EXPECT_EQ(Data("D_5DAT", p, end), "50");
+    EXPECT_EQ(Data("D_5DAT", f, AddMinutes(end, -5)), "1");
+    if (slot % 6 == 0) {
+      EXPECT_EQ(Data("D_30DAT", p, end), "300");
+      EXPECT_EQ(Data("D_30DAT", f, AddMinutes(end, -30)), "1");
+    }
+  }
+  EXPECT_EQ(Data("D_30DAT", a, MakeDateTime(2024, 1, 5, 10, 30)), "10");
+  EXPECT_EQ(Data("D_30DAT", a, MakeDateTime(2024, 1, 6)), "23");
+
+  // halfcount had an argument each time, so no hour was handed on.
+  auto hours = plant.data().OpenRecordset("SELECT * FROM D_DDAT", db::RecordsetType::kSnapshot);
+  EXPECT_EQ(hours->RecordCount(), 0);
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  for (const char* program : {"fivecount", "halfcount", "集計"}) {
+    EXPECT_FALSE(ProgramRunning(plant.Path(program))) << program;
+  }
+  EXPECT_EQ(plant.Read("LXLOG/20240105.TXT"), "");
+  EXPECT_EQ(plant.Read("LXLOG/20240106.TXT"), "");
+}
+
+TEST_F(IntervalE2eTest, AScheduledHalfcountAtTheFullHourHandsOnToTheHourlyRun) {
+  const int64_t a = plant.AddTag({.name = "A"});
+  Minutes m;
+  for (int i = 600; i < 660; ++i) m["A"][i] = i < 630 ? 2 : 4;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant.CloseDatabases();
+
+  ASSERT_EQ(Run("halfcount", MakeDateTime(2024, 1, 5, 11, 0, 40)), 0);
+  ASSERT_TRUE(WaitUntilEnded("集計"));
+  plant.ReopenDatabases();
+
+  EXPECT_EQ(Data("D_30DAT", a, MakeDateTime(2024, 1, 5, 11)), "4");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_11"), "3.0");
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  EXPECT_EQ(plant.Read("LXLOG/20240105.TXT"), "");
+}
+
+}  // namespace
+}  // namespace velmori
