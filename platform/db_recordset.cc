@@ -56,6 +56,9 @@ struct Recordset::Impl {
   std::string base;  // the table written to; empty when the set is read-only
   std::vector<ColumnInfo> cols;
   std::unordered_map<std::string, int> by_name;
+  // Callers name fields as the table spells them; finding those without
+  // folding keeps field access off the profile of a pass.
+  std::unordered_map<std::string, int> by_exact_name;
 
   std::vector<Row> rows;
   std::vector<int64_t> rowids;
@@ -93,6 +96,7 @@ struct Recordset::Impl {
   }
 
   int Column(const std::string& name) const {
+    if (auto exact = by_exact_name.find(name); exact != by_exact_name.end()) return exact->second;
     auto it = by_name.find(FoldName(name));
     if (it == by_name.end())
       throw Failure(err::kDbItemNotFound, kRecordsetSource,
@@ -407,6 +411,7 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
     col.affinity = AffinityOf(sqlite3_column_decltype(s, j));
     int c = static_cast<int>(impl->cols.size());
     impl->by_name.emplace(FoldName(col.name), c);
+    impl->by_exact_name.emplace(col.name, c);
     if (!col.table.empty()) impl->by_name.emplace(FoldName(col.table + "." + col.origin), c);
     impl->cols.push_back(std::move(col));
   }
@@ -613,8 +618,9 @@ void Recordset::Update() {
         m.pending = Impl::Pending::kNone;
         throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
       }
-      std::optional<Impl::Row> row = m.LoadRow(m.rowids[p], &m.buffer);
-      m.ReplaceRow(p, row ? std::move(*row) : m.buffer);
+      // Edit read the row just before and SetField converted every value
+      // to its column's type, so the buffer is what the table now holds.
+      m.ReplaceRow(p, m.buffer);
     }
     m.pos = p;
   }

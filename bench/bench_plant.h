@@ -1,0 +1,83 @@
+#ifndef VELMORI_BENCH_BENCH_PLANT_H_
+#define VELMORI_BENCH_BENCH_PLANT_H_
+
+// A plant of a chosen size on which hourly runs are timed: a temporary
+// installation with the tags, one day of raw minute data with every minute
+// filled, and the rows the day's first hour creates. Every timed hour is a
+// later hour of that same day, so each run finds its rows and updates
+// them, as almost every run of a working plant does.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/business_period.h"
+#include "core/testing/plant_fixture.h"
+#include "platform/datetime.h"
+
+namespace velmori::bench {
+
+// The configured starts of the business day, month and year.
+inline constexpr int16_t kNippouHour = 1;
+inline constexpr int16_t kGeppouDay = 1;
+inline constexpr int16_t kNenpouMonth = 1;
+// [DB] Hozon: the purge runs, but the expired keys hold no rows.
+inline constexpr int16_t kRetentionYears = 5;
+
+struct BenchTag {
+  std::string name;
+  int16_t kind;        // P種別
+  int16_t collection;  // 収集種別
+};
+
+class BenchPlant {
+ public:
+  // Makes the installation and runs the day's first hour, which adds the
+  // day, month and year rows and seeds the counter memory.
+  explicit BenchPlant(int tag_count);
+  ~BenchPlant();
+  BenchPlant(const BenchPlant&) = delete;
+  BenchPlant& operator=(const BenchPlant&) = delete;
+
+  // Hours of the day left to run. The last hour of the day is not used:
+  // its slot ends at midnight, where the readers also look into the next
+  // day's file, which a one-day plant does not have.
+  int FreshHoursLeft() const { return kLastHour - next_hour_ + 1; }
+  // The end of the next hour not yet run; fails when none is left.
+  DateTime TakeFreshHour();
+
+  // One run of the hour ending at `slot_end`, with the clock standing a
+  // few minutes after it (the run aggregates "the hour that has just
+  // ended", so the counters take their previous reading from the memory).
+  // A run that does not end with status 0 is a std::runtime_error.
+  void RunHour(DateTime slot_end, int pause_ms) const;
+
+  // The pauses one run takes: one per tag of the master, one per row of the
+  // business day (month roll-up) and of the business month (year roll-up).
+  int64_t PausesPerRun(DateTime slot_end) const;
+
+  // Bytes of the day's error log; a timed run that logs is not a clean one.
+  int64_t LogBytes() const;
+
+  const std::vector<BenchTag>& tags() const { return tags_; }  // in TAG order
+  std::string master_path() const;
+  std::string data_path() const;
+
+  static BusinessPeriods PeriodsOf(DateTime slot_end);
+
+ private:
+  static constexpr int kFirstHour = 2;
+  static constexpr int kLastHour = 23;
+
+  void AddTags(int tag_count);
+  void WriteRawDay() const;
+
+  testing::PlantFixture plant_;
+  DateTime day_;
+  std::vector<BenchTag> tags_;
+  int next_hour_ = kFirstHour;
+};
+
+}  // namespace velmori::bench
+
+#endif  // VELMORI_BENCH_BENCH_PLANT_H_

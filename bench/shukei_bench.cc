@@ -1,0 +1,236 @@
+// Times one hourly aggregation run (集計) on plants of 100, 1,000 and 5,000
+// tags, next to what the database engine alone needs for the same row reads
+// and writes.
+//
+//   shukei_bench                every size without the pauses; with the
+//                               pauses for 100 tags only
+//   shukei_bench --paused_all   with the pauses for every size too (5,000
+//                               tags sleep for minutes per run)
+//
+// Every timed run is a new hour of the same business day on the same plant
+// (the clock moves on one hour per iteration), so every run updates rows
+// that exist and moves the counter memory on by one hour. A plant has 22
+// such hours; each benchmark makes its own plant, so repetitions
+// (--benchmark_repetitions) make new plants and stay comparable. The
+// engine-alone baseline runs untimed just before the run of each hour.
+//
+// Counters of HourlyRun:
+//   sqlite_ms         the engine alone, same reads and writes
+//                     (sqlite_baseline.h)
+//   ratio             run time / sqlite_ms
+//   cpu_ratio         the same for the CPU time (user and system) of each:
+//                     less moved than the wall-clock ratio by other
+//                     programs' disk traffic, which slows both
+//   raw_ms            the run's raw-file reads alone, one per collected tag
+//   writes            the baseline's writes per run, the run's as well
+//   pauses            pauses one run takes at the plant's 10 ms per row
+//   est_paused_s      run time + pauses x 10 ms: the run as the plant runs it
+// Counters of HourlyRunPaused (per iteration one unpaused hour, untimed, and
+// one paused hour, timed):
+//   unpaused_ms, pauses, est_paused_s as above; est_over_measured; and
+//   pause_overrun_us, what each pause costs beyond its 10 ms (the sleep's
+//   own lateness and the slower work after a wake-up).
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/bench_plant.h"
+#include "bench/sqlite_baseline.h"
+#include "core/error_log.h"
+#include "core/raw_data.h"
+#include "core/tag_fields.h"
+#include "platform/program_folder.h"
+
+namespace velmori::bench {
+namespace {
+
+constexpr int kPlantPauseMs = 10;
+constexpr double kPauseSeconds = kPlantPauseMs / 1000.0;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double ThreadCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Keeps the benchmark's timer stopped for a scope, also when it is left by
+// an exception.
+class Untimed {
+ public:
+  explicit Untimed(benchmark::State& state) : state_(state) { state_.PauseTiming(); }
+  ~Untimed() { state_.ResumeTiming(); }
+  Untimed(const Untimed&) = delete;
+  Untimed& operator=(const Untimed&) = delete;
+
+ private:
+  benchmark::State& state_;
+};
+
+// The raw readings one run takes: one reader call per collected tag.
+void ReadRawHour(const BenchPlant& plant, DateTime slot_end) {
+  int16_t record = 1;
+  const std::string_view failure = RawDataGetValueFailureMessage(60);
+  for (const BenchTag& tag : plant.tags()) {
+    if (!IsCollectedTag(tag.kind, tag.collection)) continue;
+    const RawReaderContext ctx{ProgramFolder(), slot_end, record++, 60};
+    benchmark::DoNotOptimize(RawDataGetValue(ctx, tag.kind, tag.collection, tag.name, failure));
+  }
+}
+
+void HourlyRun(benchmark::State& state) {
+  std::unique_ptr<BenchPlant> plant;
+  try {
+    plant = std::make_unique<BenchPlant>(static_cast<int>(state.range(0)));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  const int64_t log_bytes = plant->LogBytes();
+  double run_s = 0, sqlite_s = 0, raw_s = 0, run_cpu_s = 0, sqlite_cpu_s = 0;
+  BaselineWork work;
+  DateTime last_hour;
+  for (auto _ : state) {
+    try {
+      last_hour = plant->TakeFreshHour();
+      {
+        // Before the run: the baseline's writes are then overwritten by
+        // the run's own (sqlite_baseline.h).
+        Untimed untimed(state);
+        const Clock::time_point start = Clock::now();
+        const double cpu = ThreadCpuSeconds();
+        work = RunSqliteBaseline(plant->master_path(), plant->data_path(), last_hour);
+        sqlite_cpu_s += ThreadCpuSeconds() - cpu;
+        sqlite_s += SecondsSince(start);
+      }
+      const Clock::time_point start = Clock::now();
+      const double cpu = ThreadCpuSeconds();
+      plant->RunHour(last_hour, 0);
+      run_cpu_s += ThreadCpuSeconds() - cpu;
+      run_s += SecondsSince(start);
+
+      Untimed untimed(state);
+      const Clock::time_point raw_start = Clock::now();
+      ReadRawHour(*plant, last_hour);
+      raw_s += SecondsSince(raw_start);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+  }
+  if (state.error_occurred()) return;
+  if (plant->LogBytes() != log_bytes) {
+    state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const int64_t pauses = plant->PausesPerRun(last_hour);
+  state.counters["sqlite_ms"] = sqlite_s / n * 1e3;
+  state.counters["ratio"] = run_s / sqlite_s;
+  state.counters["cpu_ratio"] = run_cpu_s / sqlite_cpu_s;
+  state.counters["raw_ms"] = raw_s / n * 1e3;
+  state.counters["writes"] = static_cast<double>(work.writes);
+  state.counters["pauses"] = static_cast<double>(pauses);
+  state.counters["est_paused_s"] = run_s / n + static_cast<double>(pauses) * kPauseSeconds;
+}
+
+void HourlyRunPaused(benchmark::State& state) {
+  std::unique_ptr<BenchPlant> plant;
+  try {
+    plant = std::make_unique<BenchPlant>(static_cast<int>(state.range(0)));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  double unpaused_s = 0, paused_s = 0;
+  DateTime last_hour;
+  for (auto _ : state) {
+    try {
+      {
+        Untimed untimed(state);
+        const DateTime hour = plant->TakeFreshHour();
+        const Clock::time_point start = Clock::now();
+        plant->RunHour(hour, 0);
+        unpaused_s += SecondsSince(start);
+      }
+      last_hour = plant->TakeFreshHour();
+      const Clock::time_point start = Clock::now();
+      plant->RunHour(last_hour, kPlantPauseMs);
+      paused_s += SecondsSince(start);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+  }
+  if (state.error_occurred()) return;
+  const double n = static_cast<double>(state.iterations());
+  const double pauses = static_cast<double>(plant->PausesPerRun(last_hour));
+  const double estimate = unpaused_s / n + pauses * kPauseSeconds;
+  state.counters["unpaused_ms"] = unpaused_s / n * 1e3;
+  state.counters["pauses"] = pauses;
+  state.counters["est_paused_s"] = estimate;
+  state.counters["est_over_measured"] = estimate / (paused_s / n);
+  state.counters["pause_overrun_us"] = ((paused_s - unpaused_s) / n / pauses - kPauseSeconds) * 1e6;
+}
+
+// Iterations per plant: enough for a steady mean, within the plant's 22
+// fresh hours (a paused iteration takes two).
+int UnpausedIterations(int tags) { return tags <= 100 ? 20 : tags <= 1000 ? 10 : 5; }
+int PausedIterations(int tags) { return tags <= 100 ? 3 : 1; }
+
+void RegisterAll(bool paused_all) {
+  for (int tags : {100, 1000, 5000}) {
+    benchmark::RegisterBenchmark("HourlyRun", HourlyRun)
+        ->Arg(tags)
+        ->ArgName("tags")
+        ->Iterations(UnpausedIterations(tags))
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (int tags : {100, 1000, 5000}) {
+    if (tags > 100 && !paused_all) continue;
+    benchmark::RegisterBenchmark("HourlyRunPaused", HourlyRunPaused)
+        ->Arg(tags)
+        ->ArgName("tags")
+        ->Iterations(PausedIterations(tags))
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+}  // namespace
+}  // namespace velmori::bench
+
+int main(int argc, char** argv) {
+  bool paused_all = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--paused_all") {
+      paused_all = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+
+  velmori::SetProgramName("集計");
+  velmori::bench::RegisterAll(paused_all);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
