@@ -36,8 +36,7 @@ void WritePreviousDayLastHour(AggregationRun& run, const std::string& text) {
     prev->MoveFirst();
     prev->Edit();
     prev->SetField(SlotField(24), text);
-    SummarizeRow(run, *prev, 24);
-    prev->Update();
+    UpdateSummarized(run, *prev, 24);
   }
   prev->Close();
 }
@@ -49,9 +48,13 @@ std::string RangeCheckedText(const db::Recordset& tag, double v) {
                           PatternOf(tag));
 }
 
-void AggregateHour(AggregationRun& run) {
+void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
   auto rows = OpenDayRows(*run.data, run.periods.day_key);
-  auto memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
+  // A program with its own counter routine keeps its hands off the memory.
+  std::unique_ptr<db::Recordset> memory;
+  if (!hooks.integrate_pulse) {
+    memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
+  }
   const int16_t hour_slot = run.periods.hour_slot;
   db::Recordset& tag = *run.tag_cursor;
 
@@ -66,27 +69,37 @@ void AggregateHour(AggregationRun& run) {
     }
     FindOrAddPeriodRow(*rows, TagIdOf(tag), run.periods.day_key);
 
-    const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
-                               run.interval_minutes};
-    const RawValue hour = RawDataGetValue(ctx, kind, CollectionKindOf(tag), TagNameOf(tag),
-                                          run.raw_failure_message);
+    RawValue hour;
+    if (hooks.read_value) {
+      hour = hooks.read_value(run, kind, CollectionKindOf(tag), TagNameOf(tag));
+    } else {
+      const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
+                                 run.interval_minutes};
+      hour = RawDataGetValue(ctx, kind, CollectionKindOf(tag), TagNameOf(tag),
+                             run.raw_failure_message);
+    }
     CounterMemoryWrite memory_write;
+    bool summarize = false;
     if (!hour.missing) {
       const double v = hour.value;
       switch (kind) {
         case kNormalTag:
         case kRunTimeTag:
           rows->SetField(SlotField(hour_slot), RangeCheckedText(tag, v));
-          SummarizeRow(run, *rows);
+          summarize = true;
           break;
         case kPulseTag:
-          memory_write = IntegratePulse(run, *memory, *rows, v);
-          SummarizeRow(run, *rows);
+          if (hooks.integrate_pulse) {
+            hooks.integrate_pulse(run, *rows, v);
+          } else {
+            memory_write = IntegratePulse(run, *memory, *rows, v);
+          }
+          summarize = true;
           break;
         case kHourBeforeTag:
           if (hour_slot >= 2) {
             rows->SetField(SlotField(hour_slot - 1), RangeCheckedText(tag, v));
-            SummarizeRow(run, *rows);
+            summarize = true;
           } else {
             WritePreviousDayLastHour(run, RangeCheckedText(tag, v));
           }
@@ -96,9 +109,13 @@ void AggregateHour(AggregationRun& run) {
       }
     }
     try {
-      rows->Update();
+      if (summarize) {
+        UpdateSummarized(run, *rows);
+      } else {
+        rows->Update();
+      }
     } catch (...) {
-      memory_write.Undo(*memory);
+      if (memory) memory_write.Undo(*memory);
       throw;
     }
     tag.MoveNext();
@@ -108,8 +125,8 @@ void AggregateHour(AggregationRun& run) {
     ++run.raw_record_number;
   }
 
-  RunTagKindPasses(run, *rows);
-  memory->Close();
+  RunTagKindPasses(run, *rows, hooks.tag_kind_passes);
+  if (memory) memory->Close();
   rows->Close();
 }
 

@@ -63,8 +63,14 @@ void CounterMemoryWrite::Undo(db::Recordset& memory) const {
 
 std::optional<double> ReadPrevCounterOrLog(const RawReaderContext& ctx,
                                            std::string_view tag_name) {
+  return ReadPrevCounterOrLog(
+      tag_name, [&] { return RawDataGetPrevCounter(ctx, RawSlotMinuteIndex(ctx), tag_name); });
+}
+
+std::optional<double> ReadPrevCounterOrLog(std::string_view tag_name,
+                                           const std::function<double()>& read) {
   try {
-    return RawDataGetPrevCounter(ctx, RawSlotMinuteIndex(ctx), tag_name);
+    return read();
   } catch (const Failure& f) {
     WriteErrorLog("前回値読込エラー  TAG=" + std::string(tag_name), f.description(),
                   kErrorLogIndex);

@@ -6,6 +6,7 @@
 // the master database, or, for a re-aggregation, taken from the raw data.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -49,6 +50,11 @@ CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memo
 // the tag gets no value and the pass goes on.
 std::optional<double> ReadPrevCounterOrLog(const RawReaderContext& ctx,
                                            std::string_view tag_name);
+
+// The same around a program's own reader of the previous reading, called
+// once: a Failure it throws is logged as above and gives nullopt.
+std::optional<double> ReadPrevCounterOrLog(std::string_view tag_name,
+                                           const std::function<double()>& read);
 
 // The raw-previous form: the previous reading is the raw reading one
 // interval before the slot's end. A missing reading gives 0; a previous

@@ -66,8 +66,11 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
     FindOrAddPeriodRow(*rows, tag_id, *shape.target_key);
     const std::string field = SourceFieldFor(RollupKindOf(tag), shape.last_value_slot);
     if (!field.empty()) rows->SetField(column, source->Field(field));
-    if (IsSummarizedKind(TagKindOf(tag))) SummarizeRow(run, *rows, shape.slot_count);
-    rows->Update();
+    if (IsSummarizedKind(TagKindOf(tag))) {
+      UpdateSummarized(run, *rows, shape.slot_count);
+    } else {
+      rows->Update();
+    }
     source->MoveNext();
   }
   rows->Close();

@@ -28,4 +28,8 @@ void SummarizeRow(const AggregationRun& run, db::Recordset& row, int slot_count)
   row.SetField("MIN", s.min);
 }
 
+void UpdateSummarized(const AggregationRun& run, db::Recordset& row, int slot_count) {
+  row.Update([&](db::Recordset& stored) { SummarizeRow(run, stored, slot_count); });
+}
+
 }  // namespace velmori

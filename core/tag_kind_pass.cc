@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/calc_tags.h"
+#include "core/excel_tags.h"
 #include "core/odbc_tags.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
@@ -17,8 +18,7 @@ void RunTagKindPass(AggregationRun& run, db::Recordset& rows, int16_t kind,
     if (TagKindOf(tag) == kind) {
       const bool is_new = !FindPeriodRow(rows, TagIdOf(tag));
       value_routine(run, rows, is_new);
-      SummarizeRow(run, rows);
-      rows.Update();
+      UpdateSummarized(run, rows);
     }
     tag.MoveNext();
   }
@@ -36,13 +36,15 @@ void OpenTagRowForWriting(const AggregationRun& run, db::Recordset& rows, bool i
   rows.Edit();
 }
 
-void RunTagKindPasses(AggregationRun& run, db::Recordset& rows) {
+void RunTagKindPasses(AggregationRun& run, db::Recordset& rows,
+                      const TagKindPassOptions& options) {
   // The order decides what each pass sees: formulas read the ODBC values of
   // the hour, the spreadsheet gets the calculated ones, and what it gives
   // back comes last, so no formula of this run reads it.
   ProcessOdbcTags(run, rows);
-  ProcessCalcTags(run, rows);
-  // Spreadsheet input, then spreadsheet result tags go here.
+  ProcessCalcTags(run, rows, options.calc_result_width);
+  WriteExcelInputTags(run, rows, options.excel);
+  ProcessExcelResultTags(run, rows, options.excel);
 }
 
 }  // namespace velmori

@@ -6,10 +6,14 @@
 // for every tag of the pass's kind let its value routine write the cell,
 // summarise the row and store it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/aggregation_run.h"
+#include "core/calc_tags.h"
+#include "core/excel_tags.h"
 #include "platform/db.h"
 
 namespace velmori {
@@ -26,8 +30,16 @@ void RunTagKindPass(AggregationRun& run, db::Recordset& rows, int16_t kind,
 // key of the period the set holds.
 void OpenTagRowForWriting(const AggregationRun& run, db::Recordset& rows, bool is_new);
 
+// What the current-point run does otherwise in these passes: it keeps a
+// formula result whole and marks its spreadsheet texts and lines.
+struct TagKindPassOptions {
+  std::optional<std::size_t> calc_result_width = kCalcResultWidth;
+  ExcelLinkOptions excel;
+};
+
 // The passes after the hour's collected tags, in their fixed order.
-void RunTagKindPasses(AggregationRun& run, db::Recordset& rows);
+void RunTagKindPasses(AggregationRun& run, db::Recordset& rows,
+                      const TagKindPassOptions& options = {});
 
 }  // namespace velmori
 

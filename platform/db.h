@@ -14,9 +14,11 @@
 //
 // Several programs may have one database open at once: a write waits for
 // another program's write to finish (up to a minute) instead of failing.
-// Each Update and Execute is its own write; there are no transactions.
+// Each Update and Execute is its own write; there are no transactions
+// beyond the one that an Update with a step before its write takes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -127,6 +129,15 @@ class Recordset {
   void AddNew();
   void Edit();
   void Update();
+  // Update, with `before_write` called on the pending row first, inside
+  // one write lock with a fresh read of the stored row: its fields that
+  // were not set since AddNew or Edit show what the table holds at that
+  // moment (another program's writes since Edit, or the row another
+  // program added meanwhile, included), and fields the step sets are
+  // stored too. So a field worked out from the whole row, such as a total
+  // of its cells, covers every cell stored. Other programs' writes wait
+  // meanwhile: the step must be quick.
+  void Update(const std::function<void(Recordset&)>& before_write);
   void CancelUpdate();
   // Deletes the current row; it stays current, unreadable, until a move.
   void Delete();

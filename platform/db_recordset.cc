@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -34,6 +35,33 @@ std::optional<std::string> MatchKey(const Value& v) {
 }
 
 bool SameKey(const Value& a, const Value& b) { return MatchKey(a) == MatchKey(b); }
+
+// The write lock of the database, taken at once (waiting for another
+// program's write as any write does) and held until Commit; a transaction
+// the connection already has open is joined, not nested.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Connection* conn) : conn_(conn) {
+    if (sqlite3_get_autocommit(conn->Handle(kRecordsetSource)) == 0) return;
+    Statement(conn, "BEGIN IMMEDIATE", "BEGIN IMMEDIATE", kRecordsetSource).Run();
+    open_ = true;
+  }
+  ~WriteTransaction() {
+    if (open_) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+  void Commit() {
+    if (!open_) return;
+    Statement(conn_, "COMMIT", "COMMIT", kRecordsetSource).Run();
+    open_ = false;
+  }
+
+ private:
+  Connection* conn_;
+  bool open_ = false;
+};
 
 }  // namespace
 
@@ -297,36 +325,58 @@ struct Recordset::Impl {
     return *unique_keys;
   }
 
+  // The row of the table that has the pending row's values in every field
+  // of `key` (a unique key), when the pending row sets them all; the
+  // columns of the key in *key_cols.
+  std::optional<int64_t> RowWithKey(const std::vector<std::string>& key,
+                                    std::vector<int>* key_cols) {
+    key_cols->clear();
+    for (const std::string& name : key) {
+      for (size_t c = 0; c < cols.size(); ++c) {
+        if (changed[c] && Writable(static_cast<int>(c)) &&
+            FoldName(cols[c].origin) == FoldName(name)) {
+          key_cols->push_back(static_cast<int>(c));
+          break;
+        }
+      }
+    }
+    if (key_cols->size() != key.size()) return std::nullopt;
+    std::string sql = "SELECT _rowid_ FROM " + QuoteName(base) + " WHERE ";
+    for (size_t k = 0; k < key_cols->size(); ++k) {
+      if (k > 0) sql += " AND ";
+      sql += QuoteName(cols[(*key_cols)[k]].origin) + " IS ?";
+    }
+    sql += " LIMIT 1";
+    Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+    for (size_t k = 0; k < key_cols->size(); ++k)
+      st.Bind(static_cast<int>(k) + 1, buffer[(*key_cols)[k]]);
+    if (!st.Step()) return std::nullopt;
+    return sqlite3_column_int64(st.get(), 0);
+  }
+
+  // A row with the pending new row's unique key that another program
+  // stored since the set was read (one the set holds is not counted).
+  std::optional<int64_t> OtherProgramsRowWithSameKey() {
+    std::vector<int> key_cols;
+    for (const std::vector<std::string>& key : UniqueKeys()) {
+      std::optional<int64_t> rowid = RowWithKey(key, &key_cols);
+      if (!rowid) continue;
+      if (std::optional<int64_t> known = PosOfRowid(*rowid); known && !deleted[*known])
+        return std::nullopt;
+      return rowid;
+    }
+    return std::nullopt;
+  }
+
   // After an insert met a unique key: the row that another program stored
   // with that key since the set was read, edited with the other fields
   // that were set. Nothing when no such row explains the clash.
   std::optional<int64_t> EditRowWithSameKey() {
+    std::vector<int> key_cols;
     for (const std::vector<std::string>& key : UniqueKeys()) {
-      std::vector<int> key_cols;
-      for (const std::string& name : key) {
-        for (size_t c = 0; c < cols.size(); ++c) {
-          if (changed[c] && Writable(static_cast<int>(c)) &&
-              FoldName(cols[c].origin) == FoldName(name)) {
-            key_cols.push_back(static_cast<int>(c));
-            break;
-          }
-        }
-      }
-      if (key_cols.size() != key.size()) continue;
-      std::string sql = "SELECT _rowid_ FROM " + QuoteName(base) + " WHERE ";
-      for (size_t k = 0; k < key_cols.size(); ++k) {
-        if (k > 0) sql += " AND ";
-        sql += QuoteName(cols[key_cols[k]].origin) + " IS ?";
-      }
-      sql += " LIMIT 1";
-      int64_t rowid;
-      {
-        Statement st(conn.get(), sql, For(sql), kRecordsetSource);
-        for (size_t k = 0; k < key_cols.size(); ++k)
-          st.Bind(static_cast<int>(k) + 1, buffer[key_cols[k]]);
-        if (!st.Step()) continue;
-        rowid = sqlite3_column_int64(st.get(), 0);
-      }
+      std::optional<int64_t> found = RowWithKey(key, &key_cols);
+      if (!found) continue;
+      const int64_t rowid = *found;
       // A row the set already holds is a duplicate the caller could have
       // found, not a race: that stays a failure.
       if (std::optional<int64_t> known = PosOfRowid(rowid); known && !deleted[*known])
@@ -341,6 +391,49 @@ struct Recordset::Impl {
       return rowid;
     }
     return std::nullopt;
+  }
+
+  void RequirePending() const {
+    if (pending == Pending::kNone)
+      throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
+                    "Update or CancelUpdate without AddNew or Edit. (" + Where() + ")");
+  }
+
+  // Writes the pending row and makes it the current one.
+  void Store() {
+    if (pending == Pending::kAdd) {
+      int64_t rowid = InsertPending();
+      std::optional<Row> row = LoadRow(rowid, &buffer);
+      if (!row)
+        throw Failure(err::kDbGeneric, kRecordsetSource,
+                      "Record is deleted. (" + Where() + ")");  // by another program, at once
+      // The row may already be in the set when another program added it
+      // first. A deleted row's rowid can come back for a new row: that one
+      // is new to the set.
+      std::optional<int64_t> known = PosOfRowid(rowid);
+      if (known && !deleted[*known]) {
+        ReplaceRow(*known, std::move(*row));
+        pos = *known;
+      } else {
+        pos = AppendRow(rowid, std::move(*row));
+      }
+    } else {
+      std::vector<int> set = ChangedColumns();
+      int64_t p = edit_pos;
+      if (!set.empty()) {
+        if (!WriteColumns(rowids[p], set)) {
+          MarkDeleted(p);
+          pending = Pending::kNone;
+          throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
+        }
+        // Edit read the row just before and SetField converted every value
+        // to its column's type, so the buffer is what the table now holds.
+        ReplaceRow(p, buffer);
+      }
+      pos = p;
+    }
+    no_current = false;
+    pending = Pending::kNone;
   }
 
   int64_t InsertPending() {
@@ -590,42 +683,42 @@ void Recordset::Edit() {
 void Recordset::Update() {
   Impl& m = *impl_;
   m.CheckOpen();
-  if (m.pending == Impl::Pending::kNone)
-    throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
-                  "Update or CancelUpdate without AddNew or Edit. (" + m.Where() + ")");
-  if (m.pending == Impl::Pending::kAdd) {
-    int64_t rowid = m.InsertPending();
-    std::optional<Impl::Row> row = m.LoadRow(rowid, &m.buffer);
-    if (!row)
-      throw Failure(err::kDbGeneric, kRecordsetSource,
-                    "Record is deleted. (" + m.Where() + ")");  // by another program, at once
-    // The row may already be in the set when another program added it
-    // first. A deleted row's rowid can come back for a new row: that one
-    // is new to the set.
-    std::optional<int64_t> known = m.PosOfRowid(rowid);
-    if (known && !m.deleted[*known]) {
-      m.ReplaceRow(*known, std::move(*row));
-      m.pos = *known;
-    } else {
-      m.pos = m.AppendRow(rowid, std::move(*row));
-    }
-  } else {
-    std::vector<int> set = m.ChangedColumns();
-    int64_t p = m.edit_pos;
-    if (!set.empty()) {
-      if (!m.WriteColumns(m.rowids[p], set)) {
-        m.MarkDeleted(p);
-        m.pending = Impl::Pending::kNone;
-        throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
-      }
-      // Edit read the row just before and SetField converted every value
-      // to its column's type, so the buffer is what the table now holds.
-      m.ReplaceRow(p, m.buffer);
-    }
-    m.pos = p;
+  m.RequirePending();
+  m.Store();
+}
+
+void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequirePending();
+  if (!before_write) {
+    m.Store();
+    return;
   }
-  m.no_current = false;
-  m.pending = Impl::Pending::kNone;
+  // The read, the caller's step and the write hold the write lock
+  // together, so no other program's write falls between them.
+  WriteTransaction transaction(m.conn.get());
+  std::optional<Impl::Row> stored;
+  if (m.pending == Impl::Pending::kEdit) {
+    stored = m.LoadRow(m.rowids[m.edit_pos], &m.rows[m.edit_pos]);
+    if (!stored) {
+      m.MarkDeleted(m.edit_pos);
+      m.pending = Impl::Pending::kNone;
+      throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+    }
+  } else if (std::optional<int64_t> rowid = m.OtherProgramsRowWithSameKey()) {
+    // Another program added the row since the set was read; the insert
+    // will become an edit of it (Store), so the step sees its fields.
+    stored = m.LoadRow(*rowid, &m.buffer);
+  }
+  if (stored) {
+    for (size_t c = 0; c < m.cols.size(); ++c) {
+      if (!m.changed[c]) m.buffer[c] = (*stored)[c];
+    }
+  }
+  before_write(*this);
+  m.Store();
+  transaction.Commit();
 }
 
 void Recordset::CancelUpdate() {

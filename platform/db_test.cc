@@ -410,6 +410,61 @@ TEST_F(DbTest, AddingARowAnotherProgramJustAddedEditsIt) {
   EXPECT_EQ(other->OpenRecordset("D_5DAT")->Field("DATA"), Value(2.5));
 }
 
+TEST_F(DbTest, AStepBeforeTheWriteSeesWhatOtherProgramsStoredMeanwhile) {
+  // A row total worked out when the row is stored, as the row summaries are.
+  auto total = [](Recordset& r) {
+    int64_t sum = 0;
+    for (const char* f : {"DATA_1", "DATA_2", "DATA_3"}) {
+      if (!r.Field(f).IsNull()) sum += r.Field(f).AsInteger();
+    }
+    r.SetField("TOTAL", std::to_string(sum));
+  };
+  auto other = Database::Open(path_);
+  const std::string day = "SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'";
+  auto mine = db_->OpenRecordset(day);
+  auto theirs = other->OpenRecordset(day);
+
+  // Both add the row; theirs is stored first.
+  theirs->AddNew();
+  theirs->SetField("TAG_ID", 1);
+  theirs->SetField("DATE", "2024/1/5");
+  theirs->SetField("DATA_2", "20");
+  mine->AddNew();
+  mine->SetField("TAG_ID", 1);
+  mine->SetField("DATE", "2024/1/5");
+  mine->SetField("DATA_1", "10");
+  theirs->Update(total);
+  mine->Update(total);
+  EXPECT_EQ(mine->Field("TOTAL"), Value("30"));
+  EXPECT_EQ(mine->Field("DATA_2"), Value("20"));
+
+  // Both edit it; each total covers the other's cell.
+  theirs->MoveFirst();
+  theirs->Edit();
+  mine->Edit();
+  mine->SetField("DATA_3", "5");
+  mine->Update(total);
+  theirs->SetField("DATA_2", "25");
+  theirs->Update(total);
+  auto stored = db_->OpenRecordset(day, RecordsetType::kSnapshot);
+  ASSERT_EQ(stored->RecordCount(), 1);
+  EXPECT_EQ(stored->Field("DATA_1"), Value("10"));
+  EXPECT_EQ(stored->Field("DATA_2"), Value("25"));
+  EXPECT_EQ(stored->Field("DATA_3"), Value("5"));
+  EXPECT_EQ(stored->Field("TOTAL"), Value("40"));
+
+  // A step that fails stores nothing and releases the lock.
+  mine->Edit();
+  mine->SetField("DATA_1", "99");
+  ExpectFailure([&] { mine->Update([](Recordset& r) { r.SetField("NOPE", 1); }); },
+                err::kDbItemNotFound);
+  mine->CancelUpdate();
+  theirs->Edit();
+  theirs->SetField("DATA_3", "6");
+  theirs->Update(total);
+  EXPECT_EQ(db_->OpenRecordset(day, RecordsetType::kSnapshot)->Field("TOTAL"), Value("41"));
+}
+
 TEST_F(DbTest, SchemaOperations) {
   // Index names belong to their table, as the installation's tables expect.
   db_->CreateTable("D_30DAT", IntervalFields());

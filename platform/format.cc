@@ -340,6 +340,8 @@ std::string FormatSection(double v, std::string_view section) {
     integer.push_back({Kind::kHash, {}});
   }
 
+  // "%" can carry a value near the top of the double range past it.
+  CheckFinite(v, "FormatNumber");
   Decimal d = ToDecimal15(v);
   int exponent = 0;
   if (exponent_at < tokens.size() && !d.digits.empty()) {

@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config
+  # fuzz targets (scripts/fuzz.sh): clang with the libFuzzer and sanitizer
+  # runtimes
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # databases
   libsqlite3-dev sqlite3
@@ -13,6 +16,15 @@ packages=(
   qt6-base-dev
   # ODBC tags; the tests reach a SQLite file through its ODBC driver
   unixodbc-dev unixodbc libsqliteodbc
+  # EXCEL link tags: a headless office computes the workbook; the SDK
+  # brings the UNO headers, cppumaker and the link libraries
+  libreoffice-calc-nogui libreoffice-dev
+  # report print engine: PDF through cairo and Pango with Japanese fonts,
+  # handed to CUPS; poppler's tools read the PDFs back in the tests
+  libcairo2-dev libpango1.0-dev libcups2-dev fonts-ipaexfont-gothic fonts-ipaexfont-mincho
+  poppler-utils
+  # a print queue that writes PDF files, for the end-to-end print run
+  cups printer-driver-cups-pdf
 )
 
 missing=()

@@ -152,13 +152,14 @@ TEST_F(AutoprintE2eTest, FilesOfTheDayMonthAndYearThatEndedYesterday) {
   EXPECT_EQ(yearly[6], "4,1.0,");
 }
 
-TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithPrintingOn) {
-  // Five-minute values come from yesterday's raw minute file. Sheets
-  // cannot be printed on this installation: each is logged, and the files
-  // are written all the same.
+TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithAPrinterThatCannotPrint) {
+  // Five-minute values come from yesterday's raw minute file. The printer
+  // setting names a folder that does not exist: each sheet's job is
+  // refused and logged, and the files are written all the same.
   plant.SetConfig("5MIN", "FLG", "0");
   plant.SetConfig("Teiji", "Flg", "1");
   plant.SetConfig("Mode", "Year", "0");
+  plant.SetConfig("Printer", "Drv", plant.Path("no such folder").string());
   AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
   std::map<std::string, std::map<int, double>> minutes;
   for (int i = 0; i <= 1440; ++i) minutes["FLOW"][i] = 7.0;
@@ -171,12 +172,13 @@ TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithPrintingOn) {
   EXPECT_EQ(CsvLines("24030401.csv").at(1), "令和 6年 3月 4日 月曜日");
   EXPECT_EQ(CsvLines("F_24030401.csv").at(1), "令和 6年 3月 4日 月曜日");
   const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240305.TXT"));
-  for (const char* sheet : {"日報", "週報", "30分報"}) {
-    EXPECT_NE(log.find(std::string(sheet) + "を印刷できません（帳票印刷は未対応です）"),
-              std::string::npos)
-        << sheet;
+  // The daily, weekly and half-hour sheets; no five-minute sheet.
+  size_t refused = 0;
+  for (size_t at = log.find("プリンタエラー　エラーNO:"); at != std::string::npos;
+       at = log.find("プリンタエラー　エラーNO:", at + 1)) {
+    ++refused;
   }
-  EXPECT_EQ(log.find("5分報"), std::string::npos);
+  EXPECT_EQ(refused, 3u) << log;
   EXPECT_EQ(log.find("定時刻印刷に失敗しました"), std::string::npos);
 }
 

@@ -63,14 +63,18 @@ HeadingLookups::HeadingLookups(db::Database& master) {
 }
 
 std::string HeadingLookups::Name(int level, const db::Value& number) {
+  return Find(level, number).value_or("");
+}
+
+std::optional<std::string> HeadingLookups::Find(int level, const db::Value& number) {
   if (level < 0 || level > 3) {
     throw Failure(err::kSubscriptOutOfRange, ProgramName(), "no heading level " +
                                                                 std::to_string(level));
   }
   db::Recordset& set = *sets_[level];
-  if (number.IsNull() || set.RecordCount() == 0) return "";
+  if (number.IsNull() || set.RecordCount() == 0) return std::nullopt;
   set.FindFirst(std::string(kHeadingFields[level]) + " = " + std::to_string(number.AsInteger()));
-  if (set.NoMatch()) return "";
+  if (set.NoMatch()) return std::nullopt;
   return set.Field("名称").AsText();
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ class HeadingLookups {
   // Null name. The row numbered 1, "none" in the master tables, is a name
   // like any other.
   std::string Name(int level, const db::Value& number);
+  // The same, but nullopt when no row has the number: a printed sheet
+  // leaves such a field as the layout has it.
+  std::optional<std::string> Find(int level, const db::Value& number);
 
  private:
   std::array<std::unique_ptr<db::Recordset>, 4> sets_;

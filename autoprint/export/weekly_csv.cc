@@ -11,6 +11,7 @@
 #include "autoprint/export/grid_csv.h"
 #include "autoprint/export/report_page.h"
 #include "autoprint/export/text_grid.h"
+#include "autoprint/export/week_values.h"
 #include "core/error_log.h"
 #include "core/notice.h"
 #include "core/value_text.h"
@@ -24,38 +25,6 @@ constexpr char kWeeklyFailure[] = "週報データCSV出力エラー";
 // A summary longer than this does not fit the sheet's cell and is left out
 // of the file as it is of the printed week.
 constexpr size_t kMaxSummaryLength = 12;
-
-// The stored text a day contributes: its total, average, maximum, minimum
-// or last hourly value. A 種別 the master does not know contributes
-// nothing, as does a Null column.
-std::string DayValue(const db::Recordset& row, const PageItem& item) {
-  if (item.rollup.IsNull()) return "";
-  const char* field = nullptr;
-  switch (item.rollup.AsInteger()) {
-    case 0: field = "TOTAL"; break;
-    case 1: field = "AVE"; break;
-    case 2: field = "MAX"; break;
-    case 3: field = "MIN"; break;
-    case 4: field = "DATA_24"; break;
-    default: return "";
-  }
-  return row.Field(field).AsText();
-}
-
-struct WeekStats {
-  int count = 0;
-  double sum = 0;
-  double max = 0;
-  double min = 0;
-
-  void Add(double v) {
-    if (count == 0) max = min = v;
-    if (v >= max) max = v;
-    if (v <= min) min = v;
-    sum += v;
-    ++count;
-  }
-};
 
 std::string SummaryCell(double quantity, const db::Value& flag, const PageItem& item) {
   if (flag.IsNull() || flag.AsInteger() == 0) return "";
@@ -102,7 +71,7 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
                                        db::RecordsetType::kSnapshot);
       if (row->RecordCount() == 0) continue;
       row->MoveFirst();
-      const std::string value = DayValue(*row, item);
+      const std::string value = WeekDayValue(*row, item);
       row->Close();
       if (value == "*" || value.empty()) continue;
       grid.SetCell(3 + i, column, value);  // as stored, never regrouped

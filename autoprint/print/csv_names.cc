@@ -46,16 +46,26 @@ std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime no
   return folder + "/" + name + number + ".csv";
 }
 
-std::string PeriodTitleOf(int16_t report_kind, DateTime now, int16_t western_year) {
+std::string PeriodDateText(int16_t report_kind, DateTime day, int16_t western_year) {
   const bool western = western_year != 0;
   switch (report_kind) {
     case 2:
-      return FormatDateTime(MonthlyDay(now), western ? "yyyy年 m月" : "ggg e年 m月");
+      return FormatDateTime(day, western ? "yyyy年 m月" : "ggg e年 m月");
     case 3:
-      return FormatDateTime(YearlyDay(now), western ? "yyyy年度" : "ggg e年度");
+      return FormatDateTime(day, western ? "yyyy年度" : "ggg e年度");
     default:
-      return FormatDateTime(DailyDay(now),
-                            western ? "yyyy年 m月 d日 aaaa" : "ggg e年 m月 d日 aaaa");
+      return FormatDateTime(day, western ? "yyyy年 m月 d日 aaaa" : "ggg e年 m月 d日 aaaa");
+  }
+}
+
+std::string PeriodTitleOf(int16_t report_kind, DateTime now, int16_t western_year) {
+  switch (report_kind) {
+    case 2:
+      return PeriodDateText(2, MonthlyDay(now), western_year);
+    case 3:
+      return PeriodDateText(3, YearlyDay(now), western_year);
+    default:
+      return PeriodDateText(1, DailyDay(now), western_year);
   }
 }
 

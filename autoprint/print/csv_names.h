@@ -26,6 +26,11 @@ enum class CsvFileKind {
 // The folder is taken as it is; no separator is added or dropped.
 std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime now, int16_t page);
 
+// The date of a report period as its files and sheets show it: the day
+// (1 daily), its month (2 monthly) or its year (3 yearly), with the western
+// year when western_year is not 0, else the Japanese era.
+std::string PeriodDateText(int16_t report_kind, DateTime day, int16_t western_year);
+
 // Line 2 of every CSV file of a report (1 daily, 2 monthly, 3 yearly):
 // yesterday's date, the month 27 days ago or the year 365 days ago, with
 // the western year when western_year is not 0, else the Japanese era.

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "autoprint/print/csv_names.h"
+#include "autoprint/print/print_list.h"
 #include "autoprint/print/run_settings.h"
 #include "core/db_paths.h"
 #include "core/error_log.h"
@@ -55,16 +56,6 @@ int16_t PageCountOf(Database& master, const char* sort_query) {
   }
   rows->Close();
   return count;
-}
-
-// A page is made when the print list holds a row for it.
-bool PageSelected(Database& master, const char* print_list, int page) {
-  auto rows = master.OpenRecordset(
-      std::string("SELECT * FROM ") + print_list + " WHERE PAGE = " + std::to_string(page),
-      RecordsetType::kSnapshot);
-  const bool selected = rows->RecordCount() != 0;
-  rows->Close();
-  return selected;
 }
 
 Failure FolderFailure(const std::string& what, const std::string& folder, std::error_code ec) {

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "autoprint/print/unsupported_printers.h"
+#include "autoprint/print/recording_engine.h"
+#include "autoprint/print/sheet_printers.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/format.h"
 
@@ -508,20 +509,22 @@ TEST_F(AutoprintRunTest, CallsAfterMidnightBelongToTheNewDay) {
       a.CsvFolder());
 }
 
-TEST_F(AutoprintRunTest, WithoutPrintersTheRunLogsEachSheetAndStillExports) {
+TEST_F(AutoprintRunTest, APrintEngineThatDoesNotStartIsLoggedForEachSheetAndTheRunGoesOn) {
   a.AddPages("日報", 1);
   a.SelectPages("日報", {1});
-  UnsupportedPrinters printers;
+  testing::RecordingEngine engine;
+  engine.init_result = 705;
+  SheetPrinters printers(engine);
   SetNowForTest(At("2024/03/05 06:30:00"));
   ASSERT_EQ(RunAutoprint(printers, a.reports), 0);
 
   EXPECT_EQ(a.reports.calls.size(), 4u);  // the four files of page 1
+  EXPECT_EQ(testing::CallsStartingWith(engine.calls, "CoTerm()").size(), 4u);
+  EXPECT_TRUE(engine.Sheets().empty());
   const std::vector<std::string> lines = a.LogLines();
   ASSERT_EQ(lines.size(), 4u);
-  const char* sheets[] = {"日報", "週報", "30分報", "5分報"};
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(lines[i], "2024/3/5  06:30:00    " + UnsupportedPrintText(sheets[i]) +
-                            "   Value:   Index:999");
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line, "2024/3/5  06:30:00    プリンタエラー　エラーNO:705   Value:   Index:999");
   }
 }
 

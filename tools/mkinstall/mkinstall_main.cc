@@ -1,7 +1,8 @@
 // mkinstall FOLDER: makes an empty installation in FOLDER: the programs of
-// this build, the data folders, an empty master database (with the rows
-// every master holds) and data database, and a configuration file whose
-// keys hold working values, so every batch program runs on it at once.
+// this build, the data folders, the report layouts, an empty master
+// database (with the rows every master holds) and data database, and a
+// configuration file whose keys hold working values, so every batch
+// program runs on it at once.
 // A folder that already holds an installation is refused untouched.
 
 #include <cstdio>
@@ -161,6 +162,28 @@ void CopyPrograms(const fs::path& from, const fs::path& to, MadeList& made) {
   }
 }
 
+// The report layouts lie in LX_Format beside the programs; an installation
+// without them could not print, so their absence is a failure.
+void CopyLayouts(const fs::path& from, const fs::path& to, MadeList& made) {
+  if (fs::equivalent(from, to)) return;
+  const fs::path source = from / "LX_Format";
+  int copied = 0;
+  if (fs::is_directory(source)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".fed") continue;
+      const fs::path target = to / "LX_Format" / entry.path().filename();
+      fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+      made.File(target);
+      Say("copied", target);
+      ++copied;
+    }
+  }
+  if (copied == 0) {
+    throw Failure(err::kFileNotFound, "mkinstall",
+                  "no report layouts (*.fed) in " + source.string());
+  }
+}
+
 void MakeMasterDatabase(const fs::path& path, MadeList& made) {
   auto db = db::Database::Create(path.string());
   made.File(path);
@@ -221,6 +244,7 @@ int Run(const fs::path& requested) {
     MakeFolder(folder, made);
     CopyPrograms(ProgramFolder(), folder, made);
     for (const char* name : kDataFolders) MakeFolder(folder / name, made);
+    CopyLayouts(ProgramFolder(), folder, made);
     MakeMasterDatabase(master, made);
     MakeDataDatabase(data, made);
     WriteSettings(ini, folder, made);

@@ -1,0 +1,359 @@
+#include "platform/spreadsheet/office.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XNameReplace.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <osl/file.hxx>
+#include <rtl/bootstrap.hxx>
+#include <rtl/string.hxx>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/program_folder.h"
+#include "platform/spawn.h"
+#include "platform/spreadsheet.h"
+
+namespace velmori::office {
+namespace {
+
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+
+// A loaded machine may take long to bring up a fresh profile; a run that
+// waits a little longer is better than one that gives up.
+constexpr auto kStartTimeout = std::chrono::seconds(120);
+constexpr auto kEndTimeout = std::chrono::seconds(60);
+constexpr int kPollMs = 200;
+constexpr const char* kProfilePrefix = "office-";
+
+struct State {
+  pid_t pid = -1;  // the office's starter, leader of its process group
+  std::filesystem::path profile;
+  Reference<css::uno::XComponentContext> context;
+  Reference<css::frame::XDesktop2> desktop;
+  uint64_t generation = 0;
+  std::size_t starts = 0;
+  bool exit_hook = false;
+};
+
+// Never destroyed: the exit hook may still need it while static objects
+// of the program are being torn down.
+State& TheState() {
+  static State* state = new State;
+  return *state;
+}
+
+Reference<css::uno::XComponentContext> MakeLocalContext() {
+  // The runtime's own ini names only the base types; the office's types
+  // (desktop, sheets) are needed too, or the bridge cannot map the
+  // office's objects.
+  rtl::Bootstrap::set("URE_MORE_TYPES",
+                      FromUtf8("<" + ToUtf8(FileUrl(VELMORI_OFFICE_PROGRAM_DIR)) + "/types>*"));
+  return cppu::defaultBootstrap_InitialComponentContext();
+}
+
+Reference<css::uno::XComponentContext> LocalContext() {
+  // Reading the type libraries is slow; one context serves every start.
+  static Reference<css::uno::XComponentContext> local = MakeLocalContext();
+  return local;
+}
+
+// Whether the office's starter has ended; it is not reaped here, so its
+// process group stays ours to kill.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    // Not our child any more (someone reaped it): ask the kernel instead.
+    return kill(pid, 0) != 0 && errno == ESRCH;
+  }
+  return info.si_pid == pid;
+}
+
+// Kills whatever is left of the office's process group and reaps the
+// starter.
+void KillAndReap(pid_t pid) {
+  kill(-pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void WaitForEnd(pid_t pid, std::chrono::steady_clock::duration timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!HasEnded(pid) && std::chrono::steady_clock::now() < deadline) SleepMs(kPollMs);
+}
+
+// Kills the processes started with `profile_url` as their profile: an
+// office whose program died without ending it.
+void KillOfficesOf(const std::string& profile_url) {
+  const std::string argument = "-env:UserInstallation=" + profile_url;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string arg;
+    while (std::getline(in, arg, '\0')) {
+      if (arg == argument) {
+        kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+        break;
+      }
+    }
+  }
+}
+
+// Profiles (and offices) left by programs of this installation that died
+// without ending their office.
+void RemoveStaleProfiles(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kProfilePrefix, 0) != 0) continue;
+    const long pid =
+        std::strtol(name.c_str() + std::char_traits<char>::length(kProfilePrefix), nullptr, 10);
+    if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+    try {
+      KillOfficesOf(ToUtf8(FileUrl(entry.path().string())));
+    } catch (const Failure&) {
+      // A path the office cannot take was never given to one.
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+// Starts the office in a process group of its own, with nothing of ours
+// open in it but /dev/null.
+pid_t Launch(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devnull < 0) {
+    throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                  "Cannot start the office: /dev/null cannot be opened.");
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    close_range(3, ~0U, 0);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  const int fork_errno = errno;
+  close(devnull);
+  if (pid < 0) {
+    throw Failure(
+        err::kApplicationDefined, kSpreadsheetSource,
+        std::string("Cannot start the office: ") + std::system_category().message(fork_errno));
+  }
+  setpgid(pid, pid);  // also here, so no kill can come before the child's own call
+  return pid;
+}
+
+std::string EndText(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == pid) {
+    if (info.si_code == CLD_EXITED) return "it ended with status " + std::to_string(info.si_status);
+    return "it was ended by signal " + std::to_string(info.si_status);
+  }
+  return "it ended";
+}
+
+// Lock files beside the documents are left behind when an office is
+// killed, and a stale one makes the next run's office refuse the file.
+// The programs never share a workbook through the office, so no lock file
+// is made or heeded.
+void TurnOffLockFiles(const Reference<css::uno::XComponentContext>& context) {
+  const Reference<css::lang::XMultiServiceFactory> provider =
+      css::configuration::theDefaultProvider::get(context);
+  css::beans::PropertyValue path;
+  path.Name = "nodepath";
+  path.Value <<= OUString("/org.openoffice.Office.Common/Misc");
+  const css::uno::Any arg(path);
+  const Reference<css::container::XNameReplace> misc(
+      provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
+                                            css::uno::Sequence<css::uno::Any>(&arg, 1)),
+      UNO_QUERY_THROW);
+  misc->replaceByName("UseLocking", css::uno::Any(false));
+  Reference<css::util::XChangesBatch>(misc, UNO_QUERY_THROW)->commitChanges();
+}
+
+void Start(State& s) {
+  // A write to an office that has just died must come back as a failure
+  // of that call, not end the program by SIGPIPE.
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    signal(SIGPIPE, SIG_IGN);
+  }
+  const std::filesystem::path run = RunFolder();
+  RemoveStaleProfiles(run);
+  s.profile = run / (kProfilePrefix + std::to_string(getpid()));
+  std::error_code ignored;
+  std::filesystem::remove_all(s.profile, ignored);
+
+  const std::string pipe =
+      "velmori_office_" + std::to_string(getpid()) + "_" + std::to_string(s.starts + 1);
+  const std::string profile_url = ToUtf8(FileUrl(s.profile.string()));
+  s.pid =
+      Launch({VELMORI_OFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--nologo",
+              "--nodefault", "--norestore", "--nolockcheck", "-env:UserInstallation=" + profile_url,
+              "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"});
+  ++s.starts;
+  ++s.generation;
+
+  try {
+    const Reference<css::bridge::XUnoUrlResolver> resolver =
+        css::bridge::UnoUrlResolver::create(LocalContext());
+    const OUString url = FromUtf8("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    for (;;) {
+      try {
+        s.context.set(resolver->resolve(url), UNO_QUERY_THROW);
+        break;
+      } catch (const css::connection::NoConnectException&) {
+        if (HasEnded(s.pid)) {
+          throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                        "The office did not come up: " + EndText(s.pid) + ".");
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+          throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                        "The office did not answer within " +
+                            std::to_string(kStartTimeout.count()) + " seconds.");
+        }
+        SleepMs(kPollMs);
+      }
+    }
+    TurnOffLockFiles(s.context);
+    s.desktop = css::frame::Desktop::create(s.context);
+  } catch (const css::uno::Exception& e) {
+    const Failure failure = FailureFrom(err::kApplicationDefined, "Cannot reach the office", e);
+    ShutDown();
+    throw failure;
+  } catch (...) {
+    ShutDown();
+    throw;
+  }
+  if (!s.exit_hook) {
+    // Registered after the UNO runtime has set up its own statics, so it
+    // runs before they are torn down.
+    std::atexit([] { ShutDown(); });
+    s.exit_hook = true;
+  }
+}
+
+// Documents still open would keep the office from ending when told to.
+void CloseAll(const Reference<css::frame::XDesktop2>& desktop) {
+  const Reference<css::container::XEnumeration> open =
+      desktop->getComponents()->createEnumeration();
+  while (open->hasMoreElements()) {
+    const Reference<css::util::XCloseable> document(open->nextElement(), css::uno::UNO_QUERY);
+    try {
+      if (document.is()) document->close(true);
+    } catch (const css::uno::Exception&) {
+      // Ended with the office below.
+    }
+  }
+}
+
+}  // namespace
+
+Reference<css::frame::XDesktop2> Desktop() {
+  State& s = TheState();
+  if (s.desktop.is() && HasEnded(s.pid)) ShutDown();
+  if (!s.desktop.is()) Start(s);
+  return s.desktop;
+}
+
+uint64_t Generation() { return TheState().generation; }
+bool Running() { return TheState().pid > 0; }
+std::size_t StartCount() { return TheState().starts; }
+
+void ShutDown() noexcept {
+  State& s = TheState();
+  if (s.pid <= 0) return;
+  ++s.generation;  // every workbook of this office is gone with it
+  try {
+    if (s.desktop.is()) {
+      CloseAll(s.desktop);
+      s.desktop->terminate();
+    }
+  } catch (...) {
+    // The connection breaks as the office ends, or the office is gone.
+  }
+  try {
+    s.desktop.clear();
+    s.context.clear();
+  } catch (...) {
+  }
+  // Whether or not it ended when told to, nothing of it may outlive us.
+  WaitForEnd(s.pid, kEndTimeout);
+  KillAndReap(s.pid);
+  s.pid = -1;
+  std::error_code ignored;
+  std::filesystem::remove_all(s.profile, ignored);
+}
+
+void CheckAlive() noexcept {
+  State& s = TheState();
+  if (s.pid > 0 && HasEnded(s.pid)) ShutDown();
+}
+
+OUString FromUtf8(std::string_view text) {
+  return OUString(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
+}
+
+std::string ToUtf8(const OUString& text) {
+  const ::rtl::OString bytes = OUStringToOString(text, RTL_TEXTENCODING_UTF8);
+  return std::string(bytes.getStr(), static_cast<std::size_t>(bytes.getLength()));
+}
+
+OUString FileUrl(const std::string& system_path) {
+  OUString url;
+  if (osl::FileBase::getFileURLFromSystemPath(FromUtf8(system_path), url) !=
+      osl::FileBase::E_None) {
+    throw Failure(err::kBadFileNameOrNumber, kSpreadsheetSource,
+                  "'" + system_path + "' cannot be given to the office as a file.");
+  }
+  return url;
+}
+
+Failure FailureFrom(int number, const std::string& what, const css::uno::Exception& e) {
+  CheckAlive();
+  std::string text = what;
+  const std::string message = ToUtf8(e.Message);
+  if (!Running()) {
+    text += ": the office has gone";
+  } else if (!message.empty()) {
+    text += ": " + message;
+  }
+  return Failure(number, kSpreadsheetSource, text + ".");
+}
+
+}  // namespace velmori::office

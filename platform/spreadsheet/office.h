@@ -1,0 +1,47 @@
+#ifndef VELMORI_PLATFORM_SPREADSHEET_OFFICE_H_
+#define VELMORI_PLATFORM_SPREADSHEET_OFFICE_H_
+
+// This program's office process and its UNO connection: started on first
+// use with a private profile, reached through a named pipe, ended by
+// ShutDown or when the program ends. Internal to the spreadsheet layer.
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/Exception.hpp>
+#include <cstdint>
+#include <rtl/ustring.hxx>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace velmori::office {
+
+namespace css = ::com::sun::star;
+using ::rtl::OUString;
+
+// The office's desktop, starting the office when none runs.
+css::uno::Reference<css::frame::XDesktop2> Desktop();
+
+// Counts the office processes started; a workbook opened under one
+// generation is dead in any later one.
+uint64_t Generation();
+bool Running();
+std::size_t StartCount();
+
+void ShutDown() noexcept;
+
+// After a UNO call failed: when the office has gone meanwhile, its remains
+// are cleared so the next call starts a new one.
+void CheckAlive() noexcept;
+
+OUString FromUtf8(std::string_view text);
+std::string ToUtf8(const OUString& text);
+OUString FileUrl(const std::string& system_path);
+
+// A Failure for a UNO exception: `what` says what was being done to which
+// file or cell, the office's own message follows.
+Failure FailureFrom(int number, const std::string& what, const css::uno::Exception& e);
+
+}  // namespace velmori::office
+
+#endif  // VELMORI_PLATFORM_SPREADSHEET_OFFICE_H_

@@ -1,0 +1,247 @@
+// The spreadsheet layer against the real headless office. Starting the
+// office takes seconds, so each test does much with one start.
+
+#include "platform/spreadsheet.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Processes whose command line mentions `marker`: the office keeps its
+// profile beneath the program folder, so a folder of our own finds ours.
+std::vector<pid_t> ProcessesMentioning(const std::string& marker) {
+  std::vector<pid_t> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string cmdline((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    if (cmdline.find(marker) != std::string::npos) pids.push_back(std::stoi(pid));
+  }
+  return pids;
+}
+
+std::string Magic(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char bytes[4] = {};
+  in.read(bytes, 4);
+  return std::string(bytes, 4);
+}
+
+// Expects a Failure whose description holds every one of `parts`.
+template <typename Fn>
+void ExpectFailure(Fn fn, int number, std::initializer_list<std::string> parts) {
+  try {
+    fn();
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number(), number) << f.description();
+    EXPECT_EQ(f.source(), kSpreadsheetSource);
+    for (const std::string& part : parts) {
+      EXPECT_NE(f.description().find(part), std::string::npos) << f.description();
+    }
+  }
+}
+
+class SpreadsheetTest : public ::testing::Test {
+ protected:
+  SpreadsheetTest() {
+    char pattern[] = "/tmp/velmori-sheet-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    SetProgramFolderForTest(folder_);
+  }
+  ~SpreadsheetTest() override {
+    ShutDownOffice();
+    SetProgramFolderForTest({});
+    fs::remove_all(folder_);
+  }
+
+  // The link workbook of the tests: two named inputs, a result computed
+  // from them, a text, an error and an empty cell.
+  fs::path MakeTemplate(const std::string& file) {
+    Workbook book = Workbook::Create();
+    Worksheet sheet = book.FirstSheet();
+    sheet.Rename("Ledrix");
+    book.DefineName("Flow_in", sheet, "B2");
+    book.DefineName("Heat_in", sheet, "B3");
+    book.DefineName("Result_out", sheet, "C2");
+    book.DefineName("Word_out", sheet, "C3");
+    book.DefineName("Error_out", sheet, "C4");
+    book.DefineName("Empty_out", sheet, "C5");
+    book.DefineName("Pair_out", sheet, "D2:D3");
+    sheet.SetNumber("Flow_in", 1);
+    sheet.SetNumber("Heat_in", 2);
+    sheet.SetFormula("Result_out", "=Flow_in*2+Heat_in");
+    sheet.SetText("Word_out", "stopped");
+    sheet.SetFormula("Error_out", "=1/0");
+    const fs::path path = folder_ / file;
+    book.SaveAs(path);
+    return path;
+  }
+
+  fs::path folder_;
+};
+
+// A process standing for an office whose program died: it carries the
+// profile argument of a dead program's office.
+pid_t StartOrphanedOffice(const fs::path& profile, int* stdin_writer) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const std::string argument = "-env:UserInstallation=file://" + profile.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[0], 0);
+    execl("/bin/bash", "bash", "-c", "read -t 600 line", argument.c_str(), nullptr);
+    _exit(127);
+  }
+  close(fds[0]);
+  *stdin_writer = fds[1];
+  // Only once it runs bash does it carry the argument.
+  for (int i = 0; i < 1000; ++i) {
+    const std::vector<pid_t> found = ProcessesMentioning(argument);
+    if (std::find(found.begin(), found.end(), pid) != found.end()) break;
+    usleep(10000);
+  }
+  return pid;
+}
+
+TEST_F(SpreadsheetTest, WorkbookIsWrittenComputedSavedAndReadBack) {
+  const std::size_t starts = OfficeStartCount();
+  // What a program that died with its office running left behind is
+  // cleared by the next start.
+  const fs::path stale = folder_ / "run" / "office-99999999";
+  fs::create_directories(stale);
+  int writer = -1;
+  const pid_t orphan = StartOrphanedOffice(stale, &writer);
+  ASSERT_GT(orphan, 0);
+  const fs::path link = MakeTemplate("Format.xls");
+  EXPECT_EQ(Magic(link), "\xD0\xCF\x11\xE0");  // the binary Excel format
+  // Killed before the new office started, so it has ended by now.
+  int status = 0;
+  if (waitpid(orphan, &status, WNOHANG) != orphan) {
+    ADD_FAILURE() << "the orphaned office still runs";
+    kill(orphan, SIGKILL);
+    waitpid(orphan, &status, 0);
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  close(writer);
+  EXPECT_FALSE(fs::exists(stale));
+
+  // A lock file left by an office that was killed does not keep the
+  // workbook from being opened, and no office of ours makes one.
+  std::ofstream(folder_ / ".~lock.Format.xls#")
+      << "LibreOffice,root,host,14.12.2026 15:00,file:///root/.config/libreoffice/4;";
+  const fs::path work = folder_ / "workFormat.xls";
+  {
+    Workbook book = Workbook::Open(link);
+    EXPECT_FALSE(fs::exists(folder_ / ".~lock.workFormat.xls#"));
+    Worksheet sheet = book.Sheet("ledrix");  // any case, as Excel
+    EXPECT_EQ(sheet.Name(), "Ledrix");
+    sheet.SetNumber("Flow_in", 12.5);
+    sheet.SetNumber("heat_in", 0.25);
+    book.Recalculate();
+    book.SaveAs(work);
+    book.Close();
+    book.Close();  // a second close does nothing
+  }
+  EXPECT_EQ(Magic(work), "\xD0\xCF\x11\xE0");
+
+  Workbook copy = Workbook::Open(work);
+  Worksheet sheet = copy.Sheet("Ledrix");
+  EXPECT_FALSE(fs::exists(folder_ / ".~lock.workFormat.xls#"));
+  const CellValue result = sheet.Read("Result_out");
+  EXPECT_EQ(result.kind, CellValue::Kind::kNumber);
+  EXPECT_DOUBLE_EQ(result.number, 25.25);
+  const CellValue by_address = sheet.Read("B2");
+  EXPECT_DOUBLE_EQ(by_address.number, 12.5);
+  const CellValue word = sheet.Read("Word_out");
+  EXPECT_EQ(word.kind, CellValue::Kind::kText);
+  EXPECT_EQ(word.text, "stopped");
+  EXPECT_EQ(sheet.Read("Error_out").kind, CellValue::Kind::kError);
+  EXPECT_EQ(sheet.Read("Empty_out").kind, CellValue::Kind::kEmpty);
+
+  // The template itself is untouched.
+  Workbook original = Workbook::Open(link);
+  EXPECT_DOUBLE_EQ(original.Sheet("Ledrix").Read("Result_out").number, 4);
+  original.Close();
+
+  ExpectFailure([&] { sheet.Read("Missing_name"); }, err::kApplicationDefined,
+                {"Missing_name", "Ledrix", work.string()});
+  ExpectFailure([&] { sheet.SetNumber("", 1); }, err::kApplicationDefined, {work.string()});
+  ExpectFailure([&] { sheet.Read("Pair_out"); }, err::kTypeMismatch, {"Pair_out"});
+  ExpectFailure([&] { copy.Sheet("Sheet9"); }, err::kSubscriptOutOfRange,
+                {"Sheet9", work.string()});
+  ExpectFailure([&] { Workbook::Open(folder_ / "none.xls"); }, err::kFileNotFound,
+                {(folder_ / "none.xls").string()});
+  // The office reads a text file as a sheet of text: no sheet "Ledrix".
+  std::ofstream(folder_ / "garbage.xls") << "not a workbook";
+  ExpectFailure([&] { Workbook::Open(folder_ / "garbage.xls").Sheet("Ledrix"); },
+                err::kSubscriptOutOfRange, {(folder_ / "garbage.xls").string()});
+  copy.Close();
+  ExpectFailure([&] { sheet.Read("Result_out"); }, err::kApplicationDefined, {"closed"});
+
+  EXPECT_EQ(OfficeStartCount(), starts + 1);
+}
+
+TEST_F(SpreadsheetTest, OtherFormatsAreKeptAndTheOfficeEndsWithNothingLeft) {
+  const std::size_t starts = OfficeStartCount();
+  for (const std::string file : {"Format.xlsx", "Format.ods"}) {
+    SCOPED_TRACE(file);
+    const fs::path link = MakeTemplate(file);
+    const fs::path work = folder_ / ("work" + file);
+    Workbook book = Workbook::Open(link);
+    book.Sheet("Ledrix").SetNumber("Flow_in", 3);
+    book.Recalculate();
+    book.SaveAs(work);
+    book.Close();
+    EXPECT_EQ(Magic(work), "PK\x03\x04");  // both are zip packages
+    EXPECT_DOUBLE_EQ(Workbook::Open(work).Sheet("Ledrix").Read("Result_out").number, 8);
+  }
+  EXPECT_TRUE(OfficeRunning());
+  EXPECT_FALSE(ProcessesMentioning(folder_.string()).empty());
+
+  Workbook open = Workbook::Open(folder_ / "Format.ods");
+  Worksheet sheet = open.Sheet("Ledrix");
+  ShutDownOffice();
+  EXPECT_FALSE(OfficeRunning());
+  EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
+  // What was open went with the office; the next workbook starts a new one.
+  ExpectFailure([&] { sheet.Read("Result_out"); }, err::kApplicationDefined, {"office"});
+  EXPECT_DOUBLE_EQ(
+      Workbook::Open(folder_ / "workFormat.ods").Sheet("Ledrix").Read("Result_out").number, 8);
+  EXPECT_EQ(OfficeStartCount(), starts + 2);
+
+  // An office that dies under an open workbook: a failure, not the end of
+  // the program, and the next workbook brings a new office.
+  Workbook doomed = Workbook::Open(folder_ / "workFormat.ods");
+  Worksheet doomed_sheet = doomed.Sheet("Ledrix");
+  for (pid_t pid : ProcessesMentioning(folder_.string())) kill(pid, SIGKILL);
+  for (int i = 0; i < 3; ++i) {
+    ExpectFailure([&] { doomed_sheet.Read("Result_out"); }, err::kApplicationDefined, {"office"});
+  }
+  EXPECT_DOUBLE_EQ(
+      Workbook::Open(folder_ / "workFormat.ods").Sheet("Ledrix").Read("Result_out").number, 8);
+  EXPECT_EQ(OfficeStartCount(), starts + 3);
+  ShutDownOffice();
+  EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
+  EXPECT_FALSE(fs::exists(folder_ / "run" / ("office-" + std::to_string(getpid()))));
+}
+
+}  // namespace
+}  // namespace velmori
