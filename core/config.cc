@@ -1,5 +1,6 @@
 #include "core/config.h"
 
+#include "platform/error.h"
 #include "platform/format.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -13,7 +14,12 @@ std::string ReadConfigValue(std::string_view section, std::string_view key) {
 }
 
 int16_t ReadConfigInt16(std::string_view section, std::string_view key) {
-  return ToInt16(ReadConfigValue(section, key));
+  try {
+    return ToInt16(ReadConfigValue(section, key));
+  } catch (const Failure& f) {
+    // Reported as the program's own conversion, as the runtime named it.
+    throw Failure(f.number(), "", f.description());
+  }
 }
 
 bool WriteConfigValue(std::string_view section, std::string_view key, std::string_view text) {

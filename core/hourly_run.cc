@@ -76,6 +76,10 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
 
     const std::string master_path = MasterDbPath();
     master = Database::Open(master_path);
+    // The counter memory is written before the hour's cell it belongs to.
+    // Syncing each of its writes keeps that order through a power cut: a
+    // memory that came back older than its cell would count the hour twice.
+    master->Execute("PRAGMA synchronous = FULL");
     data = Database::Open(FormDataDbPath(master_path));
     tag_cursor = master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", RecordsetType::kSnapshot);
     run.master = master.get();

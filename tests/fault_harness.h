@@ -1,0 +1,250 @@
+#ifndef VELMORI_TESTS_FAULT_HARNESS_H_
+#define VELMORI_TESTS_FAULT_HARNESS_H_
+
+// What the fault scenarios share: starting the built programs of a
+// temporary installation as separate processes (so they can be killed or
+// run side by side), waiting for them, and looking at the databases with
+// the engine alone, as an engineer would with the sqlite3 shell.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/testing/plant_fixture.h"
+
+namespace velmori::fault {
+
+namespace fs = std::filesystem;
+
+// Starts `program` with the clock at `now` ("yyyy/mm/dd hh:nn:ss") and at
+// most one argument; standard output and error go to `output`.
+inline pid_t Start(const fs::path& program, const std::string& now,
+                   const std::string& argument = "", const fs::path& output = "/dev/null") {
+  // Everything the child needs is made before fork: the test may have a
+  // thread of its own running, and the child must not allocate.
+  std::vector<std::string> env_text = {"VELMORI_NOW=" + now};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("VELMORI_NOW=")) continue;
+    env_text.emplace_back(*e);
+  }
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::string path = program.string();
+  std::string arg = argument;
+  std::vector<char*> argv = {path.data()};
+  if (!arg.empty()) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string out = output.string();
+
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    dup2(fd, 1);
+    dup2(fd, 2);
+  }
+  execve(path.c_str(), argv.data(), env.data());
+  _exit(127);
+}
+
+// The exit status of a started program, or 128 + the signal that ended it.
+inline int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+inline int Run(const fs::path& program, const std::string& now, const std::string& argument = "",
+               const fs::path& output = "/dev/null") {
+  return Wait(Start(program, now, argument, output));
+}
+
+// Whether some process runs the program file `program` (a program that a
+// run started in turn is no child of ours).
+inline bool ProgramRunning(const fs::path& program) {
+  std::error_code ec;
+  const fs::path wanted = fs::canonical(program, ec);
+  if (ec) return false;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char target[4096];
+    const std::string link = std::string("/proc/") + entry->d_name + "/exe";
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (wanted == target) {
+      found = true;
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// False when a copy of `program` still runs after a minute.
+inline bool WaitUntilEnded(const fs::path& program) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (ProgramRunning(program)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The engine's own handle on a database file, for checks the programs'
+// layer would hide (integrity, exact stored values).
+class RawDb {
+ public:
+  explicit RawDb(const fs::path& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      error_ = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open";
+    }
+    if (db_ != nullptr) sqlite3_busy_timeout(db_, 60000);
+  }
+  ~RawDb() { sqlite3_close_v2(db_); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+
+  // Every row of the statement's result, each as "column=value|..." with
+  // Null shown as <null>; an engine failure as a single "error: ..." row.
+  std::vector<std::string> Rows(const std::string& sql) {
+    if (!error_.empty()) return {"error: " + error_};
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      return {std::string("error: ") + sqlite3_errmsg(db_)};
+    }
+    std::vector<std::string> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        if (c > 0) row += '|';
+        row += sqlite3_column_name(stmt, c);
+        row += '=';
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        row += text == nullptr ? "<null>" : reinterpret_cast<const char*>(text);
+      }
+      rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) rows.push_back(std::string("error: ") + sqlite3_errmsg(db_));
+    sqlite3_finalize(stmt);
+    return rows;
+  }
+
+  std::string Scalar(const std::string& sql) {
+    const std::vector<std::string> rows = Rows(sql);
+    if (rows.size() != 1) return "<" + std::to_string(rows.size()) + " rows>";
+    const size_t eq = rows[0].find('=');
+    return eq == std::string::npos ? rows[0] : rows[0].substr(eq + 1);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string error_;
+};
+
+// "ok" for a sound database file, else what the engine found.
+inline std::string IntegrityCheck(const fs::path& path) {
+  RawDb db(path);
+  std::vector<std::string> rows = db.Rows("PRAGMA integrity_check");
+  std::string out;
+  for (const std::string& r : rows) out += (out.empty() ? "" : "\n") + r;
+  return out == "integrity_check=ok" ? "ok" : out;
+}
+
+// Every row of every table, sorted, so two databases that hold the same
+// rows compare equal whatever order the rows were written in.
+inline std::map<std::string, std::vector<std::string>> Contents(const fs::path& path) {
+  RawDb db(path);
+  std::map<std::string, std::vector<std::string>> tables;
+  for (const std::string& row :
+       db.Rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")) {
+    const std::string name = row.substr(row.find('=') + 1);
+    std::vector<std::string> rows = db.Rows("SELECT * FROM \"" + name + "\"");
+    std::sort(rows.begin(), rows.end());
+    tables[name] = std::move(rows);
+  }
+  return tables;
+}
+
+// The lines of a log file's text (CR LF ends; a CR inside a line stays).
+inline std::vector<std::string> LogLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// Failure reports in a log's text: the phase lines every run handler
+// writes ("...保存エラー発生") and their detail lines.
+inline bool HasRunFailure(const std::string& log_text) {
+  return log_text.find("保存エラー発生") != std::string::npos ||
+         log_text.find("ｴﾗｰ番号") != std::string::npos;
+}
+
+// Adds `count` tags named prefix + a four-digit number in one transaction
+// (a plant of a thousand tags through record sets would take long).
+inline std::vector<int64_t> AddTags(testing::PlantFixture& plant, const std::string& prefix,
+                                    int count, int kind = 0, int collection = 1,
+                                    const std::string& pattern = "0.0") {
+  sqlite3* db = plant.master().handle();
+  auto check = [db](bool ok) {
+    if (!ok) throw std::runtime_error(std::string("adding tags: ") + sqlite3_errmsg(db));
+  };
+  check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  check(sqlite3_prepare_v2(db,
+                     "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, "
+                     "小項目NO, 単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, "
+                     "P種別, パルスMAX, 換算係数, A, B, C, D, E, F, CALC, CellName, ExFlg) "
+                     "VALUES (?, ?, ?, 1e9, -1e9, 1, 1, 1, 1, 1, 1, 1, 1, ?, 0, ?, 99999999, 1, "
+                     "0, 0, 0, 0, 0, 0, '', '', 0)",
+                     -1, &stmt, nullptr) == SQLITE_OK);
+  std::vector<int64_t> ids;
+  for (int i = 0; i < count; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%04d", prefix.c_str(), i);
+    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, name, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 3, pattern.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 4, collection);
+    sqlite3_bind_int(stmt, 5, kind);
+    check(sqlite3_step(stmt) == SQLITE_DONE);
+    sqlite3_reset(stmt);
+    ids.push_back(sqlite3_last_insert_rowid(db));
+  }
+  sqlite3_finalize(stmt);
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK);
+  return ids;
+}
+
+}  // namespace velmori::fault
+
+#endif  // VELMORI_TESTS_FAULT_HARNESS_H_
