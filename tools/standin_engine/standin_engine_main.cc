@@ -1,83 +1,83 @@
-// A stand-in for the collection engine, which is outside this system: it
-// writes the raw minute files of an installation from synthetic signals so
-// that the aggregation can be demonstrated and tested without a SCADA.
+// standin-engine: a stand-in for the collection engine, which is outside
+// this system. It makes up plausible readings for the tags of an
+// installation (synthetic_signal.h) and writes them into the raw data
+// files in the engine's record format, so the system can be shown and
+// tested without a SCADA.
 //
-//   standin-engine FOLDER yyyy/mm/dd [HH:MM]
+//   standin-engine write FOLDER FROM TO
+//       Writes every minute from FROM to TO into the day files of the
+//       installation FOLDER and ends. FROM and TO are "yyyy/mm/dd hh:nn",
+//       or a date alone (FROM: its 00:00, TO: its 23:59).
 //
-// writes the day's file with one record per collected tag of M_TAG in TAG
-// order, filled up to HH:MM (the whole day without it).
+//   standin-engine [1|0]
+//       Runs as the engine of the installation it lies in until it is
+//       told to end (SIGTERM, SIGINT): writes each minute's readings at
+//       that minute, holds the engine's window and answers the engine's
+//       conversation (live_engine.h). Without an argument or with "1" it
+//       collects from the start, as the settings program and the watchdog
+//       start the engine; with "0" it waits to be told to collect.
+//
+// The other programs start the engine as "LXEngine": an installation that
+// is to run this stand-in as its engine holds it under that name too (the
+// demonstration installation has a link LXEngine -> standin-engine).
 
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
-#include "core/tag_fields.h"
+#include "core/db_paths.h"
 #include "platform/datetime.h"
 #include "platform/db.h"
+#include "platform/profile.h"
+#include "tools/standin_engine/day_files.h"
+#include "tools/standin_engine/live_engine.h"
+#include "tools/standin_engine/synthetic_signal.h"
 
 namespace velmori {
 namespace {
 
-// A plausible reading for minute `i` of day `day` of the tag at `tag`.
-double Signal(const db::Recordset& tag, int64_t day, int i, uint32_t* seed) {
-  *seed = *seed * 1664525u + 1013904223u;
-  const double noise = (static_cast<double>(*seed >> 8) / (1u << 24) - 0.5);
-  const int64_t id = TagIdOf(tag);
-  const double shape = std::sin((i / 1440.0 - 0.25) * 2 * M_PI);
-  switch (TagKindOf(tag)) {
-    case kPulseTag: {
-      const double pulse_max = tag.Field("パルスMAX").AsDouble();
-      const double minutes = static_cast<double>(day * 1440 + i);
-      return std::fmod(minutes * (5 + id % 7), pulse_max > 0 ? pulse_max : 1e8);
-    }
-    case kRunTimeTag:
-      return (i / 60) % 3 == 0 ? 0 : 1;
-    default:
-      if ((*seed & 0x3ff) == 0) return kMissingValue;  // the odd lost minute
-      return 50 + 30 * shape + 5 * noise + id % 10;
+namespace fs = std::filesystem;
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: standin-engine write FOLDER FROM TO   (yyyy/mm/dd[ hh:nn])\n"
+               "       standin-engine [1|0]                  (run as the engine)\n");
+  return 2;
+}
+
+// A date alone stands for its first minute, or its last when `end`.
+bool ParseMinute(const std::string& text, bool end, DateTime* out) {
+  if (!ParseDateTime(text, out)) return false;
+  if (text.find(':') == std::string::npos && end) *out = AddMinutes(*out, 1439);
+  return true;
+}
+
+int Write(const fs::path& folder, const std::string& from_text, const std::string& to_text) {
+  DateTime from, to;
+  if (!ParseMinute(from_text, false, &from) || !ParseMinute(to_text, true, &to)) {
+    std::fprintf(stderr, "standin-engine: not a date and time: %s\n",
+                 (ParseMinute(from_text, false, &from) ? to_text : from_text).c_str());
+    return 2;
   }
+  const std::string name = ProfileGetString((folder / "VELMORI.ini").string(), "DB", "Name", "");
+  auto master = db::Database::Open(FormMasterDbPath(name, folder));
+  const std::vector<SignalTag> tags = LoadCollectedTags(*master);
+  master->Close();
+  WriteSyntheticMinutes(folder, tags, from, to);
+  std::printf("standin-engine: %zu tags, %s to %s\n", tags.size(), from_text.c_str(),
+              to_text.c_str());
+  return 0;
 }
 
 int Main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: standin-engine FOLDER yyyy/mm/dd [HH:MM]\n");
-    return 2;
+  if (argc == 5 && std::strcmp(argv[1], "write") == 0) return Write(argv[2], argv[3], argv[4]);
+  if (argc == 1) return RunLiveEngine(true);
+  if (argc == 2 && (std::strcmp(argv[1], "1") == 0 || std::strcmp(argv[1], "0") == 0)) {
+    return RunLiveEngine(argv[1][0] == '1');
   }
-  const std::filesystem::path folder = argv[1];
-  DateTime day;
-  if (!ParseDateTime(argv[2], &day)) {
-    std::fprintf(stderr, "standin-engine: not a date: %s\n", argv[2]);
-    return 2;
-  }
-  int last_minute = 1439;
-  if (argc > 3) {
-    int h = 0, m = 0;
-    if (std::sscanf(argv[3], "%d:%d", &h, &m) != 2) {
-      std::fprintf(stderr, "standin-engine: not a time: %s\n", argv[3]);
-      return 2;
-    }
-    last_minute = h * 60 + m;
-  }
-  auto master = db::Database::Open((folder / "LX_DataBase" / "Velmori.mdb").string());
-  auto tags = master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
-  std::vector<RawRecordContent> records;
-  const int64_t day_number = day.seconds / 86400;
-  uint32_t seed = static_cast<uint32_t>(day_number);
-  for (tags->MoveFirst(); !tags->Eof(); tags->MoveNext()) {
-    if (!IsCollectedTag(TagKindOf(*tags), CollectionKindOf(*tags))) continue;
-    RawRecordContent r(TagNameOf(*tags));
-    for (int i = 0; i <= last_minute && i < 1440; ++i) r.values[i] = Signal(*tags, day_number, i, &seed);
-    records.push_back(std::move(r));
-  }
-  const auto file = RawDataFilePath(folder, day);
-  WriteRawDataFile(file, records);
-  std::printf("%s: %zu records\n", file.string().c_str(), records.size());
-  return 0;
+  return Usage();
 }
 
 }  // namespace

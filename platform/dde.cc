@@ -1,0 +1,311 @@
+#include "platform/dde.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The first byte of a question and of an answer.
+constexpr char kRequest = 'R';
+constexpr char kPoke = 'P';
+constexpr char kYes = '+';
+constexpr char kNo = '-';
+
+// Clients that come in one burst are answered in one Poll up to this many;
+// the rest wait for the next, so a flood cannot hold the owner's loop.
+constexpr int kMaxAnswersPerPoll = 64;
+
+// A socket is reached through "/proc/self/fd/<n>/<name>", which must fit
+// in sun_path (108 bytes) whatever n is; longer names keep their beginning
+// for the reader and end in a hash of the whole.
+constexpr size_t kMaxKeyLength = 66;
+constexpr size_t kKeptPrefix = 48;
+
+uint64_t Fnv1a(std::string_view text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string Hex16(uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 15];
+  return out;
+}
+
+// ASCII letters folded to lower case, every byte outside [0-9a-z_-] as
+// %XX: the window registry's encoding, so "../x" never leaves the folder
+// and '@' and '#' are free to separate the parts.
+void AppendEncoded(std::string_view text, std::string* out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+      out->push_back(static_cast<char>(c));
+    } else {
+      out->push_back('%');
+      out->push_back(kDigits[c >> 4]);
+      out->push_back(kDigits[c & 15]);
+    }
+  }
+}
+
+std::string SocketName(std::string_view application, std::string_view topic) {
+  std::string key;
+  AppendEncoded(application, &key);
+  key.push_back('@');
+  AppendEncoded(topic, &key);
+  if (key.size() > kMaxKeyLength) key = key.substr(0, kKeptPrefix) + "#" + Hex16(Fnv1a(key));
+  return key + ".sock";
+}
+
+std::filesystem::path DdeFolder() { return ProgramFolder() / "run" / "dde"; }
+
+// The socket path is named through a descriptor of its folder, so it stays
+// short wherever the installation lies.
+sockaddr_un SocketAddress(int folder_fd, const std::string& name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + name;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+// A descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+  throw Failure(err::kPathFileAccess, "DdeServer",
+                what + " " + path + ": " + std::strerror(error));
+}
+
+// Milliseconds left until `deadline`, at least 0.
+int MsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits until `fd` is ready for `events` or `deadline` passes.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int rc = poll(&p, 1, MsLeft(deadline));
+    if (rc > 0) return true;
+    if (rc == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+// One question and its answer; nothing when no server answered in time.
+std::optional<std::string> Converse(std::string_view application, std::string_view topic,
+                                    const std::string& question, int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  Fd folder(open(DdeFolder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return std::nullopt;  // no server has ever served here
+  const sockaddr_un address = SocketAddress(folder.get(), SocketName(application, topic));
+
+  Fd sock(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (sock.get() < 0) return std::nullopt;
+  for (;;) {
+    if (connect(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+      break;
+    }
+    // A full backlog: the server is busy, not gone; try again until the
+    // deadline. Anything else (no file, nobody listening) is final.
+    if (errno != EAGAIN && errno != EINTR) return std::nullopt;
+    if (MsLeft(deadline) == 0) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (;;) {
+    const ssize_t n = send(sock.get(), question.data(), question.size(), MSG_NOSIGNAL);
+    if (n == static_cast<ssize_t>(question.size())) break;
+    if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return std::nullopt;
+    if (!WaitFor(sock.get(), POLLOUT, deadline)) return std::nullopt;
+  }
+  std::vector<char> buffer(kDdeMaxMessage + 16);
+  for (;;) {
+    if (!WaitFor(sock.get(), POLLIN, deadline)) return std::nullopt;
+    const ssize_t n = recv(sock.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n > 0) return std::string(buffer.data(), static_cast<size_t>(n));
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) return std::nullopt;
+  }
+}
+
+bool Carriable(std::string_view item, size_t extra) {
+  return item.find('\0') == std::string_view::npos && item.size() + extra <= kDdeMaxMessage;
+}
+
+}  // namespace
+
+std::unique_ptr<DdeServer> DdeServer::Serve(std::string_view application, std::string_view topic,
+                                             RequestHandler on_request, PokeHandler on_poke) {
+  RunFolder();
+  const std::filesystem::path folder = DdeFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) Fail("cannot make", folder.string(), ec.value());
+
+  std::unique_ptr<DdeServer> server(new DdeServer());
+  server->on_request_ = std::move(on_request);
+  server->on_poke_ = std::move(on_poke);
+
+  Fd folder_fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.get() < 0) Fail("cannot open", folder.string(), errno);
+  const std::string name = SocketName(application, topic);
+  const std::string path = (folder / name).string();
+  const sockaddr_un address = SocketAddress(folder_fd.get(), name);
+
+  // Close-on-exec: a program the owner starts must not keep it reachable.
+  server->listen_fd_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (server->listen_fd_ < 0) Fail("cannot make a socket for", path, errno);
+  for (int attempt = 0;; ++attempt) {
+    if (bind(server->listen_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
+        0) {
+      break;
+    }
+    const int error = errno;
+    if (error != EADDRINUSE || attempt > 0) Fail("cannot listen on", path, error);
+    // A file is there. Someone who still listens keeps it; a server that
+    // crashed left a socket nobody answers, which is taken over.
+    Fd probe(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (probe.get() < 0) Fail("cannot make a socket for", path, errno);
+    if (connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 ||
+        errno == EAGAIN) {
+      throw Failure(err::kPathFileAccess, "DdeServer", "already served: " + path);
+    }
+    unlinkat(folder_fd.get(), name.c_str(), 0);
+  }
+  if (listen(server->listen_fd_, 16) != 0) Fail("cannot listen on", path, errno);
+  struct stat st{};
+  if (fstatat(folder_fd.get(), name.c_str(), &st, 0) != 0) Fail("cannot look at", path, errno);
+  server->socket_path_ = path;
+  server->socket_dev_ = st.st_dev;
+  server->socket_ino_ = st.st_ino;
+  return server;
+}
+
+DdeServer::~DdeServer() {
+  if (listen_fd_ < 0) return;
+  // Remove the file only while it is still ours.
+  struct stat st{};
+  if (!socket_path_.empty() && stat(socket_path_.c_str(), &st) == 0 && st.st_dev == socket_dev_ &&
+      st.st_ino == socket_ino_) {
+    unlink(socket_path_.c_str());
+  }
+  close(listen_fd_);
+}
+
+int DdeServer::Poll(int timeout_ms) {
+  if (timeout_ms > 0) {
+    pollfd p{listen_fd_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return 0;  // nothing came, or a signal
+  }
+  int answered = 0;
+  for (int i = 0; i < kMaxAnswersPerPoll; ++i) {
+    const int connection = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (connection < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      break;  // EAGAIN: nobody else waits
+    }
+    Fd guard(connection);
+    std::vector<char> buffer(kDdeMaxMessage + 16);
+    if (!WaitFor(connection, POLLIN,
+                 Clock::now() + std::chrono::milliseconds(kDdeServeWaitMs))) {
+      continue;
+    }
+    const ssize_t n = recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n <= 0) continue;  // a client that left without a question
+    const std::string_view question(buffer.data(), static_cast<size_t>(n));
+    std::string answer(1, kNo);
+    try {
+      if (question[0] == kRequest && Carriable(question.substr(1), 1)) {
+        const std::optional<std::string> text = on_request_ ? on_request_(question.substr(1))
+                                                            : std::nullopt;
+        if (text && text->size() + 1 <= kDdeMaxMessage) answer = kYes + *text;
+      } else if (question[0] == kPoke) {
+        const std::string_view rest = question.substr(1);
+        const size_t end = rest.find('\0');
+        if (end != std::string_view::npos && on_poke_ &&
+            on_poke_(rest.substr(0, end), rest.substr(end + 1))) {
+          answer = std::string(1, kYes);
+        }
+      }
+    } catch (...) {
+      // The owner's fault must not end its own loop: the client hears no.
+      answer = std::string(1, kNo);
+    }
+    send(connection, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ++answered;
+  }
+  return answered;
+}
+
+std::optional<std::string> DdeRequest(std::string_view application, std::string_view topic,
+                                      std::string_view item, int timeout_ms) {
+  if (!Carriable(item, 1)) return std::nullopt;
+  try {
+    const std::optional<std::string> answer =
+        Converse(application, topic, kRequest + std::string(item), timeout_ms);
+    if (!answer || answer->empty() || (*answer)[0] != kYes) return std::nullopt;
+    return answer->substr(1);
+  } catch (const std::exception&) {
+    return std::nullopt;  // no program folder to look in: no server either
+  }
+}
+
+bool DdePoke(std::string_view application, std::string_view topic, std::string_view item,
+             std::string_view value, int timeout_ms) {
+  if (!Carriable(item, 2 + value.size())) return false;
+  std::string question(1, kPoke);
+  question += item;
+  question.push_back('\0');
+  question += value;
+  try {
+    const std::optional<std::string> answer = Converse(application, topic, question, timeout_ms);
+    return answer && *answer == std::string(1, kYes);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace velmori

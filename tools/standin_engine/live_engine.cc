@@ -1,0 +1,163 @@
+#include "tools/standin_engine/live_engine.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/db_paths.h"
+#include "core/raw_data.h"
+#include "core/raw_data_writer.h"
+#include "platform/db.h"
+#include "platform/dde.h"
+#include "platform/error.h"
+#include "platform/profile.h"
+#include "platform/program_folder.h"
+#include "platform/window_registry.h"
+#include "tools/standin_engine/day_files.h"
+#include "tools/standin_engine/synthetic_signal.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+
+// Without SA_RESTART, so a signal ends the wait in poll() at once.
+void CatchStopSignals() {
+  struct sigaction action{};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  const size_t first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The master database as the installation's programs find it.
+std::string MasterPath(const fs::path& folder) {
+  const std::string name =
+      ProfileGetString((folder / "VELMORI.ini").string(), "DB", "Name", "");
+  return FormMasterDbPath(name, folder);
+}
+
+// Milliseconds until the next whole minute of the clock, at least 1.
+int MsToNextMinute(DateTime now) {
+  const int64_t into_minute = ((now.seconds % 60) + 60) % 60;
+  return static_cast<int>((60 - into_minute) * 1000);
+}
+
+void Say(const std::string& text) {
+  std::fprintf(stderr, "standin-engine: %s\n", text.c_str());
+}
+
+}  // namespace
+
+MinuteCollector::MinuteCollector(fs::path folder, bool collecting)
+    : folder_(std::move(folder)), collecting_(collecting) {}
+
+void MinuteCollector::SetCollecting(bool on, DateTime now) {
+  collecting_ = on;
+  if (on) Step(now);
+}
+
+bool MinuteCollector::Step(DateTime now) {
+  const int64_t minute = now.seconds / 60;
+  if (!collecting_ || last_minute_ == minute) return false;
+  std::vector<SignalTag> tags;
+  {
+    auto master = db::Database::Open(MasterPath(folder_));
+    tags = LoadCollectedTags(*master);
+    master->Close();
+  }
+  const DateTime at{minute * 60};
+  const fs::path file = RawDataFilePath(folder_, at);
+  EnsureDayFile(file, tags);
+  const int index = static_cast<int>((at.seconds - DateOnly(at).seconds) / 60);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    WriteRawValue(file, static_cast<int>(i + 1), index, SignalValue(tags[i], at));
+  }
+  last_minute_ = minute;
+  return true;
+}
+
+int RunLiveEngine(bool collecting) {
+  CatchStopSignals();
+  const fs::path folder = ProgramFolder();
+  MinuteCollector collector(folder, collecting);
+
+  std::unique_ptr<DdeServer> dde;
+  std::unique_ptr<WindowHold> window;
+  try {
+    // The conversation first: it refuses a second engine of this folder
+    // before that one could show a window of its own.
+    dde = DdeServer::Serve(
+        kEngineDdeApplication, kEngineDdeTopic,
+        [&collector](std::string_view item) -> std::optional<std::string> {
+          if (!SameIgnoringCase(item, kEngineDdeItem)) return std::nullopt;
+          return std::string(collector.collecting() ? "1" : "0");
+        },
+        [&collector](std::string_view item, std::string_view value) {
+          if (!SameIgnoringCase(item, kEngineDdeItem)) return false;
+          const std::string_view v = TrimBlanks(value);
+          if (v != "1" && v != "0") return false;
+          Say(v == "1" ? "collecting" : "stopped");
+          try {
+            collector.SetCollecting(v == "1", Now());
+          } catch (const std::exception& e) {
+            Say(e.what());  // collecting is on; the minute is tried again
+          }
+          return true;
+        });
+    window = WindowHold::Hold(kEngineWindowClass, kEngineWindowCaption,
+                              [] { Say("brought to the front"); });
+  } catch (const std::exception& e) {
+    Say(e.what());
+    return 1;
+  }
+  Say(std::string("running in ") + folder.string() + (collecting ? ", collecting" : ", stopped"));
+
+  std::error_code ec;
+  // An installation that was removed has nothing left to collect for.
+  while (!g_stop && fs::exists(folder / "LX_DataBase", ec)) {
+    try {
+      collector.Step(Now());
+    } catch (const std::exception& e) {
+      Say(e.what());
+    }
+    pollfd fds[2] = {{dde->fd(), POLLIN, 0}, {window->request_fd(), POLLIN, 0}};
+    const int rc = poll(fds, 2, MsToNextMinute(Now()));
+    if (rc < 0 && errno != EINTR) {
+      Say(std::string("waiting failed: ") + std::strerror(errno));
+      break;
+    }
+    dde->Poll(0);
+    window->PollRequests();
+  }
+  Say("ended");
+  return 0;
+}
+
+}  // namespace velmori
