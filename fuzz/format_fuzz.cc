@@ -1,0 +1,87 @@
+// Number texts and number patterns as the stored data and the layouts
+// carry them. Input: a pattern, a line feed, a number text (without a line
+// feed, the whole input is both).
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/datetime.h"
+#include "platform/error.h"
+#include "platform/format.h"
+
+namespace velmori::fuzz {
+namespace {
+
+void RequireNumber(const Failure& f, std::string_view source) {
+  Require(f.number() == err::kOverflow || f.number() == err::kTypeMismatch,
+          "a conversion failed with an undocumented number");
+  Require(f.source() == source, "a conversion failure names another source");
+}
+
+void Format(double v, std::string_view pattern) {
+  try {
+    const std::string s = FormatNumber(v, pattern);
+    (void)s;
+  } catch (const Failure& f) {
+    // Only a value that is no finite number, or one a pattern scales out
+    // of range, may fail.
+    Require(f.number() == err::kOverflow, "FormatNumber failed with another number");
+  }
+}
+
+void Run(std::string_view input) {
+  const TwoTexts parts = SplitAtFirstLine(input);
+  const std::string_view pattern = parts.first;
+  const std::string_view text = parts.second;
+
+  const bool numeric = IsNumeric(text);
+  double number = 0;
+  bool have_number = false;
+  try {
+    number = ToDouble(text);
+    have_number = true;
+    Require(numeric, "ToDouble read a text IsNumeric refuses");
+    Require(std::isfinite(number), "ToDouble gave a value that is not finite");
+  } catch (const Failure& f) {
+    RequireNumber(f, "ToDouble");
+    Require(!numeric || f.number() == err::kOverflow, "ToDouble refused a numeric text");
+  }
+  try {
+    const int16_t i = ToInt16(text);
+    Require(have_number && std::fabs(number - i) <= 0.5, "ToInt16 is not the rounded number");
+  } catch (const Failure& f) {
+    RequireNumber(f, "ToInt16");
+  }
+  try {
+    const double v = Val(text);
+    Require(std::isfinite(v), "Val gave a value that is not finite");
+    Format(v, pattern);
+  } catch (const Failure& f) {
+    RequireNumber(f, "Val");
+  }
+
+  if (have_number) Format(number, pattern);
+  static constexpr double kValues[] = {0.0, -0.0, 2.675, -1234.5678, 0.0004, 999999.5,
+                                       1e15, -1e-7, 1.7976931348623157e308,
+                                       std::numeric_limits<double>::denorm_min()};
+  for (double v : kValues) Format(v, pattern);
+  try {
+    (void)FormatText(text, pattern);
+  } catch (const Failure& f) {
+    Require(f.number() == err::kOverflow, "FormatText failed with another number");
+  }
+  (void)FormatDateTime(MakeDateTime(2024, 2, 29, 13, 5, 9), pattern);
+}
+
+}  // namespace
+}  // namespace velmori::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  velmori::fuzz::Run(velmori::fuzz::AsText(data, size));
+  return 0;
+}
