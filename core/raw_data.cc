@@ -208,28 +208,21 @@ bool RawNameMatchesTrimmed(std::string_view name_field, std::string_view key) {
   return TrimBlanks(name_field) == key;
 }
 
-double RawDataGetCount(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
-  const Window w = ReadWindow(ctx, p, tag_name);
-  if (!w.record) return kMissingValue;
-  const RawRecordView record = w.record->view();
+double RawWindowCount(const RawRecordView& record, int first, int last) {
   int count = 0;
-  for (int i = w.start; i < w.start + ctx.interval_minutes; ++i) {
+  for (int i = first; i <= last; ++i) {
     const double v = record.Value(i);
     if (v != kMissingValue && v != 0) ++count;
   }
   return count;
 }
 
-double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
-                      int mode) {
-  const Window w = ReadWindow(ctx, p, tag_name);
-  if (!w.record) return kMissingValue;
-  const RawRecordView record = w.record->view();
+double RawWindowStat(const RawRecordView& record, int first, int last, int mode) {
   int count = 0;
   double sum = 0;
   double largest = 0;
   double smallest = 0;
-  for (int i = w.start; i < w.start + ctx.interval_minutes; ++i) {
+  for (int i = first; i <= last; ++i) {
     const double v = record.Value(i);
     if (v == kMissingValue) continue;
     if (count == 0 || v > largest) largest = v;
@@ -250,6 +243,19 @@ double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view t
     default:
       return kMissingValue;
   }
+}
+
+double RawDataGetCount(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
+  const Window w = ReadWindow(ctx, p, tag_name);
+  if (!w.record) return kMissingValue;
+  return RawWindowCount(w.record->view(), w.start, w.start + ctx.interval_minutes - 1);
+}
+
+double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
+                      int mode) {
+  const Window w = ReadWindow(ctx, p, tag_name);
+  if (!w.record) return kMissingValue;
+  return RawWindowStat(w.record->view(), w.start, w.start + ctx.interval_minutes - 1, mode);
 }
 
 double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {

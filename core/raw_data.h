@@ -137,6 +137,12 @@ double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_vie
 double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p,
                              std::string_view tag_name);
 
+// The count of running minutes (neither missing nor 0) and the statistic
+// of the readings among the values first .. last of one record; every
+// reader of a window of minutes comes down to these two.
+double RawWindowCount(const RawRecordView& record, int first, int last);
+double RawWindowStat(const RawRecordView& record, int first, int last, int mode);
+
 struct RawValue {
   bool missing = true;
   double value = kMissingValue;

@@ -66,45 +66,14 @@ RawReaderContext HourReaderContext(const AggregationRun& run) {
 double RawDataGetCountUpToNow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
   const UpToNowWindow w = ReadUpToNowWindow(ctx, p, tag_name);
   if (!w.record) return kMissingValue;
-  const RawRecordView record = w.record->view();
-  int count = 0;
-  for (int i = w.first; i <= w.last; ++i) {
-    const double v = record.Value(i);
-    if (v != kMissingValue && v != 0) ++count;
-  }
-  return count;
+  return RawWindowCount(w.record->view(), w.first, w.last);
 }
 
 double RawDataGetStatUpToNow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
                              int mode) {
   const UpToNowWindow w = ReadUpToNowWindow(ctx, p, tag_name);
   if (!w.record) return kMissingValue;
-  const RawRecordView record = w.record->view();
-  int count = 0;
-  double sum = 0;
-  double largest = 0;
-  double smallest = 0;
-  for (int i = w.first; i <= w.last; ++i) {
-    const double v = record.Value(i);
-    if (v == kMissingValue) continue;
-    if (count == 0 || v > largest) largest = v;
-    if (count == 0 || v < smallest) smallest = v;
-    sum += v;
-    ++count;
-  }
-  if (count == 0) return kMissingValue;
-  switch (mode) {
-    case kRawAverage:
-      return sum / count;
-    case kRawMaximum:
-      return largest;
-    case kRawMinimum:
-      return smallest;
-    case kRawSum:
-      return sum;
-    default:
-      return kMissingValue;
-  }
+  return RawWindowStat(w.record->view(), w.first, w.last, mode);
 }
 
 double RawDataGetPrevCounterOfHour(const RawReaderContext& ctx, std::string_view tag_name) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/local_name.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -42,47 +43,8 @@ constexpr int kMaxAnswersPerPoll = 64;
 constexpr size_t kMaxKeyLength = 66;
 constexpr size_t kKeptPrefix = 48;
 
-uint64_t Fnv1a(std::string_view text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-std::string Hex16(uint64_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 15];
-  return out;
-}
-
-// ASCII letters folded to lower case, every byte outside [0-9a-z_-] as
-// %XX: the window registry's encoding, so "../x" never leaves the folder
-// and '@' and '#' are free to separate the parts.
-void AppendEncoded(std::string_view text, std::string* out) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
-      out->push_back(static_cast<char>(c));
-    } else {
-      out->push_back('%');
-      out->push_back(kDigits[c >> 4]);
-      out->push_back(kDigits[c & 15]);
-    }
-  }
-}
-
 std::string SocketName(std::string_view application, std::string_view topic) {
-  std::string key;
-  AppendEncoded(application, &key);
-  key.push_back('@');
-  AppendEncoded(topic, &key);
-  if (key.size() > kMaxKeyLength) key = key.substr(0, kKeptPrefix) + "#" + Hex16(Fnv1a(key));
-  return key + ".sock";
+  return LocalNameKey(application, topic, kMaxKeyLength, kKeptPrefix) + ".sock";
 }
 
 std::filesystem::path DdeFolder() { return ProgramFolder() / "run" / "dde"; }

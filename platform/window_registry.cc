@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/local_name.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -29,52 +30,11 @@ constexpr size_t kKeptPrefix = 150;
 
 std::filesystem::path WindowsFolder() { return ProgramFolder() / "run" / "windows"; }
 
-uint64_t Fnv1a(std::string_view text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-std::string Hex16(uint64_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 15];
-  return out;
-}
-
-// ASCII letters are folded to lower case, then every byte outside
-// [0-9a-z_-] becomes %XX. A caption such as "../x" thus can never leave the
-// folder, and '@' and '#' below are free to separate the parts.
-void AppendEncoded(std::string_view text, std::string* out) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
-      out->push_back(static_cast<char>(c));
-    } else {
-      out->push_back('%');
-      out->push_back(kDigits[c >> 4]);
-      out->push_back(kDigits[c & 15]);
-    }
-  }
-}
-
 std::string WindowKey(std::string_view window_class, std::string_view caption) {
-  std::string key;
-  AppendEncoded(window_class, &key);
-  key.push_back('@');
-  AppendEncoded(caption, &key);
-  if (key.size() > kMaxKeyLength) {
-    key = key.substr(0, kKeptPrefix) + "#" + Hex16(Fnv1a(key));
-  }
-  return key;
+  return LocalNameKey(window_class, caption, kMaxKeyLength, kKeptPrefix);
 }
 
-std::string SocketName(const std::string& key) { return Hex16(Fnv1a(key)) + ".sock"; }
+std::string SocketName(const std::string& key) { return NameHash(key) + ".sock"; }
 
 // A socket's path must fit in about 100 bytes, and the run folder may lie
 // deeper than that; the socket is therefore named through a descriptor of
