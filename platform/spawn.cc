@@ -1,5 +1,7 @@
 #include "platform/spawn.h"
 
+#include <dirent.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -149,6 +151,29 @@ std::string CommandLineArgument(int argc, char** argv) {
     text += argv[i];
   }
   return text;
+}
+
+bool ProgramRunning(const std::filesystem::path& program) {
+  std::error_code ec;
+  const std::filesystem::path wanted = std::filesystem::canonical(program, ec);
+  if (ec) return false;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char target[4096];
+    const std::string link = std::string("/proc/") + entry->d_name + "/exe";
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;  // gone, a zombie, or not ours to look at
+    target[n] = '\0';
+    if (wanted == target) {
+      found = true;
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
 }
 
 }  // namespace velmori

@@ -1,6 +1,7 @@
 #ifndef VELMORI_PLATFORM_SPAWN_H_
 #define VELMORI_PLATFORM_SPAWN_H_
 
+#include <filesystem>
 #include <string>
 
 namespace velmori {
@@ -23,6 +24,11 @@ bool StartProgram(const std::string& command_line);
 
 // Sleeps the calling thread for `ms` milliseconds (nothing for 0 or less).
 void SleepMs(int ms);
+
+// Whether some process runs the program file `program`. A program that a
+// started program started in turn is no child of ours, so this looks at
+// every process.
+bool ProgramRunning(const std::filesystem::path& program);
 
 // The program's command line after its name, as the programs expect to
 // read it: the arguments joined by single blanks ("" without any).

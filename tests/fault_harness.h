@@ -6,7 +6,6 @@
 // run side by side), waiting for them, and looking at the databases with
 // the engine alone, as an engineer would with the sqlite3 shell.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
+#include "platform/spawn.h"
 
 namespace velmori::fault {
 
@@ -76,31 +76,6 @@ inline int Wait(pid_t pid) {
 inline int Run(const fs::path& program, const std::string& now, const std::string& argument = "",
                const fs::path& output = "/dev/null") {
   return Wait(Start(program, now, argument, output));
-}
-
-// Whether some process runs the program file `program` (a program that a
-// run started in turn is no child of ours).
-inline bool ProgramRunning(const fs::path& program) {
-  std::error_code ec;
-  const fs::path wanted = fs::canonical(program, ec);
-  if (ec) return false;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return false;
-  bool found = false;
-  while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    char target[4096];
-    const std::string link = std::string("/proc/") + entry->d_name + "/exe";
-    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) continue;
-    target[n] = '\0';
-    if (wanted == target) {
-      found = true;
-      break;
-    }
-  }
-  closedir(proc);
-  return found;
 }
 
 // False when a copy of `program` still runs after a minute.

@@ -3,7 +3,6 @@
 // starts at every half hour; and a scheduled halfcount at a full hour
 // handing on to 集計.
 
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
+#include "platform/spawn.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
@@ -27,30 +27,6 @@ namespace {
 
 using testing::PlantFixture;
 using Minutes = std::map<std::string, std::map<int, double>>;
-
-// Whether some process runs the program file `program`.
-bool ProgramRunning(const std::filesystem::path& program) {
-  std::error_code ec;
-  const std::filesystem::path wanted = std::filesystem::canonical(program, ec);
-  if (ec) return false;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return false;
-  bool found = false;
-  while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    char target[4096];
-    const std::string link = std::string("/proc/") + entry->d_name + "/exe";
-    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) continue;  // gone, a zombie, or not ours to look at
-    target[n] = '\0';
-    if (wanted == target) {
-      found = true;
-      break;
-    }
-  }
-  closedir(proc);
-  return found;
-}
 
 class IntervalE2eTest : public ::testing::Test {
  protected:

@@ -1,6 +1,6 @@
 #include "tools/demo_setup/plant_schedule.h"
+#include "platform/spawn.h"
 
-#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,29 +65,6 @@ int RunProgramAt(const fs::path& folder, const std::string& program, DateTime no
     throw Failure(err::kApplicationDefined, "demo-setup", path + " did not end normally");
   }
   return WEXITSTATUS(status);
-}
-
-bool ProgramRunning(const fs::path& program) {
-  std::error_code ec;
-  const fs::path wanted = fs::canonical(program, ec);
-  if (ec) return false;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return false;
-  bool found = false;
-  while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    char target[4096];
-    const std::string link = std::string("/proc/") + entry->d_name + "/exe";
-    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) continue;  // gone, a zombie, or not ours to look at
-    target[n] = '\0';
-    if (wanted == target) {
-      found = true;
-      break;
-    }
-  }
-  closedir(proc);
-  return found;
 }
 
 void WaitUntilEnded(const fs::path& program) {

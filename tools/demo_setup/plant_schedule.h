@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/spawn.h"
 
 namespace velmori {
 
@@ -22,8 +23,6 @@ int RunProgramAt(const std::filesystem::path& folder, const std::string& program
                  const std::string& argument = "",
                  const std::vector<std::string>& environment = {});
 
-// Whether some process runs the program file `program` now.
-bool ProgramRunning(const std::filesystem::path& program);
 
 // Waits until no process runs `program`; a Failure after two minutes.
 void WaitUntilEnded(const std::filesystem::path& program);
