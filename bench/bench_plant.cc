@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "core/db_paths.h"
-#include "core/hourly_run.h"
+#include "hourly/hourly_run.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
 #include "core/tag_fields.h"

@@ -1,10 +1,5 @@
 #include "core/tag_kind_pass.h"
 
-#include <string>
-
-#include "core/calc_tags.h"
-#include "core/excel_tags.h"
-#include "core/odbc_tags.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 
@@ -34,17 +29,6 @@ void OpenTagRowForWriting(const AggregationRun& run, db::Recordset& rows, bool i
   }
   FindPeriodRow(rows, tag_id);
   rows.Edit();
-}
-
-void RunTagKindPasses(AggregationRun& run, db::Recordset& rows,
-                      const TagKindPassOptions& options) {
-  // The order decides what each pass sees: formulas read the ODBC values of
-  // the hour, the spreadsheet gets the calculated ones, and what it gives
-  // back comes last, so no formula of this run reads it.
-  ProcessOdbcTags(run, rows);
-  ProcessCalcTags(run, rows, options.calc_result_width);
-  WriteExcelInputTags(run, rows, options.excel);
-  ProcessExcelResultTags(run, rows, options.excel);
 }
 
 }  // namespace velmori

@@ -6,14 +6,10 @@
 // for every tag of the pass's kind let its value routine write the cell,
 // summarise the row and store it.
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 #include "core/aggregation_run.h"
-#include "core/calc_tags.h"
-#include "core/excel_tags.h"
 #include "platform/db.h"
 
 namespace velmori {
@@ -29,17 +25,6 @@ void RunTagKindPass(AggregationRun& run, db::Recordset& rows, int16_t kind,
 // have moved the set) and put it in edit mode, or add it with TAG_ID and the
 // key of the period the set holds.
 void OpenTagRowForWriting(const AggregationRun& run, db::Recordset& rows, bool is_new);
-
-// What the current-point run does otherwise in these passes: it keeps a
-// formula result whole and marks its spreadsheet texts and lines.
-struct TagKindPassOptions {
-  std::optional<std::size_t> calc_result_width = kCalcResultWidth;
-  ExcelLinkOptions excel;
-};
-
-// The passes after the hour's collected tags, in their fixed order.
-void RunTagKindPasses(AggregationRun& run, db::Recordset& rows,
-                      const TagKindPassOptions& options = {});
 
 }  // namespace velmori
 

@@ -33,7 +33,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/spawn.h"
-#include "platform/spreadsheet.h"
+#include "platform/spreadsheet/spreadsheet.h"
 
 namespace velmori::office {
 namespace {

@@ -1,7 +1,7 @@
 // The spreadsheet layer against the real headless office. Starting the
 // office takes seconds, so each test does much with one start.
 
-#include "platform/spreadsheet.h"
+#include "platform/spreadsheet/spreadsheet.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

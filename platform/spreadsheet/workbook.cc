@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/spreadsheet.h"
+#include "platform/spreadsheet/spreadsheet.h"
 #include "platform/spreadsheet/office.h"
 
 namespace velmori {

@@ -13,7 +13,7 @@
 #include "platform/db.h"
 #include "platform/error.h"
 #include "platform/profile.h"
-#include "platform/spreadsheet.h"
+#include "platform/spreadsheet/spreadsheet.h"
 #include "tools/standin_engine/synthetic_signal.h"
 
 namespace velmori {

@@ -1,0 +1,27 @@
+#ifndef VELMORI_AUTOPRINT_CSV_CSV_EXPORTERS_H_
+#define VELMORI_AUTOPRINT_CSV_CSV_EXPORTERS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "autoprint/report_exporters.h"
+
+namespace velmori {
+
+// The exporters of this folder, as the dispatcher calls them.
+class CsvExporters : public ReportExporters {
+ public:
+  void sbCsvOut(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) override;
+  void sbCsvOutWeek(AutoprintRun& run, const std::string& path, int16_t page,
+                    DateTime now) override;
+  void sbCsvOut30Min(AutoprintRun& run, const std::string& path, int16_t page,
+                     DateTime now) override;
+  void sbCsvOut5Min(AutoprintRun& run, const std::string& path, int16_t page,
+                    DateTime now) override;
+  void sbCsvOutRaw5Min(AutoprintRun& run, const std::string& path, int16_t page,
+                       DateTime now) override;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_AUTOPRINT_CSV_CSV_EXPORTERS_H_

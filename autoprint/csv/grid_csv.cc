@@ -1,0 +1,64 @@
+#include "autoprint/csv/grid_csv.h"
+
+#include "autoprint/csv/contain_failure.h"
+#include "autoprint/csv/csv_file.h"
+#include "autoprint/csv_text.h"
+#include "core/error_log.h"
+
+namespace velmori {
+namespace {
+
+// Headings and labels are free text; the builders' values are numbers.
+bool IsTextCell(int row, int col) { return row < kGridHeadingRows || col == 0; }
+
+std::string GridCell(const std::string& text, bool free_text, int16_t digit_grouping) {
+  if (digit_grouping == 1) return free_text ? CsvQuoted(text) : Enclosed(text);
+  return free_text ? CsvText(text) : text;
+}
+
+}  // namespace
+
+int GridColumn(const TextGrid& grid, const PageItem& item) {
+  const int64_t number = item.number.AsInteger();
+  if (number < 0 || number >= grid.cols()) {
+    throw Failure(err::kSubscriptOutOfRange, ProgramName(),
+                  "item number " + std::to_string(number) + " is no column of the grid");
+  }
+  return static_cast<int>(number);
+}
+
+void FillGridHeadings(TextGrid& grid, int column, const PageItem& item,
+                      HeadingLookups& headings) {
+  for (int level = 0; level < kGridHeadingRows; ++level) {
+    grid.SetCell(level, column, headings.Name(level, item.heading[level]));
+  }
+}
+
+std::vector<std::string> GridCsvLines(std::string_view title, std::string_view period,
+                                      const TextGrid& grid, int16_t digit_grouping) {
+  std::vector<std::string> lines = {CsvText(title), CsvText(period)};
+  for (int row = 0; row < grid.rows(); ++row) {
+    CsvLine line;
+    for (int col = 0; col < grid.cols(); ++col) {
+      line.Add(GridCell(grid.Cell(row, col), IsTextCell(row, col), digit_grouping));
+    }
+    lines.push_back(line.text());
+  }
+  return lines;
+}
+
+void sbGridCsvOut(const std::string& path, std::string_view title, std::string_view period,
+                  const TextGrid& grid, int16_t digit_grouping,
+                  std::string_view failure_message) {
+  ContainFailure(
+      [&] {
+        CsvFile file;
+        for (const std::string& line : GridCsvLines(title, period, grid, digit_grouping)) {
+          file.AddLine(line);
+        }
+        file.Save(path);
+      },
+      [&](const Failure& failure) { ReportRunFailure(failure_message, failure); });
+}
+
+}  // namespace velmori

@@ -1,0 +1,108 @@
+// The daily, monthly and yearly CSV file of one page: the stored texts of
+// the kind's table, one line per hour, day or month of the business
+// period, then the four stored summaries.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "autoprint/csv/contain_failure.h"
+#include "autoprint/csv/csv_file.h"
+#include "autoprint/csv/exporters.h"
+#include "autoprint/line_cells.h"
+#include "autoprint/csv/line_csv.h"
+#include "autoprint/report_page.h"
+#include "core/error_log.h"
+#include "platform/format.h"
+
+namespace velmori {
+namespace {
+
+struct KindFrame {
+  const char* title_table;
+  const char* unit_label;
+  int days_back;            // from the call's moment to a day of the period
+  const char* key_pattern;  // the DATE key of the period's rows
+};
+
+KindFrame FrameOf(int16_t report_kind) {
+  switch (report_kind) {
+    case 1: return {"日報ページタイトル", "時", 1, "yyyy/m/d"};
+    case 2: return {"月報ページタイトル", "日", 27, "yyyy/m"};
+    case 3: return {"年報ページタイトル", "月", 365, "yyyy"};
+  }
+  throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                "no report kind " + std::to_string(report_kind));
+}
+
+// "08:00" for the hours of a day, "8" for days and months.
+std::string RowLabel(int16_t report_kind, int v) {
+  if (report_kind != 1) return std::to_string(v);
+  return (v < 10 ? "0" : "") + std::to_string(v) + ":00";
+}
+
+// The cells of an item's row: DATA_1 to DATA_n, then TOTAL, AVE, MAX, MIN.
+std::optional<std::vector<db::Value>> ItemRow(db::Recordset& data, const PageItem& item,
+                                              int row_count) {
+  data.FindFirst("TAG_ID = " + std::to_string(item.TagId()));
+  if (data.NoMatch()) return std::nullopt;
+  std::vector<db::Value> cells;
+  for (int r = 1; r <= row_count; ++r) cells.push_back(data.Field("DATA_" + std::to_string(r)));
+  for (const char* summary : {"TOTAL", "AVE", "MAX", "MIN"}) cells.push_back(data.Field(summary));
+  return cells;
+}
+
+void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
+  const CurrentReport& report = run.report;
+  db::Database& master = OpenedDatabase(run.MasterDb, "master");
+  db::Database& data_db = OpenedDatabase(run.DataDb, "data");
+  const KindFrame frame = FrameOf(report.ReportKind);
+  const std::string key = FormatDateTime(AddDays(now, -frame.days_back), frame.key_pattern);
+
+  const std::string title = ReadPageTitle(master, frame.title_table, page);
+  auto data = data_db.OpenRecordset(
+      "SELECT * FROM " + report.DataTableName + " WHERE DATE = '" + key + "'",
+      db::RecordsetType::kSnapshot);
+  HeadingLookups headings(master);
+  const std::vector<PageItem> items = ReadPageItems(master, report.PageQueryName, page);
+  if (items.empty()) return;
+
+  // No value line below one row; the summaries are always there.
+  const int row_count = std::max(0, int{report.RowCount});
+  std::vector<std::optional<std::vector<db::Value>>> rows;
+  for (const PageItem& item : items) rows.push_back(ItemRow(*data, item, row_count));
+
+  const int16_t grouping = run.settings.DigitGrouping;
+  auto cells_at = [&](int index) {
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const db::Value* stored = rows[i] ? &(*rows[i])[index] : nullptr;
+      cells.push_back(StoredValueCell(stored, items[i], grouping));
+    }
+    return cells;
+  };
+
+  CsvFile file;
+  AddLineCsvHead(file, title, report.PeriodTitle, frame.unit_label, items, headings);
+  // Line r holds column r of the business period, whose first column is
+  // the hour, day or month the period starts with; labels wrap to 1.
+  int label = report.FirstRowLabel;
+  for (int r = 1; r <= row_count; ++r) {
+    file.AddLine(LineCsvRow(RowLabel(report.ReportKind, label), cells_at(r - 1)));
+    if (++label > row_count) label = 1;
+  }
+  for (int s = 0; s < 4; ++s) {
+    file.AddLine(LineCsvRow(kSummaryLabels[s], cells_at(row_count + s)));
+  }
+  file.Save(path);
+}
+
+}  // namespace
+
+void sbCsvOut(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
+  ContainFailure([&] { WriteReportCsv(run, path, page, now); },
+                 [](const Failure& failure) { ReportRunFailure("CSVファイル作成エラー", failure); });
+}
+
+}  // namespace velmori

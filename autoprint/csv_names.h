@@ -1,0 +1,41 @@
+#ifndef VELMORI_AUTOPRINT_CSV_NAMES_H_
+#define VELMORI_AUTOPRINT_CSV_NAMES_H_
+
+// Names and period lines of the CSV files, worked out from one moment: the
+// one the dispatcher takes for the exporter call, so that a file's name,
+// its period line and its rows always tell the same day.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/datetime.h"
+
+namespace velmori {
+
+enum class CsvFileKind {
+  kDaily,           // yymmddpp.csv of yesterday
+  kWeekly,          // W_yymmddpp.csv
+  kHalfHour,        // 30Min_yymmddpp.csv
+  kFiveMinute,      // 5Min_yymmddpp.csv
+  kRawFiveMinute,   // F_yymmddpp.csv
+  kMonthly,         // yymmpp.csv of the day 27 days ago
+  kYearly,          // yypp.csv of the day 365 days ago
+};
+
+// The full path: folder, "/", the name (page as at least two digits).
+// The folder is taken as it is; no separator is added or dropped.
+std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime now, int16_t page);
+
+// The date of a report period as its files and sheets show it: the day
+// (1 daily), its month (2 monthly) or its year (3 yearly), with the western
+// year when western_year is not 0, else the Japanese era.
+std::string PeriodDateText(int16_t report_kind, DateTime day, int16_t western_year);
+
+// Line 2 of every CSV file of a report (1 daily, 2 monthly, 3 yearly):
+// yesterday's date, the month 27 days ago or the year 365 days ago, with
+// the western year when western_year is not 0, else the Japanese era.
+std::string PeriodTitleOf(int16_t report_kind, DateTime now, int16_t western_year);
+
+}  // namespace velmori
+
+#endif  // VELMORI_AUTOPRINT_CSV_NAMES_H_

@@ -1,0 +1,272 @@
+#include "autoprint/dispatcher.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "autoprint/csv_names.h"
+#include "autoprint/print_list.h"
+#include "autoprint/run_settings.h"
+#include "core/db_paths.h"
+#include "core/error_log.h"
+#include "platform/error.h"
+
+namespace velmori {
+namespace {
+
+using db::Database;
+using db::RecordsetType;
+
+// What tells the three reports apart in the master database.
+struct ReportTables {
+  int16_t kind;
+  const char* sort_query;
+  const char* data_table;
+  const char* page_query;
+  const char* print_list;
+};
+
+constexpr ReportTables kDaily = {1, "日報情報ソート", "D_DDAT", "日報情報ページ単位抽出",
+                                 "日報出力ページ"};
+constexpr ReportTables kMonthly = {2, "月報情報ソート", "D_MDAT", "月報情報ページ単位抽出",
+                                   "月報出力ページ"};
+constexpr ReportTables kYearly = {3, "年報情報ソート", "D_YDAT", "年報情報ページ単位抽出",
+                                  "年報出力ページ"};
+
+int16_t ToPageNumber(const db::Value& value) {
+  const int64_t n = value.AsInteger();  // Null or a text that is no number fails here
+  if (n < INT16_MIN || n > INT16_MAX) {
+    throw Failure(err::kOverflow, ProgramName(), "Overflow");
+  }
+  return static_cast<int16_t>(n);
+}
+
+// The highest page in use: ページNO of the last row of the sort query, 0
+// without rows.
+int16_t PageCountOf(Database& master, const char* sort_query) {
+  auto rows = master.OpenRecordset(sort_query, RecordsetType::kSnapshot);
+  int16_t count = 0;
+  if (rows->RecordCount() != 0) {
+    rows->MoveLast();
+    count = ToPageNumber(rows->Field("ページNO"));
+  }
+  rows->Close();
+  return count;
+}
+
+Failure FolderFailure(const std::string& what, const std::string& folder, std::error_code ec) {
+  const int e = ec.value();
+  const int number = e == ENOENT || e == ENOTDIR ? err::kPathNotFound
+                     : e == EACCES || e == EPERM ? err::kPermissionDenied
+                                                 : err::kPathFileAccess;
+  return Failure(number, ProgramName(), what + " " + folder + ": " + ec.message());
+}
+
+// Makes the CSV folder when nothing of that name exists (a file of that
+// name counts as there). One level only: a folder whose parent is missing
+// is a failure of the run, as it has always been.
+void EnsureCsvFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const bool found = fs::exists(fs::path(folder), ec);
+  if (ec) throw FolderFailure("cannot look up the CSV folder", folder, ec);
+  if (found) return;
+  fs::create_directory(fs::path(folder), ec);
+  if (ec) throw FolderFailure("cannot make the CSV folder", folder, ec);
+}
+
+// The days of the calendar month before the one `now` lies in.
+int16_t DaysOfPreviousMonth(DateTime now) {
+  const CivilTime c = ToCivil(now);
+  return static_cast<int16_t>(c.month == 1 ? DaysInMonth(c.year - 1, 12)
+                                           : DaysInMonth(c.year, c.month - 1));
+}
+
+using ExporterCall = void (ReportExporters::*)(AutoprintRun&, const std::string&, int16_t,
+                                               DateTime);
+using PrinterCall = void (ReportPrinters::*)(AutoprintRun&, DateTime);
+
+class Dispatcher {
+ public:
+  Dispatcher(AutoprintRun& run, ReportPrinters& printers, ReportExporters& exporters)
+      : run_(run), printers_(printers), exporters_(exporters) {}
+
+  void DailyBlock();
+  void MonthlyBlock();
+  void YearlyBlock();
+
+  bool MonthlyDue() const {
+    const CivilTime today = ToCivil(Now());
+    return today.day == settings().MonthStartDay && settings().MonthlyScheduled == 1;
+  }
+  bool YearlyDue() const {
+    const CivilTime today = ToCivil(Now());
+    return today.day == settings().MonthStartDay && today.month == settings().YearStartMonth &&
+           settings().YearlyScheduled == 1;
+  }
+
+ private:
+  const RunSettings& settings() const { return run_.settings; }
+  CurrentReport& report() { return run_.report; }
+
+  void StartBlock(const ReportTables& tables, int16_t row_count, int16_t first_row_label) {
+    CurrentReport& r = report();
+    r.ReportKind = tables.kind;
+    r.SortQueryName = tables.sort_query;
+    r.DataTableName = tables.data_table;
+    r.PageQueryName = tables.page_query;
+    r.RowCount = row_count;
+    r.FirstRowLabel = first_row_label;
+    r.PageCount = PageCountOf(*run_.MasterDb, tables.sort_query);
+  }
+
+  // The report date is the clock less `days_back`, read just before the call.
+  void Print(PrinterCall call, int days_back) {
+    (printers_.*call)(run_, AddDays(Now(), -days_back));
+  }
+
+  // One file: its path, the block's period line and the exporter's `now`
+  // all from one reading of the clock.
+  void Export(ExporterCall call, CsvFileKind file, int16_t page) {
+    const DateTime now = Now();
+    const std::string path = CsvFilePath(settings().CsvFolder, file, now, page);
+    report().PeriodTitle = PeriodTitleOf(report().ReportKind, now, settings().WesternYear);
+    (exporters_.*call)(run_, path, page, now);
+  }
+
+  // The monthly and yearly blocks: one sbCsvOut file per selected page.
+  void ExportReportPages(const ReportTables& tables, CsvFileKind file);
+
+  AutoprintRun& run_;
+  ReportPrinters& printers_;
+  ReportExporters& exporters_;
+};
+
+void Dispatcher::DailyBlock() {
+  const RunSettings& s = settings();
+  CurrentReport& r = report();
+  StartBlock(kDaily, 24, s.DayStartHour);
+
+  if (s.FixedTimePrint == 1) {
+    Print(&ReportPrinters::sbPrintOut, 1);
+    r.RowCount = 7;
+    Print(&ReportPrinters::sbPrintOutWeek, 1);
+    r.RowCount = 48;
+    r.DataTableName = "D_30DAT";
+    Print(&ReportPrinters::sbPrintOut30Min, 1);
+    if (s.FiveMinuteData) {
+      r.RowCount = 288;
+      r.DataTableName = "D_5DAT";
+      Print(&ReportPrinters::sbPrintOut5Min, 1);
+    }
+    r.DataTableName = "D_DDAT";
+  }
+
+  if (s.CsvExport != 1) return;
+  // A folder text ending in ":" named a drive, whose root needs no making.
+  const bool make_folder = s.CsvFolder.empty() || s.CsvFolder.back() != ':';
+  const int last_page = r.PageCount;  // taken once, before the first page
+  for (int p = 1; p <= last_page; ++p) {
+    const auto page = static_cast<int16_t>(p);
+    if (!PageSelected(*run_.MasterDb, kDaily.print_list, page)) continue;
+    if (make_folder) EnsureCsvFolder(s.CsvFolder);
+    // The raw five-minute file changes RowCount and FirstRowLabel for its
+    // own use, so every page starts from the daily values again.
+    r.RowCount = 24;
+    r.FirstRowLabel = s.DayStartHour;
+    r.DataTableName = "D_DDAT";
+    Export(&ReportExporters::sbCsvOut, CsvFileKind::kDaily, page);
+    r.RowCount = 7;
+    Export(&ReportExporters::sbCsvOutWeek, CsvFileKind::kWeekly, page);
+    r.RowCount = 48;
+    r.DataTableName = "D_30DAT";
+    Export(&ReportExporters::sbCsvOut30Min, CsvFileKind::kHalfHour, page);
+    if (s.FiveMinuteData) {
+      r.RowCount = 288;
+      r.DataTableName = "D_5DAT";
+      Export(&ReportExporters::sbCsvOut5Min, CsvFileKind::kFiveMinute, page);
+      r.DataTableName = "D_DDAT";
+    } else {
+      Export(&ReportExporters::sbCsvOutRaw5Min, CsvFileKind::kRawFiveMinute, page);
+    }
+  }
+}
+
+void Dispatcher::ExportReportPages(const ReportTables& tables, CsvFileKind file) {
+  if (settings().CsvExport != 1) return;
+  const int last_page = report().PageCount;
+  for (int p = 1; p <= last_page; ++p) {
+    const auto page = static_cast<int16_t>(p);
+    if (!PageSelected(*run_.MasterDb, tables.print_list, page)) continue;
+    EnsureCsvFolder(settings().CsvFolder);
+    Export(&ReportExporters::sbCsvOut, file, page);
+  }
+}
+
+void Dispatcher::MonthlyBlock() {
+  StartBlock(kMonthly, DaysOfPreviousMonth(Now()), settings().MonthStartDay);
+  if (settings().FixedTimePrint == 1) Print(&ReportPrinters::sbPrintOut, 27);
+  ExportReportPages(kMonthly, CsvFileKind::kMonthly);
+}
+
+void Dispatcher::YearlyBlock() {
+  StartBlock(kYearly, 12, settings().YearStartMonth);
+  if (settings().FixedTimePrint == 1) Print(&ReportPrinters::sbPrintOut, 365);
+  ExportReportPages(kYearly, CsvFileKind::kYearly);
+}
+
+// What the handler reports of a failure that is not one of ours.
+Failure AsFailure(const std::exception& e) {
+  if (auto* f = dynamic_cast<const Failure*>(&e)) return *f;
+  return Failure(err::kApplicationDefined, ProgramName(), e.what());
+}
+
+void CloseQuietly(std::unique_ptr<Database>& db) {
+  try {
+    if (db) db->Close();
+  } catch (const std::exception&) {
+    // Ending the run matters more than a database that will not close.
+  }
+  db.reset();
+}
+
+}  // namespace
+
+int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
+  AutoprintRun run;
+  std::unique_ptr<Database> master, data;
+  try {
+    const std::string master_path = MasterDbPath();
+    master = Database::Open(master_path);
+    run.MasterDb = master.get();
+    data = Database::Open(FormDataDbPath(master_path));
+    run.DataDb = data.get();
+    run.settings = ReadRunSettings();
+
+    Dispatcher dispatcher(run, printers, exporters);
+    if (run.settings.DailyScheduled == 1) dispatcher.DailyBlock();
+    if (dispatcher.MonthlyDue()) dispatcher.MonthlyBlock();
+    if (dispatcher.YearlyDue()) dispatcher.YearlyBlock();
+
+    run.MasterDb = nullptr;
+    run.DataDb = nullptr;
+    master->Close();
+    master.reset();
+    data->Close();
+    data.reset();
+    return 0;
+  } catch (const std::exception& e) {
+    run.MasterDb = nullptr;
+    run.DataDb = nullptr;
+    CloseQuietly(master);
+    CloseQuietly(data);
+    ReportRunFailure(kAutoprintPhaseText, AsFailure(e));
+    return 1;
+  }
+}
+
+}  // namespace velmori

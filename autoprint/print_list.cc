@@ -1,0 +1,14 @@
+#include "autoprint/print_list.h"
+
+namespace velmori {
+
+bool PageSelected(db::Database& master, const std::string& print_list, int page) {
+  auto rows = master.OpenRecordset(
+      "SELECT * FROM " + print_list + " WHERE PAGE = " + std::to_string(page),
+      db::RecordsetType::kSnapshot);
+  const bool selected = rows->RecordCount() != 0;
+  rows->Close();
+  return selected;
+}
+
+}  // namespace velmori

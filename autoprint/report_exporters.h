@@ -1,0 +1,34 @@
+#ifndef VELMORI_AUTOPRINT_REPORT_EXPORTERS_H_
+#define VELMORI_AUTOPRINT_REPORT_EXPORTERS_H_
+
+// The CSV exporters as the dispatcher calls them: one file of one page
+// each, at the full path the dispatcher built from `now`. They handle
+// their own failures and return normally.
+
+#include <cstdint>
+#include <string>
+
+#include "autoprint/report_state.h"
+#include "platform/datetime.h"
+
+namespace velmori {
+
+class ReportExporters {
+ public:
+  virtual ~ReportExporters() = default;
+
+  virtual void sbCsvOut(AutoprintRun& run, const std::string& path, int16_t page,
+                        DateTime now) = 0;
+  virtual void sbCsvOutWeek(AutoprintRun& run, const std::string& path, int16_t page,
+                            DateTime now) = 0;
+  virtual void sbCsvOut30Min(AutoprintRun& run, const std::string& path, int16_t page,
+                             DateTime now) = 0;
+  virtual void sbCsvOut5Min(AutoprintRun& run, const std::string& path, int16_t page,
+                            DateTime now) = 0;
+  virtual void sbCsvOutRaw5Min(AutoprintRun& run, const std::string& path, int16_t page,
+                               DateTime now) = 0;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_AUTOPRINT_REPORT_EXPORTERS_H_

@@ -1,0 +1,81 @@
+#include "autoprint/report_page.h"
+
+#include "core/error_log.h"
+#include "platform/error.h"
+
+namespace velmori {
+namespace {
+
+constexpr const char* kLookups[4] = {"大項目情報抽出", "中項目情報抽出", "小項目情報抽出",
+                                     "M_UNITGET"};
+constexpr const char* kHeadingFields[4] = {"大項目NO", "中項目NO", "小項目NO", "単位NO"};
+constexpr const char* kFlagFields[4] = {"TOTAL_FLG", "AVE_FLG", "MAX_FLG", "MIN_FLG"};
+
+}  // namespace
+
+db::Database& OpenedDatabase(db::Database* database, const char* which) {
+  if (database == nullptr) {
+    throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                  std::string("the ") + which + " database is not open");
+  }
+  return *database;
+}
+
+std::string ReadPageTitle(db::Database& master, const std::string& title_table, int16_t page) {
+  auto rows = master.OpenRecordset("SELECT * FROM " + title_table +
+                                       " WHERE PAGE = " + std::to_string(page),
+                                   db::RecordsetType::kSnapshot);
+  std::string title;
+  if (rows->RecordCount() != 0) {
+    rows->MoveFirst();
+    title = rows->Field("Title").AsText();
+  }
+  rows->Close();
+  return title;
+}
+
+std::vector<PageItem> ReadPageItems(db::Database& master, const std::string& page_query,
+                                    int16_t page) {
+  db::QueryDef query = master.GetQueryDef(page_query);
+  query.SetParameter("Set_Date", db::Value(static_cast<int>(page)));
+  auto rows = query.OpenRecordset(db::RecordsetType::kSnapshot);
+  std::vector<PageItem> items;
+  if (rows->RecordCount() != 0) rows->MoveFirst();
+  for (; !rows->Eof(); rows->MoveNext()) {
+    PageItem item;
+    item.number = rows->Field("項目NO");
+    item.tag_id = rows->Field("TAG_ID");
+    for (int i = 0; i < 4; ++i) item.heading[i] = rows->Field(kHeadingFields[i]);
+    item.tag_kind = rows->Field("P種別");
+    item.pattern = rows->Field("有効桁");
+    item.rollup = rows->Field("種別");
+    for (int i = 0; i < 4; ++i) item.flags[i] = rows->Field(kFlagFields[i]);
+    items.push_back(std::move(item));
+  }
+  rows->Close();
+  return items;
+}
+
+HeadingLookups::HeadingLookups(db::Database& master) {
+  for (int i = 0; i < 4; ++i) {
+    sets_[i] = master.OpenRecordset(kLookups[i], db::RecordsetType::kSnapshot);
+  }
+}
+
+std::string HeadingLookups::Name(int level, const db::Value& number) {
+  return Find(level, number).value_or("");
+}
+
+std::optional<std::string> HeadingLookups::Find(int level, const db::Value& number) {
+  if (level < 0 || level > 3) {
+    throw Failure(err::kSubscriptOutOfRange, ProgramName(), "no heading level " +
+                                                                std::to_string(level));
+  }
+  db::Recordset& set = *sets_[level];
+  if (number.IsNull() || set.RecordCount() == 0) return std::nullopt;
+  set.FindFirst(std::string(kHeadingFields[level]) + " = " + std::to_string(number.AsInteger()));
+  if (set.NoMatch()) return std::nullopt;
+  return set.Field("名称").AsText();
+}
+
+}  // namespace velmori

@@ -1,0 +1,71 @@
+#ifndef VELMORI_AUTOPRINT_REPORT_PAGE_H_
+#define VELMORI_AUTOPRINT_REPORT_PAGE_H_
+
+// What every CSV file of a page reads from the master database: the page's
+// title, its items (the rows of the kind's stored page query) and the
+// names of their headings and unit.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/db.h"
+
+namespace velmori {
+
+// One row of a stored page query. The fields are kept as read, so each
+// file converts only the ones it uses and a Null elsewhere harms nobody.
+struct PageItem {
+  db::Value number;                  // 項目NO: its column in a grid file
+  db::Value tag_id;                  // TAG_ID
+  std::array<db::Value, 4> heading;  // 大項目NO, 中項目NO, 小項目NO, 単位NO
+  db::Value tag_kind;                // P種別
+  db::Value pattern;                 // 有効桁
+  db::Value rollup;                  // 種別
+  std::array<db::Value, 4> flags;    // TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG
+
+  int64_t TagId() const { return tag_id.AsInteger(); }
+  // Null gives "": the general number form.
+  std::string Pattern() const { return pattern.AsText(); }
+  // A Null kind is no kind: compared with a number it is never equal.
+  bool KindIs(int64_t kind) const { return !tag_kind.IsNull() && tag_kind.AsInteger() == kind; }
+};
+
+// The database behind one of the run's handles; a handle the dispatcher
+// has not opened is a Failure, as any other database that cannot be read.
+db::Database& OpenedDatabase(db::Database* database, const char* which);
+
+// The `Title` of the page's row in `title_table` (日報ページタイトル, ...),
+// "" when the page has none.
+std::string ReadPageTitle(db::Database& master, const std::string& title_table, int16_t page);
+
+// The rows of the stored query `page_query` with Set_Date = page, in the
+// query's order.
+std::vector<PageItem> ReadPageItems(db::Database& master, const std::string& page_query,
+                                    int16_t page);
+
+// The four look-ups 大項目情報抽出, 中項目情報抽出, 小項目情報抽出 and
+// M_UNITGET, opened together.
+class HeadingLookups {
+ public:
+  explicit HeadingLookups(db::Database& master);
+
+  // The 名称 of heading `level` (0 to 2 the three headings, 3 the unit)
+  // numbered `number`; "" for a Null number, a number no row has, or a
+  // Null name. The row numbered 1, "none" in the master tables, is a name
+  // like any other.
+  std::string Name(int level, const db::Value& number);
+  // The same, but nullopt when no row has the number: a printed sheet
+  // leaves such a field as the layout has it.
+  std::optional<std::string> Find(int level, const db::Value& number);
+
+ private:
+  std::array<std::unique_ptr<db::Recordset>, 4> sets_;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_AUTOPRINT_REPORT_PAGE_H_

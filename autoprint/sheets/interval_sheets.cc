@@ -1,0 +1,115 @@
+// Half-hour and five-minute sheets: 24 slots a sheet, the slots of the
+// report date's day from 00:00 to the last slot before the next midnight
+// (a slot is named by its end), and the day's totals on the last sheet.
+
+#include <string>
+#include <utility>
+
+#include "autoprint/line_cells.h"
+#include "autoprint/sheets/report_sheets.h"
+#include "autoprint/sheets/sheet_frame.h"
+#include "platform/format.h"
+
+namespace velmori {
+namespace {
+
+constexpr int kRowsPerSheet = 24;
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// "hh:nn" of a slot end, minutes after midnight.
+std::string SlotLabel(int minutes) { return TwoDigits(minutes / 60) + ":" + TwoDigits(minutes % 60); }
+
+db::Value FirstValue(db::Database& data_db, const std::string& sql, const char* field) {
+  auto rows = data_db.OpenRecordset(sql, db::RecordsetType::kSnapshot);
+  db::Value value;
+  if (rows->RecordCount() != 0) {
+    rows->MoveFirst();
+    value = rows->Field(field);
+  }
+  rows->Close();
+  return value;
+}
+
+class IntervalContent : public SheetContent {
+ public:
+  IntervalContent(const AutoprintRun& run, DateTime report_date, int slot_minutes)
+      : run_(run), day_(FormatDateTime(report_date, "yyyy/mm/dd")), step_(slot_minutes) {}
+
+  int sheets() const { return 1440 / (kRowsPerSheet * step_); }
+
+  void PrintRowLabels(SheetCanvas& canvas, int sheet) override {
+    for (int r = 1; r <= kRowsPerSheet; ++r) {
+      canvas.engine.CoPrintDataField("LABEL" + std::to_string(r), SlotLabel(SlotEnd(sheet, r)));
+    }
+  }
+
+  void PrintItemCells(SheetCanvas& canvas, int sheet, const PageItem& item,
+                      int column) override {
+    db::Database& data_db = OpenedDatabase(run_.DataDb, "data");
+    const std::string& table = run_.report.DataTableName;
+    const std::string tag = std::to_string(item.TagId());
+    const std::string c = std::to_string(column);
+    for (int r = 1; r <= kRowsPerSheet; ++r) {
+      const db::Value value =
+          FirstValue(data_db,
+                     "SELECT * FROM " + table + " WHERE TAG_ID = " + tag + " AND DATE = #" + day_ +
+                         " " + SlotLabel(SlotEnd(sheet, r)) + ":00#",
+                     "DATA");
+      if (value.IsNull()) continue;
+      canvas.engine.CoPrintDataField("DATA" + c + "_" + std::to_string(r),
+                                     ValueText(value.AsDouble(), item));
+    }
+    if (sheet != sheets() - 1) return;
+
+    // The day's totals over its slots; the aggregates leave Null slots out
+    // and are Null themselves for a day without a value.
+    auto totals = data_db.OpenRecordset(
+        "SELECT SUM(DATA) AS [SUMV],AVG(DATA) AS [AVEV],MAX(DATA) AS [MAXV],MIN(DATA) AS [MINV] "
+        "FROM " + table + " WHERE DATE >= #" + day_ + " 00:00:00# AND DATE <= #" + day_ +
+            " 23:59:00# AND TAG_ID = " + tag,
+        db::RecordsetType::kSnapshot);
+    if (totals->RecordCount() != 0) {
+      totals->MoveFirst();
+      const std::pair<const char*, const char*> cells[4] = {
+          {"SUMV", "TOTAL_"}, {"AVEV", "AVE_"}, {"MAXV", "MAX_"}, {"MINV", "MIN_"}};
+      for (const auto& [result, field] : cells) {
+        const db::Value x = totals->Field(result);
+        if (x.IsNull()) continue;
+        canvas.engine.CoPrintDataField(field + c, ComputedValueText(x.AsDouble(), item,
+                                                                    run_.settings.DigitGrouping));
+      }
+    }
+    totals->Close();
+  }
+
+ private:
+  // Minutes after midnight at which the slot of row r of a sheet ends.
+  int SlotEnd(int sheet, int r) const { return (sheet * kRowsPerSheet + r - 1) * step_; }
+
+  // A value cell shows the plain number unless it is an operating time or
+  // digit grouping asks for the item's pattern; the totals always take the
+  // pattern.
+  std::string ValueText(double v, const PageItem& item) const {
+    const int16_t grouping = run_.settings.DigitGrouping;
+    if (item.KindIs(kRunTimeTagKind) || grouping == 1) return ComputedValueText(v, item, grouping);
+    return GeneralNumber(v);
+  }
+
+  const AutoprintRun& run_;
+  std::string day_;  // "yyyy/mm/dd" of the report date
+  int step_;
+};
+
+}  // namespace
+
+void PrintIntervalSheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+                         DateTime report_date, int slot_minutes) {
+  IntervalContent content(run, report_date, slot_minutes);
+  const SheetJob job = {"DFmt", slot_minutes == 30 ? "30分報" : "5分報", "日報出力ページ",
+                        "日報ページタイトル", 1, content.sheets()};
+  SheetFrame frame(engine, metrics, run, job, report_date);
+  frame.Run(content);
+}
+
+}  // namespace velmori

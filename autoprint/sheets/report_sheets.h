@@ -1,0 +1,31 @@
+#ifndef VELMORI_AUTOPRINT_SHEETS_REPORT_SHEETS_H_
+#define VELMORI_AUTOPRINT_SHEETS_REPORT_SHEETS_H_
+
+// The sheets of each printer, drawn through the sheet frame. `metrics`
+// belong to the caller and keep what the last known paper size set.
+
+#include "autoprint/report_state.h"
+#include "autoprint/sheets/sheet_canvas.h"
+#include "platform/datetime.h"
+#include "platform/print_engine.h"
+
+namespace velmori {
+
+// Daily, monthly or yearly sheets (by ReportKind) of the period that
+// report_date lies in: the stored values of DataTableName, RowCount rows
+// labelled from FirstRowLabel.
+void PrintPeriodSheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+                       DateTime report_date);
+
+// One sheet per daily page: the RowCount days that end on report_date.
+void PrintWeeklySheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+                       DateTime report_date);
+
+// The slots of report_date's day from DataTableName, 24 rows a sheet:
+// two sheets per daily page for 30-minute slots, twelve for 5-minute ones.
+void PrintIntervalSheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+                         DateTime report_date, int slot_minutes);
+
+}  // namespace velmori
+
+#endif  // VELMORI_AUTOPRINT_SHEETS_REPORT_SHEETS_H_

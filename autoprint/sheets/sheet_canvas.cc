@@ -1,0 +1,11 @@
+#include "autoprint/sheets/sheet_canvas.h"
+
+namespace velmori {
+
+std::optional<LayoutMetrics> LayoutMetricsFor(std::string_view paper_size) {
+  if (paper_size == "A3") return LayoutMetrics{20, 3710, 4300, 2195, 3780, 950, 425, 1200, 1300};
+  if (paper_size == "A4") return LayoutMetrics{8, 3100, 3590, 2195, 3230, 400, 280, 800, 900};
+  return std::nullopt;
+}
+
+}  // namespace velmori

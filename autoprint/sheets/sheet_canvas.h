@@ -1,0 +1,71 @@
+#ifndef VELMORI_AUTOPRINT_SHEETS_SHEET_CANVAS_H_
+#define VELMORI_AUTOPRINT_SHEETS_SHEET_CANVAS_H_
+
+// What the sheet printers draw with: the print engine, the measures of the
+// paper's layouts and the one field rectangle every measurement fills.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/print_engine.h"
+
+namespace velmori {
+
+// Colours of lines, boxes and drawn texts, as 0x00BBGGRR.
+inline constexpr int32_t kBlack = 0x000000;
+inline constexpr int32_t kRed = 0x0000FF;
+inline constexpr int32_t kBlue = 0xFF0000;
+
+// Engine properties the printers set.
+inline constexpr int32_t kEngineOwnSetting = 5;
+inline constexpr int32_t kColourProperty = 10;
+
+// Where the band of major-item names lies on the layouts of a paper size,
+// and the size of every text drawn by coordinates. Layout units.
+struct LayoutMetrics {
+  int32_t BandLineWidth = 0;
+  int32_t BandTop = 0;
+  int32_t BandBottom = 0;
+  int32_t BandOriginX = 0;
+  int32_t BandTextY = 0;
+  int32_t SingleGroupExtra = 0;
+  int32_t ValueFontSize = 0;
+  int32_t LastGroupLeftOffset = 0;
+  int32_t LastGroupRightOffset = 0;
+};
+
+// The metrics of "A3" or "A4" (exactly so, upper case); nullopt for any
+// other paper, for which there are no layouts.
+std::optional<LayoutMetrics> LayoutMetricsFor(std::string_view paper_size);
+
+struct SheetCanvas {
+  PrintEngine& engine;
+  const LayoutMetrics& metrics;
+  // Every measurement writes here; a field the layout lacks leaves the
+  // previous measurement in place, as the engine reports nothing into it.
+  FieldRect rect;
+
+  const FieldRect& Measure(const std::string& field) {
+    engine.CoGetFieldInfo(1, field, &rect);
+    return rect;
+  }
+
+  // A text right-aligned in the box of a layout field, in `colour` and the
+  // value font: a value that must stand out from the field's own style.
+  void DrawInField(const std::string& field, int32_t colour, const std::string& text) {
+    const FieldRect r = Measure(field);
+    engine.CoSetLong(kColourProperty, colour);
+    SetValueFont();
+    engine.CoPrintText(r.left, r.top, r.right - r.left, 1, 2, text);
+  }
+
+  void SetValueFont() {
+    engine.CoSetFont(metrics.ValueFontSize, metrics.ValueFontSize, 1, 0, 0);
+  }
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_AUTOPRINT_SHEETS_SHEET_CANVAS_H_

@@ -1,0 +1,174 @@
+#include "autoprint/sheets/sheet_frame.h"
+
+#include <optional>
+#include <vector>
+
+#include "autoprint/csv_names.h"
+#include "autoprint/sheets/heading_band.h"
+#include "autoprint/print_list.h"
+#include "core/error_log.h"
+#include "core/notice.h"
+#include "platform/error.h"
+#include "platform/print_output.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+namespace {
+
+// Landscape, with the paper and the default source given, as the
+// printer-settings record flags them.
+constexpr int32_t kPaperFields = 0x40000203;
+constexpr int32_t kLandscape = 2;
+constexpr int32_t kDefaultSource = 256;
+
+// The seal boxes and their title lines are drawn with this width.
+constexpr int32_t kSheetLineWidth = 10;
+
+// The column of an item, 1 to 15 on every layout. A sixteenth still has a
+// place among the major names, outside the band; any other number is a
+// fault of the master that ends the run.
+int ItemColumn(const PageItem& item) {
+  const int64_t column = item.number.AsInteger();
+  if (column < 1 || column > static_cast<int64_t>(MajorItemNames().size())) {
+    throw Failure(err::kSubscriptOutOfRange, ProgramName(), "Subscript out of range");
+  }
+  return static_cast<int>(column);
+}
+
+}  // namespace
+
+std::string PrinterErrorText(int32_t result) {
+  return "プリンタエラー　エラーNO:" + std::to_string(result);
+}
+
+std::string DateHeading(int16_t report_kind, DateTime report_date, const RunSettings& settings) {
+  std::string heading = PeriodDateText(report_kind, report_date, settings.WesternYear);
+  if (report_kind == 1 && settings.WeatherField != 0) heading += " 天候（        ）";
+  return heading;
+}
+
+SheetFrame::SheetFrame(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+                       const SheetJob& job, DateTime report_date)
+    : engine_(engine),
+      metrics_(metrics),
+      run_(run),
+      job_(job),
+      report_date_(report_date),
+      canvas_{engine, metrics, {}} {}
+
+void SheetFrame::SetUpPaper() {
+  const std::string& paper = run_.settings.PaperSize;
+  const std::optional<LayoutMetrics> metrics = LayoutMetricsFor(paper);
+  if (!metrics) return;
+  metrics_ = *metrics;
+  layout_path_ =
+      (ProgramFolder() / "LX_Format" / (std::string(job_.layout_name) + "_" + paper + ".fed"))
+          .string();
+  heading_ = DateHeading(job_.heading_kind, report_date_, run_.settings);
+  engine_.CoSetPrinterDriver(kPaperFields, kLandscape, paper == "A3" ? 8 : 9, 0, 0, 0, 0,
+                             kDefaultSource, 0, 0, 0, 0, 0);
+}
+
+// The printer a job goes to. Blanks around the name never belonged to it:
+// printers were always matched with both sides trimmed. A name that matches
+// no installed printer prints on the default one, as it always did.
+static std::string ChoosePrinter(const std::string& name) {
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const std::string printer = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  if (IsFolderPrinter(printer)) return printer;
+  const std::vector<PrinterInfo> installed = ListPrinters();
+  // Without a print server there is no list to match against; the engine
+  // then tells what it could not reach.
+  if (installed.empty()) return printer;
+  for (const PrinterInfo& p : installed) {
+    if (p.name == printer) return printer;
+  }
+  return "";
+}
+
+bool SheetFrame::StartEngine() {
+  const std::string printer = ChoosePrinter(run_.settings.PrinterName);
+  const int32_t result = engine_.CoInit(printer, layout_path_, job_.job_title);
+  if (result == 0) return true;
+  // Also logged: on an unattended machine nobody may see the box.
+  ShowBatchNotice(PrinterErrorText(result), "");
+  engine_.CoTerm();
+  return false;
+}
+
+void SheetFrame::PrintPages(SheetContent& content) {
+  db::Database& master = OpenedDatabase(run_.MasterDb, "master");
+  // Page numbers read p/PageCount with the layout's highest page, whichever
+  // pages the list holds. There is no message loop to yield to between
+  // pages: the program has no window.
+  const int last_page = run_.report.PageCount;
+  for (int p = 1; p <= last_page; ++p) {
+    const auto page = static_cast<int16_t>(p);
+    if (!PageSelected(master, job_.print_list, page)) continue;
+    const std::string title = ReadPageTitle(master, job_.title_table, page);
+    for (int sheet = 0; sheet < job_.sheets_per_page; ++sheet) {
+      PrintSheet(content, page, title, sheet);
+    }
+  }
+  engine_.CoTerm();
+}
+
+void SheetFrame::Run(SheetContent& content) {
+  SetUpPaper();
+  if (StartEngine()) PrintPages(content);
+}
+
+void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::string& title,
+                            int sheet) {
+  db::Database& master = OpenedDatabase(run_.MasterDb, "master");
+  engine_.CoPrintForm("");
+  engine_.CoSetLong(kEngineOwnSetting, 1);
+  engine_.CoPrintDataField("B_MIDASHI", title);
+  engine_.CoPrintDataField("M_MIDASHI", heading_);
+  engine_.CoPrintDataField("PAGE", std::to_string(page) + "/" +
+                                       std::to_string(run_.report.PageCount));
+  engine_.CoSetLong(kColourProperty, kBlack);
+  engine_.CoSetLine(0, kSheetLineWidth);
+  engine_.CoSetPattern(1);
+  if (page == 1 || run_.settings.SealFirstPageOnly == 0) DrawSealBoxes();
+  content.PrintRowLabels(canvas_, sheet);
+
+  HeadingLookups headings(master);
+  const std::vector<PageItem> items = ReadPageItems(master, run_.report.PageQueryName, page);
+  MajorItemNames names;
+  for (const PageItem& item : items) {
+    const int column = ItemColumn(item);
+    const std::string c = std::to_string(column);
+    // A heading that is not found leaves its field as the layout has it.
+    if (auto major = headings.Find(0, item.heading[0])) names[column - 1] = *major;
+    if (auto middle = headings.Find(1, item.heading[1])) {
+      engine_.CoPrintDataField("M_KOMOKU" + c, *middle);
+    }
+    if (auto minor = headings.Find(2, item.heading[2])) {
+      engine_.CoPrintDataField("S_KOMOKU" + c, *minor);
+    }
+    if (auto unit = headings.Find(3, item.heading[3])) engine_.CoPrintDataField("TANI" + c, *unit);
+    content.PrintItemCells(canvas_, sheet, item, column);
+  }
+
+  DrawHeadingBand(canvas_, names);
+  engine_.CoPrintOut();
+}
+
+// Boxes for the seals of those who check the report, from the highest
+// number down: each as wide as its title field, from the title's top to
+// five title heights below it, with a line under the title.
+void SheetFrame::DrawSealBoxes() {
+  const int count = run_.settings.SealCount;
+  if (count < 1 || count > 4) return;
+  for (int j = count; j >= 1; --j) {
+    const std::string field = "NAME" + std::to_string(j);
+    engine_.CoPrintDataField(field, run_.settings.SealTitle[j - 1]);
+    const FieldRect r = canvas_.Measure(field);
+    engine_.CoPrintBox(r.left, r.top, r.right, r.bottom + 5 * (r.bottom - r.top), 0);
+    engine_.CoPrintLine(r.left, r.bottom, r.right, r.bottom);
+  }
+}
+
+}  // namespace velmori

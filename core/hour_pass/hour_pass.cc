@@ -1,0 +1,133 @@
+#include "core/hour_pass/hour_pass.h"
+
+#include <memory>
+#include <string>
+
+#include "core/business_period.h"
+#include "core/error_log.h"
+#include "core/pulse.h"
+#include "core/raw_data.h"
+#include "core/summarize_row.h"
+#include "core/tag_fields.h"
+#include "core/hour_pass/tag_kind_passes.h"
+#include "core/value_text.h"
+#include "platform/error.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+namespace {
+
+using db::RecordsetType;
+
+std::unique_ptr<db::Recordset> OpenDayRows(db::Database& db, const std::string& day_key) {
+  return db.OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = ?", RecordsetType::kDynaset,
+                          {day_key});
+}
+
+// An hour-before tag's value at the business day's first hour belongs to
+// the last hour of the previous business day. That row is only completed,
+// never created.
+void WritePreviousDayLastHour(AggregationRun& run, const std::string& text) {
+  const std::string prev_key = PreviousDayKey(run.periods.day_key);
+  auto prev = run.data->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = ? AND TAG_ID = ?",
+                                      RecordsetType::kDynaset,
+                                      {prev_key, TagIdOf(*run.tag_cursor)});
+  if (prev->RecordCount() > 0) {
+    prev->MoveFirst();
+    prev->Edit();
+    prev->SetField(SlotField(24), text);
+    UpdateSummarized(run, *prev, 24);
+  }
+  prev->Close();
+}
+
+}  // namespace
+
+std::string RangeCheckedText(const db::Recordset& tag, double v) {
+  return CheckedValueText(v, tag.Field("最小値").AsDouble(), tag.Field("最大値").AsDouble(),
+                          PatternOf(tag));
+}
+
+void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
+  auto rows = OpenDayRows(*run.data, run.periods.day_key);
+  // A program with its own counter routine keeps its hands off the memory.
+  std::unique_ptr<db::Recordset> memory;
+  if (!hooks.integrate_pulse) {
+    memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
+  }
+  const int16_t hour_slot = run.periods.hour_slot;
+  db::Recordset& tag = *run.tag_cursor;
+
+  tag.MoveFirst();
+  run.raw_record_number = 1;
+  while (!tag.Eof()) {
+    PauseBetweenRows(run);
+    const int16_t kind = TagKindOf(tag);
+    if (!IsCollectedTag(kind, CollectionKindOf(tag))) {
+      tag.MoveNext();
+      continue;
+    }
+    FindOrAddPeriodRow(*rows, TagIdOf(tag), run.periods.day_key);
+
+    RawValue hour;
+    if (hooks.read_value) {
+      hour = hooks.read_value(run, kind, CollectionKindOf(tag), TagNameOf(tag));
+    } else {
+      const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
+                                 run.interval_minutes};
+      hour = RawDataGetValue(ctx, kind, CollectionKindOf(tag), TagNameOf(tag),
+                             run.raw_failure_message);
+    }
+    CounterMemoryWrite memory_write;
+    bool summarize = false;
+    if (!hour.missing) {
+      const double v = hour.value;
+      switch (kind) {
+        case kNormalTag:
+        case kRunTimeTag:
+          rows->SetField(SlotField(hour_slot), RangeCheckedText(tag, v));
+          summarize = true;
+          break;
+        case kPulseTag:
+          if (hooks.integrate_pulse) {
+            hooks.integrate_pulse(run, *rows, v);
+          } else {
+            memory_write = IntegratePulse(run, *memory, *rows, v);
+          }
+          summarize = true;
+          break;
+        case kHourBeforeTag:
+          if (hour_slot >= 2) {
+            rows->SetField(SlotField(hour_slot - 1), RangeCheckedText(tag, v));
+            summarize = true;
+          } else {
+            WritePreviousDayLastHour(run, RangeCheckedText(tag, v));
+          }
+          break;
+        default:  // power factor and unknown kinds: the row only
+          break;
+      }
+    }
+    try {
+      if (summarize) {
+        UpdateSummarized(run, *rows);
+      } else {
+        rows->Update();
+      }
+    } catch (...) {
+      if (memory) memory_write.Undo(*memory);
+      throw;
+    }
+    tag.MoveNext();
+    if (run.raw_record_number == INT16_MAX) {
+      throw Failure(err::kOverflow, ProgramName(), "Overflow: more than 32766 collected tags");
+    }
+    ++run.raw_record_number;
+  }
+
+  RunTagKindPasses(run, *rows, hooks.tag_kind_passes);
+  if (memory) memory->Close();
+  rows->Close();
+}
+
+}  // namespace velmori

@@ -1,0 +1,61 @@
+#include "core/hour_pass/odbc_tags.h"
+
+#include <string>
+
+#include "core/config.h"
+#include "core/error_log.h"
+#include "core/tag_fields.h"
+#include "core/tag_kind_pass.h"
+#include "core/value_text.h"
+#include "platform/error.h"
+#include "platform/format.h"
+#include "platform/odbc.h"
+
+namespace velmori {
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The stored text of the value the source gave: a number, or a text that
+// reads as one, formatted with the tag's pattern. No range check: the
+// source is trusted for its own values. Anything else is no value.
+std::string OdbcValueText(const db::Value& v, std::string_view pattern) {
+  if (v.IsInteger() || v.IsDouble()) return FormatValueText(v.AsDouble(), pattern);
+  if (v.IsText() && IsNumeric(v.AsText())) return FormatValueText(ToDouble(v.AsText()), pattern);
+  return "";
+}
+
+}  // namespace
+
+void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new) {
+  const db::Recordset& tag = *run.tag_cursor;
+  try {
+    std::string source = ReadConfigValue("ODBC", "Name");
+    if (source.empty()) source = kDefaultOdbcSource;
+    OpenTagRowForWriting(run, rows, is_new);
+
+    // Both are closed and released on leaving this block, whichever way.
+    odbc::Connection connection(source);
+    odbc::Result result(connection, TrimBlanks(tag.Field("QueryTEXT").AsText()));
+    const std::string text =
+        result.Eof() ? "" : OdbcValueText(result.Field(std::string(kOdbcValueColumn)),
+                                          PatternOf(tag));
+    rows.SetField(SlotField(run.periods.hour_slot), text);
+  } catch (const Failure& failure) {
+    std::string message(kOdbcFailureMessage);
+    message += TagNameOf(tag);
+    message += ' ';
+    message += FailureDetail(failure);
+    WriteErrorLog(message, "", kErrorLogIndex);
+  }
+}
+
+void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows) {
+  RunTagKindPass(run, rows, kOdbcTag, OdbcGetTagValue);
+}
+
+}  // namespace velmori

@@ -1,0 +1,41 @@
+#ifndef VELMORI_CORE_HOUR_PASS_ODBC_TAGS_H_
+#define VELMORI_CORE_HOUR_PASS_ODBC_TAGS_H_
+
+// ODBC tags: a tag whose value of the slot is the first value of the column
+// "LXDATA" that its query (QueryTEXT) gives on the outside data source
+// named by [ODBC] Name.
+
+#include <string_view>
+
+#include "core/aggregation_run.h"
+#include "platform/db.h"
+
+namespace velmori {
+
+// The data source used when [ODBC] Name is missing or empty.
+inline constexpr std::string_view kDefaultOdbcSource = "LXDATA";
+
+// The column of the query's first row that holds the value.
+inline constexpr std::string_view kOdbcValueColumn = "LXDATA";
+
+// The line logged for a tag whose value could not be fetched, before the
+// tag's name and the failure's detail.
+inline constexpr std::string_view kOdbcFailureMessage = "ODBCデータ取得エラー : TAGNAME = ";
+
+// Fetches the value of the ODBC tag on which the run's tag cursor stands
+// and writes its cell of the run's hour slot; returns with the tag's row of
+// `rows` open for writing, not stored. A query without a row, or whose
+// value is Null or a text that is no number, gives "". Any failure (the
+// source cannot be reached, the query is refused, the column is missing)
+// is logged with the tag's name and leaves the cell as it was: one
+// unreachable source must not cost the other tags and the roll-ups their
+// values. Each call connects afresh and disconnects before it returns.
+void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new);
+
+// The tag-kind pass over every ODBC tag, in tag cursor order. It runs
+// before the calculated tags, so formulas see this slot's ODBC values.
+void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows);
+
+}  // namespace velmori
+
+#endif  // VELMORI_CORE_HOUR_PASS_ODBC_TAGS_H_

@@ -1,0 +1,29 @@
+#ifndef VELMORI_HOURLY_HOURLY_RUN_H_
+#define VELMORI_HOURLY_HOURLY_RUN_H_
+
+#include <string>
+
+namespace velmori {
+
+// Settings of one hourly run, as read from the configuration.
+struct HourlySettings {
+  int16_t data_retention_years = 0;    // [DB] Hozon
+  int16_t backup_flag = 0;             // [BackUpDB] Flg
+  std::string backup_path;             // [BackUpDB] Name
+  int16_t backup_retention_years = 0;  // [BackUpDB] Hozon
+  int16_t nippou_hour = 1;             // [Nippou] Hour
+  int16_t geppou_day = 1;              // [Geppou] Day
+  int16_t nenpou_month = 1;            // [Nenpou] Month
+  bool zenkai_flag = false;            // [ZENKAI] FLG
+};
+
+// One run of the hourly aggregation. `argument` is the command line after
+// the program name: empty for the hour that has just ended, else the end of
+// the hour to aggregate. `pause_ms` is the pause per row of the passes.
+// Returns the process exit status: 0 also when the run ended at once (a
+// second copy, a client PC), 1 after a failure that was logged.
+int RunHourlyAggregation(const std::string& argument, int pause_ms = 10);
+
+}  // namespace velmori
+
+#endif  // VELMORI_HOURLY_HOURLY_RUN_H_

@@ -1,0 +1,377 @@
+// The hourly run on a small plant: the cells of every tag kind, counters,
+// roll-ups, purge, backup copy and the failure paths.
+
+#include "hourly/hourly_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/config.h"
+#include "core/schema.h"
+#include "core/testing/plant_fixture.h"
+
+namespace velmori {
+namespace {
+
+using testing::PlantFixture;
+using testing::TagSpec;
+using Minutes = std::map<std::string, std::map<int, double>>;
+
+constexpr int kNoPause = 0;
+const std::string kNull = "<null>";
+
+class HourlyRunTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetNowForTest(DateTime{-1}); }
+
+  // Runs with the clock at `now` (no argument) or with `argument`.
+  int RunAt(const std::string& now, const std::string& argument = "") {
+    DateTime t;
+    EXPECT_TRUE(ParseDateTime(now, &t)) << now;
+    SetNowForTest(t);
+    return RunHourlyAggregation(argument, kNoPause);
+  }
+
+  PlantFixture plant;
+};
+
+TEST_F(HourlyRunTest, EveryCollectedKindWritesItsHour) {
+  TagSpec avg{.name = "A_avg", .min = 0, .max = 100};
+  TagSpec over{.name = "B_over", .collection = 2, .min = 0, .max = 50};
+  TagSpec at_max{.name = "C_atmax", .collection = 0, .min = 0, .max = 42};
+  TagSpec calc{.name = "D_calc", .kind = 5};
+  TagSpec power{.name = "E_pf", .kind = 2};
+  TagSpec before{.name = "F_before", .kind = 9};
+  TagSpec run_time{.name = "G_run", .kind = 6, .collection = 4, .pattern = "0"};
+  TagSpec manual{.name = "H_manual", .collection = 5};
+  TagSpec missing{.name = "I_missing"};
+  TagSpec inverted{.name = "J_inverted", .min = 10, .max = 5};
+  TagSpec kept{.name = "K_kept"};
+  const int64_t a = plant.AddTag(avg), b = plant.AddTag(over), c = plant.AddTag(at_max);
+  const int64_t d = plant.AddTag(calc), e = plant.AddTag(power), f = plant.AddTag(before);
+  const int64_t g = plant.AddTag(run_time), h = plant.AddTag(manual);
+  const int64_t i = plant.AddTag(missing), j = plant.AddTag(inverted), k = plant.AddTag(kept);
+
+  Minutes m;
+  for (int t = 600; t < 660; ++t) {
+    m["A_avg"][t] = t % 2 ? 20 : 10;
+    m["B_over"][t] = t - 600;  // max 59
+    m["E_pf"][t] = 0.9;
+    m["F_before"][t] = 3;
+    m["G_run"][t] = t < 630 ? 1 : 0;
+    m["J_inverted"][t] = 7;
+  }
+  m["C_atmax"][660] = 42;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  // An earlier text of the hour stays when this run finds no value.
+  plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_11, TOTAL) VALUES (?, ?, ?, ?)",
+                       {k, "2024/1/5", "7.0", "7.0"});
+
+  ASSERT_EQ(RunAt("2024/01/05 11:30:00", "2024/01/05 11:00:00"), 0);
+
+  struct Expect {
+    int64_t tag;
+    const char* field;
+    std::optional<std::string> text;
+  };
+  const Expect cases[] = {
+      {a, "DATA_11", "15.0"}, {a, "TOTAL", "15.0"}, {a, "AVE", "15.0"},
+      {b, "DATA_11", "*"},    {b, "TOTAL", ""} /* a single "*": no summary */,
+      {c, "DATA_11", "42.0"}, {d, "DATA_11", ""} /* calculated, no formula */,
+      {e, "DATA_11", kNull},  {e, "TOTAL", kNull},
+      {f, "DATA_10", "3.0"},  {f, "DATA_11", kNull},
+      {g, "DATA_11", "30"},   {h, "DATA_11", std::nullopt},
+      {i, "DATA_11", kNull},  {i, "TOTAL", kNull},
+      {j, "DATA_11", "*"},    {k, "DATA_11", "7.0"}, {k, "TOTAL", "7.0"},
+  };
+  for (const Expect& x : cases) {
+    SCOPED_TRACE(std::to_string(x.tag) + " " + x.field);
+    EXPECT_EQ(plant.Cell("D_DDAT", x.tag, "2024/1/5", x.field), x.text);
+  }
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+}
+
+TEST_F(HourlyRunTest, HourBeforeTagAtTheFirstHourCompletesThePreviousDay) {
+  plant.SetConfig("Nippou", "Hour", "8");
+  const int64_t f = plant.AddTag({.name = "F_before", .kind = 9});
+  const int64_t g = plant.AddTag({.name = "G_before", .kind = 9});
+  Minutes m;
+  for (int t = 420; t < 480; ++t) m["F_before"][t] = m["G_before"][t] = 5;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_23) VALUES (?, ?, ?)",
+                       {f, "2024/1/4", "1.0"});
+
+  ASSERT_EQ(RunAt("2024/01/05 08:10:00", "2024/01/05 08:00:00"), 0);
+
+  EXPECT_EQ(plant.Cell("D_DDAT", f, "2024/1/4", "DATA_24"), "5.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", f, "2024/1/4", "TOTAL"), "6.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", f, "2024/1/5", "DATA_1"), kNull);
+  EXPECT_EQ(plant.Cell("D_DDAT", f, "2024/1/5", "TOTAL"), kNull);
+  // Without a row of the previous day none is made.
+  EXPECT_EQ(plant.Cell("D_DDAT", g, "2024/1/4", "DATA_24"), std::nullopt);
+  EXPECT_EQ(plant.Cell("D_DDAT", g, "2024/1/5", "DATA_1"), kNull);
+}
+
+// Counter tags: readings at 10:00 and 11:00 of one day; the first run (for
+// 10:00) seeds the memory, the second gives the hour's increase.
+TEST_F(HourlyRunTest, PulseCountersFollowTheirMemory) {
+  struct Case {
+    TagSpec spec;
+    double previous, current;
+    const char* first_cell;   // at 10:00
+    const char* second_cell;  // at 11:00
+  };
+  const Case cases[] = {
+      {{.name = "P1_first", .kind = 1, .collection = 0, .max = 1000}, 1234.56, 1240.10, "0.0", "5.5"},
+      {{.name = "P2_second", .kind = 1, .collection = 0, .pattern = "0", .max = 1000}, 100.4, 100.2, "0", "0"},
+      {{.name = "P3_up", .kind = 1, .collection = 0, .pattern = "0", .max = 1000}, 100.4, 100.6, "0", "1"},
+      {{.name = "P4_wrap", .kind = 1, .collection = 0, .pattern = "0", .max = 1000, .pulse_max = 500}, 490, 5, "0", "15"},
+      {{.name = "P5_limit", .kind = 1, .collection = 0, .pattern = "0", .max = 10}, 0, 11, "0", "*"},
+      {{.name = "P6_at_limit", .kind = 1, .collection = 0, .pattern = "0", .max = 10}, 0, 10, "0", "10"},
+      {{.name = "P7_factor", .kind = 1, .collection = 0, .pattern = "0.00", .max = 1000, .factor = 0.5}, 10, 12, "0.00", "1.00"},
+  };
+  std::vector<int64_t> ids;
+  Minutes m;
+  for (const Case& c : cases) {
+    ids.push_back(plant.AddTag(c.spec));
+    m[c.spec.name][600] = c.previous;
+    m[c.spec.name][660] = c.current;
+  }
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+
+  ASSERT_EQ(RunAt("2024/01/05 10:05:00"), 0);
+  ASSERT_EQ(RunAt("2024/01/05 11:05:00"), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].spec.name);
+    EXPECT_EQ(plant.Cell("D_DDAT", ids[i], "2024/1/5", "DATA_10"), cases[i].first_cell);
+    EXPECT_EQ(plant.Cell("D_DDAT", ids[i], "2024/1/5", "DATA_11"), cases[i].second_cell);
+  }
+  EXPECT_EQ(plant.CounterMemory(ids[0]), "1240.1");
+  const std::string log = plant.TodaysLogText();
+  EXPECT_NE(log.find("パルステーブル空  TAG=P1_first   Value:   Index:999"), std::string::npos);
+  EXPECT_NE(log.find("前回値フィールド無し  TAG=P2_second"), std::string::npos);
+  EXPECT_NE(log.find("通常積算処理：積算タグが負になっている TAG=P2_second PalsData=100.2   Value:100.4"),
+            std::string::npos);
+
+  // The same hour again (the chain and a scheduler both started it): the
+  // increases stay, measured from the raw data, and the memory stays.
+  ASSERT_EQ(RunAt("2024/01/05 11:20:00"), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].spec.name);
+    EXPECT_EQ(plant.Cell("D_DDAT", ids[i], "2024/1/5", "DATA_11"), cases[i].second_cell);
+  }
+  EXPECT_EQ(plant.CounterMemory(ids[0]), "1240.1");
+}
+
+TEST_F(HourlyRunTest, CounterMemoryKeepsEveryIntegerDigit) {
+  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0});
+  const int64_t q = plant.AddTag({.name = "Q", .kind = 1, .collection = 0});
+  Minutes m;
+  m["P"][660] = 123456.7890123;
+  m["Q"][660] = 12345678901234.5;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  ASSERT_EQ(RunAt("2024/01/05 11:05:00"), 0);
+  EXPECT_EQ(plant.CounterMemory(p), "123456.78901");
+  EXPECT_EQ(plant.CounterMemory(q), "12345678901234.5");
+}
+
+TEST_F(HourlyRunTest, ReaggregationTakesThePreviousReadingFromRawDataAndLeavesTheMemory) {
+  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0"});
+  const int64_t late = plant.AddTag({.name = "Z_after", .collection = 0, .pattern = "0"});
+  Minutes m;
+  m["P"][600] = 100;
+  m["P"][660] = 130;
+  m["P"][0] = 7;
+  m["Z_after"][0] = 4;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant.master().Execute("INSERT INTO パルステーブル (TAG_ID, data) VALUES (?, ?)", {p, "5"});
+
+  ASSERT_EQ(RunAt("2024/01/06 09:00:00", "2024/01/05 11:00:00"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_11"), "30");
+  EXPECT_EQ(plant.CounterMemory(p), "5");
+
+  // Midnight needs the previous day's file, which does not exist: the
+  // counter gets no value, one line says why, and the run goes on.
+  ASSERT_EQ(RunAt("2024/01/06 09:00:00", "2024/01/05 00:00:00"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/4", "DATA_24"), kNull);
+  EXPECT_EQ(plant.Cell("D_DDAT", late, "2024/1/4", "DATA_24"), "4");
+  const std::string log = plant.TodaysLogText();
+  EXPECT_NE(log.find("前回値読込エラー  TAG=P"), std::string::npos);
+  EXPECT_EQ(log.find("ﾒｲﾝDB"), std::string::npos);
+}
+
+TEST_F(HourlyRunTest, DayRollsIntoMonthAndMonthIntoYearByRollupKind) {
+  plant.SetConfig("Nippou", "Hour", "8");
+  plant.SetConfig("Geppou", "Day", "21");
+  plant.SetConfig("Nenpou", "Month", "4");
+  // 2024-01-05 10:00: business day 2024/1/5 hour 3, month 2023/12 day 16,
+  // year 2023 month 9.
+  struct Case {
+    int16_t rollup;
+    int16_t kind;
+    std::string month_cell, month_total, year_cell;
+  };
+  const Case cases[] = {
+      {0, 0, "6", "6", "6"},       {1, 0, "3", "3", "3"},       {2, 0, "4", "4", "4"},
+      {3, 0, "2", "2", "2"},       {4, 0, "4", "4", "4"},       {7, 0, kNull, "", kNull},
+      // A power-factor tag's rows get the column but no summaries.
+      {0, 2, "5", kNull, kNull},
+  };
+  std::vector<int64_t> ids;
+  Minutes m;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "T" + std::to_string(i);
+    ids.push_back(plant.AddTag({.name = name, .kind = cases[i].kind, .rollup = cases[i].rollup,
+                                .pattern = "0"}));
+    for (int t = 480; t < 540; ++t) m[name][t] = 2;  // hour ending 9:00, slot 2
+    for (int t = 540; t < 600; ++t) m[name][t] = 4;  // hour ending 10:00, slot 3
+    if (cases[i].kind == 2) {
+      plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, TOTAL) VALUES (?, ?, ?)",
+                           {ids.back(), "2024/1/5", "5"});
+    }
+  }
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  // A day row of a tag that no longer exists is not rolled up.
+  plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, TOTAL) VALUES (9999, '2024/1/5', '1')");
+
+  ASSERT_EQ(RunAt("2024/01/05 09:05:00"), 0);
+  ASSERT_EQ(RunAt("2024/01/05 10:05:00"), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(plant.Cell("D_MDAT", ids[i], "2023/12", "DATA_16"), cases[i].month_cell);
+    EXPECT_EQ(plant.Cell("D_MDAT", ids[i], "2023/12", "TOTAL"), cases[i].month_total);
+    EXPECT_EQ(plant.Cell("D_YDAT", ids[i], "2023", "DATA_9"), cases[i].year_cell);
+  }
+  EXPECT_EQ(plant.Cell("D_MDAT", 9999, "2023/12", "DATA_16"), std::nullopt);
+}
+
+TEST_F(HourlyRunTest, PurgeDeletesOneExpiredKeyPerTable) {
+  plant.SetConfig("DB", "Hozon", "1");
+  const int64_t t = plant.AddTag({.name = "T"});
+  plant.WriteRawDay(MakeDateTime(2024, 3, 1), {{"T", {{600, 1.0}}}});
+  const char* rows[][2] = {{"D_DDAT", "2023/3/2"}, {"D_DDAT", "2023/3/3"}, {"D_MDAT", "2023/3"},
+                           {"D_MDAT", "2023/4"},   {"D_YDAT", "2022"},  {"D_YDAT", "2023"}};
+  for (auto& r : rows) {
+    plant.data().Execute(std::string("INSERT INTO ") + r[0] + " (TAG_ID, DATE) VALUES (?, ?)",
+                         {t, r[1]});
+  }
+  ASSERT_EQ(RunAt("2024/03/01 11:05:00"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", t, "2023/3/2", "DATE"), std::nullopt);
+  EXPECT_EQ(plant.Cell("D_DDAT", t, "2023/3/3", "DATE"), "2023/3/3");
+  EXPECT_EQ(plant.Cell("D_MDAT", t, "2023/3", "DATE"), std::nullopt);
+  EXPECT_EQ(plant.Cell("D_MDAT", t, "2023/4", "DATE"), "2023/4");
+  // The yearly report printed at the start of a business year still needs
+  // the year before, so one year of retention keeps it.
+  EXPECT_EQ(plant.Cell("D_YDAT", t, "2022", "DATE"), std::nullopt);
+  EXPECT_EQ(plant.Cell("D_YDAT", t, "2023", "DATE"), "2023");
+}
+
+TEST_F(HourlyRunTest, BackupGetsTheHourTheSummariesAndTheHourBeforeCell) {
+  auto backup = db::Database::Create(plant.Path("backup.mdb").string());
+  CreateDataSchema(*backup);
+  plant.SetConfig("BackUpDB", "Flg", "1");
+  plant.SetConfig("BackUpDB", "Name", plant.Path("backup.mdb").string());
+  const int64_t a = plant.AddTag({.name = "A"});
+  const int64_t n = plant.AddTag({.name = "N_missing"});
+  const int64_t f = plant.AddTag({.name = "F_before", .kind = 9});
+  Minutes m;
+  for (int t = 600; t < 660; ++t) m["A"][t] = m["F_before"][t] = 2;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  backup->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_3, DATA_11) VALUES (?, ?, ?, ?)",
+                  {a, "2024/1/5", "9.0", "old"});
+  backup->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_11) VALUES (?, ?, ?)",
+                  {n, "2024/1/5", "old"});
+
+  ASSERT_EQ(RunAt("2024/01/05 11:05:00"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_11", backup.get()), "2.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_3", backup.get()), "9.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "TOTAL", backup.get()), "2.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", n, "2024/1/5", "DATA_11", backup.get()), kNull);
+  EXPECT_EQ(plant.Cell("D_DDAT", f, "2024/1/5", "DATA_10", backup.get()), "2.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "DATA_5", backup.get()), "2.0");
+  EXPECT_EQ(plant.Cell("D_YDAT", a, "2024", "DATA_1", backup.get()), "2.0");
+}
+
+TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
+  struct Case {
+    const char* what;
+    std::function<void(PlantFixture&)> setup;
+    const char* argument;
+    const char* phase_line;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"empty hour key", [](PlantFixture& p) { p.SetConfig("Nippou", "Hour", ""); }, "",
+       "ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  13"},
+      {"overflowing key", [](PlantFixture& p) { p.SetConfig("DB", "Hozon", "40000"); }, "",
+       "ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  6"},
+      {"not a date", [](PlantFixture&) {}, "yesterday", "ﾒｲﾝDBの集計保存エラー発生",
+       "ｴﾗｰ番号  13"},
+      {"backup unreachable",
+       [](PlantFixture& p) {
+         p.SetConfig("BackUpDB", "Flg", "1");
+         p.SetConfig("BackUpDB", "Name", "/nonexistent/backup.mdb");
+       },
+       "", "ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生", "ｴﾗｰ番号 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlantFixture p;
+    const int64_t t = p.AddTag({.name = "T"});
+    p.WriteRawDay(MakeDateTime(2024, 1, 5), {{"T", {{600, 1.0}}}});
+    c.setup(p);
+    EXPECT_EQ(RunAt("2024/01/05 11:05:00", c.argument), 1);
+    const std::string log = p.TodaysLogText();
+    EXPECT_NE(log.find(std::string(c.phase_line) + "   Value:   Index:999\r\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+    EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+    const bool main_phase = std::string(c.phase_line).find("ﾒｲﾝ") == 0;
+    EXPECT_EQ(p.Cell("D_DDAT", t, "2024/1/5", "DATA_11"),
+              main_phase ? std::nullopt : std::optional<std::string>("1.0"));
+  }
+}
+
+TEST_F(HourlyRunTest, AClientEndsAtOnceWithTheFlagDown) {
+  plant.SetConfig("SERVER", "FLG", "1");
+  plant.SetConfig("Nippou", "Hour", "");  // never read
+  EXPECT_EQ(RunAt("2024/01/05 11:05:00"), 0);
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+}  // namespace
+}  // namespace velmori
+
+namespace velmori {
+namespace {
+
+TEST_F(HourlyRunTest, ACounterCellThatCannotBeStoredLeavesTheMemoryAsItWas) {
+  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0"});
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"P", {{600, 100}, {660, 130}}}});
+  ASSERT_EQ(RunAt("2024/01/05 10:05:00"), 0);
+  // The daily table refuses the next write, as a full disk would.
+  plant.data().Execute(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON D_DDAT BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_EQ(RunAt("2024/01/05 11:05:00"), 1);
+  EXPECT_EQ(plant.CounterMemory(p), "100");
+  plant.data().Execute("DROP TRIGGER refuse");
+  ASSERT_EQ(RunAt("2024/01/05 11:10:00"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_11"), "30");
+  EXPECT_EQ(plant.CounterMemory(p), "130");
+}
+
+TEST_F(HourlyRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUpOrCopy) {
+  auto backup = db::Database::Create(plant.Path("backup.mdb").string());
+  CreateDataSchema(*backup);
+  plant.SetConfig("BackUpDB", "Flg", "1");
+  plant.SetConfig("BackUpDB", "Name", plant.Path("backup.mdb").string());
+  plant.AddTag({.name = "M_manual", .collection = 5});
+  EXPECT_EQ(RunAt("2024/01/05 11:05:00"), 0);
+  EXPECT_EQ(plant.TodaysLogText(), "");
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+}
+
+}  // namespace
+}  // namespace velmori

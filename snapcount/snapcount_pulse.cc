@@ -1,0 +1,42 @@
+#include "snapcount/snapcount_pulse.h"
+
+#include <optional>
+
+#include "core/counter.h"
+#include "core/pulse.h"
+#include "core/raw_data.h"
+#include "core/tag_fields.h"
+#include "core/value_text.h"
+#include "snapcount/snapcount_readers.h"
+
+namespace velmori::snapcount {
+
+std::string UpToNowCounterText(double current, double previous, std::string_view pattern,
+                               double factor, double pulse_max, double limit) {
+  if (previous == kMissingValue) return FormatValueText(0, pattern);
+  const CounterResult r = CounterDifference(current, previous, pattern, factor, pulse_max, limit);
+  switch (r.kind) {
+    case CounterResult::kInvalid:
+    case CounterResult::kNegative:
+      return r.text;
+    case CounterResult::kValue:
+      break;
+  }
+  return FormatValueText(r.increase, pattern);
+}
+
+void IntegratePulseUpToNow(const AggregationRun& run, db::Recordset& row, double current) {
+  const db::Recordset& tag = *run.tag_cursor;
+  const std::string name = TagNameOf(tag);
+  const RawReaderContext ctx = HourReaderContext(run);
+  const std::optional<double> previous =
+      ReadPrevCounterOrLog(name, [&] { return RawDataGetPrevCounterOfHour(ctx, name); });
+  if (!previous) return;
+  row.SetField(SlotField(run.periods.hour_slot),
+               UpToNowCounterText(current, *previous, PatternOf(tag),
+                                  tag.Field("換算係数").AsDouble(),
+                                  tag.Field("パルスMAX").AsDouble(),
+                                  tag.Field("最大値").AsDouble()));
+}
+
+}  // namespace velmori::snapcount

@@ -1,0 +1,142 @@
+#include "snapcount/snapcount_readers.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/error_log.h"
+#include "core/tag_fields.h"
+#include "platform/datetime.h"
+#include "platform/error.h"
+#include "platform/program_folder.h"
+
+namespace velmori::snapcount {
+namespace {
+
+// The first minute of the hour in progress and the day file it lies in.
+struct HourStart {
+  std::filesystem::path file;
+  int minute = 0;
+};
+
+HourStart HourStartOf(const RawReaderContext& ctx, int16_t p) {
+  if (p != 0) return {RawDataFilePath(ctx.program_folder, ctx.slot_end), p - kHourMinutes};
+  return {RawDataFilePath(ctx.program_folder, AddDays(DateOnly(ctx.slot_end), -1)),
+          1440 - kHourMinutes};
+}
+
+// The clock, held at the hour's last minute once the hour in progress has
+// ended: a run that lasts past the full hour still reads its own hour and
+// writes it into that hour's column.
+DateTime ClockWithinHour(const RawReaderContext& ctx) {
+  const CivilTime end = ToCivil(ctx.slot_end);
+  const DateTime last_minute =
+      AddMinutes(MakeDateTime(end.year, end.month, end.day, end.hour), -1);
+  const DateTime now = Now();
+  return now < last_minute ? now : last_minute;
+}
+
+// The window's record and its minutes; no record when it is missing or
+// belongs to another tag.
+struct UpToNowWindow {
+  std::optional<RawRecord> record;
+  int first = 0;
+  int last = 0;
+};
+
+UpToNowWindow ReadUpToNowWindow(const RawReaderContext& ctx, int16_t p,
+                                std::string_view tag_name) {
+  const HourStart start = HourStartOf(ctx, p);
+  UpToNowWindow w;
+  w.first = start.minute;
+  w.last = start.minute + ToCivil(ClockWithinHour(ctx)).minute;
+  w.record = ReadRawRecord(start.file, ctx.record_number);
+  if (w.record && !RawNameMatchesFirstBlank(w.record->view().NameField(), RawNameKey(tag_name))) {
+    w.record.reset();
+  }
+  return w;
+}
+
+}  // namespace
+
+RawReaderContext HourReaderContext(const AggregationRun& run) {
+  return RawReaderContext{ProgramFolder(), run.slot_end, run.raw_record_number, kHourMinutes};
+}
+
+double RawDataGetCountUpToNow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
+  const UpToNowWindow w = ReadUpToNowWindow(ctx, p, tag_name);
+  if (!w.record) return kMissingValue;
+  return RawWindowCount(w.record->view(), w.first, w.last);
+}
+
+double RawDataGetStatUpToNow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
+                             int mode) {
+  const UpToNowWindow w = ReadUpToNowWindow(ctx, p, tag_name);
+  if (!w.record) return kMissingValue;
+  return RawWindowStat(w.record->view(), w.first, w.last, mode);
+}
+
+double RawDataGetPrevCounterOfHour(const RawReaderContext& ctx, std::string_view tag_name) {
+  const int16_t p = static_cast<int16_t>(ToCivil(ctx.slot_end).hour * kHourMinutes);
+  if (p != 0) {
+    RawReaderContext hourly = ctx;
+    hourly.interval_minutes = kHourMinutes;
+    return RawDataGetPrevCounter(hourly, p, tag_name);
+  }
+  // The hour 23: the hourly reader would start from the slot end's own day
+  // file, which is tomorrow's. Here both of its files are the clock's day.
+  const std::filesystem::path file = HourStartOf(ctx, p).file;
+  const std::string key = RawNameKey(tag_name);
+  const std::optional<RawRecord> own = ReadRawRecord(file, ctx.record_number);
+  if (!own || !RawNameMatchesTrimmed(own->view().NameField(), key)) return kMissingValue;
+  std::optional<RawRecord> found;
+  ForEachRawRecord(file, [&](const RawRecordView& record) {
+    if (!RawNameMatchesTrimmed(record.NameField(), key)) return true;
+    found.emplace(record);
+    return false;
+  });
+  // The engine may rewrite the file between the two reads.
+  if (!found) return kMissingValue;
+  for (int i : {1380, 1379, 1378}) {
+    const double v = found->view().Value(i);
+    if (v != kMissingValue) return v;
+  }
+  return kMissingValue;
+}
+
+RawValue RawDataGetValue(const AggregationRun& run, int16_t tag_kind, int16_t collection_kind,
+                         std::string_view tag_name) {
+  RawValue result;
+  try {
+    const RawReaderContext ctx = HourReaderContext(run);
+    const int16_t p = static_cast<int16_t>(ToCivil(run.slot_end).hour * kHourMinutes);
+    double v;
+    switch (collection_kind) {
+      case kRawAverage:
+      case kRawMaximum:
+      case kRawMinimum:
+        v = RawDataGetStatUpToNow(ctx, p, tag_name, collection_kind);
+        break;
+      case kRawSum:
+        v = tag_kind == kRunTimeTag ? RawDataGetCountUpToNow(ctx, p, tag_name)
+                                    : RawDataGetStatUpToNow(ctx, p, tag_name, kRawSum);
+        break;
+      default: {
+        // The instant reader's today is the clock's day, not the slot end's.
+        RawReaderContext at_now = ctx;
+        at_now.slot_end = ClockWithinHour(ctx);
+        const CivilTime c = ToCivil(at_now.slot_end);
+        v = RawDataGetInstant(at_now, static_cast<int16_t>(c.hour * 60 + c.minute), tag_name);
+        break;
+      }
+    }
+    result.value = v;
+    result.missing = v == kMissingValue;
+  } catch (const Failure&) {
+    WriteErrorLog(run.raw_failure_message, "", kErrorLogIndex);
+    result.missing = true;
+  }
+  return result;
+}
+
+}  // namespace velmori::snapcount

@@ -1,0 +1,88 @@
+#include "snapcount/snapcount_run.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/aggregation_run.h"
+#include "core/business_period.h"
+#include "core/config.h"
+#include "core/db_paths.h"
+#include "core/hour_pass/hour_pass.h"
+#include "core/rollup.h"
+#include "core/run_frame.h"
+#include "core/running_flag.h"
+#include "snapcount/snapcount_pulse.h"
+#include "snapcount/snapcount_readers.h"
+#include "platform/single_instance.h"
+
+namespace velmori {
+namespace {
+
+using db::Database;
+
+constexpr const char* kProgram = "snapcount";
+constexpr const char* kPhaseText = "現時点集計保存エラー発生";
+constexpr const char* kLogPrefix = "現時点";
+
+HourPassHooks UpToNowHooks() {
+  HourPassHooks hooks;
+  hooks.read_value = snapcount::RawDataGetValue;
+  hooks.integrate_pulse = snapcount::IntegratePulseUpToNow;
+  // The cells may be wider than the hourly run's formula results, and the
+  // spreadsheet gets a cell's text as it stands.
+  hooks.tag_kind_passes.calc_result_width = std::nullopt;
+  hooks.tag_kind_passes.excel = {.write_stored_text = true, .log_prefix = kLogPrefix};
+  return hooks;
+}
+
+}  // namespace
+
+DateTime SnapSlotEnd(DateTime now) {
+  const CivilTime c = ToCivil(now);
+  return MakeDateTime(c.year, c.month, c.day, c.hour + 1, c.minute);
+}
+
+int RunCurrentPointAggregation(int rollup_pause_ms) {
+  AggregationRun run;
+  std::unique_ptr<Database> master, data;
+  std::unique_ptr<db::Recordset> tag_cursor;
+  try {
+    if (AnotherInstanceRunning(kProgram)) return 0;
+    // No client check: a client PC looks at the hour so far as well.
+    SetRunningFlag(true);
+    const int16_t nippou_hour = ReadConfigInt16("Nippou", "Hour");
+    const int16_t geppou_day = ReadConfigInt16("Geppou", "Day");
+    const int16_t nenpou_month = ReadConfigInt16("Nenpou", "Month");
+    run.slot_end = SnapSlotEnd(Now());
+
+    const std::string master_path = MasterDbPath();
+    master = Database::Open(master_path);
+    data = Database::Open(FormDataDbPath(master_path));
+    tag_cursor = master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
+                                       db::RecordsetType::kSnapshot);
+    run.master = master.get();
+    run.data = data.get();
+    run.tag_cursor = tag_cursor.get();
+
+    run.periods = ComputeBusinessPeriods(run.slot_end, nippou_hour, geppou_day, nenpou_month);
+    run.slot_count = 24;
+    // The hour pass runs unpaced; the roll-ups keep their pause, as the
+    // hourly run's do.
+    run.pause_ms = 0;
+    AggregateHour(run, UpToNowHooks());
+    run.pause_ms = rollup_pause_ms;
+    AggregateDayIntoMonth(run, Target::kData);
+    AggregateMonthIntoYear(run, Target::kData);
+
+    tag_cursor->Close();
+    master->Close();
+    data->Close();
+  } catch (const std::exception& e) {
+    return EndRunAfterFailure(kPhaseText, e);
+  }
+  SetRunningFlag(false);
+  return 0;
+}
+
+}  // namespace velmori

@@ -1,0 +1,26 @@
+#ifndef VELMORI_SNAPCOUNT_SNAPCOUNT_RUN_H_
+#define VELMORI_SNAPCOUNT_SNAPCOUNT_RUN_H_
+
+// snapcount: the hour in progress, from its first minute up to now, into
+// the daily, monthly and yearly tables, so that a report looked at during
+// the day already shows the hour, day, month and year so far. The hourly
+// run overwrites these cells with the final values once the hour is over.
+
+#include "platform/datetime.h"
+
+namespace velmori {
+
+// The end of the hour in progress at `now`: the current minute, seconds
+// dropped, one hour on; during the hour 23 it lies in the next calendar
+// day. Only its date and hour name the periods.
+DateTime SnapSlotEnd(DateTime now);
+
+// One run: the hour pass without a pause, with the up-to-now readers and
+// counters, then the day and month roll-ups into the data database, which
+// pause `rollup_pause_ms` per source row. Returns the exit status: 0 also
+// when another copy runs, 1 after a failure that was logged.
+int RunCurrentPointAggregation(int rollup_pause_ms = 10);
+
+}  // namespace velmori
+
+#endif  // VELMORI_SNAPCOUNT_SNAPCOUNT_RUN_H_

@@ -1,0 +1,381 @@
+// Whole runs of snapcount on a small plant: the cell of every tag kind for
+// the hour in progress, the hour's periods at the day's edges, counters
+// measured from the hour's first minute, the roll-ups, the failure
+// handler, and the hourly run replacing the values once the hour is over.
+
+#include "snapcount/snapcount_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/business_period.h"
+#include "core/config.h"
+#include "hourly/hourly_run.h"
+#include "core/testing/plant_fixture.h"
+#include "interval/interval_test_plant.h"
+
+namespace velmori {
+namespace {
+
+using testing::At;
+using testing::kNull;
+using testing::PlantFixture;
+using testing::TagSpec;
+using Minutes = std::map<std::string, std::map<int, double>>;
+
+constexpr int kNoPause = 0;
+
+class SnapcountRunTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetNowForTest(DateTime{-1}); }
+
+  int RunAt(const std::string& now) {
+    SetNowForTest(At(now));
+    return RunCurrentPointAggregation(kNoPause);
+  }
+
+  int64_t Rows(const std::string& table) {
+    auto rows = plant.data().OpenRecordset("SELECT COUNT(*) AS N FROM " + table,
+                                           db::RecordsetType::kSnapshot);
+    rows->MoveFirst();
+    return rows->Field("N").AsInteger();
+  }
+
+  int64_t CounterMemoryRows() {
+    auto rows = plant.master().OpenRecordset("SELECT COUNT(*) AS N FROM パルステーブル",
+                                             db::RecordsetType::kSnapshot);
+    rows->MoveFirst();
+    return rows->Field("N").AsInteger();
+  }
+
+  PlantFixture plant;
+};
+
+TEST(SnapSlotEndTest, TheEndOfTheHourInProgressAndItsPeriods) {
+  struct Case {
+    const char* now;
+    int16_t nippou_hour;
+    const char* slot_end;
+    const char* day_key;
+    int16_t hour_slot;
+    const char* month_key;
+    int16_t day_slot;
+    const char* year_key;
+    int16_t month_slot;
+  };
+  const Case cases[] = {
+      {"2024/01/05 14:35:20", 1, "2024/01/05 15:35:00", "2024/1/5", 15, "2024/1", 5, "2024", 1},
+      {"2024/01/05 00:20:00", 1, "2024/01/05 01:20:00", "2024/1/5", 1, "2024/1", 5, "2024", 1},
+      // The hour 23 ends on the next calendar day and stays in today's row.
+      {"2024/01/05 23:40:59", 1, "2024/01/06 00:40:00", "2024/1/5", 24, "2024/1", 5, "2024", 1},
+      {"2024/02/29 23:59:59", 1, "2024/03/01 00:59:00", "2024/2/29", 24, "2024/2", 29, "2024", 2},
+      {"2024/12/31 23:10:00", 1, "2025/01/01 00:10:00", "2024/12/31", 24, "2024/12", 31, "2024",
+       12},
+      // Before the business day's first hour: yesterday's row.
+      {"2024/01/05 03:10:00", 7, "2024/01/05 04:10:00", "2024/1/4", 22, "2024/1", 4, "2024", 1},
+      {"2024/01/05 23:40:00", 24, "2024/01/06 00:40:00", "2024/1/5", 1, "2024/1", 5, "2024", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.now);
+    const DateTime slot_end = SnapSlotEnd(At(c.now));
+    EXPECT_EQ(slot_end, At(c.slot_end));
+    const BusinessPeriods p = ComputeBusinessPeriods(slot_end, c.nippou_hour, 1, 1);
+    EXPECT_EQ(p.day_key, c.day_key);
+    EXPECT_EQ(p.hour_slot, c.hour_slot);
+    EXPECT_EQ(p.month_key, c.month_key);
+    EXPECT_EQ(p.day_slot, c.day_slot);
+    EXPECT_EQ(p.year_key, c.year_key);
+    EXPECT_EQ(p.month_slot, c.month_slot);
+  }
+}
+
+TEST_F(SnapcountRunTest, EveryKindWritesItsCellOfTheHourInProgress) {
+  const int64_t big = plant.AddTag({.name = "K_big", .pattern = "0.0"});
+  const int64_t a = plant.AddTag({.name = "A_avg", .min = 0, .max = 100});
+  const int64_t b = plant.AddTag({.name = "B_max", .collection = 2});
+  const int64_t c = plant.AddTag({.name = "C_inst", .collection = 0});
+  const int64_t d = plant.AddTag(
+      {.name = "D_calc", .kind = 5, .pattern = "0.0000", .formula = "A*1000", .operands = {big}});
+  const int64_t e = plant.AddTag({.name = "E_before", .kind = 9});
+  const int64_t f = plant.AddTag({.name = "F_pf", .kind = 2});
+  const int64_t g = plant.AddTag({.name = "G_run", .kind = 6, .collection = 4, .pattern = "0"});
+  const int64_t h = plant.AddTag({.name = "H_sum", .collection = 4});
+  const int64_t i = plant.AddTag({.name = "I_missing"});
+  const int64_t j = plant.AddTag({.name = "J_manual", .collection = 5});
+  const int64_t q = plant.AddTag({.name = "Q_range", .max = 10});
+
+  // 14:00 to 14:35 are the hour so far; 14:36 on is already written with
+  // values that would show if the window reached them.
+  Minutes m;
+  for (int t = 840; t < 900; ++t) {
+    const bool so_far = t <= 875;
+    m["A_avg"][t] = so_far ? t - 840 : 99;
+    m["B_max"][t] = so_far ? t - 840 : 99;
+    m["K_big"][t] = 123456.7;
+    m["E_before"][t] = 3;
+    m["F_pf"][t] = 0.9;
+    m["G_run"][t] = so_far && t < 860 ? 1 : 0;
+    m["H_sum"][t] = so_far ? 2 : 50;
+    m["Q_range"][t] = 20;
+  }
+  m["C_inst"][874] = 7;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+
+  ASSERT_EQ(RunAt("2024/01/05 14:35:20"), 0);
+
+  struct Expect {
+    int64_t tag;
+    const char* field;
+    std::optional<std::string> text;
+  };
+  const Expect cases[] = {
+      {a, "DATA_15", "17.5"},
+      {a, "TOTAL", "17.5"},
+      {b, "DATA_15", "35.0"},
+      {c, "DATA_15", "7.0"},
+      // Kept whole: the hourly run would keep "123456700.00".
+      {d, "DATA_15", "123456700.0000"},
+      {e, "DATA_14", "3.0"},
+      {e, "DATA_15", kNull},
+      {f, "DATA_15", kNull},
+      {f, "TOTAL", kNull},
+      {g, "DATA_15", "20"},
+      {h, "DATA_15", "72.0"},
+      {i, "DATA_15", kNull},
+      {j, "DATA_15", std::nullopt},
+      {q, "DATA_15", "*"},
+  };
+  for (const Expect& x : cases) {
+    SCOPED_TRACE(std::to_string(x.tag) + " " + x.field);
+    EXPECT_EQ(plant.Cell("D_DDAT", x.tag, "2024/1/5", x.field), x.text);
+  }
+  EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "DATA_5"), "17.5");
+  EXPECT_EQ(plant.Cell("D_YDAT", a, "2024", "DATA_1"), "17.5");
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+// A reads its minute of the hour (15:00 missing), I its minute of the day
+// (00:00 and 15:00 missing; the day before ends on 77), the counter P ten
+// times its minute of the day (14:00 and 23:00 missing).
+TEST_F(SnapcountRunTest, TheHourInProgressAtTheEdgesOfTheDay) {
+  const int64_t a = plant.AddTag({.name = "A"});
+  const int64_t in = plant.AddTag({.name = "I", .collection = 0, .pattern = "0"});
+  const int64_t p =
+      plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 1e9});
+  Minutes m;
+  for (int t = 0; t < 1440; ++t) {
+    if (t != 900) m["A"][t] = t % 60;
+    if (t != 0 && t != 900) m["I"][t] = t;
+    if (t != 840 && t != 1380) m["P"][t] = 10.0 * t;
+  }
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant.WriteRawDay(MakeDateTime(2024, 1, 4), {{"I", {{1439, 77}}}});
+
+  struct Case {
+    const char* now;
+    const char* nippou_hour;
+    const char* day_key;
+    const char* column;
+    std::string a, i, p;
+  };
+  const Case cases[] = {
+      // The counter's 14:00 is missing: 14:01 is its start.
+      {"2024/01/05 14:35:20", "1", "2024/1/5", "DATA_15", "17.5", "875", "340"},
+      // Tomorrow's slot end, today's file, today's row; the counter starts
+      // at 22:59 since 23:00 is missing.
+      {"2024/01/05 23:40:00", "1", "2024/1/5", "DATA_24", "20.0", "1420", "410"},
+      {"2024/01/05 03:10:00", "7", "2024/1/4", "DATA_22", "5.0", "190", "100"},
+      // Only 15:00 is in the window and it is not written yet.
+      {"2024/01/05 15:00:30", "1", "2024/1/5", "DATA_16", kNull, "899", "0"},
+      {"2024/01/05 00:00:00", "1", "2024/1/5", "DATA_1", "0.0", "77", "0"},
+      {"2024/01/05 00:20:00", "1", "2024/1/5", "DATA_1", "10.0", "20", "200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.now);
+    plant.SetConfig("Nippou", "Hour", c.nippou_hour);
+    ASSERT_EQ(RunAt(c.now), 0);
+    EXPECT_EQ(plant.Cell("D_DDAT", a, c.day_key, c.column), c.a);
+    EXPECT_EQ(plant.Cell("D_DDAT", in, c.day_key, c.column), c.i);
+    EXPECT_EQ(plant.Cell("D_DDAT", p, c.day_key, c.column), c.p);
+  }
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/6", "DATE"), std::nullopt);
+  EXPECT_EQ(CounterMemoryRows(), 0);
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+TEST_F(SnapcountRunTest, CountersAreMeasuredFromTheHoursFirstMinute) {
+  struct Case {
+    const char* name;
+    std::map<int, double> minutes;  // 14:00 is 840, the clock's 14:35 is 875
+    std::string cell;
+    const char* pattern = "0";
+    double max = 1000, pulse_max = 99999999, factor = 1;
+  };
+  const Case cases[] = {
+      {"P01", {{840, 100}, {875, 130}}, "30"},
+      {"P02", {{841, 100}, {875, 130}}, "30"},
+      {"P03", {{843, 100}, {875, 130}}, "30"},
+      // No reading in the hour's first four minutes: 0, and no line.
+      {"P04", {{844, 100}, {875, 130}}, "0"},
+      {"P05", {{840, 490}, {875, 5}}, "15", "0", 1000, 500},
+      {"P06", {{840, 0}, {875, 11}}, "*", "0", 10},
+      {"P07", {{840, 0}, {875, 10}}, "10", "0", 10},
+      // Backwards by less than the resolution: 0, and no line.
+      {"P08", {{840, 100.4}, {875, 100.2}}, "0"},
+      // The increase of the readings as they are, 10.02; the hourly run
+      // stores that of the shown readings, 1010.1 - 1000.0.
+      {"P09", {{840, 1000.04}, {875, 1010.06}}, "10.0", "0.0"},
+      {"P10", {{840, 10}, {875, 12}}, "1.00", "0.00", 1000, 99999999, 0.5},
+      // Without a current reading the cell is left alone.
+      {"P11", {{840, 100}}, kNull},
+  };
+  std::vector<int64_t> ids;
+  Minutes m;
+  for (const Case& c : cases) {
+    ids.push_back(plant.AddTag({.name = c.name, .kind = 1, .collection = 0, .pattern = c.pattern,
+                                .max = c.max, .factor = c.factor, .pulse_max = c.pulse_max}));
+    m[c.name] = c.minutes;
+  }
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+
+  ASSERT_EQ(RunAt("2024/01/05 14:35:20"), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(plant.Cell("D_DDAT", ids[i], "2024/1/5", "DATA_15"), cases[i].cell);
+  }
+  EXPECT_EQ(plant.Cell("D_DDAT", ids[0], "2024/1/5", "TOTAL"), "30");
+  EXPECT_EQ(CounterMemoryRows(), 0);
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+TEST_F(SnapcountRunTest, TheDayAndTheMonthSoFarAreRolledUp) {
+  const int64_t a = plant.AddTag({.name = "A", .rollup = 0});
+  const int64_t last = plant.AddTag({.name = "L", .rollup = 4});
+  Minutes m;
+  for (int t = 0; t < 1440; ++t) m["A"][t] = m["L"][t] = 2;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  // Earlier hours written by the hourly run, an earlier day of the month,
+  // and the day row of a tag that has been deleted since.
+  plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_14) VALUES (?, '2024/1/5', '10.0')",
+                       {a});
+  plant.data().Execute("INSERT INTO D_MDAT (TAG_ID, DATE, DATA_4) VALUES (?, '2024/1', '100.0')",
+                       {a});
+  plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, TOTAL) VALUES (9999, '2024/1/5', '1')");
+
+  ASSERT_EQ(RunAt("2024/01/05 14:35:20"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "TOTAL"), "12.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "DATA_5"), "12.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "TOTAL"), "112.0");
+  EXPECT_EQ(plant.Cell("D_YDAT", a, "2024", "DATA_1"), "112.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", last, "2024/1", "DATA_5"), "2.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", 9999, "2024/1", "DATE"), std::nullopt);
+
+  // A business month and year that began in the calendar month and year
+  // before: 2024/1/4 is day 15 of 2023/12, month 9 of 2023.
+  plant.SetConfig("Nippou", "Hour", "7");
+  plant.SetConfig("Geppou", "Day", "21");
+  plant.SetConfig("Nenpou", "Month", "4");
+  ASSERT_EQ(RunAt("2024/01/05 03:10:00"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/4", "DATA_22"), "2.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", a, "2023/12", "DATA_15"), "2.0");
+  EXPECT_EQ(plant.Cell("D_YDAT", a, "2023", "DATA_9"), "2.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", last, "2023/12", "DATA_15"), "2.0");
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+TEST_F(SnapcountRunTest, TheHourlyRunReplacesTheHourInProgressOnceItIsOver) {
+  plant.SetConfig("ZENKAI", "FLG", "1");  // the hourly counters from the raw data as well
+  const int64_t big = plant.AddTag({.name = "K_big"});
+  const int64_t a = plant.AddTag({.name = "A"});
+  const int64_t d = plant.AddTag(
+      {.name = "D_calc", .kind = 5, .pattern = "0.0000", .formula = "A*1000", .operands = {big}});
+  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0"});
+  Minutes m;
+  for (int t = 840; t <= 900; ++t) {
+    m["A"][t] = t - 840;
+    m["K_big"][t] = 123456.7;
+    m["P"][t] = 10.0 * (t - 840);
+  }
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+
+  ASSERT_EQ(RunAt("2024/01/05 14:35:20"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "17.5");
+  EXPECT_EQ(plant.Cell("D_DDAT", d, "2024/1/5", "DATA_15"), "123456700.0000");
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_15"), "350");
+  EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "DATA_5"), "17.5");
+
+  SetNowForTest(At("2024/01/05 15:05:00"));
+  ASSERT_EQ(RunHourlyAggregation("", kNoPause), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "29.5");
+  EXPECT_EQ(plant.Cell("D_DDAT", d, "2024/1/5", "DATA_15"), "123456700.00");
+  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_15"), "600");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "TOTAL"), "29.5");
+  EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "DATA_5"), "29.5");
+  EXPECT_EQ(plant.Cell("D_YDAT", a, "2024", "DATA_1"), "29.5");
+}
+
+// A client PC looks at the hour so far as well, and nothing of the
+// retention or the backup is read.
+TEST_F(SnapcountRunTest, ReadsNeitherTheClientNorTheStorageKeys) {
+  const char* keys[][3] = {{"SERVER", "FLG", "1"},      {"DB", "Hozon", ""},
+                           {"BackUpDB", "Flg", "1"},    {"BackUpDB", "Hozon", ""},
+                           {"BackUpDB", "Name", "/nonexistent/backup.mdb"}};
+  for (auto& k : keys) plant.SetConfig(k[0], k[1], k[2]);
+  const int64_t a = plant.AddTag({.name = "A"});
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"A", {{840, 4}}}});
+  ASSERT_EQ(RunAt("2024/01/05 14:35:20"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "4.0");
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+TEST_F(SnapcountRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUp) {
+  plant.AddTag({.name = "M_manual", .collection = 5});
+  ASSERT_EQ(RunAt("2024/01/05 14:35:20"), 0);
+  EXPECT_EQ(Rows("D_DDAT"), 0);
+  EXPECT_EQ(Rows("D_MDAT"), 0);
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+TEST_F(SnapcountRunTest, FailuresAreLoggedAsTheCurrentPointRunsAndLowerTheFlag) {
+  struct Case {
+    const char* what;
+    std::function<void(PlantFixture&)> setup;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"empty hour key", [](PlantFixture& p) { p.SetConfig("Nippou", "Hour", ""); },
+       "ｴﾗｰ番号  13"},
+      {"month key no number", [](PlantFixture& p) { p.SetConfig("Nenpou", "Month", "April"); },
+       "ｴﾗｰ番号  13"},
+      {"master database missing",
+       [](PlantFixture& p) {
+         p.CloseDatabases();
+         std::filesystem::rename(p.Path("LX_DataBase/Velmori.mdb"), p.Path("moved.mdb"));
+       },
+       "ｴﾗｰ番号  3024"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlantFixture p;
+    p.AddTag({.name = "A"});
+    p.WriteRawDay(MakeDateTime(2024, 1, 5), {{"A", {{840, 4}}}});
+    c.setup(p);
+    EXPECT_EQ(RunAt("2024/01/05 14:35:20"), 1);
+    const std::string log = p.TodaysLogText();
+    EXPECT_NE(log.find("現時点集計保存エラー発生   Value:   Index:999\r\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+    EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  }
+}
+
+}  // namespace
+}  // namespace velmori
