@@ -12,8 +12,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # databases
   libsqlite3-dev sqlite3
-  # message boxes of the batch programs
-  qt6-base-dev
+  # the desktop programs and the message boxes of the batch programs, in
+  # Japanese; a virtual display to try the windows for real
+  qt6-base-dev qt6-translations-l10n xvfb xauth
   # ODBC tags; the tests reach a SQLite file through its ODBC driver
   unixodbc-dev unixodbc libsqliteodbc
   # EXCEL link tags: a headless office computes the workbook; the SDK

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/qt/qt_message_seam.h"
+
 namespace {
 
 bool ParseIcon(const char* name, QMessageBox::Icon* icon) {
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
   QApplication app(qt_argc, qt_argv);
+  velmori::LoadJapaneseQtTranslations();
 
   QMessageBox box(icon, QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4]),
                   yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
