@@ -101,12 +101,13 @@ class Dispatcher {
 
   bool MonthlyDue() const {
     const CivilTime today = ToCivil(Now());
-    return today.day == settings().MonthStartDay && settings().MonthlyScheduled == 1;
+    return today.day == settings().calendar.month_start_day && settings().monthly_scheduled == 1;
   }
   bool YearlyDue() const {
     const CivilTime today = ToCivil(Now());
-    return today.day == settings().MonthStartDay && today.month == settings().YearStartMonth &&
-           settings().YearlyScheduled == 1;
+    const BusinessCalendar& calendar = settings().calendar;
+    return today.day == calendar.month_start_day && today.month == calendar.year_start_month &&
+           settings().yearly_scheduled == 1;
   }
 
  private:
@@ -133,8 +134,8 @@ class Dispatcher {
   // all from one reading of the clock.
   void Export(ExporterCall call, CsvFileKind file, int16_t page) {
     const DateTime now = Now();
-    const std::string path = CsvFilePath(settings().CsvFolder, file, now, page);
-    report().PeriodTitle = PeriodTitleOf(report().ReportKind, now, settings().WesternYear);
+    const std::string path = CsvFilePath(settings().csv_folder, file, now, page);
+    report().PeriodTitle = PeriodTitleOf(report().ReportKind, now, settings().western_year);
     (exporters_.*call)(run_, path, page, now);
   }
 
@@ -149,16 +150,16 @@ class Dispatcher {
 void Dispatcher::DailyBlock() {
   const RunSettings& s = settings();
   CurrentReport& r = report();
-  StartBlock(kDaily, 24, s.DayStartHour);
+  StartBlock(kDaily, 24, s.calendar.day_start_hour);
 
-  if (s.FixedTimePrint == 1) {
+  if (s.fixed_time_print == 1) {
     Print(&ReportPrinters::sbPrintOut, 1);
     r.RowCount = 7;
     Print(&ReportPrinters::sbPrintOutWeek, 1);
     r.RowCount = 48;
     r.DataTableName = "D_30DAT";
     Print(&ReportPrinters::sbPrintOut30Min, 1);
-    if (s.FiveMinuteData) {
+    if (s.five_minute_data) {
       r.RowCount = 288;
       r.DataTableName = "D_5DAT";
       Print(&ReportPrinters::sbPrintOut5Min, 1);
@@ -166,18 +167,18 @@ void Dispatcher::DailyBlock() {
     r.DataTableName = "D_DDAT";
   }
 
-  if (s.CsvExport != 1) return;
+  if (s.csv_export != 1) return;
   // A folder text ending in ":" named a drive, whose root needs no making.
-  const bool make_folder = s.CsvFolder.empty() || s.CsvFolder.back() != ':';
+  const bool make_folder = s.csv_folder.empty() || s.csv_folder.back() != ':';
   const int last_page = r.PageCount;  // taken once, before the first page
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
     if (!PageSelected(*run_.MasterDb, kDaily.print_list, page)) continue;
-    if (make_folder) EnsureCsvFolder(s.CsvFolder);
+    if (make_folder) EnsureCsvFolder(s.csv_folder);
     // The raw five-minute file changes RowCount and FirstRowLabel for its
     // own use, so every page starts from the daily values again.
     r.RowCount = 24;
-    r.FirstRowLabel = s.DayStartHour;
+    r.FirstRowLabel = s.calendar.day_start_hour;
     r.DataTableName = "D_DDAT";
     Export(&ReportExporters::sbCsvOut, CsvFileKind::kDaily, page);
     r.RowCount = 7;
@@ -185,7 +186,7 @@ void Dispatcher::DailyBlock() {
     r.RowCount = 48;
     r.DataTableName = "D_30DAT";
     Export(&ReportExporters::sbCsvOut30Min, CsvFileKind::kHalfHour, page);
-    if (s.FiveMinuteData) {
+    if (s.five_minute_data) {
       r.RowCount = 288;
       r.DataTableName = "D_5DAT";
       Export(&ReportExporters::sbCsvOut5Min, CsvFileKind::kFiveMinute, page);
@@ -197,25 +198,25 @@ void Dispatcher::DailyBlock() {
 }
 
 void Dispatcher::ExportReportPages(const ReportTables& tables, CsvFileKind file) {
-  if (settings().CsvExport != 1) return;
+  if (settings().csv_export != 1) return;
   const int last_page = report().PageCount;
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
     if (!PageSelected(*run_.MasterDb, tables.print_list, page)) continue;
-    EnsureCsvFolder(settings().CsvFolder);
+    EnsureCsvFolder(settings().csv_folder);
     Export(&ReportExporters::sbCsvOut, file, page);
   }
 }
 
 void Dispatcher::MonthlyBlock() {
-  StartBlock(kMonthly, DaysOfPreviousMonth(Now()), settings().MonthStartDay);
-  if (settings().FixedTimePrint == 1) Print(&ReportPrinters::sbPrintOut, 27);
+  StartBlock(kMonthly, DaysOfPreviousMonth(Now()), settings().calendar.month_start_day);
+  if (settings().fixed_time_print == 1) Print(&ReportPrinters::sbPrintOut, 27);
   ExportReportPages(kMonthly, CsvFileKind::kMonthly);
 }
 
 void Dispatcher::YearlyBlock() {
-  StartBlock(kYearly, 12, settings().YearStartMonth);
-  if (settings().FixedTimePrint == 1) Print(&ReportPrinters::sbPrintOut, 365);
+  StartBlock(kYearly, 12, settings().calendar.year_start_month);
+  if (settings().fixed_time_print == 1) Print(&ReportPrinters::sbPrintOut, 365);
   ExportReportPages(kYearly, CsvFileKind::kYearly);
 }
 
@@ -248,7 +249,7 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
     run.settings = ReadRunSettings();
 
     Dispatcher dispatcher(run, printers, exporters);
-    if (run.settings.DailyScheduled == 1) dispatcher.DailyBlock();
+    if (run.settings.daily_scheduled == 1) dispatcher.DailyBlock();
     if (dispatcher.MonthlyDue()) dispatcher.MonthlyBlock();
     if (dispatcher.YearlyDue()) dispatcher.YearlyBlock();
 

@@ -371,16 +371,16 @@ TEST_F(AutoprintRunTest, TextFlagsAndNumberFlags) {
     a.reports.calls.clear();
     ASSERT_EQ(a.Run("2024/03/05 06:30:00"), 0);
     ASSERT_FALSE(a.reports.calls.empty());
-    EXPECT_EQ(a.reports.settings.DailyScheduled, 1);
-    EXPECT_EQ(a.reports.settings.DigitGrouping, c.digit_grouping) << c.keta;
-    EXPECT_EQ(a.reports.settings.FiveMinuteData, c.five_minute_data) << c.five_min;
+    EXPECT_EQ(a.reports.settings.daily_scheduled, 1);
+    EXPECT_EQ(a.reports.settings.digit_grouping, c.digit_grouping) << c.keta;
+    EXPECT_EQ(a.reports.settings.five_minute_data, c.five_minute_data) << c.five_min;
   }
   const RunSettings& s = a.reports.settings;
-  EXPECT_EQ(s.PaperSize, "A4");
-  EXPECT_EQ(s.SealTitle[0], "担当");
-  EXPECT_EQ(s.SealCount, 1);
-  EXPECT_EQ(s.CsvFolder, a.CsvFolder());
-  EXPECT_EQ(s.YearStartMonth, 4);
+  EXPECT_EQ(s.paper_size, "A4");
+  EXPECT_EQ(s.seal_titles[0], "担当");
+  EXPECT_EQ(s.seal_count, 1);
+  EXPECT_EQ(s.csv_folder, a.CsvFolder());
+  EXPECT_EQ(s.calendar.year_start_month, 4);
 }
 
 // Failures before any report is made: two log lines, nothing printed or

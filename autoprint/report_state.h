@@ -3,37 +3,35 @@
 
 // The state of one autoprint run that the dispatcher sets up and the
 // printers and exporters read: the settings read at the start, the report
-// being produced, and the two open databases. Members keep the names the
-// report code has always used for them.
+// being produced, and the two open databases.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "core/business_calendar.h"
 #include "platform/db.h"
 
 namespace velmori {
 
 // Printing and export settings, read once at the start of a run.
 struct RunSettings {
-  std::string PaperSize;            // [Print] Size: "A3" or "A4"
-  int16_t DayStartHour = 0;         // [Nippou] Hour
-  int16_t MonthStartDay = 0;        // [Geppou] Day
-  int16_t YearStartMonth = 0;       // [Nenpou] Month
-  std::array<std::string, 4> SealTitle;  // [Inkan] Name1..Name4
-  int16_t WesternYear = 0;          // [Mode] Year: not 0 western years, 0 Japanese era
-  int16_t DailyScheduled = 0;       // [Nippou] Teiji
-  int16_t MonthlyScheduled = 0;     // [Geppou] Teiji
-  int16_t YearlyScheduled = 0;      // [Nenpou] Teiji
-  int16_t SealCount = 0;            // [Inkan] Kosuu
-  int16_t CsvExport = 0;            // [File] CsvOut
-  std::string CsvFolder;            // [File] Dir
-  int16_t FixedTimePrint = 0;       // [Teiji] Flg
-  std::string PrinterName;          // [printer] Drv
-  int16_t WeatherField = 0;         // [Tenki] Flg
-  int16_t SealFirstPageOnly = 0;    // [Inkan] Flg
-  int16_t DigitGrouping = 0;        // 1 when [Keta] Flg is exactly "1"
-  bool FiveMinuteData = false;      // [5MIN] FLG is exactly "1"
+  std::string paper_size;              // [Print] Size: "A3" or "A4"
+  BusinessCalendar calendar;           // [Nippou] Hour, [Geppou] Day, [Nenpou] Month
+  std::array<std::string, 4> seal_titles;  // [Inkan] Name1..Name4
+  int16_t western_year = 0;            // [Mode] Year: not 0 western years, 0 Japanese era
+  int16_t daily_scheduled = 0;         // [Nippou] Teiji
+  int16_t monthly_scheduled = 0;       // [Geppou] Teiji
+  int16_t yearly_scheduled = 0;        // [Nenpou] Teiji
+  int16_t seal_count = 0;              // [Inkan] Kosuu
+  int16_t csv_export = 0;              // [File] CsvOut
+  std::string csv_folder;              // [File] Dir
+  int16_t fixed_time_print = 0;        // [Teiji] Flg
+  std::string printer_name;            // [printer] Drv
+  int16_t weather_field = 0;           // [Tenki] Flg
+  int16_t seal_first_page_only = 0;    // [Inkan] Flg
+  int16_t digit_grouping = 0;          // 1 when [Keta] Flg is exactly "1"
+  bool five_minute_data = false;       // [5MIN] FLG is exactly "1"
 };
 
 // The report being produced, set by the dispatcher before each call.

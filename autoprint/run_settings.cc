@@ -1,34 +1,33 @@
 #include "autoprint/run_settings.h"
 
+#include "core/business_calendar.h"
 #include "core/config.h"
 
 namespace velmori {
 
 RunSettings ReadRunSettings() {
   RunSettings s;
-  s.PaperSize = ReadConfigValue("Print", "Size");
-  s.DayStartHour = ReadConfigInt16("Nippou", "Hour");
-  s.MonthStartDay = ReadConfigInt16("Geppou", "Day");
-  s.YearStartMonth = ReadConfigInt16("Nenpou", "Month");
-  s.SealTitle[0] = ReadConfigValue("Inkan", "Name1");
-  s.SealTitle[1] = ReadConfigValue("Inkan", "Name2");
-  s.SealTitle[2] = ReadConfigValue("Inkan", "Name3");
-  s.SealTitle[3] = ReadConfigValue("Inkan", "Name4");
-  s.WesternYear = ReadConfigInt16("Mode", "Year");
+  s.paper_size = ReadConfigValue("Print", "Size");
+  s.calendar = ReadBusinessCalendar();
+  s.seal_titles[0] = ReadConfigValue("Inkan", "Name1");
+  s.seal_titles[1] = ReadConfigValue("Inkan", "Name2");
+  s.seal_titles[2] = ReadConfigValue("Inkan", "Name3");
+  s.seal_titles[3] = ReadConfigValue("Inkan", "Name4");
+  s.western_year = ReadConfigInt16("Mode", "Year");
   // The schedule flags are numbers, so "01" counts as on.
-  s.DailyScheduled = ReadConfigInt16("Nippou", "Teiji");
-  s.MonthlyScheduled = ReadConfigInt16("Geppou", "Teiji");
-  s.YearlyScheduled = ReadConfigInt16("Nenpou", "Teiji");
-  s.SealCount = ReadConfigInt16("Inkan", "Kosuu");
-  s.CsvExport = ReadConfigInt16("File", "CsvOut");
-  s.CsvFolder = ReadConfigValue("File", "Dir");
-  s.FixedTimePrint = ReadConfigInt16("Teiji", "Flg");
-  s.PrinterName = ReadConfigValue("printer", "Drv");
-  s.WeatherField = ReadConfigInt16("Tenki", "Flg");
-  s.SealFirstPageOnly = ReadConfigInt16("Inkan", "Flg");
+  s.daily_scheduled = ReadConfigInt16("Nippou", "Teiji");
+  s.monthly_scheduled = ReadConfigInt16("Geppou", "Teiji");
+  s.yearly_scheduled = ReadConfigInt16("Nenpou", "Teiji");
+  s.seal_count = ReadConfigInt16("Inkan", "Kosuu");
+  s.csv_export = ReadConfigInt16("File", "CsvOut");
+  s.csv_folder = ReadConfigValue("File", "Dir");
+  s.fixed_time_print = ReadConfigInt16("Teiji", "Flg");
+  s.printer_name = ReadConfigValue("printer", "Drv");
+  s.weather_field = ReadConfigInt16("Tenki", "Flg");
+  s.seal_first_page_only = ReadConfigInt16("Inkan", "Flg");
   // These two are texts: only exactly "1" turns them on.
-  s.DigitGrouping = ReadConfigValue("Keta", "Flg") == "1" ? 1 : 0;
-  s.FiveMinuteData = ReadConfigValue("5MIN", "FLG") == "1";
+  s.digit_grouping = ReadConfigValue("Keta", "Flg") == "1" ? 1 : 0;
+  s.five_minute_data = ReadConfigValue("5MIN", "FLG") == "1";
   return s;
 }
 

@@ -46,9 +46,9 @@ int64_t CountRows(db::Database& db, const std::string& sql, const std::vector<db
 }  // namespace
 
 BenchPlant::BenchPlant(int tag_count) : day_(MakeDateTime(2024, 1, 15)) {
-  plant_.SetConfig("Nippou", "Hour", std::to_string(kNippouHour));
-  plant_.SetConfig("Geppou", "Day", std::to_string(kGeppouDay));
-  plant_.SetConfig("Nenpou", "Month", std::to_string(kNenpouMonth));
+  plant_.SetConfig("Nippou", "Hour", std::to_string(kCalendar.day_start_hour));
+  plant_.SetConfig("Geppou", "Day", std::to_string(kCalendar.month_start_day));
+  plant_.SetConfig("Nenpou", "Month", std::to_string(kCalendar.year_start_month));
   plant_.SetConfig("DB", "Hozon", std::to_string(kRetentionYears));
   AddTags(tag_count);
   WriteRawDay();
@@ -153,7 +153,7 @@ std::string BenchPlant::master_path() const { return MasterDbPath(); }
 std::string BenchPlant::data_path() const { return DataDbPath(); }
 
 BusinessPeriods BenchPlant::PeriodsOf(DateTime slot_end) {
-  return ComputeBusinessPeriods(slot_end, kNippouHour, kGeppouDay, kNenpouMonth);
+  return ComputeBusinessPeriods(slot_end, kCalendar);
 }
 
 }  // namespace velmori::bench

@@ -18,9 +18,8 @@
 namespace velmori::bench {
 
 // The configured starts of the business day, month and year.
-inline constexpr int16_t kNippouHour = 1;
-inline constexpr int16_t kGeppouDay = 1;
-inline constexpr int16_t kNenpouMonth = 1;
+inline constexpr BusinessCalendar kCalendar = {
+    .day_start_hour = 1, .month_start_day = 1, .year_start_month = 1};
 // [DB] Hozon: the purge runs, but the expired keys hold no rows.
 inline constexpr int16_t kRetentionYears = 5;
 

@@ -79,8 +79,7 @@ DateTime ParseMonthKey(std::string_view key) {
   return MakeDateTime(y, m, 1);
 }
 
-BusinessPeriods ComputeBusinessPeriods(DateTime slot_end, int16_t nippou_hour,
-                                       int16_t geppou_day, int16_t nenpou_month) {
+BusinessPeriods ComputeBusinessPeriods(DateTime slot_end, const BusinessCalendar& calendar) {
   BusinessPeriods p;
   const CivilTime end = ToCivil(slot_end);
 
@@ -88,43 +87,43 @@ BusinessPeriods ComputeBusinessPeriods(DateTime slot_end, int16_t nippou_hour,
   // the business day that began the calendar day before.
   const int16_t h = static_cast<int16_t>(end.hour);
   DateTime day = DateOnly(slot_end);
-  if (h >= nippou_hour) {
-    p.hour_slot = To16(h + 1 - nippou_hour);
+  if (h >= calendar.day_start_hour) {
+    p.hour_slot = To16(h + 1 - calendar.day_start_hour);
   } else {
     day = AddDays(day, -1);
-    p.hour_slot = To16(h + 25 - nippou_hour);
+    p.hour_slot = To16(h + 25 - calendar.day_start_hour);
   }
   p.day_key = DayKey(day);
 
   // The month: before the configured day the business month began in the
-  // month before. SlotEnd less 26 days lies in that month, because the
+  // month before. `slot_end` less 26 days lies in that month, because the
   // business day then falls on the 24th at the latest.
   const CivilTime d = ToCivil(day);
   const int16_t day_of_month = static_cast<int16_t>(d.day);
   int year = d.year;
   int month = d.month;
-  if (day_of_month >= geppou_day) {
+  if (day_of_month >= calendar.month_start_day) {
     p.month_slot_count = To16(DaysInMonth(year, month));
-    p.day_slot = To16(day_of_month + 1 - geppou_day);
+    p.day_slot = To16(day_of_month + 1 - calendar.month_start_day);
   } else {
     const CivilTime before = ToCivil(AddDays(slot_end, -26));
     year = before.year;
     month = before.month;
     p.month_slot_count = To16(DaysInMonth(year, month));
-    p.day_slot = To16(To16(day_of_month + p.month_slot_count - geppou_day) + 1);
+    p.day_slot = To16(To16(day_of_month + p.month_slot_count - calendar.month_start_day) + 1);
   }
   p.month_key = MonthKey(year, month);
 
   // The year: months before the configured month belong to the business
-  // year that began the year before, taken as the year of SlotEnd less 365
+  // year that began the year before, taken as the year of `slot_end` less 365
   // days.
   const int16_t m = static_cast<int16_t>(month);
-  if (m >= nenpou_month) {
+  if (m >= calendar.year_start_month) {
     p.year_key = YearKey(year);
-    p.month_slot = To16(m + 1 - nenpou_month);
+    p.month_slot = To16(m + 1 - calendar.year_start_month);
   } else {
     p.year_key = YearKey(ToCivil(AddDays(slot_end, -365)).year);
-    p.month_slot = To16(m + 13 - nenpou_month);
+    p.month_slot = To16(m + 13 - calendar.year_start_month);
   }
   return p;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/business_calendar.h"
 #include "platform/datetime.h"
 
 namespace velmori {
@@ -30,13 +31,11 @@ struct BusinessPeriods {
 };
 
 // The periods of the hour that ends at `slot_end` (only its date and hour
-// count). `nippou_hour`, `geppou_day` and `nenpou_month` are the configured
-// starts (1-24, 1-25, 1-12). The slot arithmetic is 16-bit as the stored
+// count) in `calendar`. The slot arithmetic is 16-bit as the stored
 // settings are: a result outside -32768..32767 is an overflow Failure.
 // Starts outside their ranges give columns the tables do not have; that is
 // for the caller to meet.
-BusinessPeriods ComputeBusinessPeriods(DateTime slot_end, int16_t nippou_hour,
-                                       int16_t geppou_day, int16_t nenpou_month);
+BusinessPeriods ComputeBusinessPeriods(DateTime slot_end, const BusinessCalendar& calendar);
 
 // Keys as the tables store them: four-digit year, month and day without
 // leading zeros.

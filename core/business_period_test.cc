@@ -22,7 +22,7 @@ struct Case {
 void Check(const Case& c) {
   SCOPED_TRACE(ToIsoText(c.slot_end) + " H" + std::to_string(c.hour) + " D" +
                std::to_string(c.day) + " M" + std::to_string(c.month));
-  const BusinessPeriods p = ComputeBusinessPeriods(c.slot_end, c.hour, c.day, c.month);
+  const BusinessPeriods p = ComputeBusinessPeriods(c.slot_end, {c.hour, c.day, c.month});
   EXPECT_EQ(p.day_key, c.day_key);
   EXPECT_EQ(p.hour_slot, c.hour_slot);
   EXPECT_EQ(p.month_key, c.month_key);
@@ -91,7 +91,7 @@ TEST(BusinessPeriodTest, MonthAndYearBoundaries) {
 
 TEST(BusinessPeriodTest, SlotArithmeticIs16Bit) {
   try {
-    ComputeBusinessPeriods(MakeDateTime(2024, 3, 10, 23), -32767, 1, 1);
+    ComputeBusinessPeriods(MakeDateTime(2024, 3, 10, 23), {-32767, 1, 1});
     FAIL() << "no failure";
   } catch (const Failure& f) {
     EXPECT_EQ(f.number(), err::kOverflow);

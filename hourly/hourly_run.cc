@@ -32,10 +32,8 @@ HourlySettings ReadHourlySettings() {
   s.backup_flag = storage.backup_flag;
   s.backup_path = storage.backup_path;
   s.backup_retention_years = storage.backup_retention_years;
-  s.nippou_hour = ReadConfigInt16("Nippou", "Hour");
-  s.geppou_day = ReadConfigInt16("Geppou", "Day");
-  s.nenpou_month = ReadConfigInt16("Nenpou", "Month");
-  s.zenkai_flag = ReadConfigValue("ZENKAI", "FLG") == "1";
+  s.calendar = ReadBusinessCalendar();
+  s.raw_prev_counter_mode = ReadConfigValue("ZENKAI", "FLG") == "1";
   return s;
 }
 
@@ -50,7 +48,7 @@ DateTime SlotEndFrom(const std::string& argument) {
 }
 
 void ComputePeriods(AggregationRun& run, const HourlySettings& s) {
-  run.periods = ComputeBusinessPeriods(run.slot_end, s.nippou_hour, s.geppou_day, s.nenpou_month);
+  run.periods = ComputeBusinessPeriods(run.slot_end, s.calendar);
   run.slot_count = 24;
 }
 
@@ -72,7 +70,7 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
     if (!RaiseRunningFlagUnlessClient()) return 0;
     settings = ReadHourlySettings();
     run.slot_end = SlotEndFrom(argument);
-    run.raw_prev_counter_mode = !argument.empty() || settings.zenkai_flag;
+    run.raw_prev_counter_mode = !argument.empty() || settings.raw_prev_counter_mode;
 
     const std::string master_path = MasterDbPath();
     master = Database::Open(master_path);

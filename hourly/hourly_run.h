@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/business_calendar.h"
+
 namespace velmori {
 
 // Settings of one hourly run, as read from the configuration.
@@ -11,10 +13,10 @@ struct HourlySettings {
   int16_t backup_flag = 0;             // [BackUpDB] Flg
   std::string backup_path;             // [BackUpDB] Name
   int16_t backup_retention_years = 0;  // [BackUpDB] Hozon
-  int16_t nippou_hour = 1;             // [Nippou] Hour
-  int16_t geppou_day = 1;              // [Geppou] Day
-  int16_t nenpou_month = 1;            // [Nenpou] Month
-  bool zenkai_flag = false;            // [ZENKAI] FLG
+  BusinessCalendar calendar;
+  // Counters take their previous reading from the raw data file also when
+  // the run names no hour: [ZENKAI] FLG is "1".
+  bool raw_prev_counter_mode = false;
 };
 
 // One run of the hourly aggregation. `argument` is the command line after

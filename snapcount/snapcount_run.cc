@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/aggregation_run.h"
+#include "core/business_calendar.h"
 #include "core/business_period.h"
-#include "core/config.h"
 #include "core/db_paths.h"
 #include "core/hour_pass/hour_pass.h"
 #include "core/rollup.h"
@@ -51,9 +51,7 @@ int RunCurrentPointAggregation(int rollup_pause_ms) {
     if (AnotherInstanceRunning(kProgram)) return 0;
     // No client check: a client PC looks at the hour so far as well.
     SetRunningFlag(true);
-    const int16_t nippou_hour = ReadConfigInt16("Nippou", "Hour");
-    const int16_t geppou_day = ReadConfigInt16("Geppou", "Day");
-    const int16_t nenpou_month = ReadConfigInt16("Nenpou", "Month");
+    const BusinessCalendar calendar = ReadBusinessCalendar();
     run.slot_end = SnapSlotEnd(Now());
 
     const std::string master_path = MasterDbPath();
@@ -65,7 +63,7 @@ int RunCurrentPointAggregation(int rollup_pause_ms) {
     run.data = data.get();
     run.tag_cursor = tag_cursor.get();
 
-    run.periods = ComputeBusinessPeriods(run.slot_end, nippou_hour, geppou_day, nenpou_month);
+    run.periods = ComputeBusinessPeriods(run.slot_end, calendar);
     run.slot_count = 24;
     // The hour pass runs unpaced; the roll-ups keep their pause, as the
     // hourly run's do.

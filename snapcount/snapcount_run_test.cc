@@ -60,7 +60,7 @@ class SnapcountRunTest : public ::testing::Test {
 TEST(SnapSlotEndTest, TheEndOfTheHourInProgressAndItsPeriods) {
   struct Case {
     const char* now;
-    int16_t nippou_hour;
+    int16_t day_start_hour;
     const char* slot_end;
     const char* day_key;
     int16_t hour_slot;
@@ -85,7 +85,8 @@ TEST(SnapSlotEndTest, TheEndOfTheHourInProgressAndItsPeriods) {
     SCOPED_TRACE(c.now);
     const DateTime slot_end = SnapSlotEnd(At(c.now));
     EXPECT_EQ(slot_end, At(c.slot_end));
-    const BusinessPeriods p = ComputeBusinessPeriods(slot_end, c.nippou_hour, 1, 1);
+    const BusinessPeriods p =
+        ComputeBusinessPeriods(slot_end, {.day_start_hour = c.day_start_hour});
     EXPECT_EQ(p.day_key, c.day_key);
     EXPECT_EQ(p.hour_slot, c.hour_slot);
     EXPECT_EQ(p.month_key, c.month_key);
@@ -180,7 +181,7 @@ TEST_F(SnapcountRunTest, TheHourInProgressAtTheEdgesOfTheDay) {
 
   struct Case {
     const char* now;
-    const char* nippou_hour;
+    const char* day_start_hour;
     const char* day_key;
     const char* column;
     std::string a, i, p;
@@ -199,7 +200,7 @@ TEST_F(SnapcountRunTest, TheHourInProgressAtTheEdgesOfTheDay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.now);
-    plant.SetConfig("Nippou", "Hour", c.nippou_hour);
+    plant.SetConfig("Nippou", "Hour", c.day_start_hour);
     ASSERT_EQ(RunAt(c.now), 0);
     EXPECT_EQ(plant.Cell("D_DDAT", a, c.day_key, c.column), c.a);
     EXPECT_EQ(plant.Cell("D_DDAT", in, c.day_key, c.column), c.i);

@@ -45,7 +45,7 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
 
   const std::string& table = run.report.DataTableName;
   const std::string day = FormatDateTime(AddDays(now, -1), "yyyy/mm/dd");
-  const int16_t grouping = run.settings.DigitGrouping;
+  const int16_t grouping = run.settings.digit_grouping;
 
   CsvFile file;
   AddLineCsvHead(file, title, run.report.PeriodTitle, "時:分", items, headings);

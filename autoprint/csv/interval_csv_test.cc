@@ -48,7 +48,7 @@ TEST_F(IntervalCsvTest, HalfHourFileWithGroupingOffAndOn) {
   plant.AddSlot("D_5DAT", a, "2024/01/05 00:30", V(7.0));
   plant.run.report.DataTableName = "D_30DAT";
   for (int16_t grouping : {0, 1}) {
-    plant.run.settings.DigitGrouping = grouping;
+    plant.run.settings.digit_grouping = grouping;
     sbCsvOut30Min(plant.run, plant.CsvPath("30Min_24010501.csv"), 1, kRun);
     EXPECT_EQ(plant.CsvBytes("30Min_24010501.csv"),
               Expected("half_hour_grouping" + std::to_string(grouping) + ".csv"));
@@ -70,7 +70,7 @@ TEST_F(IntervalCsvTest, FiveMinuteFileWithGroupingOffAndOn) {
   plant.run.report.DataTableName = "D_5DAT";
   plant.run.report.RowCount = 288;
   for (int16_t grouping : {0, 1}) {
-    plant.run.settings.DigitGrouping = grouping;
+    plant.run.settings.digit_grouping = grouping;
     sbCsvOut5Min(plant.run, plant.CsvPath("5Min_24010501.csv"), 1, kRun);
     EXPECT_EQ(plant.CsvBytes("5Min_24010501.csv"),
               Expected("five_minute_grouping" + std::to_string(grouping) + ".csv"));

@@ -153,7 +153,7 @@ void sbCsvOutRaw5Min(AutoprintRun& run, const std::string& path, int16_t page, D
       [](const Failure& failure) { ReportRunFailure(kRawFailure, failure); });
   if (!sheet) return;
   sbGridCsvOut(path, sheet->title, run.report.PeriodTitle, sheet->grid,
-               run.settings.DigitGrouping, kRawFailure);
+               run.settings.digit_grouping, kRawFailure);
 }
 
 }  // namespace velmori

@@ -86,7 +86,7 @@ TEST_F(RawFiveMinuteCsvTest, FileFromTheRawRecordsWithGroupingOffAndOn) {
                         Record("CNT", {{1430, 70}})});
 
   for (int16_t grouping : {0, 1}) {
-    plant.run.settings.DigitGrouping = grouping;
+    plant.run.settings.digit_grouping = grouping;
     sbCsvOutRaw5Min(plant.run, plant.CsvPath("F_24011101.csv"), 1, kRun);
     EXPECT_EQ(plant.CsvBytes("F_24011101.csv"),
               Expected("raw_five_minute_grouping" + std::to_string(grouping) + ".csv"));

@@ -63,7 +63,7 @@ class ReportCsvTest : public ::testing::Test {
 TEST_F(ReportCsvTest, DailyFileWithGroupingOffAndOn) {
   LayOutDailyPage();
   for (int16_t grouping : {0, 1}) {
-    plant.run.settings.DigitGrouping = grouping;
+    plant.run.settings.digit_grouping = grouping;
     sbCsvOut(plant.run, plant.CsvPath("24011101.csv"), 1, At("2024/01/12 09:00:00"));
     EXPECT_EQ(plant.CsvBytes("24011101.csv"),
               Expected("daily_grouping" + std::to_string(grouping) + ".csv"));
@@ -200,7 +200,7 @@ TEST_F(ReportCsvTest, FreeTextThatWouldSplitACellIsQuoted) {
   plant.AddPeriodRow("D_DDAT", tag, "2024/1/11", {{"DATA_1", V("5")}});
   SetDaily();
   for (int16_t grouping : {0, 1}) {
-    plant.run.settings.DigitGrouping = grouping;
+    plant.run.settings.digit_grouping = grouping;
     sbCsvOut(plant.run, plant.CsvPath("q.csv"), 1, At("2024/01/12 09:00:00"));
     const std::string text = Cp932ToUtf8(plant.CsvBytes("q.csv"));
     EXPECT_EQ(text.substr(0, text.find("08:00")),

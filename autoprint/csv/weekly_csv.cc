@@ -96,7 +96,7 @@ void sbCsvOutWeek(AutoprintRun& run, const std::string& path, int16_t page, Date
                  });
   if (!sheet) return;
   sbGridCsvOut(path, sheet->title, run.report.PeriodTitle, sheet->grid,
-               run.settings.DigitGrouping, kWeeklyFailure);
+               run.settings.digit_grouping, kWeeklyFailure);
 }
 
 }  // namespace velmori

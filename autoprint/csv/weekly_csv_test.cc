@@ -85,7 +85,7 @@ TEST_F(WeeklyCsvTest, WeeklyFileWithGroupingOffAndOn) {
   Day(w9, "2024/1/7", "AVE", V("*"));
 
   for (int16_t grouping : {0, 1}) {
-    plant.run.settings.DigitGrouping = grouping;
+    plant.run.settings.digit_grouping = grouping;
     sbCsvOutWeek(plant.run, plant.CsvPath("W_24011101.csv"), 1, kFriday);
     EXPECT_EQ(plant.CsvBytes("W_24011101.csv"),
               Expected("weekly_grouping" + std::to_string(grouping) + ".csv"));
@@ -139,7 +139,7 @@ TEST_F(WeeklyCsvTest, DayLabelsAndKeysCrossTheMonth) {
 
 TEST_F(WeeklyCsvTest, PageWithoutItemsStillGivesTheFile) {
   for (int16_t grouping : {0, 1}) {
-    plant.run.settings.DigitGrouping = grouping;
+    plant.run.settings.digit_grouping = grouping;
     sbCsvOutWeek(plant.run, plant.CsvPath("W_24011105.csv"), 5, kFriday);
     const auto lines = Lines(plant.CsvBytes("W_24011105.csv"));
     ASSERT_EQ(lines.size(), 17u);

@@ -77,7 +77,7 @@ class IntervalContent : public SheetContent {
         const db::Value x = totals->Field(result);
         if (x.IsNull()) continue;
         canvas.engine.CoPrintDataField(field + c, ComputedValueText(x.AsDouble(), item,
-                                                                    run_.settings.DigitGrouping));
+                                                                    run_.settings.digit_grouping));
       }
     }
     totals->Close();
@@ -91,7 +91,7 @@ class IntervalContent : public SheetContent {
   // digit grouping asks for the item's pattern; the totals always take the
   // pattern.
   std::string ValueText(double v, const PageItem& item) const {
-    const int16_t grouping = run_.settings.DigitGrouping;
+    const int16_t grouping = run_.settings.digit_grouping;
     if (item.KindIs(kRunTimeTagKind) || grouping == 1) return ComputedValueText(v, item, grouping);
     return GeneralNumber(v);
   }

@@ -44,9 +44,9 @@ std::vector<std::string> Totals(const std::vector<std::string>& sheet) {
 class IntervalSheetsTest : public ::testing::Test {
  protected:
   IntervalSheetsTest() {
-    plant.run.settings.PaperSize = "A4";
-    plant.run.settings.PrinterName = "Office";
-    plant.run.settings.WesternYear = 1;
+    plant.run.settings.paper_size = "A4";
+    plant.run.settings.printer_name = "Office";
+    plant.run.settings.western_year = 1;
     CurrentReport& r = plant.run.report;
     r.ReportKind = 1;
     r.PageQueryName = "日報情報ページ単位抽出";
@@ -73,7 +73,7 @@ TEST_F(IntervalSheetsTest, HalfHoursOnTwoSheetsWithTheTotalsOnTheSecond) {
   plant.run.report.DataTableName = "D_30DAT";
   const int64_t level = AddItem(1, {.name = "LEVEL", .pattern = "0.00"});
   const int64_t run_time = AddItem(2, {.name = "RUN", .kind = 6, .pattern = "0"});
-  plant.run.settings.SealCount = 1;
+  plant.run.settings.seal_count = 1;
   plant.AddSlot("D_30DAT", level, "2024/01/04 23:30", V(888.0));  // the day before
   plant.AddSlot("D_30DAT", level, "2024/01/05 00:00", V(1234.5));
   plant.AddSlot("D_30DAT", level, "2024/01/05 01:00", V());     // no value
@@ -134,7 +134,7 @@ TEST_F(IntervalSheetsTest, DigitGroupingShowsValuesAndTotalsAlike) {
     const char* total;
   };
   for (const Case& c : {Case{0, "1234.56", "1234.6"}, Case{1, "1,234.6", "1,234.6"}}) {
-    plant.run.settings.DigitGrouping = c.grouping;
+    plant.run.settings.digit_grouping = c.grouping;
     engine.calls.clear();
     printers.sbPrintOut30Min(plant.run, At("2024/01/05 00:00:00"));
     const auto sheets = engine.Sheets();
@@ -151,8 +151,8 @@ TEST_F(IntervalSheetsTest, FiveMinutesOnTwelveSheetsOfEveryListedPage) {
   plant.run.report.PageCount = 3;
   plant.run.report.RowCount = 288;
   plant.run.report.DataTableName = "D_5DAT";
-  plant.run.settings.SealCount = 1;
-  plant.run.settings.SealFirstPageOnly = 1;
+  plant.run.settings.seal_count = 1;
+  plant.run.settings.seal_first_page_only = 1;
   const int64_t tag = AddItem(1, {.name = "T", .pattern = "0"});
   plant.AddSlot("D_5DAT", tag, "2024/01/05 00:00", V(1.0));
   plant.AddSlot("D_5DAT", tag, "2024/01/05 13:35", V(2.0));

@@ -61,7 +61,7 @@ class PeriodContent : public SheetContent {
     period_rows_.FindFirst("TAG_ID = " + std::to_string(item.TagId()));
     if (period_rows_.NoMatch()) return;
     PrintPeriodCells(canvas, ReadPeriodCells(period_rows_, run_.report.RowCount), item, column,
-                     run_.settings.DigitGrouping);
+                     run_.settings.digit_grouping);
   }
 
  private:

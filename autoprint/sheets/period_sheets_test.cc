@@ -39,9 +39,9 @@ class PeriodSheetsTest : public ::testing::Test {
  protected:
   PeriodSheetsTest() {
     RunSettings& s = plant.run.settings;
-    s.PaperSize = "A3";
-    s.PrinterName = " Office ";
-    s.WesternYear = 1;
+    s.paper_size = "A3";
+    s.printer_name = " Office ";
+    s.western_year = 1;
   }
 
   void SetReport(int16_t kind, int16_t rows, int16_t first, int16_t pages) {
@@ -85,8 +85,8 @@ TEST_F(PeriodSheetsTest, AYearlySheetInTheOrderOfItsParts) {
   plant.AddPeriodRow("D_YDAT", flow, "2022", {{"DATA_4", V("99.0")}});
   ListPages(3, {1});
   SetReport(3, 12, 4, 1);
-  plant.run.settings.SealCount = 1;
-  plant.run.settings.SealTitle[0] = "課長";
+  plant.run.settings.seal_count = 1;
+  plant.run.settings.seal_titles[0] = "課長";
 
   Print(At("2023/03/06 06:30:00"));
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
@@ -213,8 +213,8 @@ TEST_F(PeriodSheetsTest, DateHeadingsInBothYearModes) {
   };
   for (const Case& c : cases) {
     RunSettings s;
-    s.WesternYear = c.western;
-    s.WeatherField = c.weather;
+    s.western_year = c.western;
+    s.weather_field = c.weather;
     EXPECT_EQ(DateHeading(c.kind, At("2024/01/05 06:30:00"), s), c.heading) << c.kind;
   }
 
@@ -222,8 +222,8 @@ TEST_F(PeriodSheetsTest, DateHeadingsInBothYearModes) {
   SetNowForTest(At("2030/12/31 23:59:00"));
   ListPages(1, {1});
   SetReport(1, 24, 1, 1);
-  plant.run.settings.WesternYear = 0;
-  plant.run.settings.WeatherField = 1;
+  plant.run.settings.western_year = 0;
+  plant.run.settings.weather_field = 1;
   Print(At("2024/01/05 23:59:59"));
   SetNowForTest(DateTime{-1});
   EXPECT_EQ(CallsStartingWith(engine.calls, "CoPrintDataField(M_MIDASHI"),
@@ -246,10 +246,10 @@ TEST_F(PeriodSheetsTest, SealBoxesFromTheHighestNumberOnTheChosenPages) {
   };
   ListPages(1, {1, 2});
   SetReport(1, 24, 1, 2);
-  plant.run.settings.SealTitle = {"部長", "課長", "係", "班長"};
+  plant.run.settings.seal_titles = {"部長", "課長", "係", "班長"};
   for (const Case& c : cases) {
-    plant.run.settings.SealCount = c.count;
-    plant.run.settings.SealFirstPageOnly = c.first_page_only;
+    plant.run.settings.seal_count = c.count;
+    plant.run.settings.seal_first_page_only = c.first_page_only;
     engine.calls.clear();
     Print(At("2024/03/04 06:30:00"));
     const auto sheets = engine.Sheets();
@@ -265,7 +265,7 @@ TEST_F(PeriodSheetsTest, SealBoxesFromTheHighestNumberOnTheChosenPages) {
     }
   }
   // NAME3 of the test layout: 24500 to 25900 wide, 1000 to 1100 high.
-  plant.run.settings.SealCount = 3;
+  plant.run.settings.seal_count = 3;
   engine.calls.clear();
   Print(At("2024/03/04 06:30:00"));
   const auto boxes = CallsStartingWith(engine.Sheets()[0], "CoPrintBox(");
@@ -304,7 +304,7 @@ TEST_F(PeriodSheetsTest, AnItemWithoutAPeriodRowOrFoundHeadingsGetsWhatIsFound) 
   plant.AddPeriodRow("D_DDAT", without, "2024/3/3", {{"DATA_3", V("8")}, {"TOTAL", V("8")}});
   ListPages(1, {1});
   SetReport(1, 24, 1, 1);
-  plant.run.settings.PaperSize = "A4";
+  plant.run.settings.paper_size = "A4";
   Print(At("2024/03/04 06:30:00"));
 
   std::vector<std::string> item_calls;
@@ -351,7 +351,7 @@ TEST_F(PeriodSheetsTest, APaperWithoutLayoutsGivesTheEngineNoLayout) {
   SetReport(1, 24, 1, 1);
   // An A3 call first: its metrics stay for a later paper without its own.
   Print(At("2024/03/04 06:30:00"));
-  plant.run.settings.PaperSize = "B4";
+  plant.run.settings.paper_size = "B4";
   engine.calls.clear();
   engine.init_result = 2;  // what an engine answers to an empty layout path
   Print(At("2024/03/04 06:30:00"));

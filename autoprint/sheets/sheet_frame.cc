@@ -42,8 +42,8 @@ std::string PrinterErrorText(int32_t result) {
 }
 
 std::string DateHeading(int16_t report_kind, DateTime report_date, const RunSettings& settings) {
-  std::string heading = PeriodDateText(report_kind, report_date, settings.WesternYear);
-  if (report_kind == 1 && settings.WeatherField != 0) heading += " 天候（        ）";
+  std::string heading = PeriodDateText(report_kind, report_date, settings.western_year);
+  if (report_kind == 1 && settings.weather_field != 0) heading += " 天候（        ）";
   return heading;
 }
 
@@ -57,7 +57,7 @@ SheetFrame::SheetFrame(PrintEngine& engine, LayoutMetrics& metrics, const Autopr
       canvas_{engine, metrics, {}} {}
 
 void SheetFrame::SetUpPaper() {
-  const std::string& paper = run_.settings.PaperSize;
+  const std::string& paper = run_.settings.paper_size;
   const std::optional<LayoutMetrics> metrics = LayoutMetricsFor(paper);
   if (!metrics) return;
   metrics_ = *metrics;
@@ -88,7 +88,7 @@ static std::string ChoosePrinter(const std::string& name) {
 }
 
 bool SheetFrame::StartEngine() {
-  const std::string printer = ChoosePrinter(run_.settings.PrinterName);
+  const std::string printer = ChoosePrinter(run_.settings.printer_name);
   const int32_t result = engine_.CoInit(printer, layout_path_, job_.job_title);
   if (result == 0) return true;
   // Also logged: on an unattended machine nobody may see the box.
@@ -131,7 +131,7 @@ void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::stri
   engine_.CoSetLong(kColourProperty, kBlack);
   engine_.CoSetLine(0, kSheetLineWidth);
   engine_.CoSetPattern(1);
-  if (page == 1 || run_.settings.SealFirstPageOnly == 0) DrawSealBoxes();
+  if (page == 1 || run_.settings.seal_first_page_only == 0) DrawSealBoxes();
   content.PrintRowLabels(canvas_, sheet);
 
   HeadingLookups headings(master);
@@ -160,11 +160,11 @@ void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::stri
 // number down: each as wide as its title field, from the title's top to
 // five title heights below it, with a line under the title.
 void SheetFrame::DrawSealBoxes() {
-  const int count = run_.settings.SealCount;
+  const int count = run_.settings.seal_count;
   if (count < 1 || count > 4) return;
   for (int j = count; j >= 1; --j) {
     const std::string field = "NAME" + std::to_string(j);
-    engine_.CoPrintDataField(field, run_.settings.SealTitle[j - 1]);
+    engine_.CoPrintDataField(field, run_.settings.seal_titles[j - 1]);
     const FieldRect r = canvas_.Measure(field);
     engine_.CoPrintBox(r.left, r.top, r.right, r.bottom + 5 * (r.bottom - r.top), 0);
     engine_.CoPrintLine(r.left, r.bottom, r.right, r.bottom);

@@ -33,7 +33,7 @@ class WeeklyContent : public SheetContent {
   void PrintItemCells(SheetCanvas& canvas, int /*sheet*/, const PageItem& item,
                       int column) override {
     db::Database& data_db = OpenedDatabase(run_.DataDb, "data");
-    const int16_t grouping = run_.settings.DigitGrouping;
+    const int16_t grouping = run_.settings.digit_grouping;
     const std::string c = std::to_string(column);
     WeekStats week;
     for (int i = 1; i <= run_.report.RowCount; ++i) {

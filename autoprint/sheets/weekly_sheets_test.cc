@@ -35,10 +35,10 @@ std::vector<std::string> CellCalls(const std::vector<std::string>& calls) {
 class WeeklySheetsTest : public ::testing::Test {
  protected:
   WeeklySheetsTest() {
-    plant.run.settings.PaperSize = "A3";
-    plant.run.settings.PrinterName = "Office";
-    plant.run.settings.WesternYear = 1;
-    plant.run.settings.WeatherField = 1;
+    plant.run.settings.paper_size = "A3";
+    plant.run.settings.printer_name = "Office";
+    plant.run.settings.western_year = 1;
+    plant.run.settings.weather_field = 1;
     CurrentReport& r = plant.run.report;
     r.ReportKind = 1;
     r.DataTableName = "D_DDAT";
@@ -66,7 +66,7 @@ TEST_F(WeeklySheetsTest, SevenDaysToTheReportDateAndTheirStatistics) {
       plant.AddTag({.name = "LAST", .rollup = 4, .pattern = "0", .ave = false});
   const int64_t run_time = plant.AddTag({.name = "RUN", .kind = 6, .rollup = 0, .pattern = "0"});
   const int64_t none = plant.AddTag({.name = "NONE"});
-  plant.run.settings.SealCount = 2;
+  plant.run.settings.seal_count = 2;
   plant.AddDailyItem(1, 1, total);
   plant.AddDailyItem(1, 2, last);
   plant.AddDailyItem(1, 3, run_time);
@@ -130,7 +130,7 @@ TEST_F(WeeklySheetsTest, DigitGroupingRegroupsTheDaysAndTheStatistics) {
     const char* total;
   };
   for (const Case& c : {Case{0, "1234.5", "8641.5"}, Case{1, "1,234.5", "8,641.5"}}) {
-    plant.run.settings.DigitGrouping = c.grouping;
+    plant.run.settings.digit_grouping = c.grouping;
     engine.calls.clear();
     printers.sbPrintOutWeek(plant.run, At("2024/01/10 06:30:00"));
     const std::vector<std::string> cells = CellCalls(engine.calls);
