@@ -220,12 +220,6 @@ void Dispatcher::YearlyBlock() {
   ExportReportPages(kYearly, CsvFileKind::kYearly);
 }
 
-// What the handler reports of a failure that is not one of ours.
-Failure AsFailure(const std::exception& e) {
-  if (auto* f = dynamic_cast<const Failure*>(&e)) return *f;
-  return Failure(err::kApplicationDefined, ProgramName(), e.what());
-}
-
 void CloseQuietly(std::unique_ptr<Database>& db) {
   try {
     if (db) db->Close();

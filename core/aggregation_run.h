@@ -18,7 +18,20 @@ namespace velmori {
 
 enum class Target : int16_t { kData = 0, kBackup = 1 };
 
-struct AggregationRun {
+// The databases a run has open, as its passes reach them. The run frame
+// owns them (RunDatabases) and lends them for the length of the run.
+struct RunDatabaseHandles {
+  db::Database* master = nullptr;
+  db::Database* data = nullptr;
+  // Only while the backup phase fills it.
+  db::Database* backup = nullptr;
+  // "SELECT * FROM M_TAG ORDER BY TAG", a snapshot open for the whole run.
+  db::Recordset* tag_cursor = nullptr;
+
+  db::Database& Db(Target target) const { return target == Target::kBackup ? *backup : *data; }
+};
+
+struct AggregationRun : RunDatabaseHandles {
   // The end of the hour (or slot) being aggregated.
   DateTime slot_end;
   // Counters take their previous reading from the raw data file.
@@ -31,12 +44,6 @@ struct AggregationRun {
   // The plant's programs keep it; the benchmark switches it off.
   int pause_ms = 10;
 
-  db::Database* master = nullptr;
-  db::Database* data = nullptr;
-  db::Database* backup = nullptr;
-  // "SELECT * FROM M_TAG ORDER BY TAG", a snapshot open for the whole run.
-  db::Recordset* tag_cursor = nullptr;
-
   // Record of the current collected tag in the day's raw data file.
   int16_t raw_record_number = 1;
 
@@ -45,7 +52,6 @@ struct AggregationRun {
   // business month, or 12.
   int16_t slot_count = 24;
 
-  db::Database& Db(Target target) const { return target == Target::kBackup ? *backup : *data; }
   // The period key of the rows a summary works on, chosen by slot_count.
   const std::string& PeriodKey() const;
 };

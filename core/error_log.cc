@@ -89,4 +89,9 @@ void ReportRunFailure(std::string_view phase_text, const Failure& failure) noexc
   }
 }
 
+Failure AsFailure(const std::exception& e) {
+  if (auto* f = dynamic_cast<const Failure*>(&e)) return *f;
+  return Failure(err::kApplicationDefined, ProgramName(), e.what());
+}
+
 }  // namespace velmori

@@ -6,6 +6,7 @@
 // (not by the period being aggregated).
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ void WriteErrorLog(std::string_view message, std::string_view value,
 // and end when its own lines cannot be written, so a log that fails here
 // is told on standard error instead.
 void ReportRunFailure(std::string_view phase_text, const Failure& failure) noexcept;
+
+// A failure of any kind, as a run's handler reports it: one of ours as it
+// stands, any other as an application-defined failure of this program.
+Failure AsFailure(const std::exception& e);
 
 // Name that failures raised by the programs' own routines carry as their
 // source, as the runtime named the program that raised them.

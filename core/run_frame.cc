@@ -4,6 +4,7 @@
 #include "core/db_paths.h"
 #include "core/error_log.h"
 #include "core/running_flag.h"
+#include "platform/error.h"
 
 namespace velmori {
 
@@ -25,6 +26,42 @@ StorageSettings ReadStorageSettings() {
   return s;
 }
 
+void RunDatabases::Open(RunDatabaseHandles& run, MasterWrites writes) {
+  const std::string master_path = MasterDbPath();
+  master_ = db::Database::Open(master_path);
+  if (writes == MasterWrites::kSynced) master_->Execute("PRAGMA synchronous = FULL");
+  data_ = db::Database::Open(FormDataDbPath(master_path));
+  tag_cursor_ =
+      master_->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  run.master = master_.get();
+  run.data = data_.get();
+  run.tag_cursor = tag_cursor_.get();
+}
+
+void RunDatabases::Close() {
+  tag_cursor_->Close();
+  master_->Close();
+  data_->Close();
+}
+
+void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
+                  const std::function<void()>& fill) {
+  if (storage.backup_flag != 1) return;
+  // Said as it is, rather than as a file named "" that was not found.
+  if (storage.backup_path.empty()) {
+    throw Failure(err::kDbCannotOpen, "DAO.Workspace", "[BackUpDB] Name is empty");
+  }
+  std::unique_ptr<db::Database> backup = db::Database::Open(storage.backup_path);
+  run.backup = backup.get();
+  // The run must not keep a database that is gone, also after a failure.
+  struct Unlend {
+    RunDatabaseHandles& run;
+    ~Unlend() { run.backup = nullptr; }
+  } unlend{run};
+  fill();
+  backup->Close();
+}
+
 DateTime ArgumentDateTime(const std::string& argument) {
   DateTime t;
   if (!ParseDateTime(argument, &t)) {
@@ -33,15 +70,20 @@ DateTime ArgumentDateTime(const std::string& argument) {
   return t;
 }
 
-Failure AsFailure(const std::exception& e) {
-  if (auto* f = dynamic_cast<const Failure*>(&e)) return *f;
-  return Failure(err::kApplicationDefined, ProgramName(), e.what());
-}
-
 int EndRunAfterFailure(std::string_view phase_text, const std::exception& e) {
   ReportRunFailure(phase_text, AsFailure(e));
   SetRunningFlag(false);
   return 1;
+}
+
+int EndRun(RunDatabases& databases, std::string_view phase_text) {
+  try {
+    databases.Close();
+  } catch (const std::exception& e) {
+    return EndRunAfterFailure(phase_text, e);
+  }
+  SetRunningFlag(false);
+  return 0;
 }
 
 }  // namespace velmori

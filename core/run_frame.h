@@ -3,15 +3,19 @@
 
 // What every aggregation run does around its passes, whatever its slot:
 // the running flag and the client check at its start, the storage settings
-// it reads, and the handler that reports a failure and ends the run.
+// it reads, the databases it opens and closes, the backup phase, and the
+// handler that reports a failure and ends the run.
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/aggregation_run.h"
 #include "platform/datetime.h"
-#include "platform/error.h"
+#include "platform/db.h"
 
 namespace velmori {
 
@@ -32,16 +36,54 @@ struct StorageSettings {
 // is empty or no number fails the run before any database is opened.
 StorageSettings ReadStorageSettings();
 
+// How the master database's writes reach the disk.
+enum class MasterWrites {
+  kDefault,
+  // Each write synced before the next: what a run writes in the master
+  // database must survive a power cut in the order it was written.
+  kSynced,
+};
+
+// What a run opens at its start and closes at its end: the master
+// database, the data database beside it and the tag cursor on the master.
+// Whatever is still open when it goes is released without closing, as the
+// end of the program always released it.
+class RunDatabases {
+ public:
+  // Reads [DB] Name, opens the master database, then the data database,
+  // then the tag cursor ("SELECT * FROM M_TAG ORDER BY TAG", a snapshot),
+  // and lends the three to `run`.
+  void Open(RunDatabaseHandles& run, MasterWrites writes = MasterWrites::kDefault);
+
+  // Closes the tag cursor, then the master database, then the data
+  // database.
+  void Close();
+
+ private:
+  std::unique_ptr<db::Database> master_;
+  std::unique_ptr<db::Database> data_;
+  std::unique_ptr<db::Recordset> tag_cursor_;
+};
+
+// The backup phase, once the data database is complete. When the backup is
+// on ([BackUpDB] Flg 1): opens the backup database, lends it to `run` while
+// `fill` writes it, and closes it. An empty [BackUpDB] Name is a backup
+// database that cannot be opened. With any other flag nothing happens.
+void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
+                  const std::function<void()>& fill);
+
 // The date-time a run's command line names. A text that is no date-time is
 // a type-mismatch Failure of the run.
 DateTime ArgumentDateTime(const std::string& argument);
 
-// A failure of any kind, as a run's handler reports it.
-Failure AsFailure(const std::exception& e);
-
 // A run's handler: the two-line report with the phase's text, the running
 // flag lowered. Returns the exit status of a failed run, 1.
 int EndRunAfterFailure(std::string_view phase_text, const std::exception& e);
+
+// The normal end of a run: closes `databases` and lowers the running flag.
+// A failure while closing goes to the handler with `phase_text`. Returns
+// the run's exit status.
+int EndRun(RunDatabases& databases, std::string_view phase_text);
 
 }  // namespace velmori
 

@@ -3,35 +3,24 @@
 #include <memory>
 
 #include "core/aggregation_run.h"
-#include "hourly/backup_copy.h"
 #include "core/business_period.h"
 #include "core/config.h"
-#include "core/db_paths.h"
-#include "core/error_log.h"
 #include "core/hour_pass/hour_pass.h"
 #include "core/rollup.h"
 #include "core/run_frame.h"
-#include "core/running_flag.h"
-#include "platform/error.h"
+#include "hourly/backup_copy.h"
 #include "platform/single_instance.h"
 #include "platform/window_registry.h"
 
 namespace velmori {
 namespace {
 
-using db::Database;
-using db::RecordsetType;
-
 constexpr const char* kMainPhaseText = "ﾒｲﾝDBの集計保存エラー発生";
 constexpr const char* kBackupPhaseText = "ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生";
 
 HourlySettings ReadHourlySettings() {
   HourlySettings s;
-  const StorageSettings storage = ReadStorageSettings();
-  s.data_retention_years = storage.data_retention_years;
-  s.backup_flag = storage.backup_flag;
-  s.backup_path = storage.backup_path;
-  s.backup_retention_years = storage.backup_retention_years;
+  s.storage = ReadStorageSettings();
   s.calendar = ReadBusinessCalendar();
   s.raw_prev_counter_mode = ReadConfigValue("ZENKAI", "FLG") == "1";
   return s;
@@ -52,14 +41,23 @@ void ComputePeriods(AggregationRun& run, const HourlySettings& s) {
   run.slot_count = 24;
 }
 
+// The business day into its month and the month into its year, then the
+// purge of the three period tables, in the target database.
+void RollUpAndPurge(AggregationRun& run, int16_t retention_years, Target target) {
+  AggregateDayIntoMonth(run, target);
+  AggregateMonthIntoYear(run, target);
+  for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
+    PurgeOldRows(run, table, retention_years, target);
+  }
+}
+
 }  // namespace
 
 int RunHourlyAggregation(const std::string& argument, int pause_ms) {
   AggregationRun run;
   run.pause_ms = pause_ms;
   HourlySettings settings;
-  std::unique_ptr<Database> master, data;
-  std::unique_ptr<db::Recordset> tag_cursor;
+  RunDatabases databases;
   std::unique_ptr<WindowHold> window;
 
   // Main phase.
@@ -72,25 +70,14 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
     run.slot_end = SlotEndFrom(argument);
     run.raw_prev_counter_mode = !argument.empty() || settings.raw_prev_counter_mode;
 
-    const std::string master_path = MasterDbPath();
-    master = Database::Open(master_path);
     // The counter memory is written before the hour's cell it belongs to.
     // Syncing each of its writes keeps that order through a power cut: a
     // memory that came back older than its cell would count the hour twice.
-    master->Execute("PRAGMA synchronous = FULL");
-    data = Database::Open(FormDataDbPath(master_path));
-    tag_cursor = master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", RecordsetType::kSnapshot);
-    run.master = master.get();
-    run.data = data.get();
-    run.tag_cursor = tag_cursor.get();
+    databases.Open(run, MasterWrites::kSynced);
 
     ComputePeriods(run, settings);
     AggregateHour(run);
-    AggregateDayIntoMonth(run, Target::kData);
-    AggregateMonthIntoYear(run, Target::kData);
-    for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
-      PurgeOldRows(run, table, settings.data_retention_years, Target::kData);
-    }
+    RollUpAndPurge(run, settings.storage.data_retention_years, Target::kData);
   } catch (const std::exception& e) {
     return EndRunAfterFailure(kMainPhaseText, e);
   }
@@ -98,30 +85,16 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
   // Backup phase: the data database is complete by now; a failure here only
   // leaves the backup behind.
   try {
-    if (settings.backup_flag == 1) {
-      if (settings.backup_path.empty()) {
-        throw Failure(err::kDbCannotOpen, "DAO.Workspace", "[BackUpDB] Name is empty");
-      }
-      auto backup = Database::Open(settings.backup_path);
-      run.backup = backup.get();
+    UpdateBackup(settings.storage, run, [&] {
       ComputePeriods(run, settings);
       CopyHourToBackup(run);
-      AggregateDayIntoMonth(run, Target::kBackup);
-      AggregateMonthIntoYear(run, Target::kBackup);
-      for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
-        PurgeOldRows(run, table, settings.backup_retention_years, Target::kBackup);
-      }
-      backup->Close();
-      run.backup = nullptr;
-    }
-    tag_cursor->Close();
-    master->Close();
-    data->Close();
+      RollUpAndPurge(run, settings.storage.backup_retention_years, Target::kBackup);
+    });
   } catch (const std::exception& e) {
     return EndRunAfterFailure(kBackupPhaseText, e);
   }
-  SetRunningFlag(false);
-  return 0;
+  // Closing the databases still belongs to the backup phase.
+  return EndRun(databases, kBackupPhaseText);
 }
 
 }  // namespace velmori

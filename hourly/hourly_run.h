@@ -4,15 +4,13 @@
 #include <string>
 
 #include "core/business_calendar.h"
+#include "core/run_frame.h"
 
 namespace velmori {
 
 // Settings of one hourly run, as read from the configuration.
 struct HourlySettings {
-  int16_t data_retention_years = 0;    // [DB] Hozon
-  int16_t backup_flag = 0;             // [BackUpDB] Flg
-  std::string backup_path;             // [BackUpDB] Name
-  int16_t backup_retention_years = 0;  // [BackUpDB] Hozon
+  StorageSettings storage;
   BusinessCalendar calendar;
   // Counters take their previous reading from the raw data file also when
   // the run names no hour: [ZENKAI] FLG is "1".

@@ -314,6 +314,9 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
          p.SetConfig("BackUpDB", "Name", "/nonexistent/backup.mdb");
        },
        "", "ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生", "ｴﾗｰ番号 "},
+      {"backup on without a path", [](PlantFixture& p) { p.SetConfig("BackUpDB", "Flg", "1"); },
+       "", "ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生",
+       "ｴﾗｰ番号  3024DAO.Workspace でｴﾗｰが発生しました。\r[BackUpDB] Name is empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -17,22 +17,15 @@
 
 namespace velmori {
 
-struct IntervalRun {
+struct IntervalRun : RunDatabaseHandles {
   const IntervalBuild* build = nullptr;
   IntervalSlot slot;
-
-  db::Database* master = nullptr;
-  db::Database* data = nullptr;
-  db::Database* backup = nullptr;
-  // "SELECT * FROM M_TAG ORDER BY TAG", a snapshot open for the whole run.
-  db::Recordset* tag_cursor = nullptr;
 
   // Record of the current collected tag in the day's raw data file.
   int16_t raw_record_number = 1;
   // The row date of the hour-before tags, once the walk met one.
   std::optional<DateTime> hour_before_row_date;
 
-  db::Database& Db(Target target) const { return target == Target::kBackup ? *backup : *data; }
   // What the raw readers need for the current tag.
   RawReaderContext ReaderContext() const;
 };

@@ -101,6 +101,11 @@ const FailureCase kFailureCases[] = {
      "ｴﾗｰ番号 ", true, {"halfcount 2024/01/05 11:00:00"}},
     {"backup unreachable at the hour", 30, BackupUnreachable, "",
      "30ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生", "ｴﾗｰ番号 ", true, {"集計"}},
+    // The plant has no [BackUpDB] Name at all.
+    {"backup on without a path", 5, [](PlantFixture& p) { p.SetConfig("BackUpDB", "Flg", "1"); },
+     "", "5ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生",
+     "ｴﾗｰ番号  3024DAO.Workspace でｴﾗｰが発生しました。\r[BackUpDB] Name is empty", true,
+     {"halfcount 2024/01/05 11:00:00"}},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }

@@ -1,13 +1,10 @@
 #include "snapcount/snapcount_run.h"
 
-#include <memory>
 #include <optional>
-#include <string>
 
 #include "core/aggregation_run.h"
 #include "core/business_calendar.h"
 #include "core/business_period.h"
-#include "core/db_paths.h"
 #include "core/hour_pass/hour_pass.h"
 #include "core/rollup.h"
 #include "core/run_frame.h"
@@ -18,8 +15,6 @@
 
 namespace velmori {
 namespace {
-
-using db::Database;
 
 constexpr const char* kProgram = "snapcount";
 constexpr const char* kPhaseText = "現時点集計保存エラー発生";
@@ -45,23 +40,14 @@ DateTime SnapSlotEnd(DateTime now) {
 
 int RunCurrentPointAggregation(int rollup_pause_ms) {
   AggregationRun run;
-  std::unique_ptr<Database> master, data;
-  std::unique_ptr<db::Recordset> tag_cursor;
+  RunDatabases databases;
   try {
     if (AnotherInstanceRunning(kProgram)) return 0;
     // No client check: a client PC looks at the hour so far as well.
     SetRunningFlag(true);
     const BusinessCalendar calendar = ReadBusinessCalendar();
     run.slot_end = SnapSlotEnd(Now());
-
-    const std::string master_path = MasterDbPath();
-    master = Database::Open(master_path);
-    data = Database::Open(FormDataDbPath(master_path));
-    tag_cursor = master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
-                                       db::RecordsetType::kSnapshot);
-    run.master = master.get();
-    run.data = data.get();
-    run.tag_cursor = tag_cursor.get();
+    databases.Open(run);
 
     run.periods = ComputeBusinessPeriods(run.slot_end, calendar);
     run.slot_count = 24;
@@ -72,15 +58,10 @@ int RunCurrentPointAggregation(int rollup_pause_ms) {
     run.pause_ms = rollup_pause_ms;
     AggregateDayIntoMonth(run, Target::kData);
     AggregateMonthIntoYear(run, Target::kData);
-
-    tag_cursor->Close();
-    master->Close();
-    data->Close();
   } catch (const std::exception& e) {
     return EndRunAfterFailure(kPhaseText, e);
   }
-  SetRunningFlag(false);
-  return 0;
+  return EndRun(databases, kPhaseText);
 }
 
 }  // namespace velmori
