@@ -135,7 +135,7 @@ class AutoprintPlant {
     return lines;
   }
 
-  testing::PlantFixture plant;
+  test::PlantFixture plant;
   RecordingReports reports;
 };
 
@@ -512,14 +512,14 @@ TEST_F(AutoprintRunTest, CallsAfterMidnightBelongToTheNewDay) {
 TEST_F(AutoprintRunTest, APrintEngineThatDoesNotStartIsLoggedForEachSheetAndTheRunGoesOn) {
   a.AddPages("日報", 1);
   a.SelectPages("日報", {1});
-  testing::RecordingEngine engine;
+  test::RecordingEngine engine;
   engine.init_result = 705;
   SheetPrinters printers(engine);
   SetNowForTest(At("2024/03/05 06:30:00"));
   ASSERT_EQ(RunAutoprint(printers, a.reports), 0);
 
   EXPECT_EQ(a.reports.calls.size(), 4u);  // the four files of page 1
-  EXPECT_EQ(testing::CallsStartingWith(engine.calls, "CoTerm()").size(), 4u);
+  EXPECT_EQ(test::CallsStartingWith(engine.calls, "CoTerm()").size(), 4u);
   EXPECT_TRUE(engine.Sheets().empty());
   const std::vector<std::string> lines = a.LogLines();
   ASSERT_EQ(lines.size(), 4u);

@@ -19,7 +19,7 @@
 #include "platform/cp932.h"
 #include "platform/datetime.h"
 
-namespace velmori::testing {
+namespace velmori::test {
 
 class ExportPlant : public PlantFixture {
  public:
@@ -128,6 +128,6 @@ inline std::vector<std::string> Lines(const std::string& cp932) {
   return lines;
 }
 
-}  // namespace velmori::testing
+}  // namespace velmori::test
 
 #endif  // VELMORI_AUTOPRINT_REPORT_TEST_PLANT_H_

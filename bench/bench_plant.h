@@ -71,7 +71,7 @@ class BenchPlant {
   void AddTags(int tag_count);
   void WriteRawDay() const;
 
-  testing::PlantFixture plant_;
+  test::PlantFixture plant_;
   DateTime day_;
   std::vector<BenchTag> tags_;
   int next_hour_ = kFirstHour;

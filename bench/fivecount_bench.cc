@@ -108,7 +108,7 @@ class IntervalPlant {
       char name[16];
       std::snprintf(name, sizeof name, "T%05d", i);
       const int r = i % 20;
-      testing::TagSpec spec{.name = name};
+      test::TagSpec spec{.name = name};
       if (r == 17 || r == 18) spec = {.name = name, .kind = 1, .collection = 0, .max = 1e9};
       if (r == 19 && ids.size() >= 2) {
         spec = {.name = name, .kind = 5, .formula = "A+B",
@@ -181,7 +181,7 @@ class IntervalPlant {
     data.Exec("COMMIT");
   }
 
-  testing::PlantFixture plant_;
+  test::PlantFixture plant_;
   DateTime day_ = MakeDateTime(2024, 1, 5);
   std::vector<Tag> tags_;
   int next_slot_ = 1;

@@ -5,14 +5,14 @@
 #include "core/db_paths.h"
 #include "core/error_log.h"
 #include "core/running_flag.h"
-#include "core/testing/temp_install.h"
+#include "testsupport/temp_install.h"
 #include "platform/cp932.h"
 #include "platform/error.h"
 
 namespace velmori {
 namespace {
 
-using testing::TempInstall;
+using test::TempInstall;
 
 std::string TodaysLog() {
   const CivilTime c = ToCivil(Now());

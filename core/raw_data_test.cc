@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/raw_data_writer.h"
-#include "core/testing/temp_install.h"
+#include "testsupport/temp_install.h"
 #include "platform/cp932.h"
 #include "platform/error.h"
 
@@ -65,7 +65,7 @@ class RawDataTest : public ::testing::Test {
     return lines;
   }
 
-  testing::TempInstall install_;
+  test::TempInstall install_;
 };
 
 TEST_F(RawDataTest, FilePathNamesTheCalendarDay) {

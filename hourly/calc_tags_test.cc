@@ -16,8 +16,8 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
-using testing::TagSpec;
+using test::PlantFixture;
+using test::TagSpec;
 using Minutes = std::map<std::string, std::map<int, double>>;
 
 const std::string kNull = "<null>";

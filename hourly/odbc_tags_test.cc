@@ -13,14 +13,14 @@
 #include "core/config.h"
 #include "hourly/hourly_run.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/odbc_test_source.h"
+#include "testsupport/odbc_test_source.h"
 
 namespace velmori {
 namespace {
 
-using odbc::testing::TestOdbcSource;
-using testing::PlantFixture;
-using testing::TagSpec;
+using test::TestOdbcSource;
+using test::PlantFixture;
+using test::TagSpec;
 
 const std::string kNull = "<null>";
 const std::string kDay = "2024/1/5";

@@ -14,9 +14,9 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::IntervalTest;
-using testing::kNull;
+using test::At;
+using test::IntervalTest;
+using test::kNull;
 
 class IntervalBackupTest : public IntervalTest {
  protected:

@@ -13,7 +13,7 @@
 namespace velmori {
 namespace {
 
-using testing::At;
+using test::At;
 
 std::string Text(DateTime t) { return FormatDateTime(t, "yyyy/mm/dd hh:nn:ss"); }
 

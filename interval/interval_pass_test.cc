@@ -12,9 +12,9 @@
 namespace velmori {
 namespace {
 
-using testing::IntervalTest;
-using testing::kNull;
-using testing::TagSpec;
+using test::IntervalTest;
+using test::kNull;
+using test::TagSpec;
 using Minutes = std::map<std::string, std::map<int, double>>;
 
 struct Expect {
@@ -248,7 +248,7 @@ TEST_F(IntervalPassTest, CountersAtMidnightFindThePreviousDayByName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.minutes) + " " + c.data);
-    testing::PlantFixture p;
+    test::PlantFixture p;
     // The previous day's file numbers the tags differently: the counter is
     // found by its name, not by its record number.
     const int64_t id = p.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0",
@@ -256,7 +256,7 @@ TEST_F(IntervalPassTest, CountersAtMidnightFindThePreviousDayByName) {
     p.WriteRawDay(MakeDateTime(2024, 1, 5), {{"P", c.previous_day}});
     p.AddTag({.name = "A_first"});
     p.WriteRawDay(MakeDateTime(2024, 1, 6), {{"P", {{0, 120}}}});
-    SetNowForTest(testing::At("2024/01/06 00:00:30"));
+    SetNowForTest(test::At("2024/01/06 00:00:30"));
     ASSERT_EQ(RunIntervalAggregation(IntervalBuildFor(c.minutes), "2024/01/06 00:00:00",
                                      [](const std::string&) { return true; }),
               0);

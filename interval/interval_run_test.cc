@@ -14,8 +14,8 @@
 namespace velmori {
 namespace {
 
-using testing::IntervalTest;
-using testing::PlantFixture;
+using test::IntervalTest;
+using test::PlantFixture;
 
 class IntervalRunTest : public IntervalTest {
  protected:
@@ -49,7 +49,7 @@ TEST_F(IntervalRunTest, TheChainStartsTheNextProgramWithTheSlot) {
     EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   }
   // 10:07:40 wrote the slot 10:07 with the minutes 10:02 to 10:06.
-  EXPECT_EQ(Data("D_5DAT", tag, "2024/01/05 10:07"), testing::kNull);
+  EXPECT_EQ(Data("D_5DAT", tag, "2024/01/05 10:07"), test::kNull);
   EXPECT_EQ(Data("D_5DAT", tag, "2024/01/05 10:30"), "2");
   EXPECT_EQ(Data("D_30DAT", tag, "2024/01/05 10:30"), "1.5");
   EXPECT_EQ(Data("D_30DAT", tag, "2024/01/05 11:00"), "3");

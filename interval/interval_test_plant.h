@@ -17,7 +17,7 @@
 #include "platform/datetime.h"
 #include "platform/db.h"
 
-namespace velmori::testing {
+namespace velmori::test {
 
 inline const std::string kNull = "<null>";
 
@@ -67,6 +67,6 @@ class IntervalTest : public ::testing::Test {
   bool start_succeeds = true;
 };
 
-}  // namespace velmori::testing
+}  // namespace velmori::test
 
 #endif  // VELMORI_INTERVAL_INTERVAL_TEST_PLANT_H_

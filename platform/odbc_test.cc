@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "platform/error.h"
-#include "platform/odbc_test_source.h"
+#include "testsupport/odbc_test_source.h"
 
 namespace velmori::odbc {
 namespace {
 
-using testing::TestOdbcSource;
+using test::TestOdbcSource;
 
 class OdbcTest : public ::testing::Test {
  protected:

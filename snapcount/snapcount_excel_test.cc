@@ -16,8 +16,8 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::PlantFixture;
+using test::At;
+using test::PlantFixture;
 
 TEST(SnapcountExcelTest, TextsGoInAsTheyStandAndLinesAreMarked) {
   // Message boxes go to the log, never to a screen.

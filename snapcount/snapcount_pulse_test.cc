@@ -13,8 +13,8 @@
 namespace velmori::snapcount {
 namespace {
 
-using velmori::testing::At;
-using velmori::testing::PlantFixture;
+using velmori::test::At;
+using velmori::test::PlantFixture;
 
 TEST(SnapcountPulseTest, AnUnreadableStartLeavesTheCellAndLogsOneLine) {
   PlantFixture plant;

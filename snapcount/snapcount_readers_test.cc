@@ -16,8 +16,8 @@
 namespace velmori::snapcount {
 namespace {
 
-using velmori::testing::At;
-using velmori::testing::PlantFixture;
+using velmori::test::At;
+using velmori::test::PlantFixture;
 using Minutes = std::map<std::string, std::map<int, double>>;
 
 class SnapcountReadersTest : public ::testing::Test {

@@ -23,10 +23,10 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::kNull;
-using testing::PlantFixture;
-using testing::TagSpec;
+using test::At;
+using test::kNull;
+using test::PlantFixture;
+using test::TagSpec;
 using Minutes = std::map<std::string, std::map<int, double>>;
 
 constexpr int kNoPause = 0;

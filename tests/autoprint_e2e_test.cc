@@ -21,7 +21,7 @@ namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PlantFixture;
+using test::PlantFixture;
 
 class AutoprintE2eTest : public ::testing::Test {
  protected:

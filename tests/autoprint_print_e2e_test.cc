@@ -29,7 +29,7 @@ namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PlantFixture;
+using test::PlantFixture;
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 

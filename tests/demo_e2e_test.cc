@@ -32,7 +32,7 @@ namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PlantFixture;
+using test::PlantFixture;
 using Words = std::vector<std::string>;
 
 const DateTime kDay = MakeDateTime(2024, 1, 5);

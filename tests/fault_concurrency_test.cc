@@ -18,7 +18,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 using Minutes = std::map<std::string, std::map<int, double>>;
 
 constexpr int kDays = 8;

@@ -22,7 +22,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 namespace fs = std::filesystem;
 
 class ConfigFaultTest : public ::testing::Test {

@@ -186,7 +186,7 @@ inline bool HasRunFailure(const std::string& log_text) {
 
 // Adds `count` tags named prefix + a four-digit number in one transaction
 // (a plant of a thousand tags through record sets would take long).
-inline std::vector<int64_t> AddTags(testing::PlantFixture& plant, const std::string& prefix,
+inline std::vector<int64_t> AddTags(test::PlantFixture& plant, const std::string& prefix,
                                     int count, int kind = 0, int collection = 1,
                                     const std::string& pattern = "0.0") {
   sqlite3* db = plant.master().handle();

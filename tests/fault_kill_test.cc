@@ -24,7 +24,7 @@ namespace {
 
 using fault::Contents;
 using fault::IntegrityCheck;
-using testing::PlantFixture;
+using test::PlantFixture;
 using Minutes = std::map<std::string, std::map<int, double>>;
 namespace fs = std::filesystem;
 

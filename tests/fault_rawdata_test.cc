@@ -31,7 +31,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 namespace fs = std::filesystem;
 
 const DateTime kDay = MakeDateTime(2024, 1, 5);

@@ -28,7 +28,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 using Minutes = std::map<std::string, std::map<int, double>>;
 namespace fs = std::filesystem;
 

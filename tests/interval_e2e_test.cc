@@ -25,7 +25,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 using Minutes = std::map<std::string, std::map<int, double>>;
 
 class IntervalE2eTest : public ::testing::Test {

@@ -17,7 +17,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 
 class ShukeiTest : public ::testing::Test {
  protected:

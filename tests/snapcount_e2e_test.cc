@@ -17,7 +17,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 
 class SnapcountE2eTest : public ::testing::Test {
  protected:

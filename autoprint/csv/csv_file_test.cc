@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/testing/temp_install.h"
+#include "testsupport/temp_install.h"
 #include "platform/error.h"
 
 namespace velmori {
 namespace {
 
-using testing::TempInstall;
+using test::TempInstall;
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
   std::vector<std::string> names;

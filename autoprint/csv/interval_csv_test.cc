@@ -8,10 +8,10 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::ExportPlant;
-using testing::Expected;
-using testing::Lines;
+using test::At;
+using test::ExportPlant;
+using test::Expected;
+using test::Lines;
 using V = db::Value;
 
 const DateTime kRun = At("2024/01/06 10:00:00");  // yesterday is 2024/01/05

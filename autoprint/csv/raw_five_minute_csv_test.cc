@@ -16,11 +16,11 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::ExportPlant;
-using testing::Expected;
-using testing::Lines;
-using testing::TagSpec;
+using test::At;
+using test::ExportPlant;
+using test::Expected;
+using test::Lines;
+using test::TagSpec;
 
 const DateTime kRun = At("2024/01/12 09:00:00");
 const DateTime kYesterday = At("2024/01/11 00:00:00");

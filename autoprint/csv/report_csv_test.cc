@@ -10,11 +10,11 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::ExportPlant;
-using testing::Expected;
-using testing::Lines;
-using testing::TagSpec;
+using test::At;
+using test::ExportPlant;
+using test::Expected;
+using test::Lines;
+using test::TagSpec;
 using V = db::Value;
 
 class ReportCsvTest : public ::testing::Test {

@@ -8,11 +8,11 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::ExportPlant;
-using testing::Expected;
-using testing::Lines;
-using testing::TagSpec;
+using test::At;
+using test::ExportPlant;
+using test::Expected;
+using test::Lines;
+using test::TagSpec;
 using V = db::Value;
 
 const DateTime kFriday = At("2024/01/12 09:00:00");  // the week runs 1/5 to 1/11

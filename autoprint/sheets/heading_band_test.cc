@@ -12,8 +12,8 @@
 namespace velmori {
 namespace {
 
-using testing::CallsStartingWith;
-using testing::RecordingEngine;
+using test::CallsStartingWith;
+using test::RecordingEngine;
 
 // Columns 1 to 15 from a list; the rest empty.
 MajorItemNames Names(const std::vector<std::string>& names) {

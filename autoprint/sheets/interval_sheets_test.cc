@@ -14,12 +14,12 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::CallsStartingWith;
-using testing::ExportPlant;
-using testing::RecordingEngine;
-using testing::SheetParts;
-using testing::TagSpec;
+using test::At;
+using test::CallsStartingWith;
+using test::ExportPlant;
+using test::RecordingEngine;
+using test::SheetParts;
+using test::TagSpec;
 using V = db::Value;
 
 // The texts a sheet's fields received whose names begin with `prefix`,

@@ -14,7 +14,7 @@
 namespace velmori {
 namespace {
 
-using testing::RecordingEngine;
+using test::RecordingEngine;
 
 PageItem Item(int kind, const std::string& pattern) {
   PageItem item;

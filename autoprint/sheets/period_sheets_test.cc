@@ -14,10 +14,10 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::CallsStartingWith;
-using testing::ExportPlant;
-using testing::RecordingEngine;
+using test::At;
+using test::CallsStartingWith;
+using test::ExportPlant;
+using test::RecordingEngine;
 using V = db::Value;
 
 struct KindTables {

@@ -15,7 +15,7 @@
 
 #include "platform/print_engine.h"
 
-namespace velmori::testing {
+namespace velmori::test {
 
 // The test layout: M_KOMOKU c begins at 2195 + 1000 (c - 1), so that the
 // band separators fall on its left edges; NAMEj is a title field 100 high;
@@ -170,6 +170,6 @@ inline std::vector<std::string> SheetParts(const std::vector<std::string>& sheet
   return parts;
 }
 
-}  // namespace velmori::testing
+}  // namespace velmori::test
 
 #endif  // VELMORI_AUTOPRINT_SHEETS_RECORDING_ENGINE_H_

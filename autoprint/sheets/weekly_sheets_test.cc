@@ -14,11 +14,11 @@
 namespace velmori {
 namespace {
 
-using testing::At;
-using testing::CallsStartingWith;
-using testing::ExportPlant;
-using testing::RecordingEngine;
-using testing::SheetParts;
+using test::At;
+using test::CallsStartingWith;
+using test::ExportPlant;
+using test::RecordingEngine;
+using test::SheetParts;
 using V = db::Value;
 
 // The value and statistic fields a sheet received, in order.

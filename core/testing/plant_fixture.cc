@@ -11,7 +11,7 @@
 #include "core/tag_fields.h"
 #include "platform/cp932.h"
 
-namespace velmori::testing {
+namespace velmori::test {
 
 PlantFixture::PlantFixture() {
   for (const char* f : {"LX_DataBase", "LX_RawData", "LXLOG", "LX_Format"}) {
@@ -135,4 +135,4 @@ std::string PlantFixture::TodaysLogText() const {
   return Cp932ToUtf8(Read(name));
 }
 
-}  // namespace velmori::testing
+}  // namespace velmori::test

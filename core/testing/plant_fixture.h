@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "core/raw_data_writer.h"
-#include "core/testing/temp_install.h"
+#include "testsupport/temp_install.h"
 #include "platform/datetime.h"
 #include "platform/db.h"
 
-namespace velmori::testing {
+namespace velmori::test {
 
 struct TagSpec {
   std::string name;
@@ -71,6 +71,6 @@ class PlantFixture : public TempInstall {
   std::unique_ptr<db::Database> data_;
 };
 
-}  // namespace velmori::testing
+}  // namespace velmori::test
 
 #endif  // VELMORI_CORE_TESTING_PLANT_FIXTURE_H_

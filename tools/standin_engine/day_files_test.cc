@@ -10,7 +10,7 @@
 #include "core/raw_data_writer.h"
 #include "platform/cp932.h"
 #include "tools/standin_engine/synthetic_signal.h"
-#include "core/testing/temp_install.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -42,7 +42,7 @@ class DayFilesTest : public ::testing::Test {
   fs::path File(int day) const {
     return RawDataFilePath(install_.folder(), MakeDateTime(2024, 1, day));
   }
-  testing::TempInstall install_;
+  test::TempInstall install_;
 };
 
 TEST_F(DayFilesTest, MinutesAcrossMidnightGoIntoTheirDaysInTheEnginesFormat) {

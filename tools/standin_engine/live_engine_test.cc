@@ -27,7 +27,7 @@ namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PlantFixture;
+using test::PlantFixture;
 
 // -1 when the file or the record is not there (yet).
 double RecordValue(const fs::path& file, int record, int index) {

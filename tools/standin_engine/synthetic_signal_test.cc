@@ -105,7 +105,7 @@ TEST(SyntheticSignalTest, OperatingTagsRunMostlyByDayAndSumsStayInRange) {
 }
 
 TEST(SyntheticSignalTest, CollectedTagsComeInTagOrderWithTheirSettings) {
-  testing::PlantFixture plant;
+  test::PlantFixture plant;
   plant.AddTag({.name = "B_pulse", .kind = kPulseTag, .collection = 0, .min = 0, .max = 500,
                 .factor = 0.1, .pulse_max = 9999});
   plant.AddTag({.name = "C_calc", .kind = kCalcTag});

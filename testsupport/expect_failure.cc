@@ -1,0 +1,25 @@
+#include "testsupport/expect_failure.h"
+
+#include <gtest/gtest.h>
+
+namespace velmori::test {
+
+std::optional<Failure> ExpectFailure(int number, const std::function<void()>& fn,
+                                     std::initializer_list<std::string> texts,
+                                     std::source_location where) {
+  const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()),
+                                     "ExpectFailure");
+  try {
+    fn();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number(), number) << f.what();
+    for (const std::string& t : texts) {
+      EXPECT_NE(f.description().find(t), std::string::npos) << f.what() << " lacks " << t;
+    }
+    return f;
+  }
+  ADD_FAILURE() << "no failure, expected " << number;
+  return std::nullopt;
+}
+
+}  // namespace velmori::test

@@ -1,0 +1,23 @@
+#ifndef VELMORI_TESTSUPPORT_TEMP_INSTALL_H_
+#define VELMORI_TESTSUPPORT_TEMP_INSTALL_H_
+
+// A throw-away program folder for tests: a temporary folder set as the
+// program folder while it lives.
+
+#include <string>
+
+#include "testsupport/temp_folder.h"
+
+namespace velmori::test {
+
+class TempInstall : public TempFolder {
+ public:
+  explicit TempInstall(const std::string& name = "velmori-test");
+  // Returns to the real program folder unless another installation has
+  // been set since.
+  ~TempInstall();
+};
+
+}  // namespace velmori::test
+
+#endif  // VELMORI_TESTSUPPORT_TEMP_INSTALL_H_
