@@ -12,6 +12,7 @@
 #include "autoprint/sheets/sheet_printers.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/format.h"
+#include "testsupport/crlf_lines.h"
 
 namespace velmori {
 namespace {
@@ -123,17 +124,7 @@ class AutoprintPlant {
     return RunAutoprint(reports, reports);
   }
 
-  std::vector<std::string> LogLines() const {
-    const std::string text = plant.TodaysLogText();
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-      const size_t end = text.find("\r\n", start);
-      lines.push_back(text.substr(start, end - start));
-      if (end == std::string::npos) break;
-      start = end + 2;
-    }
-    return lines;
-  }
+  std::vector<std::string> LogLines() const { return test::CrLfLines(plant.TodaysLogText()); }
 
   test::PlantFixture plant;
   RecordingReports reports;

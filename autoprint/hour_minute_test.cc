@@ -4,6 +4,7 @@
 
 #include "autoprint/hour_minute.h"
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 namespace {
@@ -46,12 +47,8 @@ TEST(FormatHourMinuteTest, Table) {
 
 TEST(FormatHourMinuteTest, MinutesBeyondThe32BitRangeOverflow) {
   for (double minutes : {2147483647.5, -2147483649.0, 1e300}) {
-    try {
-      FormatHourMinute(minutes, 0);
-      ADD_FAILURE() << minutes;
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kOverflow) << minutes;
-    }
+    SCOPED_TRACE(minutes);
+    test::ExpectFailure(err::kOverflow, [&] { FormatHourMinute(minutes, 0); });
   }
 }
 

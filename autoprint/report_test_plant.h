@@ -18,6 +18,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "platform/datetime.h"
+#include "testsupport/crlf_lines.h"
 
 namespace velmori::test {
 
@@ -116,16 +117,7 @@ inline std::string Expected(const std::string& name) {
 
 // A file's CP932 bytes as UTF-8 lines, without their CR LF.
 inline std::vector<std::string> Lines(const std::string& cp932) {
-  std::vector<std::string> lines;
-  const std::string text = Cp932ToUtf8(cp932);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+  return CrLfLines(Cp932ToUtf8(cp932));
 }
 
 }  // namespace velmori::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 namespace {
@@ -90,12 +91,8 @@ TEST(BusinessPeriodTest, MonthAndYearBoundaries) {
 }
 
 TEST(BusinessPeriodTest, SlotArithmeticIs16Bit) {
-  try {
-    ComputeBusinessPeriods(MakeDateTime(2024, 3, 10, 23), {-32767, 1, 1});
-    FAIL() << "no failure";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number(), err::kOverflow);
-  }
+  test::ExpectFailure(err::kOverflow,
+                      [&] { ComputeBusinessPeriods(MakeDateTime(2024, 3, 10, 23), {-32767, 1, 1}); });
 }
 
 TEST(BusinessPeriodTest, KeysAreUnpaddedAndReadBack) {
@@ -109,12 +106,7 @@ TEST(BusinessPeriodTest, KeysAreUnpaddedAndReadBack) {
   for (const char* bad : {"", "2023/2/29", "2024/13/1", "2024/1", "2024/1/5 ", "2024-1-5",
                           "abcd/1/1"}) {
     SCOPED_TRACE(bad);
-    try {
-      ParseDayKey(bad);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kTypeMismatch);
-    }
+    test::ExpectFailure(err::kTypeMismatch, [&] { ParseDayKey(bad); });
   }
   EXPECT_THROW(ParseMonthKey("2024/5/1"), Failure);
   EXPECT_THROW(ParseMonthKey("2024"), Failure);

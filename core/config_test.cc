@@ -5,9 +5,10 @@
 #include "core/db_paths.h"
 #include "core/error_log.h"
 #include "core/running_flag.h"
-#include "testsupport/temp_install.h"
 #include "platform/cp932.h"
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -39,12 +40,7 @@ TEST(ConfigTest, NumericKeysConvertLikeTheOldRuntime) {
     if (c.failure == 0) {
       EXPECT_EQ(ReadConfigInt16("DB", "Hozon"), c.expected);
     } else {
-      try {
-        ReadConfigInt16("DB", "Hozon");
-        ADD_FAILURE() << "no failure";
-      } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), c.failure);
-      }
+      test::ExpectFailure(c.failure, [&] { ReadConfigInt16("DB", "Hozon"); });
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 namespace {
@@ -37,12 +38,8 @@ TEST(PurgeKeyTest, NinetyYearsOverflowsForEveryTable) {
     for (auto expire : {+[](int16_t y) { return ExpiredDayKey("2024/3/1", y); },
                         +[](int16_t y) { return ExpiredMonthKey("2024/3", y); },
                         +[](int16_t y) { return ExpiredYearKey("2024", y); }}) {
-      try {
-        expire(years);
-        ADD_FAILURE() << "no failure for " << years;
-      } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), err::kOverflow);
-      }
+      SCOPED_TRACE(years);
+      test::ExpectFailure(err::kOverflow, [&] { expire(years); });
     }
   }
 }
@@ -51,12 +48,7 @@ TEST(PurgeKeyTest, UnreadableKeyIsATypeMismatch) {
   for (auto expire : {+[] { return ExpiredDayKey("2024/2/30", 1); },
                       +[] { return ExpiredMonthKey("", 1); },
                       +[] { return ExpiredYearKey("two", 1); }}) {
-    try {
-      expire();
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kTypeMismatch);
-    }
+    test::ExpectFailure(err::kTypeMismatch, [&] { expire(); });
   }
 }
 

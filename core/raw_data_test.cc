@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "core/raw_data_writer.h"
-#include "testsupport/temp_install.h"
 #include "platform/cp932.h"
 #include "platform/error.h"
+#include "testsupport/crlf_lines.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -29,15 +31,7 @@ RawRecordContent Sparse(const std::string& name, std::initializer_list<std::pair
   return r;
 }
 
-template <class F>
-int FailureNumber(F f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.number();
-  }
-  return 0;
-}
+using test::ExpectFailure;
 
 class RawDataTest : public ::testing::Test {
  protected:
@@ -57,10 +51,7 @@ class RawDataTest : public ::testing::Test {
     if (!std::filesystem::exists(folder)) return lines;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string text = install_.Read("LXLOG/" + entry.path().filename().string());
-      size_t start = 0;
-      for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(Cp932ToUtf8(text.substr(start, end - start)));
-      }
+      for (const std::string& line : test::CrLfLines(Cp932ToUtf8(text))) lines.push_back(line);
     }
     return lines;
   }
@@ -195,8 +186,7 @@ TEST_F(RawDataTest, InstantWithTodaysRecordOfAnotherTagConsultsNoOtherFile) {
   // Yesterday's file does not exist; reading it would fail.
   EXPECT_EQ(RawDataGetInstant(Ctx(0, 0, 60), 0, "TAG1"), kMissingValue);
   WriteDay(Today(), {RawRecordContent("TAG1")});
-  EXPECT_EQ(FailureNumber([&] { RawDataGetInstant(Ctx(0, 0, 60), 0, "TAG1"); }),
-            err::kFileNotFound);
+  ExpectFailure(err::kFileNotFound, [&] { RawDataGetInstant(Ctx(0, 0, 60), 0, "TAG1"); });
 }
 
 TEST_F(RawDataTest, PreviousCounterReadsForwardFromTheIntervalStart) {
@@ -271,8 +261,8 @@ TEST_F(RawDataTest, NameTestsInBothForms) {
     EXPECT_EQ(RawNameMatchesFirstBlank(field, RawNameKey(c.given)), c.first_blank);
     EXPECT_EQ(RawNameMatchesTrimmed(field, RawNameKey(c.given)), c.trimmed);
   }
-  EXPECT_EQ(FailureNumber([] { RawNameMatchesFirstBlank(std::string(kRawNameSize, 'A'), "A"); }),
-            err::kInvalidProcedureCall);
+  ExpectFailure(err::kInvalidProcedureCall,
+                [] { RawNameMatchesFirstBlank(std::string(kRawNameSize, 'A'), "A"); });
 }
 
 TEST_F(RawDataTest, NameWithABlankIsMissingExceptForThePreviousCounter) {
@@ -340,14 +330,14 @@ TEST_F(RawDataTest, ReaderFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(FailureNumber(c.read), c.failure);
+    ExpectFailure(c.failure, c.read);
   }
   // A fallback is only touched when needed: at p = 1 it reaches minute -1
   // only after minutes 1 and 0 were missing.
   WriteDay(Today(), {Sparse("TAG1", {{0, 5}})});
   EXPECT_EQ(RawDataGetInstant(Ctx(0, 1, 5), 1, "TAG1"), 5);
   WriteDay(Today(), {RawRecordContent("TAG1")});
-  EXPECT_EQ(FailureNumber([&] { RawDataGetInstant(Ctx(0, 1, 5), 1, "TAG1"); }), index);
+  ExpectFailure(index, [&] { RawDataGetInstant(Ctx(0, 1, 5), 1, "TAG1"); });
 }
 
 TEST_F(RawDataTest, GetValueDispatchesByKindOfCollection) {
@@ -442,8 +432,8 @@ TEST(RawDataWriterTest, RecordLayout) {
   EXPECT_EQ(view.Value(0), 1.5);
   EXPECT_EQ(view.Value(1439), -2);
   EXPECT_EQ(view.Value(1440), kMissingValue);
-  EXPECT_EQ(FailureNumber([&] { view.Value(1441); }), err::kSubscriptOutOfRange);
-  EXPECT_EQ(FailureNumber([&] { view.Value(-1); }), err::kSubscriptOutOfRange);
+  ExpectFailure(err::kSubscriptOutOfRange, [&] { view.Value(1441); });
+  ExpectFailure(err::kSubscriptOutOfRange, [&] { view.Value(-1); });
 
   // A long name is cut between characters: 128 double-byte characters
   // leave 127 of them and one blank.
@@ -462,10 +452,9 @@ TEST_F(RawDataTest, WriteValueInPlace) {
   ASSERT_TRUE(b.has_value());
   EXPECT_EQ(b->view().Value(660), 12.25);
   EXPECT_EQ(ReadRawRecord(file, 1)->view().Value(660), kMissingValue);
-  EXPECT_EQ(FailureNumber([&] { WriteRawValue(file, 3, 0, 1); }), err::kInvalidProcedureCall);
-  EXPECT_EQ(FailureNumber([&] { ReadRawRecord(file, 0); }), err::kInvalidProcedureCall);
-  EXPECT_EQ(FailureNumber([&] { WriteRawValue(file.string() + "x", 1, 0, 1); }),
-            err::kFileNotFound);
+  ExpectFailure(err::kInvalidProcedureCall, [&] { WriteRawValue(file, 3, 0, 1); });
+  ExpectFailure(err::kInvalidProcedureCall, [&] { ReadRawRecord(file, 0); });
+  ExpectFailure(err::kFileNotFound, [&] { WriteRawValue(file.string() + "x", 1, 0, 1); });
 }
 
 }  // namespace

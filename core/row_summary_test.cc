@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 namespace {
@@ -79,12 +80,9 @@ TEST(RowSummaryTest, CoversOnlyTheCellsItIsGiven) {
 }
 
 TEST(RowSummaryTest, UnreadableCellFailsWithTypeMismatch) {
-  try {
+  test::ExpectFailure(err::kTypeMismatch, [&] {
     SummarizeCells(DayRow({"1", "x1"}), kAllOn, "0");
-    FAIL() << "no failure";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number(), err::kTypeMismatch);
-  }
+  });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/datetime.h"
 #include "platform/db.h"
 #include "platform/error.h"
+#include "testsupport/temp_folder.h"
 
 namespace velmori {
 namespace {
@@ -28,13 +29,6 @@ using ::testing::IsSupersetOf;
 
 class SchemaTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "schema_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::unique_ptr<Database> NewMaster() {
     auto db = Database::Create((dir_ / "Velmori.mdb").string());
     CreateMasterSchema(*db);
@@ -69,7 +63,8 @@ class SchemaTest : public ::testing::Test {
     return type;
   }
 
-  fs::path dir_;
+  test::TempFolder temp_{"schema_test"};
+  const fs::path dir_ = temp_.folder();
 };
 
 TEST_F(SchemaTest, MasterHoldsEveryTableAndStoredQuery) {

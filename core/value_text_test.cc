@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 namespace {
@@ -47,12 +48,7 @@ TEST(ValueTextTest, ReadingAValueCellThatIsNoNumberIsATypeMismatch) {
   EXPECT_DOUBLE_EQ(ReadCellValue("-12.50"), -12.5);
   for (const char* bad : {"abc", "**", "12.3.4"}) {
     SCOPED_TRACE(bad);
-    try {
-      ReadCellValue(bad);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kTypeMismatch);
-    }
+    test::ExpectFailure(err::kTypeMismatch, [&] { ReadCellValue(bad); });
   }
 }
 

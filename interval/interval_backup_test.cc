@@ -10,6 +10,7 @@
 #include "interval/interval_test_plant.h"
 #include "platform/error.h"
 #include "platform/format.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 namespace {
@@ -119,12 +120,8 @@ TEST(IntervalPurgeTest, CutOffIsMidnightYearsOf365DaysBack) {
     EXPECT_EQ(FormatDateTime(IntervalPurgeCutoff(At(c.slot_end), c.years), "yyyy/mm/dd hh:nn:ss"),
               c.cutoff);
   }
-  try {
-    IntervalPurgeCutoff(At("2024/03/01 10:05"), 90);
-    FAIL() << "90 years of days overflow a 16-bit number";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number(), err::kOverflow);
-  }
+  // 90 years of days overflow a 16-bit number.
+  test::ExpectFailure(err::kOverflow, [&] { IntervalPurgeCutoff(At("2024/03/01 10:05"), 90); });
 }
 
 TEST_F(IntervalBackupTest, EachDatabaseKeepsItsOwnRetention) {

@@ -9,6 +9,7 @@
 #include "interval/interval_test_plant.h"
 #include "platform/error.h"
 #include "platform/format.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 namespace {
@@ -32,12 +33,8 @@ TEST(IntervalBuildTest, EachIntervalHasItsTableTextsAndNextProgram) {
   EXPECT_EQ(half.main_phase_text, "30ﾒｲﾝDBの集計保存エラー発生");
   EXPECT_EQ(half.backup_phase_text, "30ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生");
   EXPECT_EQ(half.raw_failure_message, "halfcount RawDataGetValueエラー発生");
-  try {
-    IntervalBuildFor(60);
-    FAIL() << "60 minutes is no interval build";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number(), err::kInvalidProcedureCall);
-  }
+  // 60 minutes is no interval build.
+  test::ExpectFailure(err::kInvalidProcedureCall, [&] { IntervalBuildFor(60); });
 }
 
 TEST(IntervalBuildTest, SlotAndHalfFlagByBuild) {

@@ -17,6 +17,7 @@
 
 #include "platform/print_engine_pdf.h"
 #include "platform/print_layout.h"
+#include "testsupport/temp_folder.h"
 
 namespace velmori {
 namespace {
@@ -272,9 +273,8 @@ void PrintSheet(PrintEngine& e, const Shipped& s) {
 }
 
 TEST(LayoutsTest, EveryLayoutPrintsAFullSheet) {
-  std::string pattern = (fs::temp_directory_path() / "layouts_test.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path out = pattern;
+  const test::TempFolder temp("layouts_test");
+  const fs::path& out = temp.folder();
   const char* keep = std::getenv("VELMORI_SAMPLE_SHEETS");
 
   for (const Shipped& s : kShipped) {
@@ -310,7 +310,6 @@ TEST(LayoutsTest, EveryLayoutPrintsAFullSheet) {
                     fs::copy_options::overwrite_existing);
     }
   }
-  fs::remove_all(out);
 }
 
 }  // namespace

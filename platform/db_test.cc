@@ -7,29 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/temp_folder.h"
 
 namespace velmori::db {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs fn and checks that it fails with the number and that the
-// description holds each of the texts.
-void ExpectFailure(const std::function<void()>& fn, int number,
-                   std::initializer_list<std::string> texts = {}) {
-  try {
-    fn();
-    ADD_FAILURE() << "no failure, expected " << number;
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number(), number) << f.what();
-    for (const std::string& t : texts)
-      EXPECT_NE(f.description().find(t), std::string::npos) << f.what() << " lacks " << t;
-  }
-}
+using test::ExpectFailure;
 
 std::vector<FieldDef> DailyFields() {
   std::vector<FieldDef> f = {{"TAG_ID", "INTEGER", true}, {"DATE", "TEXT", true}};
@@ -45,9 +33,6 @@ std::vector<FieldDef> IntervalFields() {
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "velmori-db-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     path_ = (dir_ / "LXData.mdb").string();
     db_ = Database::Create(path_);
     db_->CreateTable("D_DDAT", DailyFields());
@@ -55,10 +40,7 @@ class DbTest : public ::testing::Test {
     db_->CreateTable("D_5DAT", IntervalFields());
     db_->CreateIndex("D_5DAT", "D_5DAT", {"DATE", "TAG_ID"}, true, true);
   }
-  void TearDown() override {
-    db_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { db_.reset(); }
 
   // Adds a daily row the way the aggregation passes do: find, else add.
   static void Store(Recordset& rs, int tag, const std::string& date, const std::string& field,
@@ -84,24 +66,25 @@ class DbTest : public ::testing::Test {
     return rs->RecordCount();
   }
 
-  fs::path dir_;
+  test::TempFolder temp_{"velmori-db"};
+  const fs::path dir_ = temp_.folder();
   std::string path_;
   std::unique_ptr<Database> db_;
 };
 
 TEST_F(DbTest, OpenFailsForMissingAndForeignFiles) {
   std::string missing = (dir_ / "nothing.mdb").string();
-  ExpectFailure([&] { Database::Open(missing); }, err::kDbCannotOpen, {missing});
+  ExpectFailure(err::kDbCannotOpen, [&] { Database::Open(missing); }, {missing});
 
   std::string text = (dir_ / "text.mdb").string();
   std::ofstream(text) << "this is no database, just some text that is long enough\n";
-  ExpectFailure([&] { Database::Open(text); }, err::kDbNotDatabase, {text});
+  ExpectFailure(err::kDbNotDatabase, [&] { Database::Open(text); }, {text});
 
   std::string empty = (dir_ / "empty.mdb").string();
   std::ofstream{empty};
-  ExpectFailure([&] { Database::Open(empty); }, err::kDbNotDatabase, {empty});
+  ExpectFailure(err::kDbNotDatabase, [&] { Database::Open(empty); }, {empty});
 
-  ExpectFailure([&] { Database::Create(path_); }, err::kDbGeneric, {path_});
+  ExpectFailure(err::kDbGeneric, [&] { Database::Create(path_); }, {path_});
   EXPECT_NO_THROW(Database::Open(path_));
 }
 
@@ -110,9 +93,9 @@ TEST_F(DbTest, EmptySetHasNoCurrentRecord) {
   EXPECT_EQ(rs->RecordCount(), 0);
   EXPECT_TRUE(rs->Eof());
   EXPECT_TRUE(rs->Bof());
-  ExpectFailure([&] { rs->MoveFirst(); }, err::kDbNoCurrentRecord, {"No current record."});
-  ExpectFailure([&] { rs->MoveLast(); }, err::kDbNoCurrentRecord);
-  ExpectFailure([&] { rs->Field("TAG_ID"); }, err::kDbNoCurrentRecord);
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->MoveFirst(); }, {"No current record."});
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->MoveLast(); });
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Field("TAG_ID"); });
 }
 
 TEST_F(DbTest, DynasetFindsItsOwnAddedRows) {
@@ -133,31 +116,31 @@ TEST_F(DbTest, DynasetFindsItsOwnAddedRows) {
 
   rs->FindFirst("TAG_ID = 51");
   EXPECT_TRUE(rs->NoMatch());
-  ExpectFailure([&] { rs->Field("TAG_ID"); }, err::kDbNoCurrentRecord);
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Field("TAG_ID"); });
   rs->FindFirst("[TAG_ID] = 7 AND DATE = '2024/1/5'");
   EXPECT_FALSE(rs->NoMatch());
   rs->FindFirst("DATE", Value("2024/1/5"));
   EXPECT_EQ(rs->Field("TAG_ID"), Value(1));
-  ExpectFailure([&] { rs->Field("NOPE"); }, err::kDbItemNotFound,
+  ExpectFailure(err::kDbItemNotFound, [&] { rs->Field("NOPE"); },
                 {"Item not found in this collection.", "NOPE"});
-  ExpectFailure([&] { rs->FindFirst("NOPE = 1"); }, err::kDbItemNotFound);
+  ExpectFailure(err::kDbItemNotFound, [&] { rs->FindFirst("NOPE = 1"); });
 
   // Walk in order: the added rows come last, in the order they were added.
   int seen = 0;
   for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) ++seen;
   EXPECT_EQ(seen, 50);
-  ExpectFailure([&] { rs->MoveNext(); }, err::kDbNoCurrentRecord);
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->MoveNext(); });
   rs->MoveLast();
   EXPECT_EQ(rs->Field("TAG_ID"), Value(50));
 }
 
 TEST_F(DbTest, PendingRowRules) {
   auto rs = db_->OpenRecordset("D_DDAT");
-  ExpectFailure([&] { rs->Update(); }, err::kDbUpdateWithoutAddNew,
+  ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->Update(); },
                 {"Update or CancelUpdate without AddNew or Edit."});
-  ExpectFailure([&] { rs->SetField("DATA_1", "1"); }, err::kDbUpdateWithoutAddNew);
-  ExpectFailure([&] { rs->CancelUpdate(); }, err::kDbUpdateWithoutAddNew);
-  ExpectFailure([&] { rs->Edit(); }, err::kDbNoCurrentRecord);
+  ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->SetField("DATA_1", "1"); });
+  ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->CancelUpdate(); });
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Edit(); });
 
   rs->AddNew();
   rs->SetField("TAG_ID", 1);
@@ -172,12 +155,12 @@ TEST_F(DbTest, PendingRowRules) {
   rs->SetField("DATA_1", "changed");
   rs->MoveFirst();
   EXPECT_EQ(rs->Field("DATA_1"), Value("x"));
-  ExpectFailure([&] { rs->Update(); }, err::kDbUpdateWithoutAddNew);
+  ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->Update(); });
 
   // A failed Update keeps the row pending; nothing reaches the table.
   rs->AddNew();
   rs->SetField("DATA_1", "no key");
-  ExpectFailure([&] { rs->Update(); }, err::kDbGeneric, {"NOT NULL", path_});
+  ExpectFailure(err::kDbGeneric, [&] { rs->Update(); }, {"NOT NULL", path_});
   rs->CancelUpdate();
   EXPECT_EQ(Count(*db_, "D_DDAT"), 1);
 }
@@ -202,7 +185,7 @@ TEST_F(DbTest, ValuesKeepTheirKind) {
   EXPECT_EQ(rs->Field("DATA_3"), snap->Field("DATA_3"));  // the dynaset shows what is stored
 
   rs->Edit();
-  ExpectFailure([&] { rs->SetField("TAG_ID", "abc"); }, err::kTypeMismatch, {"TAG_ID"});
+  ExpectFailure(err::kTypeMismatch, [&] { rs->SetField("TAG_ID", "abc"); }, {"TAG_ID"});
   rs->SetField("TOTAL", Value());
   rs->SetField("DATA_1", "12.50");
   rs->Update();
@@ -226,7 +209,7 @@ TEST_F(DbTest, SnapshotDoesNotChange) {
 
   EXPECT_EQ(snap->RecordCount(), 1);
   EXPECT_EQ(snap->Field("DATA_1"), Value("1"));
-  ExpectFailure([&] { snap->AddNew(); }, err::kDbGeneric, {"read-only"});
+  ExpectFailure(err::kDbGeneric, [&] { snap->AddNew(); }, {"read-only"});
   EXPECT_EQ(Count(*db_, "D_DDAT"), 2);
 
   // Edit reads the row afresh: the other program's change is kept, and it
@@ -257,12 +240,10 @@ TEST_F(DbTest, DateTimesRoundTripAndLiteralsSelectAndDelete) {
   rs->SetField("DATE", "2024/1/5 7:00:00");  // a date text is taken as its date
   rs->Update();
   EXPECT_EQ(rs->Field("DATE"), Value(times[2]));
-  ExpectFailure(
-      [&] {
-        rs->AddNew();
-        rs->SetField("DATE", "yesterday");
-      },
-      err::kTypeMismatch);
+  ExpectFailure(err::kTypeMismatch, [&] {
+    rs->AddNew();
+    rs->SetField("DATE", "yesterday");
+  });
   rs->CancelUpdate();
 
   auto slot = db_->OpenRecordset(
@@ -281,8 +262,8 @@ TEST_F(DbTest, DateTimesRoundTripAndLiteralsSelectAndDelete) {
   EXPECT_EQ(Count(*db_, "D_5DAT"), 2);
   db_->Execute("DELETE FROM D_5DAT WHERE DATE = #2024/1/5 7:00:00# AND TAG_ID = ?", {4});
   EXPECT_EQ(Count(*db_, "D_5DAT"), 1);
-  ExpectFailure([&] { db_->Execute("DELETE FROM D_5DAT WHERE DATE = #2024/1/32#"); },
-                err::kDbSyntax, {path_});
+  ExpectFailure(err::kDbSyntax,
+                [&] { db_->Execute("DELETE FROM D_5DAT WHERE DATE = #2024/1/32#"); }, {path_});
 }
 
 TEST_F(DbTest, ExecuteDeletesByTextKey) {
@@ -297,9 +278,10 @@ TEST_F(DbTest, ExecuteDeletesByTextKey) {
   db_->Execute("DELETE FROM D_DDAT WHERE DATE = '2024/1/5'");
   EXPECT_EQ(Count(*db_, "D_DDAT"), 3);
   EXPECT_EQ(Count(*db_, "SELECT * FROM D_DDAT WHERE DATE = '2024/1/6'"), 3);
-  ExpectFailure([&] { db_->Execute("DELETE FROM D_XDAT WHERE DATE = '2024/1/5'"); },
-                err::kDbTableNotFound, {"D_XDAT", path_});
-  ExpectFailure([&] { db_->OpenRecordset("D_XDAT"); }, err::kDbTableNotFound, {"D_XDAT"});
+  ExpectFailure(err::kDbTableNotFound,
+                [&] { db_->Execute("DELETE FROM D_XDAT WHERE DATE = '2024/1/5'"); },
+                {"D_XDAT", path_});
+  ExpectFailure(err::kDbTableNotFound, [&] { db_->OpenRecordset("D_XDAT"); }, {"D_XDAT"});
 }
 
 TEST_F(DbTest, RecordsetDeleteAndReadOnlyJoins) {
@@ -307,7 +289,7 @@ TEST_F(DbTest, RecordsetDeleteAndReadOnlyJoins) {
   for (int tag = 1; tag <= 3; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1");
   rs->FindFirst("TAG_ID = 2");
   rs->Delete();
-  ExpectFailure([&] { rs->Field("TAG_ID"); }, err::kDbGeneric, {"deleted"});
+  ExpectFailure(err::kDbGeneric, [&] { rs->Field("TAG_ID"); }, {"deleted"});
   rs->MoveNext();
   EXPECT_EQ(rs->Field("TAG_ID"), Value(3));
   rs->FindFirst("TAG_ID = 2");
@@ -326,7 +308,7 @@ TEST_F(DbTest, RecordsetDeleteAndReadOnlyJoins) {
 
   auto join =
       db_->OpenRecordset("SELECT * FROM D_DDAT INNER JOIN D_5DAT ON D_DDAT.TAG_ID = D_5DAT.TAG_ID");
-  ExpectFailure([&] { join->AddNew(); }, err::kDbGeneric, {"read-only"});
+  ExpectFailure(err::kDbGeneric, [&] { join->AddNew(); }, {"read-only"});
 }
 
 TEST_F(DbTest, StoredQueryWithParameter) {
@@ -362,13 +344,14 @@ TEST_F(DbTest, StoredQueryWithParameter) {
   page->FindFirst("項目NO = 4");
   EXPECT_EQ(page->Field("M_TAG.TAG_ID"), Value(11));
 
-  ExpectFailure([&] { db_->OpenRecordset("日報情報ページ単位抽出", RecordsetType::kSnapshot); },
-                err::kDbGeneric, {"Set_Date"});
-  ExpectFailure([&] { db_->GetQueryDef("NoSuchQuery"); }, err::kDbItemNotFound,
+  ExpectFailure(err::kDbGeneric,
+                [&] { db_->OpenRecordset("日報情報ページ単位抽出", RecordsetType::kSnapshot); },
+                {"Set_Date"});
+  ExpectFailure(err::kDbItemNotFound, [&] { db_->GetQueryDef("NoSuchQuery"); },
                 {"Item not found in this collection.", "NoSuchQuery"});
-  ExpectFailure([&] { q.SetParameter("Page", 1); }, err::kDbItemNotFound, {"Page"});
+  ExpectFailure(err::kDbItemNotFound, [&] { q.SetParameter("Page", 1); }, {"Page"});
   EXPECT_EQ(db_->OpenRecordset("M_TAGGET", RecordsetType::kSnapshot)->Field("TAG"), Value("T1"));
-  ExpectFailure([&] { db_->CreateQueryDef("Bad", "SELECT * FROM Nowhere"); }, err::kDbTableNotFound,
+  ExpectFailure(err::kDbTableNotFound, [&] { db_->CreateQueryDef("Bad", "SELECT * FROM Nowhere"); },
                 {"Nowhere"});
 }
 
@@ -406,7 +389,7 @@ TEST_F(DbTest, AddingARowAnotherProgramJustAddedEditsIt) {
   mine->SetField("TAG_ID", 7);
   mine->SetField("DATE", slot);
   mine->SetField("DATA", 9.0);
-  ExpectFailure([&] { mine->Update(); }, err::kDbGeneric, {"UNIQUE", path_});
+  ExpectFailure(err::kDbGeneric, [&] { mine->Update(); }, {"UNIQUE", path_});
   EXPECT_EQ(other->OpenRecordset("D_5DAT")->Field("DATA"), Value(2.5));
 }
 
@@ -456,8 +439,8 @@ TEST_F(DbTest, AStepBeforeTheWriteSeesWhatOtherProgramsStoredMeanwhile) {
   // A step that fails stores nothing and releases the lock.
   mine->Edit();
   mine->SetField("DATA_1", "99");
-  ExpectFailure([&] { mine->Update([](Recordset& r) { r.SetField("NOPE", 1); }); },
-                err::kDbItemNotFound);
+  ExpectFailure(err::kDbItemNotFound,
+                [&] { mine->Update([](Recordset& r) { r.SetField("NOPE", 1); }); });
   mine->CancelUpdate();
   theirs->Edit();
   theirs->SetField("DATA_3", "6");
@@ -473,14 +456,12 @@ TEST_F(DbTest, SchemaOperations) {
   EXPECT_TRUE(db_->TableExists("d_30dat"));
   db_->DeleteTable("D_30DAT");
   EXPECT_FALSE(db_->TableExists("D_30DAT"));
-  ExpectFailure([&] { db_->DeleteTable("D_30DAT"); }, err::kDbItemNotFound, {"D_30DAT"});
-  ExpectFailure([&] { db_->CreateTable("D_5DAT", IntervalFields()); }, err::kDbGeneric,
+  ExpectFailure(err::kDbItemNotFound, [&] { db_->DeleteTable("D_30DAT"); }, {"D_30DAT"});
+  ExpectFailure(err::kDbGeneric, [&] { db_->CreateTable("D_5DAT", IntervalFields()); },
                 {"D_5DAT", path_});
-  ExpectFailure(
-      [&] {
-        db_->CreateTable("X", {{"A", "TEXT); DROP TABLE D_5DAT; --"}});
-      },
-      err::kDbSyntax);
+  ExpectFailure(err::kDbSyntax, [&] {
+    db_->CreateTable("X", {{"A", "TEXT); DROP TABLE D_5DAT; --"}});
+  });
 }
 
 TEST_F(DbTest, CompactCopiesIntoANewFile) {
@@ -495,7 +476,7 @@ TEST_F(DbTest, CompactCopiesIntoANewFile) {
   EXPECT_EQ(Count(*copy, "D_DDAT"), 10);
   EXPECT_EQ(Count(*copy, "All"), 10);
   EXPECT_EQ(copy->OpenRecordset("D_DDAT")->Field("DATA_1"), Value("1.50"));
-  ExpectFailure([&] { Database::Compact(path_, to); }, err::kDbGeneric, {to});
+  ExpectFailure(err::kDbGeneric, [&] { Database::Compact(path_, to); }, {to});
 }
 
 TEST_F(DbTest, ClosedDatabaseRefusesWrites) {
@@ -503,10 +484,10 @@ TEST_F(DbTest, ClosedDatabaseRefusesWrites) {
   Store(*rs, 1, "2024/1/5", "DATA_1", "1");
   db_->Close();
   EXPECT_EQ(rs->Field("TAG_ID"), Value(1));  // the rows read stay readable
-  ExpectFailure([&] { rs->Edit(); }, err::kDbGeneric, {"closed"});
-  ExpectFailure([&] { db_->OpenRecordset("D_DDAT"); }, err::kDbGeneric, {"closed"});
+  ExpectFailure(err::kDbGeneric, [&] { rs->Edit(); }, {"closed"});
+  ExpectFailure(err::kDbGeneric, [&] { db_->OpenRecordset("D_DDAT"); }, {"closed"});
   rs->Close();
-  ExpectFailure([&] { rs->MoveFirst(); }, err::kDbGeneric, {"closed"});
+  ExpectFailure(err::kDbGeneric, [&] { rs->MoveFirst(); }, {"closed"});
 }
 
 // Two programs writing the same file at the same time both succeed: the

@@ -2,6 +2,7 @@
 
 #include "platform/db.h"
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori::db {
 namespace {
@@ -44,24 +45,10 @@ TEST(ValueTest, MismatchesAndOverflow) {
   for (const Value& v : {Value(), Value(""), Value("*"), Value("1,5"), Value("inf"), Value("1e"),
                          Value(MakeDateTime(2024, 1, 5))}) {
     SCOPED_TRACE(v.AsText());
-    EXPECT_THROW(
-        {
-          try {
-            v.AsDouble();
-          } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), err::kTypeMismatch);
-            throw;
-          }
-        },
-        Failure);
+    test::ExpectFailure(err::kTypeMismatch, [&] { v.AsDouble(); });
     EXPECT_THROW(v.AsInteger(), Failure);
   }
-  try {
-    Value(1e19).AsInteger();
-    ADD_FAILURE();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number(), err::kOverflow);
-  }
+  test::ExpectFailure(err::kOverflow, [] { Value(1e19).AsInteger(); });
   EXPECT_THROW(Value(5).AsDateTime(), Failure);
   EXPECT_THROW(Value("2024/2/30").AsDateTime(), Failure);
 }

@@ -18,6 +18,8 @@
 #include "gtest/gtest.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -26,17 +28,9 @@ namespace fs = std::filesystem;
 
 class DdeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/velmori-dde-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    SetProgramFolderForTest(folder_);
-  }
   void TearDown() override {
     StopServing();
     if (child_ > 0) KillChild();
-    SetProgramFolderForTest({});
-    fs::remove_all(folder_);
   }
 
   // An engine-like server of items in `items_`: a poke sets an item that
@@ -103,7 +97,8 @@ class DdeTest : public ::testing::Test {
     child_ = -1;
   }
 
-  fs::path folder_;
+  test::TempInstall install_{"velmori-dde"};
+  const fs::path folder_ = install_.folder();
   std::map<std::string, std::string> items_ = {{"txtDDE", "0"}, {"empty", ""}};
   std::unique_ptr<DdeServer> server_;
   std::thread loop_;
@@ -175,12 +170,7 @@ TEST_F(DdeTest, ServerInAnotherProcessAnswers) {
 
 TEST_F(DdeTest, ASecondServerForALiveOneIsRefusedAndTheFirstKeepsItsName) {
   StartServing(MakeServer());
-  try {
-    MakeServer("LXENGINE", "FORM1");
-    ADD_FAILURE() << "a second server was made";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number(), err::kPathFileAccess);
-  }
+  test::ExpectFailure(err::kPathFileAccess, [&] { MakeServer("LXENGINE", "FORM1"); });
   EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE"), "0");
 
   // Once the first has gone, the name is free and nothing is left behind.

@@ -8,19 +8,12 @@
 #include "platform/datetime.h"
 #include "platform/era.h"
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 namespace {
 
-template <typename F>
-int FailureNumber(F&& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using test::ExpectFailure;
 
 TEST(ToInt16Test, RoundsHalvesToEvenAndAllowsBlanks) {
   struct Case {
@@ -51,17 +44,16 @@ TEST(ToInt16Test, RoundsHalvesToEvenAndAllowsBlanks) {
 TEST(ToInt16Test, FailsOnTextAndRange) {
   for (const char* text :
        {"", " ", "abc", "12abc", "1 2", "-", ".", "1e", "1,000", "0x10", "１２"}) {
-    EXPECT_EQ(FailureNumber([&] { ToInt16(text); }), err::kTypeMismatch) << text;
+    SCOPED_TRACE(text);
+    ExpectFailure(err::kTypeMismatch, [&] { ToInt16(text); });
   }
   for (const char* text : {"40000", "32767.5", "-32769", "1e400", "-1e10"}) {
-    EXPECT_EQ(FailureNumber([&] { ToInt16(text); }), err::kOverflow) << text;
+    SCOPED_TRACE(text);
+    ExpectFailure(err::kOverflow, [&] { ToInt16(text); });
   }
-  try {
-    ToInt16("abc");
-    FAIL();
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.description(), "Type mismatch");
-    EXPECT_EQ(failure.source(), "ToInt16");
+  const auto f = test::ExpectFailureFrom("ToInt16", err::kTypeMismatch, [] { ToInt16("abc"); });
+  if (f) {
+    EXPECT_EQ(f->description(), "Type mismatch");
   }
 }
 
@@ -73,12 +65,12 @@ TEST(IntegerRoundingTest, HalvesToEvenAndOverflows) {
   EXPECT_EQ(ToInt32Rounded(59999.6), 60000);
   EXPECT_EQ(ToInt32Rounded(2147483647.4), 2147483647);
   EXPECT_EQ(ToInt32Rounded(-2147483648.5), -2147483648);
-  EXPECT_EQ(FailureNumber([] { ToInt32Rounded(2147483647.5); }), err::kOverflow);
-  EXPECT_EQ(FailureNumber([] { ToInt32Rounded(2147483648.0); }), err::kOverflow);
-  EXPECT_EQ(FailureNumber([] { ToInt32Rounded(NAN); }), err::kOverflow);
+  ExpectFailure(err::kOverflow, [] { ToInt32Rounded(2147483647.5); });
+  ExpectFailure(err::kOverflow, [] { ToInt32Rounded(2147483648.0); });
+  ExpectFailure(err::kOverflow, [] { ToInt32Rounded(NAN); });
   EXPECT_EQ(RoundToInt16(-0.5), 0);
   EXPECT_EQ(RoundToInt16(32766.5), 32766);
-  EXPECT_EQ(FailureNumber([] { RoundToInt16(32767.5); }), err::kOverflow);
+  ExpectFailure(err::kOverflow, [] { RoundToInt16(32767.5); });
 }
 
 TEST(ToDoubleTest, StrictReading) {
@@ -91,8 +83,8 @@ TEST(ToDoubleTest, StrictReading) {
   EXPECT_FALSE(IsNumeric("*"));
   EXPECT_FALSE(IsNumeric(""));
   EXPECT_FALSE(IsNumeric("1e999"));
-  EXPECT_EQ(FailureNumber([] { ToDouble("*"); }), err::kTypeMismatch);
-  EXPECT_EQ(FailureNumber([] { ToDouble("1e999"); }), err::kOverflow);
+  ExpectFailure(err::kTypeMismatch, [] { ToDouble("*"); });
+  ExpectFailure(err::kOverflow, [] { ToDouble("1e999"); });
 }
 
 TEST(ValTest, ReadsTheLeadingNumber) {
@@ -108,7 +100,7 @@ TEST(ValTest, ReadsTheLeadingNumber) {
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.expected) << c.text;
   EXPECT_FALSE(std::signbit(Val("-0")));
-  EXPECT_EQ(FailureNumber([] { Val("1e400"); }), err::kOverflow);
+  ExpectFailure(err::kOverflow, [] { Val("1e400"); });
 }
 
 TEST(GeneralNumberTest, FifteenDigitsAndExponentSwitch) {
@@ -138,7 +130,7 @@ TEST(GeneralNumberTest, FifteenDigitsAndExponentSwitch) {
       {12345678.9, "12345678.9"},
   };
   for (const Case& c : cases) EXPECT_EQ(GeneralNumber(c.v), c.expected) << c.v;
-  EXPECT_EQ(FailureNumber([] { GeneralNumber(INFINITY); }), err::kOverflow);
+  ExpectFailure(err::kOverflow, [] { GeneralNumber(INFINITY); });
 }
 
 struct PatternCase {
@@ -246,7 +238,7 @@ TEST(FormatNumberTest, LiteralsSectionsAndOtherSymbols) {
       {3, "0年", "3年"},
   };
   ExpectFormats(std::begin(cases), std::end(cases));
-  EXPECT_EQ(FailureNumber([] { FormatNumber(NAN, "0"); }), err::kOverflow);
+  ExpectFailure(err::kOverflow, [] { FormatNumber(NAN, "0"); });
 }
 
 TEST(FormatTextTest, NumbersAreFormattedOtherTextsPassUnchanged) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 namespace {
@@ -109,14 +110,8 @@ TEST(EvaluateFormulaTest, Failures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      EvaluateFormula(c.text, Letters);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), c.number);
-      EXPECT_EQ(f.source(), "EvaluateFormula");
-      EXPECT_NE(f.description().find(c.description), std::string::npos) << f.description();
-    }
+    test::ExpectFailureFrom("EvaluateFormula", c.number, [&] { EvaluateFormula(c.text, Letters); },
+                            {c.description});
   }
 }
 
@@ -153,14 +148,9 @@ TEST(EvaluateFormulaTest, NestingIsLimited) {
   for (const std::string& text :
        {std::string(deep, '(') + "1" + std::string(deep, ')'), std::string(n + 1, '(') + "1",
         std::string(deep, '-') + "1", power + "^1"}) {
-    try {
-      EvaluateFormula(text, Letters);
-      ADD_FAILURE() << text.substr(0, 20);
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kInvalidProcedureCall);
-      EXPECT_NE(f.description().find("nested more than 200 levels deep"), std::string::npos)
-          << f.description();
-    }
+    SCOPED_TRACE(text.substr(0, 20));
+    test::ExpectFailure(err::kInvalidProcedureCall, [&] { EvaluateFormula(text, Letters); },
+                        {"nested more than 200 levels deep"});
   }
 }
 

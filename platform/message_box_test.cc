@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/program_folder.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -45,17 +45,6 @@ class ScopedEnv {
 
 class MessageBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/velmori-msgbox-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    SetProgramFolderForTest(folder_);
-  }
-  void TearDown() override {
-    SetProgramFolderForTest({});
-    fs::remove_all(folder_);
-  }
-
   // A stand-in for the box helper: records its arguments and answers with
   // `exit_code` as if clicked.
   void WriteHelper(int exit_code) {
@@ -90,7 +79,8 @@ class MessageBoxTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path folder_;
+  test::TempInstall install_{"velmori-msgbox"};
+  const fs::path folder_ = install_.folder();
 };
 
 constexpr char kOnStderr[] = "確認: 再集計する範囲が正しくありません\n";

@@ -5,14 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <string>
 
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 #include "testsupport/odbc_test_source.h"
 
 namespace velmori::odbc {
 namespace {
 
+using test::ExpectFailureFrom;
 using test::TestOdbcSource;
 
 class OdbcTest : public ::testing::Test {
@@ -26,17 +28,11 @@ class OdbcTest : public ::testing::Test {
     db->Execute("INSERT INTO readings VALUES (4, 0, 0, ?)", {std::string(3000, 'x') + "end"});
   }
 
-  // Runs `query` on the test source; the failure it raises, if any.
-  static std::optional<Failure> FailureOf(const std::string& query,
-                                          const std::string& column = "LXDATA") {
-    try {
-      Connection connection(TestOdbcSource::kName);
-      Result result(connection, query);
-      result.Field(column);
-    } catch (const Failure& f) {
-      return f;
-    }
-    return std::nullopt;
+  // Runs `query` on the test source and reads `column` of its first row.
+  static void ReadFirstRow(const std::string& query, const std::string& column) {
+    Connection connection(TestOdbcSource::kName);
+    Result result(connection, query);
+    result.Field(column);
   }
 };
 
@@ -45,13 +41,7 @@ TEST(OdbcConnectionTextTest, OnlyAPlainNameBecomesAConnection) {
   EXPECT_EQ(ConnectionText("Plant DB 2"), "DSN=Plant DB 2;");
   for (const char* name : {"", "LXDATA;UID=sa;PWD=x", "{LXDATA}", "DRIVER=x", "a}b"}) {
     SCOPED_TRACE(name);
-    try {
-      ConnectionText(name);
-      ADD_FAILURE() << "accepted";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kInvalidProcedureCall);
-      EXPECT_EQ(f.source(), "ODBC");
-    }
+    ExpectFailureFrom("ODBC", err::kInvalidProcedureCall, [&] { ConnectionText(name); });
   }
 }
 
@@ -103,24 +93,14 @@ TEST_F(OdbcTest, FailuresCarryTheDriversNumberAndText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
-    const std::optional<Failure> f = FailureOf(c.query, c.column);
-    ASSERT_TRUE(f.has_value());
-    EXPECT_EQ(f->number(), c.number);
-    EXPECT_EQ(f->source(), "ODBC");
-    EXPECT_NE(f->description().find(c.text), std::string::npos) << f->description();
+    ExpectFailureFrom("ODBC", c.number, [&] { ReadFirstRow(c.query, c.column); }, {c.text});
   }
 }
 
 TEST_F(OdbcTest, AnUnknownDataSourceFailsWithTheDriverManagersText) {
-  try {
-    Connection connection("NO_SUCH_SOURCE");
-    FAIL() << "connected";
-  } catch (const Failure& f) {
-    // The driver manager gives no native number of its own.
-    EXPECT_EQ(f.number(), err::kDbGeneric);
-    EXPECT_EQ(f.source(), "ODBC");
-    EXPECT_NE(f.description().find("IM002"), std::string::npos) << f.description();
-  }
+  // The driver manager gives no native number of its own.
+  ExpectFailureFrom("ODBC", err::kDbGeneric, [] { Connection connection("NO_SUCH_SOURCE"); },
+                    {"IM002"});
 }
 
 TEST_F(OdbcTest, AConnectionServesOneQueryAfterAnother) {

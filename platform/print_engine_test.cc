@@ -13,6 +13,7 @@
 #include "platform/print_engine_pdf.h"
 #include "platform/print_layout.h"
 #include "platform/print_output.h"
+#include "testsupport/temp_folder.h"
 
 namespace velmori {
 namespace {
@@ -113,9 +114,6 @@ Pixel PixelAt(const fs::path& pdf, int32_t x, int32_t y, int dpi = 20) {
 class PrintEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "print_engine_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     out_ = root_ / "out";
     fs::create_directory(out_);
     layout_ = root_ / "test.fed";
@@ -125,7 +123,6 @@ class PrintEngineTest : public ::testing::Test {
   void TearDown() override {
     engine_.reset();
     SetNowForTest(DateTime{-1});
-    fs::remove_all(root_);
   }
 
   std::vector<fs::path> Pdfs() const {
@@ -148,7 +145,9 @@ class PrintEngineTest : public ::testing::Test {
     return files.empty() ? fs::path() : files.back();
   }
 
-  fs::path root_, out_, layout_;
+  test::TempFolder temp_{"print_engine_test"};
+  const fs::path root_ = temp_.folder();
+  fs::path out_, layout_;
   std::unique_ptr<PrintEngine> engine_;
   std::vector<std::string> log_;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "testsupport/temp_folder.h"
 
 namespace velmori {
 namespace {
@@ -109,18 +110,6 @@ TEST(SetProfileValueTest, Table) {
 
 class ProfileFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::path(::testing::TempDir()) / "profile_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    path_ = (dir_ / "VELMORI.ini").string();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
-
   static void Store(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
@@ -132,8 +121,9 @@ class ProfileFileTest : public ::testing::Test {
     return ProfileGetString(path_, section, key, "");
   }
 
-  fs::path dir_;
-  std::string path_;
+  test::TempFolder temp_{"profile_test"};
+  const fs::path dir_ = temp_.folder();
+  const std::string path_ = (dir_ / "VELMORI.ini").string();
 };
 
 TEST_F(ProfileFileTest, MissingFileSectionOrKeyGivesDefault) {

@@ -13,7 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/error.h"
-#include "platform/program_folder.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -22,17 +22,6 @@ namespace fs = std::filesystem;
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/velmori-single-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    SetProgramFolderForTest(folder_);
-  }
-  void TearDown() override {
-    SetProgramFolderForTest({});
-    fs::remove_all(folder_);
-  }
-
   // Another copy of a program: a child process that asks for `name` and
   // then stays until Release(). Returns what the child was told.
   bool StartCopy(const std::string& name) {
@@ -81,7 +70,8 @@ class SingleInstanceTest : public ::testing::Test {
     return locked;
   }
 
-  fs::path folder_;
+  test::TempInstall install_{"velmori-single"};
+  const fs::path folder_ = install_.folder();
   pid_t child_ = -1;
   int release_fd_ = -1;
 };

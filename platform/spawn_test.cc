@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/program_folder.h"
 #include "platform/single_instance.h"
 #include "platform/window_registry.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -35,17 +35,6 @@ constexpr char kRecorder[] =
 
 class SpawnTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/velmori-spawn-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    SetProgramFolderForTest(folder_);
-  }
-  void TearDown() override {
-    SetProgramFolderForTest({});
-    fs::remove_all(folder_);
-  }
-
   void WriteProgram(const std::string& name, const std::string& script) {
     const fs::path path = folder_ / name;
     std::ofstream(path) << script;
@@ -77,7 +66,8 @@ class SpawnTest : public ::testing::Test {
     return record;
   }
 
-  fs::path folder_;
+  test::TempInstall install_{"velmori-spawn"};
+  const fs::path folder_ = install_.folder();
 };
 
 TEST_F(SpawnTest, StartsTheProgramWithTheRestOfTheLineAsOneArgument) {

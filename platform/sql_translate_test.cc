@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori::db {
 namespace {
@@ -83,13 +84,7 @@ TEST(TranslateSqlTest, BadLiteralsFail) {
                          "SELECT * FROM T WHERE D = #2024/1/5", "SELECT * FROM T WHERE A = 'x",
                          "SELECT * FROM [T WHERE A = 1", "SELECT * FROM [] "}) {
     SCOPED_TRACE(in);
-    try {
-      TranslateSql(in);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kDbSyntax);
-      EXPECT_NE(f.description().find(in), std::string::npos) << f.description();
-    }
+    test::ExpectFailure(err::kDbSyntax, [&] { TranslateSql(in); }, {in});
   }
 }
 
@@ -147,12 +142,7 @@ TEST(ParseCriterionTest, Forms) {
   for (const char* bad : {"", "TAG_ID", "TAG_ID = ", "TAG_ID > 5", "TAG_ID = 5 OR X = 1",
                           "TAG_ID = abc", "TAG_ID = 5 AND", "X = 'open", "= 5"}) {
     SCOPED_TRACE(bad);
-    try {
-      ParseCriterion(bad);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kDbSyntax);
-    }
+    test::ExpectFailure(err::kDbSyntax, [&] { ParseCriterion(bad); });
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/program_folder.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -21,16 +22,8 @@ constexpr char kClass[] = "ThunderRT6FormDC";
 
 class WindowRegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/velmori-windows-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    SetProgramFolderForTest(folder_);
-  }
   void TearDown() override {
     if (child_ > 0) KillHolder();
-    SetProgramFolderForTest({});
-    fs::remove_all(folder_);
   }
 
   // Another program that holds the window until it is killed.
@@ -57,7 +50,8 @@ class WindowRegistryTest : public ::testing::Test {
     child_ = -1;
   }
 
-  fs::path folder_;
+  test::TempInstall install_{"velmori-windows"};
+  const fs::path folder_ = install_.folder();
   pid_t child_ = -1;
 };
 

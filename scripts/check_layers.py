@@ -3,8 +3,9 @@
 per program, then tools, tests and benchmarks. A file may include from its
 own folder, from a folder that holds it, and from a lower layer; never from
 a higher layer or from a sibling program. Tests and program entry points may
-reach across (they sit on top of what they test), but no two files may
-include each other through any chain."""
+reach across (they sit on top of what they test), and so may test support
+(testsupport/, any testing/ folder), but no two files may include each other
+through any chain."""
 import os
 import re
 import sys
@@ -56,6 +57,11 @@ def main():
     for path, includes in files.items():
         for inc in includes:
             if inc not in files:
+                continue
+            # Platform's own tests use testsupport/: it stands on platform alone.
+            if folder(path).split('/')[0] == 'testsupport' and \
+                    folder(inc).split('/')[0] not in ('testsupport', 'platform'):
+                faults.append(f'{path} includes {inc}, but test support stands on platform alone')
                 continue
             if exempt(path):
                 continue

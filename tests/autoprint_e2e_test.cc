@@ -16,6 +16,7 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
+#include "testsupport/crlf_lines.h"
 
 namespace velmori {
 namespace {
@@ -89,15 +90,7 @@ class AutoprintE2eTest : public ::testing::Test {
   }
 
   std::vector<std::string> CsvLines(const std::string& name) const {
-    const std::string text = Cp932ToUtf8(plant.Read("CSV/" + name));
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-      const size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) break;
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
+    return test::CrLfLines(Cp932ToUtf8(plant.Read("CSV/" + name)));
   }
 
   PlantFixture plant;

@@ -23,6 +23,7 @@
 #include "core/raw_data.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
+#include "testsupport/crlf_lines.h"
 #include "tools/demo_setup/demo_plant.h"
 #include "tools/demo_setup/plant_schedule.h"
 #include "tools/standin_engine/day_files.h"
@@ -142,9 +143,7 @@ Words Row(const std::vector<std::string>& lines, const std::string& label) {
 Words CsvRow(const fs::path& file, const std::string& label) {
   std::ifstream in(file, std::ios::binary);
   const std::string text = Cp932ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}));
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : test::CrLfLines(text)) {
     Words cells;
     std::istringstream cs(line);
     for (std::string c; std::getline(cs, c, ',');) cells.push_back(c);

@@ -25,6 +25,7 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/spawn.h"
+#include "testsupport/crlf_lines.h"
 
 namespace velmori::fault {
 
@@ -165,17 +166,7 @@ inline std::map<std::string, std::vector<std::string>> Contents(const fs::path& 
 }
 
 // The lines of a log file's text (CR LF ends; a CR inside a line stays).
-inline std::vector<std::string> LogLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+inline std::vector<std::string> LogLines(const std::string& text) { return test::CrLfLines(text); }
 
 // Failure reports in a log's text: the phase lines every run handler
 // writes ("...保存エラー発生") and their detail lines.

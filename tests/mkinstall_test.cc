@@ -16,6 +16,7 @@
 #include "core/schema.h"
 #include "platform/db.h"
 #include "platform/profile.h"
+#include "testsupport/temp_folder.h"
 
 namespace velmori {
 namespace {
@@ -30,13 +31,6 @@ struct FileState {
 
 class MkinstallTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mkinstall_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   // Exit code of `mkinstall folder`; its standard error goes to err_.
   int Run(const fs::path& folder) {
     const std::string cmd = "'" VELMORI_BIN_DIR "/mkinstall' '" + folder.string() + "' >'" +
@@ -65,7 +59,8 @@ class MkinstallTest : public ::testing::Test {
     return files;
   }
 
-  fs::path root_;
+  test::TempFolder temp_{"mkinstall_test"};
+  const fs::path root_ = temp_.folder();
   std::string err_;
 };
 

@@ -8,7 +8,7 @@ std::optional<Failure> ExpectFailure(int number, const std::function<void()>& fn
                                      std::initializer_list<std::string> texts,
                                      std::source_location where) {
   const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()),
-                                     "ExpectFailure");
+                                     "expected failure " + std::to_string(number));
   try {
     fn();
   } catch (const Failure& f) {
@@ -18,8 +18,20 @@ std::optional<Failure> ExpectFailure(int number, const std::function<void()>& fn
     }
     return f;
   }
-  ADD_FAILURE() << "no failure, expected " << number;
+  ADD_FAILURE() << "no failure";
   return std::nullopt;
+}
+
+std::optional<Failure> ExpectFailureFrom(const std::string& source, int number,
+                                         const std::function<void()>& fn,
+                                         std::initializer_list<std::string> texts,
+                                         std::source_location where) {
+  std::optional<Failure> f = ExpectFailure(number, fn, texts, where);
+  if (f) {
+    const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "");
+    EXPECT_EQ(f->source(), source) << f->what();
+  }
+  return f;
 }
 
 }  // namespace velmori::test

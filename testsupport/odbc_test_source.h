@@ -35,8 +35,8 @@ class TestOdbcSource {
     // The name the Debian package registers the driver under; the driver
     // manager finds it in its own library folder.
     folder_.Write("odbcinst.ini", "[SQLite3]\nDriver=libsqlite3odbc.so\n");
-    folder_.Write("odbc.ini", std::string("[") + kName + "]\nDriver=SQLite3\nDatabase=" +
-                                  database().string() + "\n");
+    folder_.Write("odbc.ini", std::string("[") + kName +
+                                  "]\nDriver=SQLite3\nDatabase=" + database().string() + "\n");
     setenv("ODBCSYSINI", folder_.folder().c_str(), 1);
     setenv("ODBCINI", folder_.Path("odbc.ini").c_str(), 1);
   }

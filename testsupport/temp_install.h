@@ -2,8 +2,9 @@
 #define VELMORI_TESTSUPPORT_TEMP_INSTALL_H_
 
 // A throw-away program folder for tests: a temporary folder set as the
-// program folder while it lives.
+// program folder while it lives; the folder before it is set again after.
 
+#include <filesystem>
 #include <string>
 
 #include "testsupport/temp_folder.h"
@@ -13,9 +14,10 @@ namespace velmori::test {
 class TempInstall : public TempFolder {
  public:
   explicit TempInstall(const std::string& name = "velmori-test");
-  // Returns to the real program folder unless another installation has
-  // been set since.
   ~TempInstall();
+
+ private:
+  std::filesystem::path previous_;
 };
 
 }  // namespace velmori::test

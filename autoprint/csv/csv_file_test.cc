@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "testsupport/temp_install.h"
 #include "platform/error.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
 
+using test::ExpectFailure;
 using test::TempInstall;
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
@@ -21,15 +23,6 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
     names.push_back(e.path().filename().string());
   }
   return names;
-}
-
-int FailureNumber(const CsvFile& file, const std::filesystem::path& target) {
-  try {
-    file.Save(target);
-  } catch (const Failure& f) {
-    return f.number();
-  }
-  return 0;
 }
 
 TEST(CsvFileTest, WritesCp932LinesWithCrLf) {
@@ -58,14 +51,14 @@ TEST(CsvFileTest, AFailedSaveLeavesNothingBehind) {
   CsvFile file;
   file.AddLine("x");
   // No such folder.
-  EXPECT_EQ(FailureNumber(file, install.Path("missing/out.csv")), err::kPathNotFound);
+  ExpectFailure(err::kPathNotFound, [&] { file.Save(install.Path("missing/out.csv")); });
   // A folder in the target's place.
   std::filesystem::create_directories(install.Path("dir.csv"));
-  EXPECT_EQ(FailureNumber(file, install.Path("dir.csv")), err::kPathFileAccess);
+  ExpectFailure(err::kPathFileAccess, [&] { file.Save(install.Path("dir.csv")); });
   // A read-only file stays as it is.
   install.Write("locked.csv", "old\r\n");
   ::chmod(install.Path("locked.csv").c_str(), 0444);
-  EXPECT_EQ(FailureNumber(file, install.Path("locked.csv")), err::kPermissionDenied);
+  ExpectFailure(err::kPermissionDenied, [&] { file.Save(install.Path("locked.csv")); });
   EXPECT_EQ(install.Read("locked.csv"), "old\r\n");
   auto names = Names(install.folder());
   std::sort(names.begin(), names.end());

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/raw_data_writer.h"
-#include "testsupport/temp_install.h"
 #include "platform/datetime.h"
 #include "platform/db.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori::test {
 

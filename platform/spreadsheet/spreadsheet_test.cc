@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/program_folder.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ExpectFailureFrom;
 
 // Processes whose command line mentions `marker`: the office keeps its
 // profile beneath the program folder, so a folder of our own finds ours.
@@ -44,33 +46,9 @@ std::string Magic(const fs::path& file) {
   return std::string(bytes, 4);
 }
 
-// Expects a Failure whose description holds every one of `parts`.
-template <typename Fn>
-void ExpectFailure(Fn fn, int number, std::initializer_list<std::string> parts) {
-  try {
-    fn();
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number(), number) << f.description();
-    EXPECT_EQ(f.source(), kSpreadsheetSource);
-    for (const std::string& part : parts) {
-      EXPECT_NE(f.description().find(part), std::string::npos) << f.description();
-    }
-  }
-}
-
 class SpreadsheetTest : public ::testing::Test {
  protected:
-  SpreadsheetTest() {
-    char pattern[] = "/tmp/velmori-sheet-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    SetProgramFolderForTest(folder_);
-  }
-  ~SpreadsheetTest() override {
-    ShutDownOffice();
-    SetProgramFolderForTest({});
-    fs::remove_all(folder_);
-  }
+  ~SpreadsheetTest() override { ShutDownOffice(); }
 
   // The link workbook of the tests: two named inputs, a result computed
   // from them, a text, an error and an empty cell.
@@ -95,7 +73,8 @@ class SpreadsheetTest : public ::testing::Test {
     return path;
   }
 
-  fs::path folder_;
+  test::TempInstall install_{"velmori-sheet"};
+  const fs::path folder_ = install_.folder();
 };
 
 // A process standing for an office whose program died: it carries the
@@ -181,20 +160,25 @@ TEST_F(SpreadsheetTest, WorkbookIsWrittenComputedSavedAndReadBack) {
   EXPECT_DOUBLE_EQ(original.Sheet("Ledrix").Read("Result_out").number, 4);
   original.Close();
 
-  ExpectFailure([&] { sheet.Read("Missing_name"); }, err::kApplicationDefined,
-                {"Missing_name", "Ledrix", work.string()});
-  ExpectFailure([&] { sheet.SetNumber("", 1); }, err::kApplicationDefined, {work.string()});
-  ExpectFailure([&] { sheet.Read("Pair_out"); }, err::kTypeMismatch, {"Pair_out"});
-  ExpectFailure([&] { copy.Sheet("Sheet9"); }, err::kSubscriptOutOfRange,
-                {"Sheet9", work.string()});
-  ExpectFailure([&] { Workbook::Open(folder_ / "none.xls"); }, err::kFileNotFound,
-                {(folder_ / "none.xls").string()});
+  ExpectFailureFrom(kSpreadsheetSource, err::kApplicationDefined,
+                    [&] { sheet.Read("Missing_name"); }, {"Missing_name", "Ledrix", work.string()});
+  ExpectFailureFrom(kSpreadsheetSource, err::kApplicationDefined, [&] { sheet.SetNumber("", 1); },
+                    {work.string()});
+  ExpectFailureFrom(kSpreadsheetSource, err::kTypeMismatch, [&] { sheet.Read("Pair_out"); },
+                    {"Pair_out"});
+  ExpectFailureFrom(kSpreadsheetSource, err::kSubscriptOutOfRange, [&] { copy.Sheet("Sheet9"); },
+                    {"Sheet9", work.string()});
+  ExpectFailureFrom(kSpreadsheetSource, err::kFileNotFound,
+                    [&] { Workbook::Open(folder_ / "none.xls"); },
+                    {(folder_ / "none.xls").string()});
   // The office reads a text file as a sheet of text: no sheet "Ledrix".
   std::ofstream(folder_ / "garbage.xls") << "not a workbook";
-  ExpectFailure([&] { Workbook::Open(folder_ / "garbage.xls").Sheet("Ledrix"); },
-                err::kSubscriptOutOfRange, {(folder_ / "garbage.xls").string()});
+  ExpectFailureFrom(kSpreadsheetSource, err::kSubscriptOutOfRange,
+                    [&] { Workbook::Open(folder_ / "garbage.xls").Sheet("Ledrix"); },
+                    {(folder_ / "garbage.xls").string()});
   copy.Close();
-  ExpectFailure([&] { sheet.Read("Result_out"); }, err::kApplicationDefined, {"closed"});
+  ExpectFailureFrom(kSpreadsheetSource, err::kApplicationDefined, [&] { sheet.Read("Result_out"); },
+                    {"closed"});
 
   EXPECT_EQ(OfficeStartCount(), starts + 1);
 }
@@ -222,7 +206,8 @@ TEST_F(SpreadsheetTest, OtherFormatsAreKeptAndTheOfficeEndsWithNothingLeft) {
   EXPECT_FALSE(OfficeRunning());
   EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
   // What was open went with the office; the next workbook starts a new one.
-  ExpectFailure([&] { sheet.Read("Result_out"); }, err::kApplicationDefined, {"office"});
+  ExpectFailureFrom(kSpreadsheetSource, err::kApplicationDefined, [&] { sheet.Read("Result_out"); },
+                    {"office"});
   EXPECT_DOUBLE_EQ(
       Workbook::Open(folder_ / "workFormat.ods").Sheet("Ledrix").Read("Result_out").number, 8);
   EXPECT_EQ(OfficeStartCount(), starts + 2);
@@ -233,7 +218,8 @@ TEST_F(SpreadsheetTest, OtherFormatsAreKeptAndTheOfficeEndsWithNothingLeft) {
   Worksheet doomed_sheet = doomed.Sheet("Ledrix");
   for (pid_t pid : ProcessesMentioning(folder_.string())) kill(pid, SIGKILL);
   for (int i = 0; i < 3; ++i) {
-    ExpectFailure([&] { doomed_sheet.Read("Result_out"); }, err::kApplicationDefined, {"office"});
+    ExpectFailureFrom(kSpreadsheetSource, err::kApplicationDefined,
+                      [&] { doomed_sheet.Read("Result_out"); }, {"office"});
   }
   EXPECT_DOUBLE_EQ(
       Workbook::Open(folder_ / "workFormat.ods").Sheet("Ledrix").Read("Result_out").number, 8);

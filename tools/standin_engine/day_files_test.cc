@@ -9,8 +9,8 @@
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
 #include "platform/cp932.h"
-#include "tools/standin_engine/synthetic_signal.h"
 #include "testsupport/temp_install.h"
+#include "tools/standin_engine/synthetic_signal.h"
 
 namespace velmori {
 namespace {
