@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/cp932.h"
+#include "platform/db.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -19,7 +20,18 @@ std::string& ProgramNameStorage() {
 
 }  // namespace
 
-void SetProgramName(std::string name) { ProgramNameStorage() = std::move(name); }
+void SetProgramName(std::string name) {
+  ProgramNameStorage() = std::move(name);
+  // Every program names itself first, before it opens a database; this is
+  // where it learns to say that a database lies on a network file system.
+  db::SetNetworkDatabaseNotice([](const std::string& path) {
+    try {
+      WriteErrorLog(kNetworkDatabaseMessage, path, kErrorLogIndex);
+    } catch (const std::exception&) {
+      // Only a warning: a log that cannot be written must not stop the run.
+    }
+  });
+}
 const std::string& ProgramName() { return ProgramNameStorage(); }
 
 std::string ErrorLogLine(DateTime at, std::string_view message, std::string_view value,

@@ -15,6 +15,11 @@
 
 namespace velmori {
 
+// Logged once per run when a database lies on a network file system, with
+// its path as the value.
+inline constexpr std::string_view kNetworkDatabaseMessage =
+    "ﾈｯﾄﾜｰｸ上のDBです(同時に書込めるのは1台のPCのみ)";
+
 // Index every caller of the system passes.
 constexpr int16_t kErrorLogIndex = 999;
 
@@ -41,7 +46,9 @@ void ReportRunFailure(std::string_view phase_text, const Failure& failure) noexc
 Failure AsFailure(const std::exception& e);
 
 // Name that failures raised by the programs' own routines carry as their
-// source, as the runtime named the program that raised them.
+// source, as the runtime named the program that raised them. Also makes
+// the program log, once, that it opened a database on a network file
+// system.
 void SetProgramName(std::string name);
 const std::string& ProgramName();
 

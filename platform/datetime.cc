@@ -76,6 +76,22 @@ DateTime DateOnly(DateTime t) { return DateTime{FloorDiv(t.seconds, 86400) * 864
 namespace {
 bool g_test_clock_set = false;
 DateTime g_test_clock;
+
+// A clock setting that does not parse must never fall back to the real
+// clock: a replay or a test would then write, and purge by, hours of the
+// real day. Checked before main, so a program so started does nothing at
+// all (no flag raised, no log written with a wrong date) and says why.
+[[maybe_unused]] const bool kClockSettingChecked = [] {
+  const char* env = std::getenv("VELMORI_NOW");
+  DateTime at;
+  if (env != nullptr && *env != '\0' && !ParseDateTime(env, &at)) {
+    std::fprintf(stderr,
+                 "VELMORI_NOW=\"%s\" is no date-time (yyyy/mm/dd hh:nn:ss): nothing done\n",
+                 env);
+    std::_Exit(2);
+  }
+  return true;
+}();
 }  // namespace
 
 void SetNowForTest(DateTime t) {
@@ -91,6 +107,7 @@ DateTime Now() {
     DateTime at;
     Origin() {
       const char* env = std::getenv("VELMORI_NOW");
+      // Checked before main: a text that is set here parses.
       if (env != nullptr && *env != '\0') fixed = ParseDateTime(env, &at);
     }
   } origin;

@@ -44,7 +44,9 @@ int DaysInMonth(int year, int month);
 
 // The local clock. For demonstrations and whole-program tests the
 // environment variable VELMORI_NOW ("yyyy/mm/dd hh:nn:ss") sets the moment
-// at which the process started; the clock then runs on from there.
+// at which the process started; the clock then runs on from there. A
+// program started with a VELMORI_NOW that is no date-time ends before its
+// main with exit status 2 and a line on standard error.
 DateTime Now();
 // Fixes the clock of this process for a test; a negative seconds value
 // gives the real clock back.

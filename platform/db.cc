@@ -11,6 +11,7 @@
 
 #include "platform/db_connection.h"
 #include "platform/error.h"
+#include "platform/network_storage.h"
 #include "platform/sql_translate.h"
 
 namespace velmori::db {
@@ -57,6 +58,18 @@ std::vector<std::string> SplitParameters(const std::string& text) {
   return out;
 }
 
+std::function<void(const std::string&)>& NetworkDatabaseNotice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
+}
+
+void NoticeIfOnNetwork(const std::string& path) {
+  static bool told = false;
+  if (told || !NetworkDatabaseNotice() || !IsOnNetworkFileSystem(path)) return;
+  told = true;
+  NetworkDatabaseNotice()(path);
+}
+
 // An engine handle on an existing file, set to wait for other programs.
 std::shared_ptr<Connection> Connect(const std::string& path, const char* source) {
   auto conn = std::make_shared<Connection>();
@@ -69,6 +82,7 @@ std::shared_ptr<Connection> Connect(const std::string& path, const char* source)
   }
   sqlite3_extended_result_codes(conn->db, 1);
   sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
+  NoticeIfOnNetwork(path);
   return conn;
 }
 
@@ -129,6 +143,10 @@ std::optional<StoredQuery> FindQuery(Connection& conn, const std::string& name) 
 }
 
 }  // namespace
+
+void SetNetworkDatabaseNotice(std::function<void(const std::string& path)> notice) {
+  NetworkDatabaseNotice() = std::move(notice);
+}
 
 Database::Database(std::shared_ptr<Connection> conn, std::string path)
     : conn_(std::move(conn)), path_(std::move(path)) {}

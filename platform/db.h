@@ -186,6 +186,11 @@ struct FieldDef {
   bool not_null = false;
 };
 
+// Told once per process, with the file's path, when a database that lies
+// on a network file system is opened: the engine's write-ahead log is safe
+// among the processes of one host only, so the programs log the fact.
+void SetNetworkDatabaseNotice(std::function<void(const std::string& path)> notice);
+
 class Database {
  public:
   ~Database();

@@ -3,7 +3,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "platform/error.h"
 
@@ -90,6 +93,41 @@ db::Value ReadText(SQLHSTMT stmt, SQLUSMALLINT column) {
   return db::Value(std::move(text));
 }
 
+// Cancels a statement that runs past its limit. Drivers are free to ignore
+// SQL_ATTR_QUERY_TIMEOUT (the SQLite driver does for a query that computes
+// without end), so the limit is also kept here: SQLCancel from another
+// thread is how ODBC stops a statement that is executing.
+class QueryWatch {
+ public:
+  QueryWatch(SQLHSTMT stmt, std::chrono::seconds limit)
+      : thread_([this, stmt, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
+            expired_ = true;
+            SQLCancel(stmt);
+          }
+        }) {}
+  ~QueryWatch() { Stop(); }
+
+  // Ends the watch; true when the statement was cancelled.
+  bool Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return expired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  bool expired_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 std::string ConnectionText(std::string_view data_source_name) {
@@ -114,8 +152,8 @@ struct Connection::Handles {
   }
 };
 
-Connection::Connection(std::string_view data_source_name)
-    : handles_(std::make_unique<Handles>()) {
+Connection::Connection(std::string_view data_source_name, TimeLimits limits)
+    : handles_(std::make_unique<Handles>()), limits_(limits) {
   std::string text = ConnectionText(data_source_name);
   Handles& h = *handles_;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.env))) {
@@ -126,6 +164,11 @@ Connection::Connection(std::string_view data_source_name)
                       reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_OV_ODBC3)), 0),
         SQL_HANDLE_ENV, h.env, "SQLSetEnvAttr");
   Check(SQLAllocHandle(SQL_HANDLE_DBC, h.env, &h.dbc), SQL_HANDLE_ENV, h.env, "SQLAllocHandle");
+  // Drivers that cannot keep a limit say so with a warning; the connection
+  // goes ahead without it.
+  const auto login = static_cast<uintptr_t>(limits.login.count());
+  SQLSetConnectAttr(h.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
+  SQLSetConnectAttr(h.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
   // No prompt: the batch programs run unattended, so a data source that
   // lacks what its driver needs fails here instead of asking.
   Check(SQLDriverConnect(h.dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
@@ -148,21 +191,37 @@ Result::Result(Connection& connection, std::string_view query) {
   Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
   statement_.reset(stmt);
 
+  const std::chrono::seconds limit = connection.limits_.query;
+  const auto seconds = static_cast<uintptr_t>(limit.count());
+  SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+
   std::string text(query);
+  QueryWatch watch(stmt, limit);
+  // Each ODBC call resets the statement's diagnostics, so a failure is
+  // checked before the next call; a cancelled statement fails as such,
+  // whatever the driver made of the cancel.
+  const auto check = [&](SQLRETURN rc, const char* call) {
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA && watch.Stop()) {
+      throw Failure(err::kDbGeneric, kSource,
+                    "the query gave no row within " + std::to_string(limit.count()) +
+                        " s and was cancelled");
+    }
+    Check(rc, SQL_HANDLE_STMT, stmt, call);
+  };
   const SQLRETURN r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
                                     static_cast<SQLINTEGER>(text.size()));
   // SQL_NO_DATA: a searched UPDATE or DELETE that met no row; no result
   // set either way, which the column count tells below.
-  if (r != SQL_NO_DATA) Check(r, SQL_HANDLE_STMT, stmt, "SQLExecDirect");
+  if (r != SQL_NO_DATA) check(r, "SQLExecDirect");
 
   SQLSMALLINT columns = 0;
-  Check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt, "SQLNumResultCols");
+  check(SQLNumResultCols(stmt, &columns), "SQLNumResultCols");
   if (columns == 0) {
     throw Failure(err::kInvalidProcedureCall, kSource, "the query gave no rows to read");
   }
   const SQLRETURN fetched = SQLFetch(stmt);
   if (fetched == SQL_NO_DATA) return;
-  Check(fetched, SQL_HANDLE_STMT, stmt, "SQLFetch");
+  check(fetched, "SQLFetch");
   eof_ = false;
 }
 

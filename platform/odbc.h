@@ -12,6 +12,7 @@
 // native number (the driver manager's own, such as an unknown data source)
 // carries err::kDbGeneric, the number of a failed ODBC call.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,11 +31,19 @@ std::string ConnectionText(std::string_view data_source_name);
 
 class Result;
 
+// How long a data source may take. A source that stops answering must cost
+// one tag's cell, not the hour: the log-on and each query are bounded, and
+// a query still running at its limit is cancelled and fails.
+struct TimeLimits {
+  std::chrono::seconds login{30};
+  std::chrono::seconds query{30};
+};
+
 // One open connection; disconnected and released when destroyed. The
 // driver is never allowed to prompt: the programs run unattended.
 class Connection {
  public:
-  explicit Connection(std::string_view data_source_name);
+  explicit Connection(std::string_view data_source_name, TimeLimits limits = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -43,6 +52,7 @@ class Connection {
   friend class Result;
   struct Handles;
   std::unique_ptr<Handles> handles_;
+  TimeLimits limits_;
 };
 
 // The rows of one query, standing on the first of them. The query text is
@@ -52,7 +62,8 @@ class Result {
  public:
   // Runs the query and fetches its first row. A statement that yields no
   // rows to read at all (no result set) is an invalid-procedure-call
-  // Failure.
+  // Failure; one that has not given its first row within the connection's
+  // query limit is cancelled and is a Failure that says so.
   Result(Connection& connection, std::string_view query);
   ~Result();
   Result(const Result&) = delete;

@@ -103,6 +103,24 @@ TEST_F(OdbcTest, AnUnknownDataSourceFailsWithTheDriverManagersText) {
                     {"IM002"});
 }
 
+TEST_F(OdbcTest, AQueryThatNeverEndsIsCancelledAtItsLimit) {
+  // Counts without end: the driver never hands out a first row.
+  Connection connection(TestOdbcSource::kName, TimeLimits{.query = std::chrono::seconds(1)});
+  try {
+    Result result(connection,
+                  "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                  "SELECT max(x) AS LXDATA FROM c");
+    FAIL() << "the query ended";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.source(), "ODBC");
+    EXPECT_NE(f.description().find("within 1 s and was cancelled"), std::string::npos)
+        << f.description();
+  }
+  // The connection serves the next query.
+  Result result(connection, "SELECT whole AS LXDATA FROM readings WHERE id = 3");
+  EXPECT_EQ(result.Field("LXDATA"), int64_t{9});
+}
+
 TEST_F(OdbcTest, AConnectionServesOneQueryAfterAnother) {
   Connection connection(TestOdbcSource::kName);
   EXPECT_THROW(Result(connection, "SELECT nonsense FROM"), Failure);

@@ -144,6 +144,21 @@ TEST_F(ConfigFaultTest, AReadOnlyFileLogsThatTheFlagCannotBeWritten) {
   EXPECT_TRUE(plant.Read("VELMORI.ini") == ini);
 }
 
+TEST_F(ConfigFaultTest, AClockSettingThatDoesNotParseStopsEveryProgramBeforeItStarts) {
+  const std::string ini_before = plant.Read("VELMORI.ini");
+  for (const char* program : {"集計", "fivecount", "halfcount", "snapcount", "autoprint"}) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(Run(program, "2024/13/05 12:01:00"), 2);
+    EXPECT_NE(plant.Read("output.txt").find("VELMORI_NOW=\"2024/13/05 12:01:00\" is no date-time"),
+              std::string::npos);
+  }
+  // Nothing was done: no flag raised, no log, no row.
+  EXPECT_EQ(plant.Read("VELMORI.ini"), ini_before);
+  EXPECT_FALSE(fs::exists(plant.Path("LXLOG")) && !fs::is_empty(plant.Path("LXLOG")));
+  fault::RawDb data(plant.Path("LX_DataBase/LXData.mdb"));
+  EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_DDAT"), "0");
+}
+
 TEST_F(ConfigFaultTest, NoFileFailsTheRunAtItsFirstNumber) {
   fs::remove(plant.Path("VELMORI.ini"));
   ASSERT_EQ(Run("集計", "2024/01/05 11:05:00"), 1);
