@@ -1,6 +1,7 @@
 #include "autoprint/csv_names.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/format.h"
 
@@ -46,27 +47,32 @@ std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime no
   return folder + "/" + name + number + ".csv";
 }
 
-std::string PeriodDateText(int16_t report_kind, DateTime day, int16_t western_year) {
+std::string PeriodDateText(ReportKind report_kind, DateTime day, int16_t western_year) {
   const bool western = western_year != 0;
   switch (report_kind) {
-    case 2:
+    case ReportKind::kMonthly:
       return FormatDateTime(day, western ? "yyyy年 m月" : "ggg e年 m月");
-    case 3:
+    case ReportKind::kYearly:
       return FormatDateTime(day, western ? "yyyy年度" : "ggg e年度");
     default:
       return FormatDateTime(day, western ? "yyyy年 m月 d日 aaaa" : "ggg e年 m月 d日 aaaa");
   }
 }
 
-std::string PeriodTitleOf(int16_t report_kind, DateTime now, int16_t western_year) {
+std::string PeriodTitleOf(ReportKind report_kind, DateTime now, int16_t western_year) {
   switch (report_kind) {
-    case 2:
-      return PeriodDateText(2, MonthlyDay(now), western_year);
-    case 3:
-      return PeriodDateText(3, YearlyDay(now), western_year);
+    case ReportKind::kMonthly:
+      return PeriodDateText(ReportKind::kMonthly, MonthlyDay(now), western_year);
+    case ReportKind::kYearly:
+      return PeriodDateText(ReportKind::kYearly, YearlyDay(now), western_year);
     default:
-      return PeriodDateText(1, DailyDay(now), western_year);
+      return PeriodDateText(ReportKind::kDaily, DailyDay(now), western_year);
   }
+}
+
+std::string PeriodRowLabel(ReportKind report_kind, int v) {
+  if (report_kind != ReportKind::kDaily) return std::to_string(v);
+  return (v < 10 ? "0" : "") + std::to_string(v) + ":00";
 }
 
 }  // namespace velmori

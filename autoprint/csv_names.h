@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "autoprint/report_kind.h"
 #include "platform/datetime.h"
 
 namespace velmori {
@@ -27,14 +28,18 @@ enum class CsvFileKind {
 std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime now, int16_t page);
 
 // The date of a report period as its files and sheets show it: the day
-// (1 daily), its month (2 monthly) or its year (3 yearly), with the western
-// year when western_year is not 0, else the Japanese era.
-std::string PeriodDateText(int16_t report_kind, DateTime day, int16_t western_year);
+// (daily), its month (monthly) or its year (yearly), with the western year
+// when western_year is not 0, else the Japanese era.
+std::string PeriodDateText(ReportKind report_kind, DateTime day, int16_t western_year);
 
-// Line 2 of every CSV file of a report (1 daily, 2 monthly, 3 yearly):
-// yesterday's date, the month 27 days ago or the year 365 days ago, with
-// the western year when western_year is not 0, else the Japanese era.
-std::string PeriodTitleOf(int16_t report_kind, DateTime now, int16_t western_year);
+// Line 2 of every CSV file of a report: yesterday's date (daily), the
+// month 27 days ago (monthly) or the year 365 days ago (yearly), with the
+// western year when western_year is not 0, else the Japanese era.
+std::string PeriodTitleOf(ReportKind report_kind, DateTime now, int16_t western_year);
+
+// The label of a row of a period report, files and sheets alike: "08:00"
+// for the hours of a day, "8" for days and months.
+std::string PeriodRowLabel(ReportKind report_kind, int v);
 
 }  // namespace velmori
 

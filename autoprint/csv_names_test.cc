@@ -41,23 +41,24 @@ TEST(CsvFilePathTest, FolderIsTakenAsItStands) {
 }
 
 TEST(PeriodTitleTest, WesternAndEraYears) {
+  using enum ReportKind;
   const DateTime run = MakeDateTime(2024, 3, 5, 6, 30);
   const struct {
-    int16_t kind;
+    ReportKind kind;
     DateTime now;
     int16_t western;
     const char* title;
   } cases[] = {
-      {1, run, 1, "2024年 3月 4日 月曜日"},
-      {1, run, 0, "令和 6年 3月 4日 月曜日"},
-      {1, run, -1, "2024年 3月 4日 月曜日"},
-      {2, run, 1, "2024年 2月"},
-      {2, run, 0, "令和 6年 2月"},
-      {3, run, 1, "2023年度"},
-      {3, run, 0, "令和 5年度"},
+      {kDaily, run, 1, "2024年 3月 4日 月曜日"},
+      {kDaily, run, 0, "令和 6年 3月 4日 月曜日"},
+      {kDaily, run, -1, "2024年 3月 4日 月曜日"},
+      {kMonthly, run, 1, "2024年 2月"},
+      {kMonthly, run, 0, "令和 6年 2月"},
+      {kYearly, run, 1, "2023年度"},
+      {kYearly, run, 0, "令和 5年度"},
       // Yesterday across the change of era.
-      {1, MakeDateTime(2019, 5, 1, 1, 0), 0, "平成 31年 4月 30日 火曜日"},
-      {1, MakeDateTime(2019, 5, 2, 1, 0), 0, "令和 1年 5月 1日 水曜日"},
+      {kDaily, MakeDateTime(2019, 5, 1, 1, 0), 0, "平成 31年 4月 30日 火曜日"},
+      {kDaily, MakeDateTime(2019, 5, 2, 1, 0), 0, "令和 1年 5月 1日 水曜日"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PeriodTitleOf(c.kind, c.now, c.western), c.title) << c.title;

@@ -23,19 +23,19 @@ using db::RecordsetType;
 
 // What tells the three reports apart in the master database.
 struct ReportTables {
-  int16_t kind;
+  ReportKind kind;
   const char* sort_query;
   const char* data_table;
   const char* page_query;
   const char* print_list;
 };
 
-constexpr ReportTables kDaily = {1, "日報情報ソート", "D_DDAT", "日報情報ページ単位抽出",
-                                 "日報出力ページ"};
-constexpr ReportTables kMonthly = {2, "月報情報ソート", "D_MDAT", "月報情報ページ単位抽出",
-                                   "月報出力ページ"};
-constexpr ReportTables kYearly = {3, "年報情報ソート", "D_YDAT", "年報情報ページ単位抽出",
-                                  "年報出力ページ"};
+constexpr ReportTables kDaily = {ReportKind::kDaily, "日報情報ソート", "D_DDAT",
+                                 "日報情報ページ単位抽出", "日報出力ページ"};
+constexpr ReportTables kMonthly = {ReportKind::kMonthly, "月報情報ソート", "D_MDAT",
+                                   "月報情報ページ単位抽出", "月報出力ページ"};
+constexpr ReportTables kYearly = {ReportKind::kYearly, "年報情報ソート", "D_YDAT",
+                                  "年報情報ページ単位抽出", "年報出力ページ"};
 
 int16_t ToPageNumber(const db::Value& value) {
   const int64_t n = value.AsInteger();  // Null or a text that is no number fails here
@@ -116,13 +116,13 @@ class Dispatcher {
 
   void StartBlock(const ReportTables& tables, int16_t row_count, int16_t first_row_label) {
     CurrentReport& r = report();
-    r.ReportKind = tables.kind;
-    r.SortQueryName = tables.sort_query;
-    r.DataTableName = tables.data_table;
-    r.PageQueryName = tables.page_query;
-    r.RowCount = row_count;
-    r.FirstRowLabel = first_row_label;
-    r.PageCount = PageCountOf(*run_.MasterDb, tables.sort_query);
+    r.kind = tables.kind;
+    r.sort_query = tables.sort_query;
+    r.data_table = tables.data_table;
+    r.page_query = tables.page_query;
+    r.row_count = row_count;
+    r.first_row_label = first_row_label;
+    r.page_count = PageCountOf(*run_.master, tables.sort_query);
   }
 
   // The report date is the clock less `days_back`, read just before the call.
@@ -135,11 +135,11 @@ class Dispatcher {
   void Export(ExporterCall call, CsvFileKind file, int16_t page) {
     const DateTime now = Now();
     const std::string path = CsvFilePath(settings().csv_folder, file, now, page);
-    report().PeriodTitle = PeriodTitleOf(report().ReportKind, now, settings().western_year);
+    report().period_title = PeriodTitleOf(report().kind, now, settings().western_year);
     (exporters_.*call)(run_, path, page, now);
   }
 
-  // The monthly and yearly blocks: one sbCsvOut file per selected page.
+  // The monthly and yearly blocks: one ExportPeriodCsv file per selected page.
   void ExportReportPages(const ReportTables& tables, CsvFileKind file);
 
   AutoprintRun& run_;
@@ -153,70 +153,70 @@ void Dispatcher::DailyBlock() {
   StartBlock(kDaily, 24, s.calendar.day_start_hour);
 
   if (s.fixed_time_print == 1) {
-    Print(&ReportPrinters::sbPrintOut, 1);
-    r.RowCount = 7;
-    Print(&ReportPrinters::sbPrintOutWeek, 1);
-    r.RowCount = 48;
-    r.DataTableName = "D_30DAT";
-    Print(&ReportPrinters::sbPrintOut30Min, 1);
+    Print(&ReportPrinters::PrintPeriodReport, 1);
+    r.row_count = 7;
+    Print(&ReportPrinters::PrintWeeklyReport, 1);
+    r.row_count = 48;
+    r.data_table = "D_30DAT";
+    Print(&ReportPrinters::PrintHalfHourReport, 1);
     if (s.five_minute_data) {
-      r.RowCount = 288;
-      r.DataTableName = "D_5DAT";
-      Print(&ReportPrinters::sbPrintOut5Min, 1);
+      r.row_count = 288;
+      r.data_table = "D_5DAT";
+      Print(&ReportPrinters::PrintFiveMinuteReport, 1);
     }
-    r.DataTableName = "D_DDAT";
+    r.data_table = "D_DDAT";
   }
 
   if (s.csv_export != 1) return;
   // A folder text ending in ":" named a drive, whose root needs no making.
   const bool make_folder = s.csv_folder.empty() || s.csv_folder.back() != ':';
-  const int last_page = r.PageCount;  // taken once, before the first page
+  const int last_page = r.page_count;  // taken once, before the first page
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
-    if (!PageSelected(*run_.MasterDb, kDaily.print_list, page)) continue;
+    if (!PageSelected(*run_.master, kDaily.print_list, page)) continue;
     if (make_folder) EnsureCsvFolder(s.csv_folder);
-    // The raw five-minute file changes RowCount and FirstRowLabel for its
+    // The raw five-minute file changes row_count and first_row_label for its
     // own use, so every page starts from the daily values again.
-    r.RowCount = 24;
-    r.FirstRowLabel = s.calendar.day_start_hour;
-    r.DataTableName = "D_DDAT";
-    Export(&ReportExporters::sbCsvOut, CsvFileKind::kDaily, page);
-    r.RowCount = 7;
-    Export(&ReportExporters::sbCsvOutWeek, CsvFileKind::kWeekly, page);
-    r.RowCount = 48;
-    r.DataTableName = "D_30DAT";
-    Export(&ReportExporters::sbCsvOut30Min, CsvFileKind::kHalfHour, page);
+    r.row_count = 24;
+    r.first_row_label = s.calendar.day_start_hour;
+    r.data_table = "D_DDAT";
+    Export(&ReportExporters::ExportPeriodCsv, CsvFileKind::kDaily, page);
+    r.row_count = 7;
+    Export(&ReportExporters::ExportWeeklyCsv, CsvFileKind::kWeekly, page);
+    r.row_count = 48;
+    r.data_table = "D_30DAT";
+    Export(&ReportExporters::ExportHalfHourCsv, CsvFileKind::kHalfHour, page);
     if (s.five_minute_data) {
-      r.RowCount = 288;
-      r.DataTableName = "D_5DAT";
-      Export(&ReportExporters::sbCsvOut5Min, CsvFileKind::kFiveMinute, page);
-      r.DataTableName = "D_DDAT";
+      r.row_count = 288;
+      r.data_table = "D_5DAT";
+      Export(&ReportExporters::ExportFiveMinuteCsv, CsvFileKind::kFiveMinute, page);
+      r.data_table = "D_DDAT";
     } else {
-      Export(&ReportExporters::sbCsvOutRaw5Min, CsvFileKind::kRawFiveMinute, page);
+      Export(&ReportExporters::ExportRawFiveMinuteCsv, CsvFileKind::kRawFiveMinute, page);
     }
   }
 }
 
 void Dispatcher::ExportReportPages(const ReportTables& tables, CsvFileKind file) {
   if (settings().csv_export != 1) return;
-  const int last_page = report().PageCount;
+  const int last_page = report().page_count;
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
-    if (!PageSelected(*run_.MasterDb, tables.print_list, page)) continue;
+    if (!PageSelected(*run_.master, tables.print_list, page)) continue;
     EnsureCsvFolder(settings().csv_folder);
-    Export(&ReportExporters::sbCsvOut, file, page);
+    Export(&ReportExporters::ExportPeriodCsv, file, page);
   }
 }
 
 void Dispatcher::MonthlyBlock() {
   StartBlock(kMonthly, DaysOfPreviousMonth(Now()), settings().calendar.month_start_day);
-  if (settings().fixed_time_print == 1) Print(&ReportPrinters::sbPrintOut, 27);
+  if (settings().fixed_time_print == 1) Print(&ReportPrinters::PrintPeriodReport, 27);
   ExportReportPages(kMonthly, CsvFileKind::kMonthly);
 }
 
 void Dispatcher::YearlyBlock() {
   StartBlock(kYearly, 12, settings().calendar.year_start_month);
-  if (settings().fixed_time_print == 1) Print(&ReportPrinters::sbPrintOut, 365);
+  if (settings().fixed_time_print == 1) Print(&ReportPrinters::PrintPeriodReport, 365);
   ExportReportPages(kYearly, CsvFileKind::kYearly);
 }
 
@@ -237,9 +237,9 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
   try {
     const std::string master_path = MasterDbPath();
     master = Database::Open(master_path);
-    run.MasterDb = master.get();
+    run.master = master.get();
     data = Database::Open(FormDataDbPath(master_path));
-    run.DataDb = data.get();
+    run.data = data.get();
     run.settings = ReadRunSettings();
 
     Dispatcher dispatcher(run, printers, exporters);
@@ -247,16 +247,16 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
     if (dispatcher.MonthlyDue()) dispatcher.MonthlyBlock();
     if (dispatcher.YearlyDue()) dispatcher.YearlyBlock();
 
-    run.MasterDb = nullptr;
-    run.DataDb = nullptr;
+    run.master = nullptr;
+    run.data = nullptr;
     master->Close();
     master.reset();
     data->Close();
     data.reset();
     return 0;
   } catch (const std::exception& e) {
-    run.MasterDb = nullptr;
-    run.DataDb = nullptr;
+    run.master = nullptr;
+    run.data = nullptr;
     CloseQuietly(master);
     CloseQuietly(data);
     ReportRunFailure(kAutoprintPhaseText, AsFailure(e));

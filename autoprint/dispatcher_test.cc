@@ -18,6 +18,7 @@ namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
+using enum ReportKind;
 
 // One call of a printer or an exporter as the dispatcher made it.
 struct Call {
@@ -35,44 +36,47 @@ class RecordingReports : public ReportPrinters, public ReportExporters {
   // Runs after each call, e.g. to move the clock on.
   std::function<void()> after_call;
 
-  void sbPrintOut(AutoprintRun& run, DateTime date) override { Record("sbPrintOut", run, date); }
-  void sbPrintOutWeek(AutoprintRun& run, DateTime date) override {
-    Record("sbPrintOutWeek", run, date);
+  void PrintPeriodReport(AutoprintRun& run, DateTime date) override {
+    Record("PrintPeriodReport", run, date);
   }
-  void sbPrintOut30Min(AutoprintRun& run, DateTime date) override {
-    Record("sbPrintOut30Min", run, date);
+  void PrintWeeklyReport(AutoprintRun& run, DateTime date) override {
+    Record("PrintWeeklyReport", run, date);
   }
-  void sbPrintOut5Min(AutoprintRun& run, DateTime date) override {
-    Record("sbPrintOut5Min", run, date);
+  void PrintHalfHourReport(AutoprintRun& run, DateTime date) override {
+    Record("PrintHalfHourReport", run, date);
   }
-  void sbCsvOut(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) override {
-    Record("sbCsvOut", run, now, path, page);
+  void PrintFiveMinuteReport(AutoprintRun& run, DateTime date) override {
+    Record("PrintFiveMinuteReport", run, date);
   }
-  void sbCsvOutWeek(AutoprintRun& run, const std::string& path, int16_t page,
-                    DateTime now) override {
-    Record("sbCsvOutWeek", run, now, path, page);
-  }
-  void sbCsvOut30Min(AutoprintRun& run, const std::string& path, int16_t page,
-                     DateTime now) override {
-    Record("sbCsvOut30Min", run, now, path, page);
-  }
-  void sbCsvOut5Min(AutoprintRun& run, const std::string& path, int16_t page,
-                    DateTime now) override {
-    Record("sbCsvOut5Min", run, now, path, page);
-  }
-  void sbCsvOutRaw5Min(AutoprintRun& run, const std::string& path, int16_t page,
+  void ExportPeriodCsv(AutoprintRun& run, const std::string& path, int16_t page,
                        DateTime now) override {
-    Record("sbCsvOutRaw5Min", run, now, path, page);
+    Record("ExportPeriodCsv", run, now, path, page);
+  }
+  void ExportWeeklyCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                       DateTime now) override {
+    Record("ExportWeeklyCsv", run, now, path, page);
+  }
+  void ExportHalfHourCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                         DateTime now) override {
+    Record("ExportHalfHourCsv", run, now, path, page);
+  }
+  void ExportFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                           DateTime now) override {
+    Record("ExportFiveMinuteCsv", run, now, path, page);
+  }
+  void ExportRawFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                              DateTime now) override {
+    Record("ExportRawFiveMinuteCsv", run, now, path, page);
     // What the real one leaves behind for its own use.
-    run.report.RowCount = 288;
-    run.report.FirstRowLabel = 0;
+    run.report.row_count = 288;
+    run.report.first_row_label = 0;
   }
 
  private:
   void Record(const char* name, AutoprintRun& run, DateTime when, const std::string& path = "",
               int16_t page = 0) {
-    EXPECT_NE(run.MasterDb, nullptr);
-    EXPECT_NE(run.DataDb, nullptr);
+    EXPECT_NE(run.master, nullptr);
+    EXPECT_NE(run.data, nullptr);
     settings = run.settings;
     calls.push_back({name, run.report, when, path, page});
     if (after_call) after_call();
@@ -139,7 +143,7 @@ class AutoprintRunTest : public ::testing::Test {
 // (empty for a printer); `title` the period line (exporters only).
 struct Expected {
   const char* name;
-  int16_t kind;
+  ReportKind kind;
   const char* table;
   int16_t rows;
   int16_t first_label;
@@ -161,18 +165,18 @@ void ExpectCalls(const std::vector<Call>& calls, const std::vector<Expected>& ex
     const Expected& e = expected[i];
     SCOPED_TRACE("call " + std::to_string(i) + " " + e.name);
     EXPECT_EQ(c.name, e.name);
-    EXPECT_EQ(c.report.ReportKind, e.kind);
-    EXPECT_EQ(c.report.DataTableName, e.table);
-    EXPECT_EQ(c.report.RowCount, e.rows);
-    EXPECT_EQ(c.report.FirstRowLabel, e.first_label);
-    EXPECT_EQ(c.report.PageCount, e.page_count);
-    EXPECT_EQ(c.report.PageQueryName, page_queries[e.kind]);
-    EXPECT_EQ(c.report.SortQueryName, sort_queries[e.kind]);
+    EXPECT_EQ(c.report.kind, e.kind);
+    EXPECT_EQ(c.report.data_table, e.table);
+    EXPECT_EQ(c.report.row_count, e.rows);
+    EXPECT_EQ(c.report.first_row_label, e.first_label);
+    EXPECT_EQ(c.report.page_count, e.page_count);
+    EXPECT_EQ(c.report.page_query, page_queries[static_cast<int>(e.kind)]);
+    EXPECT_EQ(c.report.sort_query, sort_queries[static_cast<int>(e.kind)]);
     EXPECT_EQ(ToIsoText(c.when), ToIsoText(At(e.when)));
     EXPECT_EQ(c.page, e.page);
     if (*e.file != '\0') {
       EXPECT_EQ(c.path, folder + "/" + e.file);
-      EXPECT_EQ(c.report.PeriodTitle, e.title);
+      EXPECT_EQ(c.report.period_title, e.title);
     } else {
       EXPECT_EQ(c.path, "");
     }
@@ -191,28 +195,29 @@ TEST_F(AutoprintRunTest, CurrentReportAtEveryCallOfADayWithAllThreeReports) {
   const char* now = "2024/04/01 06:30:00";
   const char* yesterday = "2024/03/31 06:30:00";
   const char* day = "2024年 3月 31日 日曜日";
-  ExpectCalls(a.reports.calls,
-              {
-                  {"sbPrintOut", 1, "D_DDAT", 24, 8, 2, yesterday, 0, "", ""},
-                  {"sbPrintOutWeek", 1, "D_DDAT", 7, 8, 2, yesterday, 0, "", ""},
-                  {"sbPrintOut30Min", 1, "D_30DAT", 48, 8, 2, yesterday, 0, "", ""},
-                  {"sbPrintOut5Min", 1, "D_5DAT", 288, 8, 2, yesterday, 0, "", ""},
-                  {"sbCsvOut", 1, "D_DDAT", 24, 8, 2, now, 1, "24033101.csv", day},
-                  {"sbCsvOutWeek", 1, "D_DDAT", 7, 8, 2, now, 1, "W_24033101.csv", day},
-                  {"sbCsvOut30Min", 1, "D_30DAT", 48, 8, 2, now, 1, "30Min_24033101.csv", day},
-                  {"sbCsvOut5Min", 1, "D_5DAT", 288, 8, 2, now, 1, "5Min_24033101.csv", day},
-                  {"sbCsvOut", 1, "D_DDAT", 24, 8, 2, now, 2, "24033102.csv", day},
-                  {"sbCsvOutWeek", 1, "D_DDAT", 7, 8, 2, now, 2, "W_24033102.csv", day},
-                  {"sbCsvOut30Min", 1, "D_30DAT", 48, 8, 2, now, 2, "30Min_24033102.csv", day},
-                  {"sbCsvOut5Min", 1, "D_5DAT", 288, 8, 2, now, 2, "5Min_24033102.csv", day},
-                  // March has 31 days; 27 days back is 5 March.
-                  {"sbPrintOut", 2, "D_MDAT", 31, 1, 1, "2024/03/05 06:30:00", 0, "", ""},
-                  {"sbCsvOut", 2, "D_MDAT", 31, 1, 1, now, 1, "240301.csv", "2024年 3月"},
-                  // 365 days back is 2 April 2023.
-                  {"sbPrintOut", 3, "D_YDAT", 12, 4, 1, "2023/04/02 06:30:00", 0, "", ""},
-                  {"sbCsvOut", 3, "D_YDAT", 12, 4, 1, now, 1, "2301.csv", "2023年度"},
-              },
-              a.CsvFolder());
+  ExpectCalls(
+      a.reports.calls,
+      {
+          {"PrintPeriodReport", kDaily, "D_DDAT", 24, 8, 2, yesterday, 0, "", ""},
+          {"PrintWeeklyReport", kDaily, "D_DDAT", 7, 8, 2, yesterday, 0, "", ""},
+          {"PrintHalfHourReport", kDaily, "D_30DAT", 48, 8, 2, yesterday, 0, "", ""},
+          {"PrintFiveMinuteReport", kDaily, "D_5DAT", 288, 8, 2, yesterday, 0, "", ""},
+          {"ExportPeriodCsv", kDaily, "D_DDAT", 24, 8, 2, now, 1, "24033101.csv", day},
+          {"ExportWeeklyCsv", kDaily, "D_DDAT", 7, 8, 2, now, 1, "W_24033101.csv", day},
+          {"ExportHalfHourCsv", kDaily, "D_30DAT", 48, 8, 2, now, 1, "30Min_24033101.csv", day},
+          {"ExportFiveMinuteCsv", kDaily, "D_5DAT", 288, 8, 2, now, 1, "5Min_24033101.csv", day},
+          {"ExportPeriodCsv", kDaily, "D_DDAT", 24, 8, 2, now, 2, "24033102.csv", day},
+          {"ExportWeeklyCsv", kDaily, "D_DDAT", 7, 8, 2, now, 2, "W_24033102.csv", day},
+          {"ExportHalfHourCsv", kDaily, "D_30DAT", 48, 8, 2, now, 2, "30Min_24033102.csv", day},
+          {"ExportFiveMinuteCsv", kDaily, "D_5DAT", 288, 8, 2, now, 2, "5Min_24033102.csv", day},
+          // March has 31 days; 27 days back is 5 March.
+          {"PrintPeriodReport", kMonthly, "D_MDAT", 31, 1, 1, "2024/03/05 06:30:00", 0, "", ""},
+          {"ExportPeriodCsv", kMonthly, "D_MDAT", 31, 1, 1, now, 1, "240301.csv", "2024年 3月"},
+          // 365 days back is 2 April 2023.
+          {"PrintPeriodReport", kYearly, "D_YDAT", 12, 4, 1, "2023/04/02 06:30:00", 0, "", ""},
+          {"ExportPeriodCsv", kYearly, "D_YDAT", 12, 4, 1, now, 1, "2301.csv", "2023年度"},
+      },
+      a.CsvFolder());
   EXPECT_TRUE(fs::is_directory(a.CsvFolder()));
   EXPECT_EQ(a.plant.TodaysLogText(), "");
 }
@@ -228,21 +233,22 @@ TEST_F(AutoprintRunTest, RawFiveMinuteFileAndThePrintList) {
   const char* day = "2024年 3月 4日 月曜日";
   // No five-minute sheet; the fifth file of a page comes from the raw
   // minute file, and the page after it starts from the daily values again.
-  ExpectCalls(a.reports.calls,
-              {
-                  {"sbPrintOut", 1, "D_DDAT", 24, 8, 5, yesterday, 0, "", ""},
-                  {"sbPrintOutWeek", 1, "D_DDAT", 7, 8, 5, yesterday, 0, "", ""},
-                  {"sbPrintOut30Min", 1, "D_30DAT", 48, 8, 5, yesterday, 0, "", ""},
-                  {"sbCsvOut", 1, "D_DDAT", 24, 8, 5, now, 1, "24030401.csv", day},
-                  {"sbCsvOutWeek", 1, "D_DDAT", 7, 8, 5, now, 1, "W_24030401.csv", day},
-                  {"sbCsvOut30Min", 1, "D_30DAT", 48, 8, 5, now, 1, "30Min_24030401.csv", day},
-                  {"sbCsvOutRaw5Min", 1, "D_30DAT", 48, 8, 5, now, 1, "F_24030401.csv", day},
-                  {"sbCsvOut", 1, "D_DDAT", 24, 8, 5, now, 3, "24030403.csv", day},
-                  {"sbCsvOutWeek", 1, "D_DDAT", 7, 8, 5, now, 3, "W_24030403.csv", day},
-                  {"sbCsvOut30Min", 1, "D_30DAT", 48, 8, 5, now, 3, "30Min_24030403.csv", day},
-                  {"sbCsvOutRaw5Min", 1, "D_30DAT", 48, 8, 5, now, 3, "F_24030403.csv", day},
-              },
-              a.CsvFolder());
+  ExpectCalls(
+      a.reports.calls,
+      {
+          {"PrintPeriodReport", kDaily, "D_DDAT", 24, 8, 5, yesterday, 0, "", ""},
+          {"PrintWeeklyReport", kDaily, "D_DDAT", 7, 8, 5, yesterday, 0, "", ""},
+          {"PrintHalfHourReport", kDaily, "D_30DAT", 48, 8, 5, yesterday, 0, "", ""},
+          {"ExportPeriodCsv", kDaily, "D_DDAT", 24, 8, 5, now, 1, "24030401.csv", day},
+          {"ExportWeeklyCsv", kDaily, "D_DDAT", 7, 8, 5, now, 1, "W_24030401.csv", day},
+          {"ExportHalfHourCsv", kDaily, "D_30DAT", 48, 8, 5, now, 1, "30Min_24030401.csv", day},
+          {"ExportRawFiveMinuteCsv", kDaily, "D_30DAT", 48, 8, 5, now, 1, "F_24030401.csv", day},
+          {"ExportPeriodCsv", kDaily, "D_DDAT", 24, 8, 5, now, 3, "24030403.csv", day},
+          {"ExportWeeklyCsv", kDaily, "D_DDAT", 7, 8, 5, now, 3, "W_24030403.csv", day},
+          {"ExportHalfHourCsv", kDaily, "D_30DAT", 48, 8, 5, now, 3, "30Min_24030403.csv", day},
+          {"ExportRawFiveMinuteCsv", kDaily, "D_30DAT", 48, 8, 5, now, 3, "F_24030403.csv", day},
+      },
+      a.CsvFolder());
 }
 
 TEST_F(AutoprintRunTest, MonthlyReportOfThePreviousCalendarMonth) {
@@ -253,13 +259,14 @@ TEST_F(AutoprintRunTest, MonthlyReportOfThePreviousCalendarMonth) {
   ASSERT_EQ(a.Run("2024/03/05 06:30:00"), 0);
 
   const char* now = "2024/03/05 06:30:00";
-  ExpectCalls(a.reports.calls,
-              {
-                  {"sbPrintOut", 2, "D_MDAT", 29, 5, 2, "2024/02/07 06:30:00", 0, "", ""},
-                  {"sbCsvOut", 2, "D_MDAT", 29, 5, 2, now, 1, "240201.csv", "2024年 2月"},
-                  {"sbCsvOut", 2, "D_MDAT", 29, 5, 2, now, 2, "240202.csv", "2024年 2月"},
-              },
-              a.CsvFolder());
+  ExpectCalls(
+      a.reports.calls,
+      {
+          {"PrintPeriodReport", kMonthly, "D_MDAT", 29, 5, 2, "2024/02/07 06:30:00", 0, "", ""},
+          {"ExportPeriodCsv", kMonthly, "D_MDAT", 29, 5, 2, now, 1, "240201.csv", "2024年 2月"},
+          {"ExportPeriodCsv", kMonthly, "D_MDAT", 29, 5, 2, now, 2, "240202.csv", "2024年 2月"},
+      },
+      a.CsvFolder());
 }
 
 TEST(AutoprintDueTest, WhichBlocksRun) {
@@ -268,20 +275,20 @@ TEST(AutoprintDueTest, WhichBlocksRun) {
     const char* month_start_day;
     const char* year_start_month;
     const char* daily, *monthly, *yearly;  // the three Teiji keys
-    std::vector<int16_t> kinds;            // ReportKind of each sbPrintOut
+    std::vector<ReportKind> kinds;         // the kind of each PrintPeriodReport
   } cases[] = {
-      {"2024/03/05 06:30:00", "5", "4", "1", "1", "1", {1, 2}},
-      {"2024/04/05 06:30:00", "5", "4", "1", "1", "1", {1, 2, 3}},
-      {"2024/04/06 06:30:00", "5", "4", "1", "1", "1", {1}},
-      {"2024/04/05 06:30:00", "5", "4", "0", "1", "1", {2, 3}},
+      {"2024/03/05 06:30:00", "5", "4", "1", "1", "1", {kDaily, kMonthly}},
+      {"2024/04/05 06:30:00", "5", "4", "1", "1", "1", {kDaily, kMonthly, kYearly}},
+      {"2024/04/06 06:30:00", "5", "4", "1", "1", "1", {kDaily}},
+      {"2024/04/05 06:30:00", "5", "4", "0", "1", "1", {kMonthly, kYearly}},
       // The yearly report does not depend on the monthly one.
-      {"2024/04/05 06:30:00", "5", "4", "1", "0", "1", {1, 3}},
-      {"2024/04/05 06:30:00", "5", "4", "1", "1", "0", {1, 2}},
+      {"2024/04/05 06:30:00", "5", "4", "1", "0", "1", {kDaily, kYearly}},
+      {"2024/04/05 06:30:00", "5", "4", "1", "1", "0", {kDaily, kMonthly}},
       // Flags are numbers: 01 is on, 2 is off.
-      {"2024/04/05 06:30:00", "5", "4", "01", "2", "01", {1, 3}},
+      {"2024/04/05 06:30:00", "5", "4", "01", "2", "01", {kDaily, kYearly}},
       // A start day that a month lacks: neither report in that month.
-      {"2024/04/30 06:30:00", "31", "4", "1", "1", "1", {1}},
-      {"2024/03/31 06:30:00", "31", "3", "1", "1", "1", {1, 2, 3}},
+      {"2024/04/30 06:30:00", "31", "4", "1", "1", "1", {kDaily}},
+      {"2024/03/31 06:30:00", "31", "3", "1", "1", "1", {kDaily, kMonthly, kYearly}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.now) + " day " + c.month_start_day);
@@ -293,9 +300,9 @@ TEST(AutoprintDueTest, WhichBlocksRun) {
     a.plant.SetConfig("Nenpou", "Teiji", c.yearly);
     a.plant.SetConfig("File", "CsvOut", "0");
     ASSERT_EQ(a.Run(c.now), 0);
-    std::vector<int16_t> kinds;
+    std::vector<ReportKind> kinds;
     for (const Call& call : a.reports.calls) {
-      if (call.name == "sbPrintOut") kinds.push_back(call.report.ReportKind);
+      if (call.name == "PrintPeriodReport") kinds.push_back(call.report.kind);
     }
     EXPECT_EQ(kinds, c.kinds);
   }
@@ -309,8 +316,12 @@ TEST_F(AutoprintRunTest, PrintingAndExportAreSwitchedApart) {
     const char* csv;
     std::vector<std::string> names;
   } cases[] = {
-      {"1", "0", {"sbPrintOut", "sbPrintOutWeek", "sbPrintOut30Min", "sbPrintOut5Min"}},
-      {"0", "1", {"sbCsvOut", "sbCsvOutWeek", "sbCsvOut30Min", "sbCsvOut5Min"}},
+      {"1",
+       "0",
+       {"PrintPeriodReport", "PrintWeeklyReport", "PrintHalfHourReport", "PrintFiveMinuteReport"}},
+      {"0",
+       "1",
+       {"ExportPeriodCsv", "ExportWeeklyCsv", "ExportHalfHourCsv", "ExportFiveMinuteCsv"}},
       {"0", "0", {}},
   };
   for (const auto& c : cases) {
@@ -333,12 +344,12 @@ TEST_F(AutoprintRunTest, AnEmptySortQueryGivesNoPagesAlsoAfterADailyBlockWithPag
 
   std::vector<std::string> monthly;
   for (const Call& call : a.reports.calls) {
-    if (call.report.ReportKind != 2) continue;
+    if (call.report.kind != ReportKind::kMonthly) continue;
     monthly.push_back(call.name);
-    EXPECT_EQ(call.report.PageCount, 0);
+    EXPECT_EQ(call.report.page_count, 0);
   }
   // The printer is still called; it finds no page to print.
-  EXPECT_EQ(monthly, std::vector<std::string>{"sbPrintOut"});
+  EXPECT_EQ(monthly, std::vector<std::string>{"PrintPeriodReport"});
 }
 
 TEST_F(AutoprintRunTest, TextFlagsAndNumberFlags) {
@@ -427,8 +438,8 @@ TEST_F(AutoprintRunTest, AFolderBelowAMissingParentEndsTheRunAtTheFirstSelectedP
   // The sheets came before the files; the monthly report never started.
   std::vector<std::string> names;
   for (const Call& call : a.reports.calls) names.push_back(call.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"sbPrintOut", "sbPrintOutWeek", "sbPrintOut30Min",
-                                             "sbPrintOut5Min"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"PrintPeriodReport", "PrintWeeklyReport",
+                                             "PrintHalfHourReport", "PrintFiveMinuteReport"}));
   EXPECT_FALSE(fs::exists(a.plant.Path("missing")));
   const std::vector<std::string> lines = a.LogLines();
   ASSERT_EQ(lines.size(), 2u);
@@ -445,7 +456,7 @@ TEST_F(AutoprintRunTest, ADriveLikeFolderIsMadeOnlyByTheMonthlyAndYearlyBlocks) 
   a.AddPages("月報", 1);
   a.SelectPages("月報", {1});
   a.reports.after_call = [&] {
-    if (a.reports.calls.back().name == "sbCsvOut5Min") {
+    if (a.reports.calls.back().name == "ExportFiveMinuteCsv") {
       EXPECT_FALSE(fs::exists(folder));  // the daily block made nothing
     }
   };
@@ -482,19 +493,20 @@ TEST_F(AutoprintRunTest, CallsAfterMidnightBelongToTheNewDay) {
   ExpectCalls(
       a.reports.calls,
       {
-          {"sbPrintOut", 1, "D_DDAT", 24, 8, 1, "2024/03/04 23:55:30", 0, "", ""},
-          {"sbPrintOutWeek", 1, "D_DDAT", 7, 8, 1, "2024/03/04 23:56:30", 0, "", ""},
-          {"sbPrintOut30Min", 1, "D_30DAT", 48, 8, 1, "2024/03/04 23:57:30", 0, "", ""},
-          {"sbPrintOut5Min", 1, "D_5DAT", 288, 8, 1, "2024/03/04 23:58:30", 0, "", ""},
-          {"sbCsvOut", 1, "D_DDAT", 24, 8, 1, "2024/03/05 23:59:30", 1, "24030401.csv", old_day},
-          {"sbCsvOutWeek", 1, "D_DDAT", 7, 8, 1, "2024/03/06 00:00:30", 1, "W_24030501.csv",
+          {"PrintPeriodReport", kDaily, "D_DDAT", 24, 8, 1, "2024/03/04 23:55:30", 0, "", ""},
+          {"PrintWeeklyReport", kDaily, "D_DDAT", 7, 8, 1, "2024/03/04 23:56:30", 0, "", ""},
+          {"PrintHalfHourReport", kDaily, "D_30DAT", 48, 8, 1, "2024/03/04 23:57:30", 0, "", ""},
+          {"PrintFiveMinuteReport", kDaily, "D_5DAT", 288, 8, 1, "2024/03/04 23:58:30", 0, "", ""},
+          {"ExportPeriodCsv", kDaily, "D_DDAT", 24, 8, 1, "2024/03/05 23:59:30", 1, "24030401.csv",
+           old_day},
+          {"ExportWeeklyCsv", kDaily, "D_DDAT", 7, 8, 1, "2024/03/06 00:00:30", 1, "W_24030501.csv",
            new_day},
-          {"sbCsvOut30Min", 1, "D_30DAT", 48, 8, 1, "2024/03/06 00:01:30", 1,
+          {"ExportHalfHourCsv", kDaily, "D_30DAT", 48, 8, 1, "2024/03/06 00:01:30", 1,
            "30Min_24030501.csv", new_day},
-          {"sbCsvOut5Min", 1, "D_5DAT", 288, 8, 1, "2024/03/06 00:02:30", 1, "5Min_24030501.csv",
-           new_day},
-          {"sbPrintOut", 2, "D_MDAT", 29, 6, 1, "2024/02/08 00:03:30", 0, "", ""},
-          {"sbCsvOut", 2, "D_MDAT", 29, 6, 1, "2024/03/06 00:04:30", 1, "240201.csv",
+          {"ExportFiveMinuteCsv", kDaily, "D_5DAT", 288, 8, 1, "2024/03/06 00:02:30", 1,
+           "5Min_24030501.csv", new_day},
+          {"PrintPeriodReport", kMonthly, "D_MDAT", 29, 6, 1, "2024/02/08 00:03:30", 0, "", ""},
+          {"ExportPeriodCsv", kMonthly, "D_MDAT", 29, 6, 1, "2024/03/06 00:04:30", 1, "240201.csv",
            "2024年 2月"},
       },
       a.CsvFolder());

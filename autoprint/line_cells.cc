@@ -2,6 +2,7 @@
 
 #include "autoprint/csv_text.h"
 #include "autoprint/hour_minute.h"
+#include "core/tag_fields.h"
 #include "platform/format.h"
 
 namespace velmori {
@@ -12,7 +13,7 @@ std::string GroupedPattern(const PageItem& item) { return "#,##" + item.Pattern(
 // An operating time is enclosed only when its hours were grouped; any
 // other cell whenever digit grouping is on.
 std::string Quoted(std::string text, const PageItem& item, int16_t digit_grouping) {
-  if (item.KindIs(kRunTimeTagKind)) {
+  if (item.KindIs(kRunTimeTag)) {
     return text.find(',') != std::string::npos ? Enclosed(text) : text;
   }
   return digit_grouping == 1 ? Enclosed(text) : text;
@@ -22,7 +23,7 @@ std::string Quoted(std::string text, const PageItem& item, int16_t digit_groupin
 
 std::string StoredValueText(std::string_view stored, const PageItem& item,
                             int16_t digit_grouping) {
-  if (item.KindIs(kRunTimeTagKind)) {
+  if (item.KindIs(kRunTimeTag)) {
     if (stored == "*" || stored.empty()) return std::string(stored);
     return FormatHourMinute(ToDouble(stored), digit_grouping);
   }
@@ -31,7 +32,7 @@ std::string StoredValueText(std::string_view stored, const PageItem& item,
 }
 
 std::string ComputedValueText(double v, const PageItem& item, int16_t digit_grouping) {
-  if (item.KindIs(kRunTimeTagKind)) return FormatHourMinute(v, digit_grouping);
+  if (item.KindIs(kRunTimeTag)) return FormatHourMinute(v, digit_grouping);
   if (digit_grouping == 1) return FormatNumber(v, GroupedPattern(item));
   return FormatNumber(v, item.Pattern());
 }

@@ -18,12 +18,10 @@
 
 namespace velmori {
 
-// Operating-time tags (P種別 6) hold minutes.
-constexpr int64_t kRunTimeTagKind = 6;
-
-// A stored value text of the item: an operating time as hours and minutes,
-// with digit grouping a number regrouped by "#,##" and the item's pattern,
-// otherwise the text as stored. "*" and "" pass as they are; an
+// A stored value text of the item: an operating time (a kRunTimeTag item,
+// whose values are minutes) as hours and minutes, with digit grouping a
+// number regrouped by "#,##" and the item's pattern, otherwise the text as
+// stored. "*" and "" pass as they are; an
 // operating-time text that is none of these and no number is a Failure.
 std::string StoredValueText(std::string_view stored, const PageItem& item,
                             int16_t digit_grouping);

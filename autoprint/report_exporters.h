@@ -17,16 +17,16 @@ class ReportExporters {
  public:
   virtual ~ReportExporters() = default;
 
-  virtual void sbCsvOut(AutoprintRun& run, const std::string& path, int16_t page,
-                        DateTime now) = 0;
-  virtual void sbCsvOutWeek(AutoprintRun& run, const std::string& path, int16_t page,
-                            DateTime now) = 0;
-  virtual void sbCsvOut30Min(AutoprintRun& run, const std::string& path, int16_t page,
-                             DateTime now) = 0;
-  virtual void sbCsvOut5Min(AutoprintRun& run, const std::string& path, int16_t page,
-                            DateTime now) = 0;
-  virtual void sbCsvOutRaw5Min(AutoprintRun& run, const std::string& path, int16_t page,
+  virtual void ExportPeriodCsv(AutoprintRun& run, const std::string& path, int16_t page,
                                DateTime now) = 0;
+  virtual void ExportWeeklyCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                               DateTime now) = 0;
+  virtual void ExportHalfHourCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                                 DateTime now) = 0;
+  virtual void ExportFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                                   DateTime now) = 0;
+  virtual void ExportRawFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                                      DateTime now) = 0;
 };
 
 }  // namespace velmori

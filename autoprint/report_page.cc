@@ -22,9 +22,8 @@ db::Database& OpenedDatabase(db::Database* database, const char* which) {
 }
 
 std::string ReadPageTitle(db::Database& master, const std::string& title_table, int16_t page) {
-  auto rows = master.OpenRecordset("SELECT * FROM " + title_table +
-                                       " WHERE PAGE = " + std::to_string(page),
-                                   db::RecordsetType::kSnapshot);
+  auto rows = master.OpenRecordset("SELECT * FROM " + title_table + " WHERE PAGE = ?",
+                                   db::RecordsetType::kSnapshot, {page});
   std::string title;
   if (rows->RecordCount() != 0) {
     rows->MoveFirst();
@@ -73,7 +72,7 @@ std::optional<std::string> HeadingLookups::Find(int level, const db::Value& numb
   }
   db::Recordset& set = *sets_[level];
   if (number.IsNull() || set.RecordCount() == 0) return std::nullopt;
-  set.FindFirst(std::string(kHeadingFields[level]) + " = " + std::to_string(number.AsInteger()));
+  set.FindFirst(kHeadingFields[level], db::Value(number.AsInteger()));
   if (set.NoMatch()) return std::nullopt;
   return set.Field("名称").AsText();
 }

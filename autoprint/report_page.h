@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tag_fields.h"
 #include "platform/db.h"
 
 namespace velmori {
@@ -30,8 +31,8 @@ struct PageItem {
   int64_t TagId() const { return tag_id.AsInteger(); }
   // Null gives "": the general number form.
   std::string Pattern() const { return pattern.AsText(); }
-  // A Null kind is no kind: compared with a number it is never equal.
-  bool KindIs(int64_t kind) const { return !tag_kind.IsNull() && tag_kind.AsInteger() == kind; }
+  // A Null kind is no kind: it is never equal to one.
+  bool KindIs(TagKind kind) const { return !tag_kind.IsNull() && tag_kind.AsInteger() == kind; }
 };
 
 // The database behind one of the run's handles; a handle the dispatcher

@@ -21,12 +21,12 @@ class ReportPrinters {
   virtual ~ReportPrinters() = default;
 
   // Daily, monthly or yearly sheets, by ReportKind.
-  virtual void sbPrintOut(AutoprintRun& run, DateTime report_date) = 0;
+  virtual void PrintPeriodReport(AutoprintRun& run, DateTime report_date) = 0;
   // Weekly sheets of the daily pages: the seven days that end on report_date.
-  virtual void sbPrintOutWeek(AutoprintRun& run, DateTime report_date) = 0;
+  virtual void PrintWeeklyReport(AutoprintRun& run, DateTime report_date) = 0;
   // Half-hour and five-minute sheets of the daily pages for report_date.
-  virtual void sbPrintOut30Min(AutoprintRun& run, DateTime report_date) = 0;
-  virtual void sbPrintOut5Min(AutoprintRun& run, DateTime report_date) = 0;
+  virtual void PrintHalfHourReport(AutoprintRun& run, DateTime report_date) = 0;
+  virtual void PrintFiveMinuteReport(AutoprintRun& run, DateTime report_date) = 0;
 };
 
 }  // namespace velmori

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "autoprint/report_kind.h"
 #include "core/business_calendar.h"
 #include "platform/db.h"
 
@@ -36,21 +37,21 @@ struct RunSettings {
 
 // The report being produced, set by the dispatcher before each call.
 struct CurrentReport {
-  int16_t ReportKind = 0;           // 1 daily, 2 monthly, 3 yearly
-  std::string SortQueryName;        // 日報情報ソート, 月報情報ソート, 年報情報ソート
-  std::string DataTableName;        // D_DDAT, D_30DAT, D_5DAT, D_MDAT, D_YDAT
-  std::string PageQueryName;        // 日報情報ページ単位抽出, ...
-  int16_t RowCount = 0;
-  int16_t FirstRowLabel = 0;
-  int16_t PageCount = 0;
-  std::string PeriodTitle;          // line 2 of every CSV file of the block
+  ReportKind kind = ReportKind::kDaily;
+  std::string sort_query;           // 日報情報ソート, 月報情報ソート, 年報情報ソート
+  std::string data_table;           // D_DDAT, D_30DAT, D_5DAT, D_MDAT, D_YDAT
+  std::string page_query;           // 日報情報ページ単位抽出, ...
+  int16_t row_count = 0;
+  int16_t first_row_label = 0;
+  int16_t page_count = 0;
+  std::string period_title;         // line 2 of every CSV file of the block
 };
 
 struct AutoprintRun {
   RunSettings settings;
   CurrentReport report;
-  db::Database* MasterDb = nullptr;
-  db::Database* DataDb = nullptr;
+  db::Database* master = nullptr;
+  db::Database* data = nullptr;
 };
 
 }  // namespace velmori

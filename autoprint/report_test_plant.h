@@ -25,11 +25,11 @@ namespace velmori::test {
 class ExportPlant : public PlantFixture {
  public:
   ExportPlant() {
-    run.MasterDb = &master();
-    run.DataDb = &data();
-    run.report.ReportKind = 1;
-    run.report.PageQueryName = "日報情報ページ単位抽出";
-    run.report.FirstRowLabel = 1;
+    run.master = &master();
+    run.data = &data();
+    run.report.kind = ReportKind::kDaily;
+    run.report.page_query = "日報情報ページ単位抽出";
+    run.report.first_row_label = 1;
     std::filesystem::create_directories(Path("csv"));
   }
 

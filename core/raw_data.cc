@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/tag_fields.h"
 #include "platform/cp932.h"
 #include "platform/error.h"
 
@@ -318,7 +319,6 @@ std::string_view RawDataGetValueFailureMessage(int interval_minutes) {
 
 RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t collection_kind,
                          std::string_view tag_name, std::string_view failure_message) {
-  constexpr int16_t kRunTimeTagKind = 6;
   // A record number past the end of the file is no failure and writes no
   // line: it is the normal state between tags being added to the master
   // and the engine writing their records.
@@ -333,8 +333,8 @@ RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t 
         v = RawDataGetStat(ctx, p, tag_name, collection_kind);
         break;
       case kRawSum:
-        v = tag_kind == kRunTimeTagKind ? RawDataGetCount(ctx, p, tag_name)
-                                        : RawDataGetStat(ctx, p, tag_name, kRawSum);
+        v = tag_kind == kRunTimeTag ? RawDataGetCount(ctx, p, tag_name)
+                                    : RawDataGetStat(ctx, p, tag_name, kRawSum);
         break;
       default:
         v = RawDataGetInstant(ctx, p, tag_name);

@@ -158,11 +158,12 @@ int16_t RawSlotMinuteIndex(const RawReaderContext& ctx);
 std::string_view RawDataGetValueFailureMessage(int interval_minutes);
 
 // The reader a tag's kind of collection asks for, at RawSlotMinuteIndex:
-// 1-3 the statistic of that mode, 4 the count for an operating-time tag
-// (tag kind 6) and the sum for the others, anything else the instant
-// value. A failure of the reader writes `failure_message` once to the
-// error log and reports the value missing, so the pass goes on with the
-// next tag; only a failure to write the log itself passes on.
+// kRawAverage, kRawMaximum and kRawMinimum their statistic, kRawSum the
+// count for an operating-time tag (kRunTimeTag) and the sum for the
+// others, anything else the instant value. A failure of the reader writes
+// `failure_message` once to the error log and reports the value missing,
+// so the pass goes on with the next tag; only a failure to write the log
+// itself passes on.
 RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t collection_kind,
                          std::string_view tag_name, std::string_view failure_message);
 

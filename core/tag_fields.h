@@ -12,8 +12,9 @@
 
 namespace velmori {
 
-// Codes of P種別.
-enum TagKindCode : int16_t {
+// The kinds of tag: the codes M_TAG holds in P種別. The fields are read as
+// int16_t (a Null is kNoCode), so a kind compares with a read code as it is.
+enum TagKind : int16_t {
   kNormalTag = 0,
   kPulseTag = 1,
   kPowerFactorLead = 2,

@@ -4,29 +4,29 @@
 
 namespace velmori {
 
-void CsvExporters::sbCsvOut(AutoprintRun& run, const std::string& path, int16_t page,
-                            DateTime now) {
-  velmori::sbCsvOut(run, path, page, now);
-}
-
-void CsvExporters::sbCsvOutWeek(AutoprintRun& run, const std::string& path, int16_t page,
-                                DateTime now) {
-  velmori::sbCsvOutWeek(run, path, page, now);
-}
-
-void CsvExporters::sbCsvOut30Min(AutoprintRun& run, const std::string& path, int16_t page,
-                                 DateTime now) {
-  velmori::sbCsvOut30Min(run, path, page, now);
-}
-
-void CsvExporters::sbCsvOut5Min(AutoprintRun& run, const std::string& path, int16_t page,
-                                DateTime now) {
-  velmori::sbCsvOut5Min(run, path, page, now);
-}
-
-void CsvExporters::sbCsvOutRaw5Min(AutoprintRun& run, const std::string& path, int16_t page,
+void CsvExporters::ExportPeriodCsv(AutoprintRun& run, const std::string& path, int16_t page,
                                    DateTime now) {
-  velmori::sbCsvOutRaw5Min(run, path, page, now);
+  velmori::ExportPeriodCsv(run, path, page, now);
+}
+
+void CsvExporters::ExportWeeklyCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                                   DateTime now) {
+  velmori::ExportWeeklyCsv(run, path, page, now);
+}
+
+void CsvExporters::ExportHalfHourCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                                     DateTime now) {
+  velmori::ExportHalfHourCsv(run, path, page, now);
+}
+
+void CsvExporters::ExportFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                                       DateTime now) {
+  velmori::ExportFiveMinuteCsv(run, path, page, now);
+}
+
+void CsvExporters::ExportRawFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                                          DateTime now) {
+  velmori::ExportRawFiveMinuteCsv(run, path, page, now);
 }
 
 }  // namespace velmori

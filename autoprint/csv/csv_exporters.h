@@ -11,15 +11,16 @@ namespace velmori {
 // The exporters of this folder, as the dispatcher calls them.
 class CsvExporters : public ReportExporters {
  public:
-  void sbCsvOut(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) override;
-  void sbCsvOutWeek(AutoprintRun& run, const std::string& path, int16_t page,
-                    DateTime now) override;
-  void sbCsvOut30Min(AutoprintRun& run, const std::string& path, int16_t page,
-                     DateTime now) override;
-  void sbCsvOut5Min(AutoprintRun& run, const std::string& path, int16_t page,
-                    DateTime now) override;
-  void sbCsvOutRaw5Min(AutoprintRun& run, const std::string& path, int16_t page,
+  void ExportPeriodCsv(AutoprintRun& run, const std::string& path, int16_t page,
                        DateTime now) override;
+  void ExportWeeklyCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                       DateTime now) override;
+  void ExportHalfHourCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                         DateTime now) override;
+  void ExportFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                           DateTime now) override;
+  void ExportRawFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                              DateTime now) override;
 };
 
 }  // namespace velmori

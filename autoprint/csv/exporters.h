@@ -17,16 +17,16 @@
 namespace velmori {
 
 // Daily, monthly or yearly report file of one page (by ReportKind).
-void sbCsvOut(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
+void ExportPeriodCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
 // Weekly file of one daily page: the seven days that end yesterday.
-void sbCsvOutWeek(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
+void ExportWeeklyCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
 // Half-hour file of one daily page from D_30DAT.
-void sbCsvOut30Min(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
+void ExportHalfHourCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
 // Five-minute file of one daily page from D_5DAT.
-void sbCsvOut5Min(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
+void ExportFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
 // Five-minute file of one daily page taken straight from yesterday's raw
 // minute file, when five-minute data are not kept in the database.
-void sbCsvOutRaw5Min(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
+void ExportRawFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
 
 }  // namespace velmori
 

@@ -47,9 +47,8 @@ std::vector<std::string> GridCsvLines(std::string_view title, std::string_view p
   return lines;
 }
 
-void sbGridCsvOut(const std::string& path, std::string_view title, std::string_view period,
-                  const TextGrid& grid, int16_t digit_grouping,
-                  std::string_view failure_message) {
+void WriteGridCsv(const std::string& path, std::string_view title, std::string_view period,
+                  const TextGrid& grid, int16_t digit_grouping, std::string_view failure_message) {
   ContainFailure(
       [&] {
         CsvFile file;

@@ -39,9 +39,8 @@ std::vector<std::string> GridCsvLines(std::string_view title, std::string_view p
 
 // Writes the file at `path`. A failure is logged with `failure_message`
 // and the error line; it does not reach the caller, and no file is left.
-void sbGridCsvOut(const std::string& path, std::string_view title, std::string_view period,
-                  const TextGrid& grid, int16_t digit_grouping,
-                  std::string_view failure_message);
+void WriteGridCsv(const std::string& path, std::string_view title, std::string_view period,
+                  const TextGrid& grid, int16_t digit_grouping, std::string_view failure_message);
 
 }  // namespace velmori
 

@@ -20,8 +20,9 @@ namespace {
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-db::Value FirstValue(db::Database& data_db, const std::string& sql, const char* field) {
-  auto rows = data_db.OpenRecordset(sql, db::RecordsetType::kSnapshot);
+db::Value FirstValue(db::Database& data_db, const std::string& sql,
+                     const std::vector<db::Value>& params, const char* field) {
+  auto rows = data_db.OpenRecordset(sql, db::RecordsetType::kSnapshot, params);
   db::Value value;
   if (rows->RecordCount() != 0) {
     rows->MoveFirst();
@@ -36,28 +37,28 @@ db::Value FirstValue(db::Database& data_db, const std::string& sql, const char* 
 // at the following midnight belongs to the next day.
 void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now,
                       int step) {
-  db::Database& master = OpenedDatabase(run.MasterDb, "master");
-  db::Database& data_db = OpenedDatabase(run.DataDb, "data");
+  db::Database& master = OpenedDatabase(run.master, "master");
+  db::Database& data_db = OpenedDatabase(run.data, "data");
   const std::string title = ReadPageTitle(master, "日報ページタイトル", page);
   HeadingLookups headings(master);
-  const std::vector<PageItem> items = ReadPageItems(master, run.report.PageQueryName, page);
+  const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
   if (items.empty()) return;
 
-  const std::string& table = run.report.DataTableName;
-  const std::string day = FormatDateTime(AddDays(now, -1), "yyyy/mm/dd");
+  const std::string& table = run.report.data_table;
+  const DateTime day = DateOnly(AddDays(now, -1));
   const int16_t grouping = run.settings.digit_grouping;
 
   CsvFile file;
-  AddLineCsvHead(file, title, run.report.PeriodTitle, "時:分", items, headings);
+  AddLineCsvHead(file, title, run.report.period_title, "時:分", items, headings);
+  const std::string slot_sql = "SELECT * FROM " + table + " WHERE TAG_ID = ? AND DATE = ?";
   for (int hour = 0; hour < 24; ++hour) {
     for (int minute = 0; minute < 60; minute += step) {
       const std::string label = TwoDigits(hour) + ":" + TwoDigits(minute);
+      const DateTime slot = AddMinutes(day, hour * 60 + minute);
       std::vector<std::string> cells;
       for (const PageItem& item : items) {
-        const std::string sql = "SELECT * FROM " + table + " WHERE TAG_ID = " +
-                                std::to_string(item.TagId()) + " AND DATE = #" + day + " " +
-                                label + ":00#";
-        cells.push_back(IntervalValueCell(FirstValue(data_db, sql, "DATA"), item, grouping));
+        const db::Value value = FirstValue(data_db, slot_sql, {item.TagId(), slot}, "DATA");
+        cells.push_back(IntervalValueCell(value, item, grouping));
       }
       file.AddLine(LineCsvRow(label, cells));
     }
@@ -69,14 +70,15 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
   };
   const Aggregate aggregates[4] = {{"SUM", "SUMV"}, {"AVG", "AVEV"}, {"MAX", "MAXV"},
                                    {"MIN", "MINV"}};
+  // The slots of the day, from 00:00 to the last before the next midnight.
+  const DateTime day_end = AddMinutes(day, 23 * 60 + 59);
   for (int s = 0; s < 4; ++s) {
+    const std::string sql = std::string("SELECT ") + aggregates[s].function + "(DATA) AS [" +
+                            aggregates[s].alias + "] FROM " + table +
+                            " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?";
     std::vector<std::string> cells;
     for (const PageItem& item : items) {
-      const std::string sql = std::string("SELECT ") + aggregates[s].function + "(DATA) AS [" +
-                              aggregates[s].alias + "] FROM " + table + " WHERE DATE >= #" + day +
-                              " 00:00:00# AND DATE <= #" + day + " 23:59:00# AND TAG_ID = " +
-                              std::to_string(item.TagId());
-      db::Value value = FirstValue(data_db, sql, aggregates[s].alias);
+      db::Value value = FirstValue(data_db, sql, {day, day_end, item.TagId()}, aggregates[s].alias);
       // A day without values has no aggregate: the cell stays empty.
       if (value.IsText() && !IsNumeric(value.AsText())) value = db::Value();
       cells.push_back(IntervalValueCell(value, item, grouping));
@@ -88,14 +90,14 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
 
 }  // namespace
 
-void sbCsvOut30Min(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
+void ExportHalfHourCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
   ContainFailure([&] { WriteIntervalCsv(run, path, page, now, 30); },
                  [](const Failure& failure) {
                    ReportRunFailure("30分CSVファイル作成エラー", failure);
                  });
 }
 
-void sbCsvOut5Min(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
+void ExportFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
   ContainFailure([&] { WriteIntervalCsv(run, path, page, now, 5); },
                  [](const Failure& failure) {
                    ReportRunFailure("5分CSVファイル作成エラー", failure);

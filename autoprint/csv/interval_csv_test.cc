@@ -4,6 +4,7 @@
 
 #include "autoprint/report_test_plant.h"
 #include "autoprint/csv/exporters.h"
+#include "core/tag_fields.h"
 
 namespace velmori {
 namespace {
@@ -19,8 +20,8 @@ const DateTime kRun = At("2024/01/06 10:00:00");  // yesterday is 2024/01/05
 class IntervalCsvTest : public ::testing::Test {
  protected:
   IntervalCsvTest() {
-    plant.run.report.PeriodTitle = "2024年 1月 5日 金曜日";
-    plant.run.report.RowCount = 48;
+    plant.run.report.period_title = "2024年 1月 5日 金曜日";
+    plant.run.report.row_count = 48;
   }
   ExportPlant plant;
 };
@@ -31,7 +32,7 @@ TEST_F(IntervalCsvTest, HalfHourFileWithGroupingOffAndOn) {
   plant.AddHeading("M_UNIT", "単位NO", 3, "分");
   const int64_t a = plant.AddTagWithHeadings({.name = "A", .pattern = "0.0"}, 2, 1, 1, 2);
   const int64_t r =
-      plant.AddTagWithHeadings({.name = "R", .kind = 6, .pattern = "0"}, 1, 1, 1, 3);
+      plant.AddTagWithHeadings({.name = "R", .kind = kRunTimeTag, .pattern = "0"}, 1, 1, 1, 3);
   const int64_t p = plant.AddTag({.name = "P", .pattern = "0.00"});
   plant.AddDailyItem(1, 2, a);
   plant.AddDailyItem(1, 4, r);
@@ -46,10 +47,10 @@ TEST_F(IntervalCsvTest, HalfHourFileWithGroupingOffAndOn) {
   plant.AddSlot("D_30DAT", p, "2024/01/05 12:00", V(3.0));
   // The five-minute table of the same day is not read.
   plant.AddSlot("D_5DAT", a, "2024/01/05 00:30", V(7.0));
-  plant.run.report.DataTableName = "D_30DAT";
+  plant.run.report.data_table = "D_30DAT";
   for (int16_t grouping : {0, 1}) {
     plant.run.settings.digit_grouping = grouping;
-    sbCsvOut30Min(plant.run, plant.CsvPath("30Min_24010501.csv"), 1, kRun);
+    ExportHalfHourCsv(plant.run, plant.CsvPath("30Min_24010501.csv"), 1, kRun);
     EXPECT_EQ(plant.CsvBytes("30Min_24010501.csv"),
               Expected("half_hour_grouping" + std::to_string(grouping) + ".csv"));
   }
@@ -67,11 +68,11 @@ TEST_F(IntervalCsvTest, FiveMinuteFileWithGroupingOffAndOn) {
   plant.AddSlot("D_5DAT", f, "2024/01/05 01:00", V(3.0));
   plant.AddSlot("D_5DAT", f, "2024/01/05 23:55", V(4.0));
   plant.AddSlot("D_5DAT", f, "2024/01/06 00:00", V(100.0));
-  plant.run.report.DataTableName = "D_5DAT";
-  plant.run.report.RowCount = 288;
+  plant.run.report.data_table = "D_5DAT";
+  plant.run.report.row_count = 288;
   for (int16_t grouping : {0, 1}) {
     plant.run.settings.digit_grouping = grouping;
-    sbCsvOut5Min(plant.run, plant.CsvPath("5Min_24010501.csv"), 1, kRun);
+    ExportFiveMinuteCsv(plant.run, plant.CsvPath("5Min_24010501.csv"), 1, kRun);
     EXPECT_EQ(plant.CsvBytes("5Min_24010501.csv"),
               Expected("five_minute_grouping" + std::to_string(grouping) + ".csv"));
   }
@@ -81,16 +82,16 @@ TEST_F(IntervalCsvTest, PageWithoutItemsAndFailures) {
   const int64_t f = plant.AddTag({.name = "F"});
   plant.AddDailyItem(1, 1, f);
   plant.Write("csv/30Min_24010502.csv", "earlier\r\n");
-  plant.run.report.DataTableName = "D_30DAT";
-  sbCsvOut30Min(plant.run, plant.CsvPath("30Min_24010502.csv"), 2, kRun);
+  plant.run.report.data_table = "D_30DAT";
+  ExportHalfHourCsv(plant.run, plant.CsvPath("30Min_24010502.csv"), 2, kRun);
   EXPECT_EQ(plant.CsvBytes("30Min_24010502.csv"), "earlier\r\n");
   EXPECT_EQ(plant.TodaysLogText(), "");
 
   // A table that cannot be read: no file, two log lines with the file's
   // own message.
-  plant.run.report.DataTableName = "D_NONE";
-  sbCsvOut30Min(plant.run, plant.CsvPath("30Min_24010501.csv"), 1, kRun);
-  sbCsvOut5Min(plant.run, plant.CsvPath("5Min_24010501.csv"), 1, kRun);
+  plant.run.report.data_table = "D_NONE";
+  ExportHalfHourCsv(plant.run, plant.CsvPath("30Min_24010501.csv"), 1, kRun);
+  ExportFiveMinuteCsv(plant.run, plant.CsvPath("5Min_24010501.csv"), 1, kRun);
   EXPECT_EQ(plant.CsvFolderNames(), std::vector<std::string>{"30Min_24010502.csv"});
   const auto log = Lines(Utf8ToCp932(plant.TodaysLogText()));
   ASSERT_EQ(log.size(), 4u);

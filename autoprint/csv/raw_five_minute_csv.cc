@@ -17,6 +17,7 @@
 #include "autoprint/csv/text_grid.h"
 #include "core/error_log.h"
 #include "core/raw_data.h"
+#include "core/tag_fields.h"
 #include "core/value_text.h"
 #include "platform/program_folder.h"
 
@@ -63,14 +64,14 @@ RawColumn ColumnOf(TextGrid& grid, const PageItem& item, db::Recordset& tags,
   RawColumn c;
   c.column = GridColumn(grid, item);
   FillGridHeadings(grid, c.column, item, headings);
-  tags.FindFirst("TAG_ID = " + std::to_string(item.TagId()));
+  tags.FindFirst("TAG_ID", db::Value(item.TagId()));
   // An item whose tag is gone has nothing to show: its cells stay empty.
   if (tags.NoMatch()) return c;
   const db::Value name = tags.Field("TAG");
   c.has_records = !name.IsNull();
   c.name = name.AsText();
   c.key = RawNameKey(c.name);
-  c.counter = tags.Field("P種別").AsInteger() == kCounterTagKind;
+  c.counter = tags.Field("P種別").AsInteger() == kPulseTag;
   if (c.counter) {
     c.pulse_max = tags.Field("パルスMAX").AsDouble();
     c.factor = tags.Field("換算係数").AsDouble();
@@ -108,21 +109,21 @@ void ApplyRecord(TextGrid& grid, RawColumn& c, const RawRecordView& record, int 
   }
 }
 
-void sbGridFillRaw5Min(AutoprintRun& run, int16_t page, DateTime now,
-                       const std::filesystem::path& raw_file, RawSheet& sheet) {
-  db::Database& master = OpenedDatabase(run.MasterDb, "master");
+void FillRawFiveMinuteGrid(AutoprintRun& run, int16_t page, DateTime now,
+                           const std::filesystem::path& raw_file, RawSheet& sheet) {
+  db::Database& master = OpenedDatabase(run.master, "master");
   sheet.title = ReadPageTitle(master, "日報ページタイトル", page);
   auto tags = master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
                                    db::RecordsetType::kSnapshot);
   HeadingLookups headings(master);
-  const std::vector<PageItem> items = ReadPageItems(master, run.report.PageQueryName, page);
+  const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
 
   std::vector<RawColumn> columns;
   for (const PageItem& item : items) columns.push_back(ColumnOf(sheet.grid, item, *tags, headings));
   tags->Close();
 
   // One pass over the file serves every column of the page.
-  const int slots = run.report.RowCount;
+  const int slots = run.report.row_count;
   ForEachRawRecord(raw_file, [&](const RawRecordView& record) {
     for (RawColumn& c : columns) {
       if (c.has_records && RawNameMatchesTrimmed(record.NameField(), c.key)) {
@@ -135,24 +136,25 @@ void sbGridFillRaw5Min(AutoprintRun& run, int16_t page, DateTime now,
 
 }  // namespace
 
-void sbCsvOutRaw5Min(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
+void ExportRawFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page,
+                            DateTime now) {
   std::optional<RawSheet> sheet;
   ContainFailure(
       [&] {
         const auto raw_file = RawDataFilePath(ProgramFolder(), AddDays(DateOnly(now), -1));
         std::error_code ec;
         if (!std::filesystem::is_regular_file(raw_file, ec)) return;  // no file, no log line
-        run.report.RowCount = kSlotsPerDay;
-        run.report.PageQueryName = "日報情報ページ単位抽出";
-        RawSheet built{"", LayOutGrid(run.report.RowCount)};
+        run.report.row_count = kSlotsPerDay;
+        run.report.page_query = "日報情報ページ単位抽出";
+        RawSheet built{"", LayOutGrid(run.report.row_count)};
         // A fill that fails writes no file: a sheet filled halfway would
         // read as a plant whose instruments stopped.
-        sbGridFillRaw5Min(run, page, now, raw_file, built);
+        FillRawFiveMinuteGrid(run, page, now, raw_file, built);
         sheet.emplace(std::move(built));
       },
       [](const Failure& failure) { ReportRunFailure(kRawFailure, failure); });
   if (!sheet) return;
-  sbGridCsvOut(path, sheet->title, run.report.PeriodTitle, sheet->grid,
+  WriteGridCsv(path, sheet->title, run.report.period_title, sheet->grid,
                run.settings.digit_grouping, kRawFailure);
 }
 

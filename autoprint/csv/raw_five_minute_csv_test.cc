@@ -12,6 +12,7 @@
 #include "autoprint/csv/raw_slot.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
+#include "core/tag_fields.h"
 
 namespace velmori {
 namespace {
@@ -37,10 +38,10 @@ class RawFiveMinuteCsvTest : public ::testing::Test {
  protected:
   RawFiveMinuteCsvTest() {
     CurrentReport& r = plant.run.report;
-    r.RowCount = 48;
-    r.DataTableName = "D_30DAT";
-    r.PageQueryName = "月報情報ページ単位抽出";
-    r.PeriodTitle = "2024年 1月 11日 木曜日";
+    r.row_count = 48;
+    r.data_table = "D_30DAT";
+    r.page_query = "月報情報ページ単位抽出";
+    r.period_title = "2024年 1月 11日 木曜日";
   }
 
   // The day's raw file: the records in order, then `tail` (a cut record).
@@ -61,11 +62,12 @@ TEST_F(RawFiveMinuteCsvTest, FileFromTheRawRecordsWithGroupingOffAndOn) {
   plant.AddHeading("M_UNIT", "単位NO", 2, "m3");
   plant.SetTitle("日報ページタイトル", 1, "生データ");
   const int64_t cnt = plant.AddTagWithHeadings(
-      {.name = "CNT", .kind = 1, .pattern = "0.0", .factor = 0.5, .pulse_max = 1000}, 2, 1, 1, 2);
+      {.name = "CNT", .kind = kPulseTag, .pattern = "0.0", .factor = 0.5, .pulse_max = 1000}, 2, 1,
+      1, 2);
   const int64_t tmp = plant.AddTag({.name = "TMP", .pattern = "0.00"});
-  const int64_t run_time = plant.AddTag({.name = "RUNT", .kind = 6, .pattern = "0"});
-  const int64_t roll =
-      plant.AddTag({.name = "ROLL", .kind = 1, .pattern = "0", .factor = 1, .pulse_max = 1000});
+  const int64_t run_time = plant.AddTag({.name = "RUNT", .kind = kRunTimeTag, .pattern = "0"});
+  const int64_t roll = plant.AddTag(
+      {.name = "ROLL", .kind = kPulseTag, .pattern = "0", .factor = 1, .pulse_max = 1000});
   plant.AddDailyItem(1, 1, cnt);
   plant.AddDailyItem(1, 2, tmp);
   plant.AddDailyItem(1, 4, run_time);
@@ -87,23 +89,23 @@ TEST_F(RawFiveMinuteCsvTest, FileFromTheRawRecordsWithGroupingOffAndOn) {
 
   for (int16_t grouping : {0, 1}) {
     plant.run.settings.digit_grouping = grouping;
-    sbCsvOutRaw5Min(plant.run, plant.CsvPath("F_24011101.csv"), 1, kRun);
+    ExportRawFiveMinuteCsv(plant.run, plant.CsvPath("F_24011101.csv"), 1, kRun);
     EXPECT_EQ(plant.CsvBytes("F_24011101.csv"),
               Expected("raw_five_minute_grouping" + std::to_string(grouping) + ".csv"));
   }
-  EXPECT_EQ(plant.run.report.RowCount, 288);
-  EXPECT_EQ(plant.run.report.PageQueryName, "日報情報ページ単位抽出");
-  EXPECT_EQ(plant.run.report.DataTableName, "D_30DAT");
+  EXPECT_EQ(plant.run.report.row_count, 288);
+  EXPECT_EQ(plant.run.report.page_query, "日報情報ページ単位抽出");
+  EXPECT_EQ(plant.run.report.data_table, "D_30DAT");
   EXPECT_EQ(plant.TodaysLogText(), "");
 }
 
 TEST_F(RawFiveMinuteCsvTest, NoRawFileOfYesterdayMeansNoFileAndNoChange) {
   plant.AddDailyItem(1, 1, plant.AddTag({.name = "A"}));
   WriteRaw(kDayBefore, {Record("A", {{0, 1}})});
-  sbCsvOutRaw5Min(plant.run, plant.CsvPath("F_24011101.csv"), 1, kRun);
+  ExportRawFiveMinuteCsv(plant.run, plant.CsvPath("F_24011101.csv"), 1, kRun);
   EXPECT_EQ(plant.CsvFolderNames(), std::vector<std::string>{});
-  EXPECT_EQ(plant.run.report.RowCount, 48);
-  EXPECT_EQ(plant.run.report.PageQueryName, "月報情報ページ単位抽出");
+  EXPECT_EQ(plant.run.report.row_count, 48);
+  EXPECT_EQ(plant.run.report.page_query, "月報情報ページ単位抽出");
   EXPECT_EQ(plant.TodaysLogText(), "");
 }
 
@@ -111,7 +113,7 @@ TEST_F(RawFiveMinuteCsvTest, AnEmptyRawFileOrAPageWithoutItemsGivesLabelsOnly) {
   plant.AddDailyItem(1, 3, plant.AddTag({.name = "A"}));
   WriteRaw(kYesterday, {});
   for (int16_t page : {1, 2}) {
-    sbCsvOutRaw5Min(plant.run, plant.CsvPath("F.csv"), page, kRun);
+    ExportRawFiveMinuteCsv(plant.run, plant.CsvPath("F.csv"), page, kRun);
     const auto lines = Lines(plant.CsvBytes("F.csv"));
     ASSERT_EQ(lines.size(), 294u);
     EXPECT_EQ(lines[0], "");
@@ -127,7 +129,7 @@ TEST_F(RawFiveMinuteCsvTest, AFailedFillWritesNoFileAndIsLogged) {
   plant.AddDailyItem(1, 16, a);  // no column of the grid
   WriteRaw(kYesterday, {Record("A", {{0, 1}})});
   plant.Write("csv/F_24011101.csv", "earlier\r\n");
-  sbCsvOutRaw5Min(plant.run, plant.CsvPath("F_24011101.csv"), 1, kRun);
+  ExportRawFiveMinuteCsv(plant.run, plant.CsvPath("F_24011101.csv"), 1, kRun);
   EXPECT_EQ(plant.CsvBytes("F_24011101.csv"), "earlier\r\n");
   EXPECT_EQ(plant.CsvFolderNames(), std::vector<std::string>{"F_24011101.csv"});
   const auto log = Lines(Utf8ToCp932(plant.TodaysLogText()));

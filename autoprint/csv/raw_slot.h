@@ -10,14 +10,11 @@
 
 namespace velmori {
 
-// Counter tags (P種別 1) are shown as their increase over the slot.
-constexpr int kCounterTagKind = 1;
-
 // The value of a slot whose reading `current` is present: the reading, or
-// for a counter its increase since `previous` times `factor`, counting
-// from the roll-over value `pulse_max` when the reading went down. A
-// missing previous reading gives 0, and so does an increase that is no
-// finite number.
+// for a counter (kPulseTag) its increase since `previous` times `factor`,
+// counting from the roll-over value `pulse_max` when the reading went
+// down. A missing previous reading gives 0, and so does an increase that
+// is no finite number.
 double RawSlotValue(bool counter, double current, double previous, double pulse_max,
                     double factor);
 

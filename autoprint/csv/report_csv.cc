@@ -10,6 +10,7 @@
 #include "autoprint/csv/contain_failure.h"
 #include "autoprint/csv/csv_file.h"
 #include "autoprint/csv/exporters.h"
+#include "autoprint/csv_names.h"
 #include "autoprint/line_cells.h"
 #include "autoprint/csv/line_csv.h"
 #include "autoprint/report_page.h"
@@ -26,26 +27,20 @@ struct KindFrame {
   const char* key_pattern;  // the DATE key of the period's rows
 };
 
-KindFrame FrameOf(int16_t report_kind) {
+KindFrame FrameOf(ReportKind report_kind) {
   switch (report_kind) {
-    case 1: return {"日報ページタイトル", "時", 1, "yyyy/m/d"};
-    case 2: return {"月報ページタイトル", "日", 27, "yyyy/m"};
-    case 3: return {"年報ページタイトル", "月", 365, "yyyy"};
+    case ReportKind::kDaily: return {"日報ページタイトル", "時", 1, "yyyy/m/d"};
+    case ReportKind::kMonthly: return {"月報ページタイトル", "日", 27, "yyyy/m"};
+    case ReportKind::kYearly: return {"年報ページタイトル", "月", 365, "yyyy"};
   }
   throw Failure(err::kInvalidProcedureCall, ProgramName(),
-                "no report kind " + std::to_string(report_kind));
-}
-
-// "08:00" for the hours of a day, "8" for days and months.
-std::string RowLabel(int16_t report_kind, int v) {
-  if (report_kind != 1) return std::to_string(v);
-  return (v < 10 ? "0" : "") + std::to_string(v) + ":00";
+                "no report kind " + std::to_string(static_cast<int>(report_kind)));
 }
 
 // The cells of an item's row: DATA_1 to DATA_n, then TOTAL, AVE, MAX, MIN.
 std::optional<std::vector<db::Value>> ItemRow(db::Recordset& data, const PageItem& item,
                                               int row_count) {
-  data.FindFirst("TAG_ID = " + std::to_string(item.TagId()));
+  data.FindFirst("TAG_ID", db::Value(item.TagId()));
   if (data.NoMatch()) return std::nullopt;
   std::vector<db::Value> cells;
   for (int r = 1; r <= row_count; ++r) cells.push_back(data.Field("DATA_" + std::to_string(r)));
@@ -55,21 +50,20 @@ std::optional<std::vector<db::Value>> ItemRow(db::Recordset& data, const PageIte
 
 void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
   const CurrentReport& report = run.report;
-  db::Database& master = OpenedDatabase(run.MasterDb, "master");
-  db::Database& data_db = OpenedDatabase(run.DataDb, "data");
-  const KindFrame frame = FrameOf(report.ReportKind);
+  db::Database& master = OpenedDatabase(run.master, "master");
+  db::Database& data_db = OpenedDatabase(run.data, "data");
+  const KindFrame frame = FrameOf(report.kind);
   const std::string key = FormatDateTime(AddDays(now, -frame.days_back), frame.key_pattern);
 
   const std::string title = ReadPageTitle(master, frame.title_table, page);
-  auto data = data_db.OpenRecordset(
-      "SELECT * FROM " + report.DataTableName + " WHERE DATE = '" + key + "'",
-      db::RecordsetType::kSnapshot);
+  auto data = data_db.OpenRecordset("SELECT * FROM " + report.data_table + " WHERE DATE = ?",
+                                    db::RecordsetType::kSnapshot, {key});
   HeadingLookups headings(master);
-  const std::vector<PageItem> items = ReadPageItems(master, report.PageQueryName, page);
+  const std::vector<PageItem> items = ReadPageItems(master, report.page_query, page);
   if (items.empty()) return;
 
   // No value line below one row; the summaries are always there.
-  const int row_count = std::max(0, int{report.RowCount});
+  const int row_count = std::max(0, int{report.row_count});
   std::vector<std::optional<std::vector<db::Value>>> rows;
   for (const PageItem& item : items) rows.push_back(ItemRow(*data, item, row_count));
 
@@ -84,12 +78,12 @@ void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, Da
   };
 
   CsvFile file;
-  AddLineCsvHead(file, title, report.PeriodTitle, frame.unit_label, items, headings);
+  AddLineCsvHead(file, title, report.period_title, frame.unit_label, items, headings);
   // Line r holds column r of the business period, whose first column is
   // the hour, day or month the period starts with; labels wrap to 1.
-  int label = report.FirstRowLabel;
+  int label = report.first_row_label;
   for (int r = 1; r <= row_count; ++r) {
-    file.AddLine(LineCsvRow(RowLabel(report.ReportKind, label), cells_at(r - 1)));
+    file.AddLine(LineCsvRow(PeriodRowLabel(report.kind, label), cells_at(r - 1)));
     if (++label > row_count) label = 1;
   }
   for (int s = 0; s < 4; ++s) {
@@ -100,7 +94,7 @@ void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, Da
 
 }  // namespace
 
-void sbCsvOut(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
+void ExportPeriodCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
   ContainFailure([&] { WriteReportCsv(run, path, page, now); },
                  [](const Failure& failure) { ReportRunFailure("CSVファイル作成エラー", failure); });
 }

@@ -6,6 +6,7 @@
 
 #include "autoprint/report_test_plant.h"
 #include "autoprint/csv/exporters.h"
+#include "core/tag_fields.h"
 
 namespace velmori {
 namespace {
@@ -28,7 +29,8 @@ class ReportCsvTest : public ::testing::Test {
     plant.AddHeading("M_UNIT", "単位NO", 2, "m3/h");
     plant.AddHeading("M_UNIT", "単位NO", 3, "分");
     flow = plant.AddTagWithHeadings({.name = "FLOW", .pattern = "0.0"}, 2, 2, 1, 2);
-    run_time = plant.AddTagWithHeadings({.name = "RUN", .kind = 6, .pattern = "0"}, 3, 1, 1, 3);
+    run_time =
+        plant.AddTagWithHeadings({.name = "RUN", .kind = kRunTimeTag, .pattern = "0"}, 3, 1, 1, 3);
     level = plant.AddTagWithHeadings({.name = "LEVEL", .pattern = "0.00"}, 99, 1, 1, 1);
     plant.AddDailyItem(1, 1, flow);
     plant.AddDailyItem(1, 3, run_time);
@@ -48,12 +50,12 @@ class ReportCsvTest : public ::testing::Test {
 
   void SetDaily() {
     CurrentReport& r = plant.run.report;
-    r.ReportKind = 1;
-    r.DataTableName = "D_DDAT";
-    r.PageQueryName = "日報情報ページ単位抽出";
-    r.RowCount = 24;
-    r.FirstRowLabel = 8;
-    r.PeriodTitle = "2024年 1月 11日 木曜日";
+    r.kind = ReportKind::kDaily;
+    r.data_table = "D_DDAT";
+    r.page_query = "日報情報ページ単位抽出";
+    r.row_count = 24;
+    r.first_row_label = 8;
+    r.period_title = "2024年 1月 11日 木曜日";
   }
 
   ExportPlant plant;
@@ -64,7 +66,7 @@ TEST_F(ReportCsvTest, DailyFileWithGroupingOffAndOn) {
   LayOutDailyPage();
   for (int16_t grouping : {0, 1}) {
     plant.run.settings.digit_grouping = grouping;
-    sbCsvOut(plant.run, plant.CsvPath("24011101.csv"), 1, At("2024/01/12 09:00:00"));
+    ExportPeriodCsv(plant.run, plant.CsvPath("24011101.csv"), 1, At("2024/01/12 09:00:00"));
     EXPECT_EQ(plant.CsvBytes("24011101.csv"),
               Expected("daily_grouping" + std::to_string(grouping) + ".csv"));
   }
@@ -81,8 +83,8 @@ TEST_F(ReportCsvTest, RowLabelsStartAtTheFirstRowAndWrap) {
                         {24, {"24:00", "01:00", "02:00", "23:00"}},
                         {10, {"10:00", "11:00", "12:00", "09:00"}}};
   for (const Case& c : cases) {
-    plant.run.report.FirstRowLabel = c.first;
-    sbCsvOut(plant.run, plant.CsvPath("d.csv"), 1, At("2024/01/12 09:00:00"));
+    plant.run.report.first_row_label = c.first;
+    ExportPeriodCsv(plant.run, plant.CsvPath("d.csv"), 1, At("2024/01/12 09:00:00"));
     const auto lines = Lines(plant.CsvBytes("d.csv"));
     ASSERT_EQ(lines.size(), 34u);
     EXPECT_EQ(lines[6].substr(0, 6), c.labels[0] + ",") << c.first;
@@ -104,13 +106,13 @@ TEST_F(ReportCsvTest, MonthlyFileReadsTheMonthOfTwentySevenDaysAgo) {
                      {{"DATA_1", V("1")}, {"DATA_28", V("28")}, {"TOTAL", V("29")}});
   plant.AddPeriodRow("D_MDAT", power, "2023/3", {{"DATA_1", V("77")}});
   CurrentReport& r = plant.run.report;
-  r.ReportKind = 2;
-  r.DataTableName = "D_MDAT";
-  r.PageQueryName = "月報情報ページ単位抽出";
-  r.RowCount = 28;
-  r.FirstRowLabel = 25;
-  r.PeriodTitle = "2023年 2月";
-  sbCsvOut(plant.run, plant.CsvPath("230202.csv"), 2, At("2023/03/25 06:30:00"));
+  r.kind = ReportKind::kMonthly;
+  r.data_table = "D_MDAT";
+  r.page_query = "月報情報ページ単位抽出";
+  r.row_count = 28;
+  r.first_row_label = 25;
+  r.period_title = "2023年 2月";
+  ExportPeriodCsv(plant.run, plant.CsvPath("230202.csv"), 2, At("2023/03/25 06:30:00"));
 
   const auto lines = Lines(plant.CsvBytes("230202.csv"));
   ASSERT_EQ(lines.size(), 6u + 28u + 4u);
@@ -135,13 +137,13 @@ TEST_F(ReportCsvTest, YearlyFileReadsTheYearOf365DaysAgo) {
   plant.AddPeriodRow("D_YDAT", gas, "2023", {{"DATA_1", V("4.0")}, {"DATA_12", V("3.0")}});
   plant.AddPeriodRow("D_YDAT", gas, "2024", {{"DATA_1", V("9.9")}});
   CurrentReport& r = plant.run.report;
-  r.ReportKind = 3;
-  r.DataTableName = "D_YDAT";
-  r.PageQueryName = "年報情報ページ単位抽出";
-  r.RowCount = 12;
-  r.FirstRowLabel = 4;
-  r.PeriodTitle = "2023年度";
-  sbCsvOut(plant.run, plant.CsvPath("2301.csv"), 1, At("2024/04/01 06:30:00"));
+  r.kind = ReportKind::kYearly;
+  r.data_table = "D_YDAT";
+  r.page_query = "年報情報ページ単位抽出";
+  r.row_count = 12;
+  r.first_row_label = 4;
+  r.period_title = "2023年度";
+  ExportPeriodCsv(plant.run, plant.CsvPath("2301.csv"), 1, At("2024/04/01 06:30:00"));
 
   const auto lines = Lines(plant.CsvBytes("2301.csv"));
   ASSERT_EQ(lines.size(), 6u + 12u + 4u);
@@ -157,8 +159,8 @@ TEST_F(ReportCsvTest, YearlyFileReadsTheYearOf365DaysAgo) {
 TEST_F(ReportCsvTest, PageWithoutItemsWritesNoFile) {
   LayOutDailyPage();
   plant.Write("csv/24011102.csv", "earlier run\r\n");
-  sbCsvOut(plant.run, plant.CsvPath("24011102.csv"), 2, At("2024/01/12 09:00:00"));
-  sbCsvOut(plant.run, plant.CsvPath("24011103.csv"), 3, At("2024/01/12 09:00:00"));
+  ExportPeriodCsv(plant.run, plant.CsvPath("24011102.csv"), 2, At("2024/01/12 09:00:00"));
+  ExportPeriodCsv(plant.run, plant.CsvPath("24011103.csv"), 3, At("2024/01/12 09:00:00"));
   EXPECT_EQ(plant.CsvBytes("24011102.csv"), "earlier run\r\n");
   EXPECT_FALSE(plant.CsvExists("24011103.csv"));
   EXPECT_EQ(plant.TodaysLogText(), "");
@@ -167,13 +169,13 @@ TEST_F(ReportCsvTest, PageWithoutItemsWritesNoFile) {
 TEST_F(ReportCsvTest, AFailureKeepsTheEarlierFileAndIsLogged) {
   LayOutDailyPage();
   // A folder that does not exist: no file.
-  sbCsvOut(plant.run, plant.CsvPath("missing/24011101.csv"), 1, At("2024/01/12 09:00:00"));
+  ExportPeriodCsv(plant.run, plant.CsvPath("missing/24011101.csv"), 1, At("2024/01/12 09:00:00"));
   EXPECT_FALSE(std::filesystem::exists(plant.Path("csv/missing")));
 
   // An operating time that is no number fails in the middle of the file.
   plant.data().Execute("UPDATE D_DDAT SET DATA_5 = 'abc' WHERE TAG_ID = ?", {run_time});
   plant.Write("csv/24011101.csv", "complete earlier file\r\n");
-  sbCsvOut(plant.run, plant.CsvPath("24011101.csv"), 1, At("2024/01/12 09:00:00"));
+  ExportPeriodCsv(plant.run, plant.CsvPath("24011101.csv"), 1, At("2024/01/12 09:00:00"));
   EXPECT_EQ(plant.CsvBytes("24011101.csv"), "complete earlier file\r\n");
   EXPECT_EQ(plant.CsvFolderNames(), std::vector<std::string>{"24011101.csv"});
 
@@ -201,7 +203,7 @@ TEST_F(ReportCsvTest, FreeTextThatWouldSplitACellIsQuoted) {
   SetDaily();
   for (int16_t grouping : {0, 1}) {
     plant.run.settings.digit_grouping = grouping;
-    sbCsvOut(plant.run, plant.CsvPath("q.csv"), 1, At("2024/01/12 09:00:00"));
+    ExportPeriodCsv(plant.run, plant.CsvPath("q.csv"), 1, At("2024/01/12 09:00:00"));
     const std::string text = Cp932ToUtf8(plant.CsvBytes("q.csv"));
     EXPECT_EQ(text.substr(0, text.find("08:00")),
               "\"A,B \"\"C\"\"\"\r\n"

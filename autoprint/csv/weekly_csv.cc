@@ -38,9 +38,9 @@ struct WeeklySheet {
 };
 
 WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
-  db::Database& master = OpenedDatabase(run.MasterDb, "master");
-  db::Database& data_db = OpenedDatabase(run.DataDb, "data");
-  const int days = run.report.RowCount;
+  db::Database& master = OpenedDatabase(run.master, "master");
+  db::Database& data_db = OpenedDatabase(run.data, "data");
+  const int days = run.report.row_count;
   const DateTime today = DateOnly(now);
   WeeklySheet sheet{"", TextGrid(days + 8, kGridColumns)};
   TextGrid& grid = sheet.grid;
@@ -58,17 +58,16 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
 
   sheet.title = ReadPageTitle(master, "日報ページタイトル", page);
   HeadingLookups headings(master);
-  const std::vector<PageItem> items = ReadPageItems(master, run.report.PageQueryName, page);
+  const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
 
   for (const PageItem& item : items) {
     const int column = GridColumn(grid, item);
     FillGridHeadings(grid, column, item, headings);
     WeekStats week;
     for (int i = 1; i <= days; ++i) {
-      auto row = data_db.OpenRecordset("SELECT * FROM " + run.report.DataTableName +
-                                           " WHERE DATE = '" + keys[i - 1] +
-                                           "' AND TAG_ID = " + std::to_string(item.TagId()),
-                                       db::RecordsetType::kSnapshot);
+      auto row = data_db.OpenRecordset(
+          "SELECT * FROM " + run.report.data_table + " WHERE DATE = ? AND TAG_ID = ?",
+          db::RecordsetType::kSnapshot, {keys[i - 1], item.TagId()});
       if (row->RecordCount() == 0) continue;
       row->MoveFirst();
       const std::string value = WeekDayValue(*row, item);
@@ -88,14 +87,14 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
 
 }  // namespace
 
-void sbCsvOutWeek(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
+void ExportWeeklyCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
   std::optional<WeeklySheet> sheet;
   ContainFailure([&] { sheet.emplace(BuildWeeklySheet(run, page, now)); },
                  [](const Failure& failure) {
                    ShowBatchNotice(std::string(kWeeklyFailure) + "！ " + FailureDetail(failure));
                  });
   if (!sheet) return;
-  sbGridCsvOut(path, sheet->title, run.report.PeriodTitle, sheet->grid,
+  WriteGridCsv(path, sheet->title, run.report.period_title, sheet->grid,
                run.settings.digit_grouping, kWeeklyFailure);
 }
 

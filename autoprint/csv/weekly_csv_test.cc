@@ -4,6 +4,7 @@
 
 #include "autoprint/report_test_plant.h"
 #include "autoprint/csv/exporters.h"
+#include "core/tag_fields.h"
 
 namespace velmori {
 namespace {
@@ -31,9 +32,9 @@ class WeeklyCsvTest : public ::testing::Test {
  protected:
   WeeklyCsvTest() {
     CurrentReport& r = plant.run.report;
-    r.DataTableName = "D_DDAT";
-    r.RowCount = 7;
-    r.PeriodTitle = "2024年 1月 11日 木曜日";
+    r.data_table = "D_DDAT";
+    r.row_count = 7;
+    r.period_title = "2024年 1月 11日 木曜日";
     // The weekly box has nobody to answer it in a test.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -72,7 +73,7 @@ TEST_F(WeeklyCsvTest, WeeklyFileWithGroupingOffAndOn) {
   plant.AddPeriodRow("D_DDAT", w3, "2024/1/10", {{"TOTAL", V("50.00")}});  // DATA_24 Null
   Day(w3, "2024/1/11", "DATA_24", V("3.25"));
   // Operating minutes stay minutes.
-  const int64_t w4 = Item(4, {.name = "W4", .kind = 6, .pattern = "0"});
+  const int64_t w4 = Item(4, {.name = "W4", .kind = kRunTimeTag, .pattern = "0"});
   Day(w4, "2024/1/11", "TOTAL", V("125"));
   // Summaries up to 12 characters are written, longer ones left out.
   const int64_t w7 = Item(7, {.name = "W7", .pattern = "0.00"});
@@ -86,7 +87,7 @@ TEST_F(WeeklyCsvTest, WeeklyFileWithGroupingOffAndOn) {
 
   for (int16_t grouping : {0, 1}) {
     plant.run.settings.digit_grouping = grouping;
-    sbCsvOutWeek(plant.run, plant.CsvPath("W_24011101.csv"), 1, kFriday);
+    ExportWeeklyCsv(plant.run, plant.CsvPath("W_24011101.csv"), 1, kFriday);
     EXPECT_EQ(plant.CsvBytes("W_24011101.csv"),
               Expected("weekly_grouping" + std::to_string(grouping) + ".csv"));
   }
@@ -107,7 +108,7 @@ TEST_F(WeeklyCsvTest, TheDayValueIsChosenByTheRollupKind) {
                        {{"TOTAL", V("10")}, {"AVE", V("20")}, {"MAX", V("30")},
                         {"MIN", V("40")}, {"DATA_24", V("50")}});
   }
-  sbCsvOutWeek(plant.run, plant.CsvPath("W.csv"), 1, kFriday);
+  ExportWeeklyCsv(plant.run, plant.CsvPath("W.csv"), 1, kFriday);
   const auto lines = Lines(plant.CsvBytes("W.csv"));
   ASSERT_EQ(lines.size(), 17u);
   const auto day = Cells(lines[12]);  // 11(木)
@@ -126,7 +127,7 @@ TEST_F(WeeklyCsvTest, DayLabelsAndKeysCrossTheMonth) {
   Day(tag, "2024/2/29", "TOTAL", V("2"));
   Day(tag, "2024/3/2", "TOTAL", V("3"));
   Day(tag, "2024/3/3", "TOTAL", V("4"));
-  sbCsvOutWeek(plant.run, plant.CsvPath("W.csv"), 1, At("2024/03/03 00:10:00"));
+  ExportWeeklyCsv(plant.run, plant.CsvPath("W.csv"), 1, At("2024/03/03 00:10:00"));
   const auto lines = Lines(plant.CsvBytes("W.csv"));
   ASSERT_EQ(lines.size(), 17u);
   const std::vector<std::string> expected = {"25(日),1,", "26(月),,", "27(火),,", "28(水),,",
@@ -140,7 +141,7 @@ TEST_F(WeeklyCsvTest, DayLabelsAndKeysCrossTheMonth) {
 TEST_F(WeeklyCsvTest, PageWithoutItemsStillGivesTheFile) {
   for (int16_t grouping : {0, 1}) {
     plant.run.settings.digit_grouping = grouping;
-    sbCsvOutWeek(plant.run, plant.CsvPath("W_24011105.csv"), 5, kFriday);
+    ExportWeeklyCsv(plant.run, plant.CsvPath("W_24011105.csv"), 5, kFriday);
     const auto lines = Lines(plant.CsvBytes("W_24011105.csv"));
     ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[0], "");
@@ -157,7 +158,7 @@ TEST_F(WeeklyCsvTest, ABuildFailureShowsTheBoxAndWritesNoFile) {
   const int64_t tag = Item(1, {.name = "X", .pattern = "0"});
   plant.AddDailyItem(1, 16, tag);  // no column of the grid
   plant.Write("csv/W_24011101.csv", "earlier\r\n");
-  sbCsvOutWeek(plant.run, plant.CsvPath("W_24011101.csv"), 1, kFriday);
+  ExportWeeklyCsv(plant.run, plant.CsvPath("W_24011101.csv"), 1, kFriday);
   EXPECT_EQ(plant.CsvBytes("W_24011101.csv"), "earlier\r\n");
   const auto log = Lines(Utf8ToCp932(plant.TodaysLogText()));
   ASSERT_EQ(log.size(), 1u);
@@ -167,7 +168,7 @@ TEST_F(WeeklyCsvTest, ABuildFailureShowsTheBoxAndWritesNoFile) {
 
 TEST_F(WeeklyCsvTest, AWriterFailureIsLoggedWithoutABox) {
   Item(1, {.name = "X", .pattern = "0"});
-  sbCsvOutWeek(plant.run, plant.CsvPath("missing/W_24011101.csv"), 1, kFriday);
+  ExportWeeklyCsv(plant.run, plant.CsvPath("missing/W_24011101.csv"), 1, kFriday);
   EXPECT_EQ(plant.CsvFolderNames(), std::vector<std::string>{});
   const auto log = Lines(Utf8ToCp932(plant.TodaysLogText()));
   ASSERT_EQ(log.size(), 2u);

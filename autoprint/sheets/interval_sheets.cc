@@ -8,6 +8,7 @@
 #include "autoprint/line_cells.h"
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
+#include "core/tag_fields.h"
 #include "platform/format.h"
 
 namespace velmori {
@@ -20,8 +21,9 @@ std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 // "hh:nn" of a slot end, minutes after midnight.
 std::string SlotLabel(int minutes) { return TwoDigits(minutes / 60) + ":" + TwoDigits(minutes % 60); }
 
-db::Value FirstValue(db::Database& data_db, const std::string& sql, const char* field) {
-  auto rows = data_db.OpenRecordset(sql, db::RecordsetType::kSnapshot);
+db::Value FirstValue(db::Database& data_db, const std::string& sql,
+                     const std::vector<db::Value>& params, const char* field) {
+  auto rows = data_db.OpenRecordset(sql, db::RecordsetType::kSnapshot, params);
   db::Value value;
   if (rows->RecordCount() != 0) {
     rows->MoveFirst();
@@ -34,7 +36,7 @@ db::Value FirstValue(db::Database& data_db, const std::string& sql, const char* 
 class IntervalContent : public SheetContent {
  public:
   IntervalContent(const AutoprintRun& run, DateTime report_date, int slot_minutes)
-      : run_(run), day_(FormatDateTime(report_date, "yyyy/mm/dd")), step_(slot_minutes) {}
+      : run_(run), day_(DateOnly(report_date)), step_(slot_minutes) {}
 
   int sheets() const { return 1440 / (kRowsPerSheet * step_); }
 
@@ -46,16 +48,14 @@ class IntervalContent : public SheetContent {
 
   void PrintItemCells(SheetCanvas& canvas, int sheet, const PageItem& item,
                       int column) override {
-    db::Database& data_db = OpenedDatabase(run_.DataDb, "data");
-    const std::string& table = run_.report.DataTableName;
-    const std::string tag = std::to_string(item.TagId());
+    db::Database& data_db = OpenedDatabase(run_.data, "data");
+    const std::string& table = run_.report.data_table;
+    const int64_t tag = item.TagId();
     const std::string c = std::to_string(column);
+    const std::string slot_sql = "SELECT * FROM " + table + " WHERE TAG_ID = ? AND DATE = ?";
     for (int r = 1; r <= kRowsPerSheet; ++r) {
       const db::Value value =
-          FirstValue(data_db,
-                     "SELECT * FROM " + table + " WHERE TAG_ID = " + tag + " AND DATE = #" + day_ +
-                         " " + SlotLabel(SlotEnd(sheet, r)) + ":00#",
-                     "DATA");
+          FirstValue(data_db, slot_sql, {tag, AddMinutes(day_, SlotEnd(sheet, r))}, "DATA");
       if (value.IsNull()) continue;
       canvas.engine.CoPrintDataField("DATA" + c + "_" + std::to_string(r),
                                      ValueText(value.AsDouble(), item));
@@ -66,9 +66,8 @@ class IntervalContent : public SheetContent {
     // and are Null themselves for a day without a value.
     auto totals = data_db.OpenRecordset(
         "SELECT SUM(DATA) AS [SUMV],AVG(DATA) AS [AVEV],MAX(DATA) AS [MAXV],MIN(DATA) AS [MINV] "
-        "FROM " + table + " WHERE DATE >= #" + day_ + " 00:00:00# AND DATE <= #" + day_ +
-            " 23:59:00# AND TAG_ID = " + tag,
-        db::RecordsetType::kSnapshot);
+        "FROM " + table + " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?",
+        db::RecordsetType::kSnapshot, {day_, AddMinutes(day_, 23 * 60 + 59), tag});
     if (totals->RecordCount() != 0) {
       totals->MoveFirst();
       const std::pair<const char*, const char*> cells[4] = {
@@ -92,12 +91,12 @@ class IntervalContent : public SheetContent {
   // pattern.
   std::string ValueText(double v, const PageItem& item) const {
     const int16_t grouping = run_.settings.digit_grouping;
-    if (item.KindIs(kRunTimeTagKind) || grouping == 1) return ComputedValueText(v, item, grouping);
+    if (item.KindIs(kRunTimeTag) || grouping == 1) return ComputedValueText(v, item, grouping);
     return GeneralNumber(v);
   }
 
   const AutoprintRun& run_;
-  std::string day_;  // "yyyy/mm/dd" of the report date
+  DateTime day_;  // midnight of the report date
   int step_;
 };
 
@@ -107,7 +106,7 @@ void PrintIntervalSheets(PrintEngine& engine, LayoutMetrics& metrics, const Auto
                          DateTime report_date, int slot_minutes) {
   IntervalContent content(run, report_date, slot_minutes);
   const SheetJob job = {"DFmt", slot_minutes == 30 ? "30分報" : "5分報", "日報出力ページ",
-                        "日報ページタイトル", 1, content.sheets()};
+                        "日報ページタイトル", ReportKind::kDaily, content.sheets()};
   SheetFrame frame(engine, metrics, run, job, report_date);
   frame.Run(content);
 }

@@ -10,6 +10,7 @@
 #include "autoprint/report_test_plant.h"
 #include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_printers.h"
+#include "core/tag_fields.h"
 
 namespace velmori {
 namespace {
@@ -48,10 +49,10 @@ class IntervalSheetsTest : public ::testing::Test {
     plant.run.settings.printer_name = "Office";
     plant.run.settings.western_year = 1;
     CurrentReport& r = plant.run.report;
-    r.ReportKind = 1;
-    r.PageQueryName = "日報情報ページ単位抽出";
-    r.FirstRowLabel = 8;
-    r.PageCount = 1;
+    r.kind = ReportKind::kDaily;
+    r.page_query = "日報情報ページ単位抽出";
+    r.first_row_label = 8;
+    r.page_count = 1;
   }
   void ListPages(const std::vector<int>& pages) {
     for (int p : pages) plant.master().Execute("INSERT INTO 日報出力ページ (PAGE) VALUES (?)", {p});
@@ -69,10 +70,10 @@ class IntervalSheetsTest : public ::testing::Test {
 
 TEST_F(IntervalSheetsTest, HalfHoursOnTwoSheetsWithTheTotalsOnTheSecond) {
   ListPages({1});
-  plant.run.report.RowCount = 48;
-  plant.run.report.DataTableName = "D_30DAT";
+  plant.run.report.row_count = 48;
+  plant.run.report.data_table = "D_30DAT";
   const int64_t level = AddItem(1, {.name = "LEVEL", .pattern = "0.00"});
-  const int64_t run_time = AddItem(2, {.name = "RUN", .kind = 6, .pattern = "0"});
+  const int64_t run_time = AddItem(2, {.name = "RUN", .kind = kRunTimeTag, .pattern = "0"});
   plant.run.settings.seal_count = 1;
   plant.AddSlot("D_30DAT", level, "2024/01/04 23:30", V(888.0));  // the day before
   plant.AddSlot("D_30DAT", level, "2024/01/05 00:00", V(1234.5));
@@ -83,7 +84,7 @@ TEST_F(IntervalSheetsTest, HalfHoursOnTwoSheetsWithTheTotalsOnTheSecond) {
   plant.AddSlot("D_30DAT", run_time, "2024/01/05 12:00", V(90.0));
 
   // The time of day of the report date plays no part.
-  printers.sbPrintOut30Min(plant.run, At("2024/01/05 06:30:00"));
+  printers.PrintHalfHourReport(plant.run, At("2024/01/05 06:30:00"));
   EXPECT_EQ(engine.calls[1], "CoInit(Office, " +
                                  (plant.folder() / "LX_Format" / "DFmt_A4.fed").string() +
                                  ", 30分報)");
@@ -125,7 +126,7 @@ TEST_F(IntervalSheetsTest, HalfHoursOnTwoSheetsWithTheTotalsOnTheSecond) {
 
 TEST_F(IntervalSheetsTest, DigitGroupingShowsValuesAndTotalsAlike) {
   ListPages({1});
-  plant.run.report.DataTableName = "D_30DAT";
+  plant.run.report.data_table = "D_30DAT";
   const int64_t flow = AddItem(3, {.name = "FLOW", .pattern = "0.0"});
   plant.AddSlot("D_30DAT", flow, "2024/01/05 12:30", V(1234.56));
   struct Case {
@@ -136,7 +137,7 @@ TEST_F(IntervalSheetsTest, DigitGroupingShowsValuesAndTotalsAlike) {
   for (const Case& c : {Case{0, "1234.56", "1234.6"}, Case{1, "1,234.6", "1,234.6"}}) {
     plant.run.settings.digit_grouping = c.grouping;
     engine.calls.clear();
-    printers.sbPrintOut30Min(plant.run, At("2024/01/05 00:00:00"));
+    printers.PrintHalfHourReport(plant.run, At("2024/01/05 00:00:00"));
     const auto sheets = engine.Sheets();
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(Fields(sheets[1], "DATA"),
@@ -148,9 +149,9 @@ TEST_F(IntervalSheetsTest, DigitGroupingShowsValuesAndTotalsAlike) {
 
 TEST_F(IntervalSheetsTest, FiveMinutesOnTwelveSheetsOfEveryListedPage) {
   ListPages({1, 2});
-  plant.run.report.PageCount = 3;
-  plant.run.report.RowCount = 288;
-  plant.run.report.DataTableName = "D_5DAT";
+  plant.run.report.page_count = 3;
+  plant.run.report.row_count = 288;
+  plant.run.report.data_table = "D_5DAT";
   plant.run.settings.seal_count = 1;
   plant.run.settings.seal_first_page_only = 1;
   const int64_t tag = AddItem(1, {.name = "T", .pattern = "0"});
@@ -159,7 +160,7 @@ TEST_F(IntervalSheetsTest, FiveMinutesOnTwelveSheetsOfEveryListedPage) {
   plant.AddSlot("D_5DAT", tag, "2024/01/05 23:55", V(3.0));
   plant.AddSlot("D_5DAT", tag, "2024/01/06 00:00", V(4.0));
 
-  printers.sbPrintOut5Min(plant.run, At("2024/01/05 06:30:00"));
+  printers.PrintFiveMinuteReport(plant.run, At("2024/01/05 06:30:00"));
   EXPECT_EQ(engine.calls[1], "CoInit(Office, " +
                                  (plant.folder() / "LX_Format" / "DFmt_A4.fed").string() +
                                  ", 5分報)");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "autoprint/csv_names.h"
 #include "autoprint/sheets/period_cells.h"
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
@@ -19,23 +20,18 @@ struct PeriodKind {
   const char* key_pattern;  // the DATE key of the period's rows
 };
 
-PeriodKind KindOf(int16_t report_kind) {
+PeriodKind KindOf(ReportKind report_kind) {
+  using enum ReportKind;
   switch (report_kind) {
-    case 1:
-      return {{"DFmt", "日報", "日報出力ページ", "日報ページタイトル", 1, 1}, "yyyy/m/d"};
-    case 2:
-      return {{"MFmt", "月報", "月報出力ページ", "月報ページタイトル", 2, 1}, "yyyy/m"};
-    case 3:
-      return {{"YFmt", "年報", "年報出力ページ", "年報ページタイトル", 3, 1}, "yyyy"};
+    case kDaily:
+      return {{"DFmt", "日報", "日報出力ページ", "日報ページタイトル", kDaily, 1}, "yyyy/m/d"};
+    case kMonthly:
+      return {{"MFmt", "月報", "月報出力ページ", "月報ページタイトル", kMonthly, 1}, "yyyy/m"};
+    case kYearly:
+      return {{"YFmt", "年報", "年報出力ページ", "年報ページタイトル", kYearly, 1}, "yyyy"};
   }
   throw Failure(err::kInvalidProcedureCall, ProgramName(),
-                "no report kind " + std::to_string(report_kind));
-}
-
-// "08:00" for the hours of a day, "8" for days and months.
-std::string RowLabel(int16_t report_kind, int v) {
-  if (report_kind != 1) return std::to_string(v);
-  return (v < 10 ? "0" : "") + std::to_string(v) + ":00";
+                "no report kind " + std::to_string(static_cast<int>(report_kind)));
 }
 
 class PeriodContent : public SheetContent {
@@ -47,20 +43,19 @@ class PeriodContent : public SheetContent {
   // or month the period starts with; the labels wrap to 1.
   void PrintRowLabels(SheetCanvas& canvas, int /*sheet*/) override {
     const CurrentReport& report = run_.report;
-    int v = report.FirstRowLabel;
-    for (int r = 1; r <= report.RowCount; ++r) {
-      canvas.engine.CoPrintDataField("LABEL" + std::to_string(r),
-                                     RowLabel(report.ReportKind, v));
-      if (++v > report.RowCount) v = 1;
+    int v = report.first_row_label;
+    for (int r = 1; r <= report.row_count; ++r) {
+      canvas.engine.CoPrintDataField("LABEL" + std::to_string(r), PeriodRowLabel(report.kind, v));
+      if (++v > report.row_count) v = 1;
     }
   }
 
   // An item whose tag has no row of the period gets its headings only.
   void PrintItemCells(SheetCanvas& canvas, int /*sheet*/, const PageItem& item,
                       int column) override {
-    period_rows_.FindFirst("TAG_ID = " + std::to_string(item.TagId()));
+    period_rows_.FindFirst("TAG_ID", db::Value(item.TagId()));
     if (period_rows_.NoMatch()) return;
-    PrintPeriodCells(canvas, ReadPeriodCells(period_rows_, run_.report.RowCount), item, column,
+    PrintPeriodCells(canvas, ReadPeriodCells(period_rows_, run_.report.row_count), item, column,
                      run_.settings.digit_grouping);
   }
 
@@ -73,15 +68,14 @@ class PeriodContent : public SheetContent {
 
 void PrintPeriodSheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
                        DateTime report_date) {
-  const PeriodKind kind = KindOf(run.report.ReportKind);
-  db::Database& data_db = OpenedDatabase(run.DataDb, "data");
+  const PeriodKind kind = KindOf(run.report.kind);
+  db::Database& data_db = OpenedDatabase(run.data, "data");
   SheetFrame frame(engine, metrics, run, kind.job, report_date);
   frame.SetUpPaper();
   // The rows of the period, read once for all pages.
-  auto period_rows = data_db.OpenRecordset("SELECT * FROM " + run.report.DataTableName +
-                                               " WHERE DATE = '" +
-                                               FormatDateTime(report_date, kind.key_pattern) + "'",
-                                           db::RecordsetType::kSnapshot);
+  auto period_rows = data_db.OpenRecordset(
+      "SELECT * FROM " + run.report.data_table + " WHERE DATE = ?", db::RecordsetType::kSnapshot,
+      {FormatDateTime(report_date, kind.key_pattern)});
   if (!frame.StartEngine()) return;
   PeriodContent content(run, *period_rows);
   frame.PrintPages(content);

@@ -19,6 +19,7 @@ using test::CallsStartingWith;
 using test::ExportPlant;
 using test::RecordingEngine;
 using V = db::Value;
+using enum ReportKind;
 
 struct KindTables {
   const char* layout;  // 日報情報, ...
@@ -44,26 +45,26 @@ class PeriodSheetsTest : public ::testing::Test {
     s.western_year = 1;
   }
 
-  void SetReport(int16_t kind, int16_t rows, int16_t first, int16_t pages) {
+  void SetReport(ReportKind kind, int16_t rows, int16_t first, int16_t pages) {
     CurrentReport& r = plant.run.report;
-    r.ReportKind = kind;
-    r.DataTableName = kTables[kind].data;
-    r.PageQueryName = kTables[kind].query;
-    r.RowCount = rows;
-    r.FirstRowLabel = first;
-    r.PageCount = pages;
+    r.kind = kind;
+    r.data_table = kTables[static_cast<int>(kind)].data;
+    r.page_query = kTables[static_cast<int>(kind)].query;
+    r.row_count = rows;
+    r.first_row_label = first;
+    r.page_count = pages;
   }
-  void ListPages(int16_t kind, const std::vector<int>& pages) {
+  void ListPages(ReportKind kind, const std::vector<int>& pages) {
     for (int p : pages) {
-      plant.master().Execute(std::string("INSERT INTO ") + kTables[kind].list +
-                                 " (PAGE) VALUES (?)",
-                             {p});
+      plant.master().Execute(
+          std::string("INSERT INTO ") + kTables[static_cast<int>(kind)].list + " (PAGE) VALUES (?)",
+          {p});
     }
   }
   std::string LayoutPath(const std::string& file) const {
     return (plant.folder() / "LX_Format" / file).string();
   }
-  void Print(DateTime report_date) { printers.sbPrintOut(plant.run, report_date); }
+  void Print(DateTime report_date) { printers.PrintPeriodReport(plant.run, report_date); }
 
   ExportPlant plant;
   RecordingEngine engine;
@@ -83,8 +84,8 @@ TEST_F(PeriodSheetsTest, AYearlySheetInTheOrderOfItsParts) {
                       {"TOTAL", V("60.0")}, {"AVE", V("20.0")}, {"MAX", V("30.0")},
                       {"MIN", V("10.0")}});
   plant.AddPeriodRow("D_YDAT", flow, "2022", {{"DATA_4", V("99.0")}});
-  ListPages(3, {1});
-  SetReport(3, 12, 4, 1);
+  ListPages(kYearly, {1});
+  SetReport(kYearly, 12, 4, 1);
   plant.run.settings.seal_count = 1;
   plant.run.settings.seal_titles[0] = "課長";
 
@@ -159,25 +160,27 @@ TEST_F(PeriodSheetsTest, AYearlySheetInTheOrderOfItsParts) {
 
 TEST_F(PeriodSheetsTest, RowLabelsCountFromTheFirstAndWrapToOne) {
   struct Case {
-    int16_t kind, rows, first;
+    ReportKind kind;
+    int16_t rows, first;
     const char* labels;
   };
   const Case cases[] = {
-      {1, 24, 8,
+      {kDaily, 24, 8,
        "08:00 09:00 10:00 11:00 12:00 13:00 14:00 15:00 16:00 17:00 18:00 19:00 20:00 21:00 "
        "22:00 23:00 24:00 01:00 02:00 03:00 04:00 05:00 06:00 07:00"},
-      {1, 24, 1,
+      {kDaily, 24, 1,
        "01:00 02:00 03:00 04:00 05:00 06:00 07:00 08:00 09:00 10:00 11:00 12:00 13:00 14:00 "
        "15:00 16:00 17:00 18:00 19:00 20:00 21:00 22:00 23:00 24:00"},
-      {1, 24, 24,
+      {kDaily, 24, 24,
        "24:00 01:00 02:00 03:00 04:00 05:00 06:00 07:00 08:00 09:00 10:00 11:00 12:00 13:00 "
        "14:00 15:00 16:00 17:00 18:00 19:00 20:00 21:00 22:00 23:00"},
       // Day 21 after a month of 30 days.
-      {2, 30, 21,
+      {kMonthly, 30, 21,
        "21 22 23 24 25 26 27 28 29 30 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"},
       // Day 1 after February of a leap year.
-      {2, 29, 1, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29"},
-      {3, 12, 4, "4 5 6 7 8 9 10 11 12 1 2 3"},
+      {kMonthly, 29, 1,
+       "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29"},
+      {kYearly, 12, 4, "4 5 6 7 8 9 10 11 12 1 2 3"},
   };
   for (const Case& c : cases) {
     ListPages(c.kind, {1});
@@ -191,37 +194,37 @@ TEST_F(PeriodSheetsTest, RowLabelsCountFromTheFirstAndWrapToOne) {
       ASSERT_EQ(call.rfind(prefix, 0), 0u) << call;
       labels += (labels.empty() ? "" : " ") + call.substr(prefix.size(), call.size() - prefix.size() - 1);
     }
-    EXPECT_EQ(labels, c.labels) << "kind " << c.kind << " first " << c.first;
+    EXPECT_EQ(labels, c.labels) << "kind " << static_cast<int>(c.kind) << " first " << c.first;
   }
 }
 
 TEST_F(PeriodSheetsTest, DateHeadingsInBothYearModes) {
   struct Case {
-    int16_t kind;
+    ReportKind kind;
     int16_t western;
     int16_t weather;
     const char* heading;
   };
   const Case cases[] = {
-      {1, 1, 0, "2024年 1月 5日 金曜日"},
-      {1, 1, 1, "2024年 1月 5日 金曜日 天候（        ）"},
-      {1, 0, 1, "令和 6年 1月 5日 金曜日 天候（        ）"},
-      {2, 1, 1, "2024年 1月"},  // the weather field is the daily sheet's only
-      {2, 0, 0, "令和 6年 1月"},
-      {3, 1, 1, "2024年度"},
-      {3, 0, 0, "令和 6年度"},
+      {kDaily, 1, 0, "2024年 1月 5日 金曜日"},
+      {kDaily, 1, 1, "2024年 1月 5日 金曜日 天候（        ）"},
+      {kDaily, 0, 1, "令和 6年 1月 5日 金曜日 天候（        ）"},
+      {kMonthly, 1, 1, "2024年 1月"},  // the weather field is the daily sheet's only
+      {kMonthly, 0, 0, "令和 6年 1月"},
+      {kYearly, 1, 1, "2024年度"},
+      {kYearly, 0, 0, "令和 6年度"},
   };
   for (const Case& c : cases) {
     RunSettings s;
     s.western_year = c.western;
     s.weather_field = c.weather;
-    EXPECT_EQ(DateHeading(c.kind, At("2024/01/05 06:30:00"), s), c.heading) << c.kind;
+    EXPECT_EQ(DateHeading(c.kind, At("2024/01/05 06:30:00"), s), c.heading) << c.heading;
   }
 
   // On the sheet, from the report date given, whatever the clock says.
   SetNowForTest(At("2030/12/31 23:59:00"));
-  ListPages(1, {1});
-  SetReport(1, 24, 1, 1);
+  ListPages(kDaily, {1});
+  SetReport(kDaily, 24, 1, 1);
   plant.run.settings.western_year = 0;
   plant.run.settings.weather_field = 1;
   Print(At("2024/01/05 23:59:59"));
@@ -244,8 +247,8 @@ TEST_F(PeriodSheetsTest, SealBoxesFromTheHighestNumberOnTheChosenPages) {
       {5, 0, {}, {}},
       {-1, 0, {}, {}},
   };
-  ListPages(1, {1, 2});
-  SetReport(1, 24, 1, 2);
+  ListPages(kDaily, {1, 2});
+  SetReport(kDaily, 24, 1, 2);
   plant.run.settings.seal_titles = {"部長", "課長", "係", "班長"};
   for (const Case& c : cases) {
     plant.run.settings.seal_count = c.count;
@@ -274,8 +277,8 @@ TEST_F(PeriodSheetsTest, SealBoxesFromTheHighestNumberOnTheChosenPages) {
 }
 
 TEST_F(PeriodSheetsTest, OnlyListedPagesPrintAndTheirNumbersReadOfTheLayoutsLastPage) {
-  ListPages(2, {1, 3, 7});
-  SetReport(2, 29, 1, 3);
+  ListPages(kMonthly, {1, 3, 7});
+  SetReport(kMonthly, 29, 1, 3);
   plant.SetTitle("月報ページタイトル", 3, "三頁");
   Print(At("2024/02/07 06:30:00"));
   const auto sheets = engine.Sheets();
@@ -302,8 +305,8 @@ TEST_F(PeriodSheetsTest, AnItemWithoutAPeriodRowOrFoundHeadingsGetsWhatIsFound) 
   plant.AddDailyItem(1, 5, without);
   plant.AddPeriodRow("D_DDAT", with_row, "2024/3/4", {{"DATA_3", V("7")}, {"TOTAL", V("7")}});
   plant.AddPeriodRow("D_DDAT", without, "2024/3/3", {{"DATA_3", V("8")}, {"TOTAL", V("8")}});
-  ListPages(1, {1});
-  SetReport(1, 24, 1, 1);
+  ListPages(kDaily, {1});
+  SetReport(kDaily, 24, 1, 1);
   plant.run.settings.paper_size = "A4";
   Print(At("2024/03/04 06:30:00"));
 
@@ -323,8 +326,8 @@ TEST_F(PeriodSheetsTest, AnItemWithoutAPeriodRowOrFoundHeadingsGetsWhatIsFound) 
 }
 
 TEST_F(PeriodSheetsTest, PageCountZeroStartsAndEndsTheJobOnly) {
-  ListPages(1, {1});
-  SetReport(1, 24, 1, 0);
+  ListPages(kDaily, {1});
+  SetReport(kDaily, 24, 1, 0);
   Print(At("2024/03/04 06:30:00"));
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
                               "CoSetPrinterDriver(1073742339, 2, 8, 0, 0, 0, 0, 256, 0, 0, 0, 0, 0)",
@@ -333,8 +336,8 @@ TEST_F(PeriodSheetsTest, PageCountZeroStartsAndEndsTheJobOnly) {
 }
 
 TEST_F(PeriodSheetsTest, AJobThatDoesNotStartIsToldLoggedAndEnded) {
-  ListPages(1, {1});
-  SetReport(1, 24, 1, 1);
+  ListPages(kDaily, {1});
+  SetReport(kDaily, 24, 1, 1);
   engine.init_result = 1007;
   Print(At("2024/03/04 06:30:00"));
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
@@ -347,8 +350,8 @@ TEST_F(PeriodSheetsTest, AJobThatDoesNotStartIsToldLoggedAndEnded) {
 }
 
 TEST_F(PeriodSheetsTest, APaperWithoutLayoutsGivesTheEngineNoLayout) {
-  ListPages(1, {1});
-  SetReport(1, 24, 1, 1);
+  ListPages(kDaily, {1});
+  SetReport(kDaily, 24, 1, 1);
   // An A3 call first: its metrics stay for a later paper without its own.
   Print(At("2024/03/04 06:30:00"));
   plant.run.settings.paper_size = "B4";

@@ -41,9 +41,11 @@ std::string PrinterErrorText(int32_t result) {
   return "プリンタエラー　エラーNO:" + std::to_string(result);
 }
 
-std::string DateHeading(int16_t report_kind, DateTime report_date, const RunSettings& settings) {
+std::string DateHeading(ReportKind report_kind, DateTime report_date, const RunSettings& settings) {
   std::string heading = PeriodDateText(report_kind, report_date, settings.western_year);
-  if (report_kind == 1 && settings.weather_field != 0) heading += " 天候（        ）";
+  if (report_kind == ReportKind::kDaily && settings.weather_field != 0) {
+    heading += " 天候（        ）";
+  }
   return heading;
 }
 
@@ -98,11 +100,11 @@ bool SheetFrame::StartEngine() {
 }
 
 void SheetFrame::PrintPages(SheetContent& content) {
-  db::Database& master = OpenedDatabase(run_.MasterDb, "master");
+  db::Database& master = OpenedDatabase(run_.master, "master");
   // Page numbers read p/PageCount with the layout's highest page, whichever
   // pages the list holds. There is no message loop to yield to between
   // pages: the program has no window.
-  const int last_page = run_.report.PageCount;
+  const int last_page = run_.report.page_count;
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
     if (!PageSelected(master, job_.print_list, page)) continue;
@@ -121,13 +123,13 @@ void SheetFrame::Run(SheetContent& content) {
 
 void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::string& title,
                             int sheet) {
-  db::Database& master = OpenedDatabase(run_.MasterDb, "master");
+  db::Database& master = OpenedDatabase(run_.master, "master");
   engine_.CoPrintForm("");
   engine_.CoSetLong(kEngineOwnSetting, 1);
   engine_.CoPrintDataField("B_MIDASHI", title);
   engine_.CoPrintDataField("M_MIDASHI", heading_);
-  engine_.CoPrintDataField("PAGE", std::to_string(page) + "/" +
-                                       std::to_string(run_.report.PageCount));
+  engine_.CoPrintDataField("PAGE",
+                           std::to_string(page) + "/" + std::to_string(run_.report.page_count));
   engine_.CoSetLong(kColourProperty, kBlack);
   engine_.CoSetLine(0, kSheetLineWidth);
   engine_.CoSetPattern(1);
@@ -135,7 +137,7 @@ void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::stri
   content.PrintRowLabels(canvas_, sheet);
 
   HeadingLookups headings(master);
-  const std::vector<PageItem> items = ReadPageItems(master, run_.report.PageQueryName, page);
+  const std::vector<PageItem> items = ReadPageItems(master, run_.report.page_query, page);
   MajorItemNames names;
   for (const PageItem& item : items) {
     const int column = ItemColumn(item);

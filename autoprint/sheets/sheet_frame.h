@@ -26,10 +26,10 @@ namespace velmori {
 // logged) when a job does not start.
 std::string PrinterErrorText(int32_t result);
 
-// The date heading of M_MIDASHI: the period date of the report kind (1
-// daily, 2 monthly, 3 yearly) in the western or era form, and on daily
-// sheets with the weather field on, a blank weather field after it.
-std::string DateHeading(int16_t report_kind, DateTime report_date, const RunSettings& settings);
+// The date heading of M_MIDASHI: the period date of the report kind in the
+// western or era form, and on daily sheets with the weather field on, a
+// blank weather field after it.
+std::string DateHeading(ReportKind report_kind, DateTime report_date, const RunSettings& settings);
 
 // What tells one printer's sheets apart.
 struct SheetJob {
@@ -37,7 +37,7 @@ struct SheetJob {
   const char* job_title;    // the job's name in the print queue
   const char* print_list;   // 日報出力ページ, ...
   const char* title_table;  // 日報ページタイトル, ...
-  int16_t heading_kind;     // report kind of the date heading
+  ReportKind heading_kind;  // report kind of the date heading
   int sheets_per_page;
 };
 

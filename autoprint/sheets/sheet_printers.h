@@ -14,10 +14,10 @@ class SheetPrinters : public ReportPrinters {
  public:
   explicit SheetPrinters(PrintEngine& engine) : engine_(engine) {}
 
-  void sbPrintOut(AutoprintRun& run, DateTime report_date) override;
-  void sbPrintOutWeek(AutoprintRun& run, DateTime report_date) override;
-  void sbPrintOut30Min(AutoprintRun& run, DateTime report_date) override;
-  void sbPrintOut5Min(AutoprintRun& run, DateTime report_date) override;
+  void PrintPeriodReport(AutoprintRun& run, DateTime report_date) override;
+  void PrintWeeklyReport(AutoprintRun& run, DateTime report_date) override;
+  void PrintHalfHourReport(AutoprintRun& run, DateTime report_date) override;
+  void PrintFiveMinuteReport(AutoprintRun& run, DateTime report_date) override;
 
  private:
   PrintEngine& engine_;

@@ -13,7 +13,8 @@
 namespace velmori {
 namespace {
 
-constexpr SheetJob kWeeklyJob = {"WFmt", "週報", "日報出力ページ", "日報ページタイトル", 1, 1};
+constexpr SheetJob kWeeklyJob = {
+    "WFmt", "週報", "日報出力ページ", "日報ページタイトル", ReportKind::kDaily, 1};
 
 bool FlagOn(const db::Value& flag) { return !flag.IsNull() && flag.AsInteger() != 0; }
 
@@ -24,7 +25,7 @@ class WeeklyContent : public SheetContent {
 
   // "5(金)": day of the month and weekday, the report date last.
   void PrintRowLabels(SheetCanvas& canvas, int /*sheet*/) override {
-    for (int i = 1; i <= run_.report.RowCount; ++i) {
+    for (int i = 1; i <= run_.report.row_count; ++i) {
       canvas.engine.CoPrintDataField("LABEL" + std::to_string(i),
                                      FormatDateTime(Day(i), "d(aaa)"));
     }
@@ -32,15 +33,14 @@ class WeeklyContent : public SheetContent {
 
   void PrintItemCells(SheetCanvas& canvas, int /*sheet*/, const PageItem& item,
                       int column) override {
-    db::Database& data_db = OpenedDatabase(run_.DataDb, "data");
+    db::Database& data_db = OpenedDatabase(run_.data, "data");
     const int16_t grouping = run_.settings.digit_grouping;
     const std::string c = std::to_string(column);
     WeekStats week;
-    for (int i = 1; i <= run_.report.RowCount; ++i) {
-      auto row = data_db.OpenRecordset("SELECT * FROM " + run_.report.DataTableName +
-                                           " WHERE DATE = '" + FormatDateTime(Day(i), "yyyy/m/d") +
-                                           "' AND TAG_ID = " + std::to_string(item.TagId()),
-                                       db::RecordsetType::kSnapshot);
+    for (int i = 1; i <= run_.report.row_count; ++i) {
+      auto row = data_db.OpenRecordset(
+          "SELECT * FROM " + run_.report.data_table + " WHERE DATE = ? AND TAG_ID = ?",
+          db::RecordsetType::kSnapshot, {FormatDateTime(Day(i), "yyyy/m/d"), item.TagId()});
       if (row->RecordCount() == 0) continue;
       row->MoveFirst();
       const std::string value = WeekDayValue(*row, item);

@@ -9,6 +9,7 @@
 #include "autoprint/report_test_plant.h"
 #include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_printers.h"
+#include "core/tag_fields.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -40,12 +41,12 @@ class WeeklySheetsTest : public ::testing::Test {
     plant.run.settings.western_year = 1;
     plant.run.settings.weather_field = 1;
     CurrentReport& r = plant.run.report;
-    r.ReportKind = 1;
-    r.DataTableName = "D_DDAT";
-    r.PageQueryName = "日報情報ページ単位抽出";
-    r.RowCount = 7;
-    r.FirstRowLabel = 8;
-    r.PageCount = 1;
+    r.kind = ReportKind::kDaily;
+    r.data_table = "D_DDAT";
+    r.page_query = "日報情報ページ単位抽出";
+    r.row_count = 7;
+    r.first_row_label = 8;
+    r.page_count = 1;
     plant.master().Execute("INSERT INTO 日報出力ページ (PAGE) VALUES (1)");
   }
 
@@ -64,7 +65,8 @@ TEST_F(WeeklySheetsTest, SevenDaysToTheReportDateAndTheirStatistics) {
       plant.AddTag({.name = "TOTAL", .rollup = 0, .pattern = "0.0"});
   const int64_t last =
       plant.AddTag({.name = "LAST", .rollup = 4, .pattern = "0", .ave = false});
-  const int64_t run_time = plant.AddTag({.name = "RUN", .kind = 6, .rollup = 0, .pattern = "0"});
+  const int64_t run_time =
+      plant.AddTag({.name = "RUN", .kind = kRunTimeTag, .rollup = 0, .pattern = "0"});
   const int64_t none = plant.AddTag({.name = "NONE"});
   plant.run.settings.seal_count = 2;
   plant.AddDailyItem(1, 1, total);
@@ -86,7 +88,7 @@ TEST_F(WeeklySheetsTest, SevenDaysToTheReportDateAndTheirStatistics) {
     AddDay(run_time, day, "TOTAL", "90");
   }
 
-  printers.sbPrintOutWeek(plant.run, At("2024/03/02 06:30:00"));
+  printers.PrintWeeklyReport(plant.run, At("2024/03/02 06:30:00"));
   ASSERT_EQ(engine.Sheets().size(), 1u);
   EXPECT_EQ(SheetParts(engine.Sheets()[0]),
             (std::vector<std::string>{"heading", "seal", "labels", "headings", "values", "totals",
@@ -132,7 +134,7 @@ TEST_F(WeeklySheetsTest, DigitGroupingRegroupsTheDaysAndTheStatistics) {
   for (const Case& c : {Case{0, "1234.5", "8641.5"}, Case{1, "1,234.5", "8,641.5"}}) {
     plant.run.settings.digit_grouping = c.grouping;
     engine.calls.clear();
-    printers.sbPrintOutWeek(plant.run, At("2024/01/10 06:30:00"));
+    printers.PrintWeeklyReport(plant.run, At("2024/01/10 06:30:00"));
     const std::vector<std::string> cells = CellCalls(engine.calls);
     ASSERT_EQ(cells.size(), 11u);
     for (int i = 0; i < 7; ++i) {
@@ -147,7 +149,7 @@ TEST_F(WeeklySheetsTest, AStoredValueThatIsNoNumberEndsThePrinter) {
   const int64_t tag = plant.AddTag({.name = "BAD", .rollup = 0, .pattern = "0"});
   plant.AddDailyItem(1, 1, tag);
   AddDay(tag, "2024/1/10", "TOTAL", "abc");
-  EXPECT_THROW(printers.sbPrintOutWeek(plant.run, At("2024/01/10 06:30:00")), Failure);
+  EXPECT_THROW(printers.PrintWeeklyReport(plant.run, At("2024/01/10 06:30:00")), Failure);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 // EXCEL link tags: the slot's values of the input tags (ExFlg 1) go into
 // their named cells on the sheet "Ledrix" of the link workbook, which is
-// saved as the work copy; the result tags (P種別 7) then take the values
-// that the workbook's formulas computed from the work copy's cells.
+// saved as the work copy; the result tags (kExcelResultTag) then take the
+// values that the workbook's formulas computed from the work copy's cells.
 //
 // Both files lie in LX_Format beneath the program folder: the link
 // workbook named by [EXCEL] FileName ("Format.xls" when empty), the work

@@ -132,7 +132,7 @@ double SignalValue(const SignalTag& tag, DateTime t) {
   if (SignalMissing(tag, t)) return kMissingValue;
   if (tag.tag_kind == kRunTimeTag) return RunState(seed, minute);
   if (tag.tag_kind == kPulseTag) return Counter(tag, seed, minute);
-  if (tag.collection_kind == 4) return PerMinuteAmount(tag, seed, minute);
+  if (tag.collection_kind == kRawSum) return PerMinuteAmount(tag, seed, minute);
   return Analog(tag, seed, minute);
 }
 

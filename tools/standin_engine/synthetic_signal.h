@@ -7,12 +7,12 @@
 // is asked for, so a file written at once and one written minute by minute
 // agree, and a test can compute any reading again.
 //
-//   - operating-time tags (P種別 6) read 1 (running) or 0 (stopped), in
+//   - operating-time tags (kRunTimeTag) read 1 (running) or 0 (stopped), in
 //     blocks of a quarter of an hour, running mostly by day;
-//   - counters (P種別 1) read a whole number that rises at a rate with a
+//   - counters (kPulseTag) read a whole number that rises at a rate with a
 //     daily shape and rolls over to 0 at パルスMAX; their increase in an
 //     hour stays within the tag's 最大値 after 換算係数;
-//   - tags summed by the hour (収集種別 4) read a per-minute amount whose
+//   - tags summed by the hour (収集種別 kRawSum) read a per-minute amount whose
 //     hourly sum stays within the tag's range;
 //   - every other tag reads an analog value with a daily shape, a slow
 //     drift from day to day and noise, inside its 最小値 .. 最大値.
