@@ -20,7 +20,7 @@ class ReportPrinters {
  public:
   virtual ~ReportPrinters() = default;
 
-  // Daily, monthly or yearly sheets, by ReportKind.
+  // Daily, monthly or yearly sheets, by the report's kind.
   virtual void PrintPeriodReport(AutoprintRun& run, DateTime report_date) = 0;
   // Weekly sheets of the daily pages: the seven days that end on report_date.
   virtual void PrintWeeklyReport(AutoprintRun& run, DateTime report_date) = 0;

@@ -55,7 +55,7 @@ TEST(BusinessPeriodTest, DayBoundaries) {
       {MakeDateTime(2024, 3, 10, 23), 24, 1, 1, "2024/3/9", 24, "2024/3", 31, 9, "2024", 3},
       // H = 1: the calendar day, 01:00 opens it.
       {MakeDateTime(2024, 3, 10, 1), 1, 1, 1, "2024/3/10", 1, "2024/3", 31, 10, "2024", 3},
-      // Only the hour of SlotEnd counts.
+      // Only the hour of slot_end counts.
       {MakeDateTime(2024, 3, 10, 7, 30, 15), 8, 5, 1, "2024/3/9", 24, "2024/3", 31, 5, "2024", 3},
       // Before and after the first hour of a business day the month row is
       // the same and is summarised over the same 31 cells.

@@ -34,7 +34,7 @@ class CounterMemoryWrite {
   db::Value old_time_;
 };
 
-// For the pulse tag at the run's TagCursor, writes DATA_<hour slot> of the
+// For the pulse tag at the run's tag_cursor, writes DATA_<hour slot> of the
 // pending row `row` from the current reading and the previous one, and
 // moves the counter memory on to the current reading. In raw-previous mode,
 // or when the memory already holds this hour's reading (the hour is being

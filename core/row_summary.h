@@ -32,7 +32,7 @@ struct Summary {
 // longer ones are stored as "".
 inline constexpr size_t kSummaryMaxChars = 12;
 
-// `cells` are DATA_1 .. DATA_<SlotCount> of the row (nullopt for Null).
+// `cells` are DATA_1 .. DATA_<slot_count> of the row (nullopt for Null).
 // The summaries use the cells as stored, already rounded to the pattern;
 // AVE divides by the number of valid cells only. Without a valid cell all
 // four are "" - or "*" when two or more cells are "*", whatever the flags.

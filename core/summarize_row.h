@@ -8,7 +8,7 @@ namespace velmori {
 
 // Recomputes TOTAL, AVE, MAX and MIN of the current (pending) row of `row`
 // over DATA_1 .. DATA_<slot_count>, with the flags and pattern of the tag
-// on which the run's TagCursor stands. The caller stores the row.
+// on which the run's tag_cursor stands. The caller stores the row.
 void SummarizeRow(const AggregationRun& run, db::Recordset& row, int slot_count);
 
 inline void SummarizeRow(const AggregationRun& run, db::Recordset& row) {

@@ -1,7 +1,7 @@
 #ifndef VELMORI_CORE_TAG_FIELDS_H_
 #define VELMORI_CORE_TAG_FIELDS_H_
 
-// The fields of the tag master row on which TagCursor stands, read the way
+// The fields of the tag master row on which tag_cursor stands, read the way
 // every pass reads them.
 
 #include <cstdint>

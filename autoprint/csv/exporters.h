@@ -16,7 +16,7 @@
 
 namespace velmori {
 
-// Daily, monthly or yearly report file of one page (by ReportKind).
+// Daily, monthly or yearly report file of one page (by the report's kind).
 void ExportPeriodCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);
 // Weekly file of one daily page: the seven days that end yesterday.
 void ExportWeeklyCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now);

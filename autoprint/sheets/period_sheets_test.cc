@@ -282,7 +282,7 @@ TEST_F(PeriodSheetsTest, OnlyListedPagesPrintAndTheirNumbersReadOfTheLayoutsLast
   plant.SetTitle("月報ページタイトル", 3, "三頁");
   Print(At("2024/02/07 06:30:00"));
   const auto sheets = engine.Sheets();
-  ASSERT_EQ(sheets.size(), 2u);  // page 7 lies above PageCount
+  ASSERT_EQ(sheets.size(), 2u);  // page 7 lies above page_count
   EXPECT_EQ(sheets[0][2], "CoPrintDataField(B_MIDASHI, )");
   EXPECT_EQ(sheets[0][4], "CoPrintDataField(PAGE, 1/3)");
   EXPECT_EQ(sheets[1][2], "CoPrintDataField(B_MIDASHI, 三頁)");

@@ -11,17 +11,17 @@
 
 namespace velmori {
 
-// Daily, monthly or yearly sheets (by ReportKind) of the period that
-// report_date lies in: the stored values of DataTableName, RowCount rows
-// labelled from FirstRowLabel.
+// Daily, monthly or yearly sheets (by the report's kind) of the period
+// that report_date lies in: the stored values of data_table, row_count
+// rows labelled from first_row_label.
 void PrintPeriodSheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
                        DateTime report_date);
 
-// One sheet per daily page: the RowCount days that end on report_date.
+// One sheet per daily page: the row_count days that end on report_date.
 void PrintWeeklySheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
                        DateTime report_date);
 
-// The slots of report_date's day from DataTableName, 24 rows a sheet:
+// The slots of report_date's day from data_table, 24 rows a sheet:
 // two sheets per daily page for 30-minute slots, twelve for 5-minute ones.
 void PrintIntervalSheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
                          DateTime report_date, int slot_minutes);

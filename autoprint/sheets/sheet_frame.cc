@@ -101,7 +101,7 @@ bool SheetFrame::StartEngine() {
 
 void SheetFrame::PrintPages(SheetContent& content) {
   db::Database& master = OpenedDatabase(run_.master, "master");
-  // Page numbers read p/PageCount with the layout's highest page, whichever
+  // Page numbers read p/page_count with the layout's highest page, whichever
   // pages the list holds. There is no message loop to yield to between
   // pages: the program has no window.
   const int last_page = run_.report.page_count;

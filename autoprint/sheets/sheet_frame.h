@@ -65,7 +65,7 @@ class SheetFrame {
   // Starts the job. When the engine refuses, the printer error is shown
   // and logged, the job ended, and false returned: nothing is printed.
   bool StartEngine();
-  // The sheets of every page from 1 to PageCount that the print list
+  // The sheets of every page from 1 to page_count that the print list
   // holds, then the end of the job.
   void PrintPages(SheetContent& content);
 
