@@ -1,9 +1,10 @@
 #ifndef VELMORI_AUTOPRINT_REPORT_PAGE_H_
 #define VELMORI_AUTOPRINT_REPORT_PAGE_H_
 
-// What every CSV file of a page reads from the master database: the page's
-// title, its items (the rows of the kind's stored page query) and the
-// names of their headings and unit.
+// What every file and sheet of a page reads: from the master database the
+// page's title, its items (the rows of the kind's stored page query) and
+// the names of their headings and unit; from the data database single
+// values.
 
 #include <array>
 #include <cstdint>
@@ -47,6 +48,11 @@ std::string ReadPageTitle(db::Database& master, const std::string& title_table, 
 // query's order.
 std::vector<PageItem> ReadPageItems(db::Database& master, const std::string& page_query,
                                     int16_t page);
+
+// `field` of the first row of the statement `sql` with `params` bound,
+// Null when it gives no row.
+db::Value ReadFirstValue(db::Database& db, const std::string& sql,
+                         const std::vector<db::Value>& params, const char* field);
 
 // The four look-ups 大項目情報抽出, 中項目情報抽出, 小項目情報抽出 and
 // M_UNITGET, opened together.

@@ -20,18 +20,6 @@ namespace {
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-db::Value FirstValue(db::Database& data_db, const std::string& sql,
-                     const std::vector<db::Value>& params, const char* field) {
-  auto rows = data_db.OpenRecordset(sql, db::RecordsetType::kSnapshot, params);
-  db::Value value;
-  if (rows->RecordCount() != 0) {
-    rows->MoveFirst();
-    value = rows->Field(field);
-  }
-  rows->Close();
-  return value;
-}
-
 // `step` minutes between slots: 30 or 5. A slot is named by its end, so
 // the lines run from 00:00 to 23:30 (23:55) of yesterday; the slot ending
 // at the following midnight belongs to the next day.
@@ -57,7 +45,8 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
       const DateTime slot = AddMinutes(day, hour * 60 + minute);
       std::vector<std::string> cells;
       for (const PageItem& item : items) {
-        const db::Value value = FirstValue(data_db, slot_sql, {item.TagId(), slot}, "DATA");
+        const db::Value value =
+            ReadFirstValue(data_db, slot_sql, {item.TagId(), slot}, "DATA");
         cells.push_back(IntervalValueCell(value, item, grouping));
       }
       file.AddLine(LineCsvRow(label, cells));
@@ -78,7 +67,8 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
                             " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?";
     std::vector<std::string> cells;
     for (const PageItem& item : items) {
-      db::Value value = FirstValue(data_db, sql, {day, day_end, item.TagId()}, aggregates[s].alias);
+      db::Value value =
+          ReadFirstValue(data_db, sql, {day, day_end, item.TagId()}, aggregates[s].alias);
       // A day without values has no aggregate: the cell stays empty.
       if (value.IsText() && !IsNumeric(value.AsText())) value = db::Value();
       cells.push_back(IntervalValueCell(value, item, grouping));

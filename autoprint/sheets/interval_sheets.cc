@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "autoprint/line_cells.h"
+#include "autoprint/report_page.h"
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
 #include "core/tag_fields.h"
@@ -20,18 +21,6 @@ std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 // "hh:nn" of a slot end, minutes after midnight.
 std::string SlotLabel(int minutes) { return TwoDigits(minutes / 60) + ":" + TwoDigits(minutes % 60); }
-
-db::Value FirstValue(db::Database& data_db, const std::string& sql,
-                     const std::vector<db::Value>& params, const char* field) {
-  auto rows = data_db.OpenRecordset(sql, db::RecordsetType::kSnapshot, params);
-  db::Value value;
-  if (rows->RecordCount() != 0) {
-    rows->MoveFirst();
-    value = rows->Field(field);
-  }
-  rows->Close();
-  return value;
-}
 
 class IntervalContent : public SheetContent {
  public:
@@ -55,7 +44,7 @@ class IntervalContent : public SheetContent {
     const std::string slot_sql = "SELECT * FROM " + table + " WHERE TAG_ID = ? AND DATE = ?";
     for (int r = 1; r <= kRowsPerSheet; ++r) {
       const db::Value value =
-          FirstValue(data_db, slot_sql, {tag, AddMinutes(day_, SlotEnd(sheet, r))}, "DATA");
+          ReadFirstValue(data_db, slot_sql, {tag, AddMinutes(day_, SlotEnd(sheet, r))}, "DATA");
       if (value.IsNull()) continue;
       canvas.engine.CoPrintDataField("DATA" + c + "_" + std::to_string(r),
                                      ValueText(value.AsDouble(), item));
