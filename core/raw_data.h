@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/tag_codes.h"
 #include "platform/datetime.h"
 
 namespace velmori {
@@ -120,8 +121,8 @@ struct RawReaderContext {
 // file, same record number) whose reading is neither missing nor 0.
 double RawDataGetCount(const RawReaderContext& ctx, int16_t p, std::string_view tag_name);
 
-enum RawStatMode : int { kRawAverage = 1, kRawMaximum = 2, kRawMinimum = 3, kRawSum = 4 };
-// Average, maximum, minimum or sum of the readings of the same window.
+// Average, maximum, minimum or sum (a CollectionKind from kRawAverage to
+// kRawSum) of the readings of the same window.
 double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
                       int mode);
 

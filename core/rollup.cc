@@ -22,18 +22,6 @@ struct RollupShape {
   int slot_count;      // cells the target row's summary covers
 };
 
-// Which source field a roll-up kind carries; "" for none.
-std::string SourceFieldFor(int16_t rollup_kind, int last_value_slot) {
-  switch (rollup_kind) {
-    case 0: return "TOTAL";
-    case 1: return "AVE";
-    case 2: return "MAX";
-    case 3: return "MIN";
-    case 4: return SlotField(last_value_slot);
-    default: return "";
-  }
-}
-
 bool IsSummarizedKind(int16_t tag_kind) {
   return tag_kind == kNormalTag || tag_kind == kPulseTag || tag_kind == kCalcTag ||
          tag_kind == kRunTimeTag || tag_kind == kExcelResultTag || tag_kind == kHourBeforeTag;
@@ -64,7 +52,7 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
       continue;
     }
     FindOrAddPeriodRow(*rows, tag_id, *shape.target_key);
-    const std::string field = SourceFieldFor(RollupKindOf(tag), shape.last_value_slot);
+    const std::string field = RollupSourceField(RollupKindOf(tag), SlotField(shape.last_value_slot));
     if (!field.empty()) rows->SetField(column, source->Field(field));
     if (IsSummarizedKind(TagKindOf(tag))) {
       UpdateSummarized(run, *rows, shape.slot_count);

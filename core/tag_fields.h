@@ -8,28 +8,10 @@
 #include <string>
 
 #include "core/row_summary.h"
+#include "core/tag_codes.h"
 #include "platform/db.h"
 
 namespace velmori {
-
-// The kinds of tag: the codes M_TAG holds in P種別. The fields are read as
-// int16_t (a Null is kNoCode), so a kind compares with a read code as it is.
-enum TagKind : int16_t {
-  kNormalTag = 0,
-  kPulseTag = 1,
-  kPowerFactorLead = 2,
-  kPowerFactorLag = 3,
-  kPowerFactorAbsolute = 4,
-  kCalcTag = 5,
-  kRunTimeTag = 6,
-  kExcelResultTag = 7,
-  kOdbcTag = 8,
-  kHourBeforeTag = 9,
-};
-// 収集種別 of a manual-input tag, which has no raw record.
-constexpr int16_t kManualCollection = 5;
-// Stands for a Null code: it equals no kind.
-constexpr int16_t kNoCode = -1;
 
 int64_t TagIdOf(const db::Recordset& tag);
 std::string TagNameOf(const db::Recordset& tag);

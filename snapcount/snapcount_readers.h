@@ -32,7 +32,7 @@ RawReaderContext HourReaderContext(const AggregationRun& run);
 // The minutes of the window whose reading is neither missing nor 0.
 double RawDataGetCountUpToNow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name);
 
-// Average, maximum, minimum or sum (RawStatMode) of the window's readings,
+// Average, maximum, minimum or sum (kRawAverage to kRawSum) of the window's readings,
 // kMissingValue when it has none.
 double RawDataGetStatUpToNow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
                              int mode);
