@@ -35,6 +35,8 @@ struct TableSpec {
   // auto-number, never handed out twice); it is the first field. Empty
   // for a table without one.
   std::string autonumber_key;
+  // A primary key declared with the table, over these fields in order.
+  std::vector<std::string> primary_key;
 };
 
 struct QuerySpec {
@@ -226,17 +228,22 @@ std::vector<TableSpec> DataTables() {
 // value out of the tag's range. Both primary indexes have always been
 // called D_5DAT. The slot reads and the purge go by DATE, the report cells
 // and day sums by tag and DATE.
+// The primary key is part of the table's definition: both tables have
+// always named their primary index "D_5DAT", and the engine keeps index
+// names in one namespace with the tables.
 TableSpec IntervalTable(const std::string& table) {
   return {table,
           {Required(IntField("TAG_ID")), Required(TimeField("DATE")), RealField("DATA")},
-          {{"D_5DAT", {"DATE", "TAG_ID"}, true, true}, {"TAG_ID", {"TAG_ID", "DATE"}}},
-          ""};
+          {{"TAG_ID", {"TAG_ID", "DATE"}}},
+          "",
+          {"DATE", "TAG_ID"}};
 }
 
 // ---------------------------------------------------------------------------
 
-// An auto-number key must be declared with the table, which the layer's
-// CreateTable cannot express; such tables are made by their statement.
+// An auto-number key or a primary key must be declared with the table,
+// which the layer's CreateTable cannot express; such tables are made by
+// their statement.
 std::string CreateStatement(const TableSpec& spec) {
   std::string sql = "CREATE TABLE [" + spec.name + "] (";
   for (size_t i = 0; i < spec.fields.size(); ++i) {
@@ -249,12 +256,16 @@ std::string CreateStatement(const TableSpec& spec) {
       sql += " NOT NULL";
     }
   }
+  for (size_t i = 0; i < spec.primary_key.size(); ++i) {
+    sql += (i == 0 ? ", PRIMARY KEY (" : ", ") + ("[" + spec.primary_key[i] + "]");
+  }
+  if (!spec.primary_key.empty()) sql += ")";
   return sql + ")";
 }
 
 void CreateTables(db::Database& db, const std::vector<TableSpec>& tables) {
   for (const TableSpec& spec : tables) {
-    if (spec.autonumber_key.empty()) {
+    if (spec.autonumber_key.empty() && spec.primary_key.empty()) {
       db.CreateTable(spec.name, spec.fields);
     } else {
       db.Execute(CreateStatement(spec));

@@ -340,6 +340,27 @@ void Database::Close() { conn_->Close(); }
 
 sqlite3* Database::handle() { return conn_->db; }
 
+Transaction::Transaction(Database& db) : conn_(db.conn_) {
+  if (sqlite3_get_autocommit(conn_->Handle(kDatabaseSource)) == 0)
+    throw Failure(err::kDbGeneric, kDatabaseSource,
+                  "A transaction is already open on " + conn_->path + ".");
+  Exec(*conn_, "BEGIN IMMEDIATE", kDatabaseSource);
+  open_ = true;
+}
+
+Transaction::~Transaction() {
+  // A closed database has already dropped what was not committed.
+  if (open_ && conn_->db != nullptr) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+  if (!open_)
+    throw Failure(err::kDbGeneric, kDatabaseSource,
+                  "The transaction on " + conn_->path + " has already ended.");
+  Exec(*conn_, "COMMIT", kDatabaseSource);
+  open_ = false;
+}
+
 QueryDef::QueryDef(std::shared_ptr<Connection> conn, std::string name, std::string sql,
                    std::vector<std::string> parameter_names)
     : conn_(std::move(conn)),

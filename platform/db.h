@@ -14,8 +14,8 @@
 //
 // Several programs may have one database open at once: a write waits for
 // another program's write to finish (up to a minute) instead of failing.
-// Each Update and Execute is its own write; there are no transactions
-// beyond the one that an Update with a step before its write takes.
+// Each Update and Execute is its own write, unless a Transaction binds
+// several into one.
 
 #include <cstdint>
 #include <functional>
@@ -242,9 +242,31 @@ class Database {
   sqlite3* handle();
 
  private:
+  friend class Transaction;
   Database(std::shared_ptr<Connection> conn, std::string path);
   std::shared_ptr<Connection> conn_;
   std::string path_;
+};
+
+// Writes that stand or fall together: what is done on the database between
+// the making of a Transaction and its Commit() is kept as one, tables made
+// or deleted included; when the object goes without Commit (a failure on
+// the way), none of it is kept. The write lock is taken at once, waiting
+// for another program's write as any write does, and held to the end, so
+// no other program writes in between. Record-set updates made meanwhile
+// join it. A second Transaction on a database that has one open fails.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void Commit();
+
+ private:
+  std::shared_ptr<Connection> conn_;
+  bool open_ = false;
 };
 
 }  // namespace velmori::db

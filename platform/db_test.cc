@@ -464,6 +464,35 @@ TEST_F(DbTest, SchemaOperations) {
   });
 }
 
+// A transaction keeps all of its writes or none: tables made and dropped
+// and rows stored through a record set alike.
+TEST_F(DbTest, TransactionKeepsAllOrNothing) {
+  Store(*db_->OpenRecordset("D_DDAT"), 1, "2024/1/5", "DATA_1", "1");
+  {
+    Transaction t(*db_);
+    db_->DeleteTable("D_5DAT");
+    db_->CreateTable("D_30DAT", IntervalFields());
+    Store(*db_->OpenRecordset("D_DDAT"), 2, "2024/1/5", "DATA_1", "2");
+    ExpectFailure([&] { Transaction nested(*db_); }, err::kDbGeneric, {"already open"});
+  }  // no Commit: a failure on the way
+  EXPECT_TRUE(db_->TableExists("D_5DAT"));
+  EXPECT_FALSE(db_->TableExists("D_30DAT"));
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 1);
+
+  {
+    Transaction t(*db_);
+    db_->DeleteTable("D_5DAT");
+    db_->CreateTable("D_30DAT", IntervalFields());
+    Store(*db_->OpenRecordset("D_DDAT"), 2, "2024/1/5", "DATA_1", "2");
+    t.Commit();
+    ExpectFailure([&] { t.Commit(); }, err::kDbGeneric, {"already ended"});
+  }
+  auto other = Database::Open(path_);  // as another program sees it
+  EXPECT_FALSE(other->TableExists("D_5DAT"));
+  EXPECT_TRUE(other->TableExists("D_30DAT"));
+  EXPECT_EQ(Count(*other, "D_DDAT"), 2);
+}
+
 TEST_F(DbTest, CompactCopiesIntoANewFile) {
   auto rs = db_->OpenRecordset("D_DDAT");
   for (int tag = 1; tag <= 20; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1.50");

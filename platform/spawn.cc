@@ -81,51 +81,69 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name) {
   return found;
 }
 
+// How every program of the installation is started: in a session of its
+// own, with default signal handling and nothing blocked, and with no
+// descriptor of ours beyond the standard three.
+class SpawnSetup {
+ public:
+  SpawnSetup(const std::string& path, const std::string& argument) : path_(path), arg_(argument) {
+    argv_.push_back(path_.data());
+    if (!arg_.empty()) argv_.push_back(arg_.data());
+    argv_.push_back(nullptr);
+    posix_spawnattr_init(&attr_);
+    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                         POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigdefault(&attr_, &all);
+    posix_spawn_file_actions_init(&actions_);
+    // Close-on-exec is the rule for our own descriptors; this also catches
+    // any a library opened without it, so no lock outlives its owner.
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // The program's process id, or -1 when it cannot be started.
+  pid_t Spawn() {
+    pid_t program;
+    if (posix_spawn(&program, path_.c_str(), &actions_, &attr_, argv_.data(), environ) != 0) {
+      return -1;
+    }
+    return program;
+  }
+
+ private:
+  std::string path_;
+  std::string arg_;
+  std::vector<char*> argv_;
+  posix_spawnattr_t attr_;
+  posix_spawn_file_actions_t actions_;
+};
+
 // Starts `path` as a grandchild: the short-lived child we wait for spawns
 // it and ends, so the program belongs to init and never becomes our zombie.
 bool SpawnDetached(const std::string& path, const std::string& argument) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
   // Everything is prepared before fork: the child only spawns and exits.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                      POSIX_SPAWN_SETSIGDEF);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // Close-on-exec is the rule for our own descriptors; this also catches
-  // any a library opened without it, so no lock outlives its owner.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  bool started = false;
+  SpawnSetup setup(path, argument);
   const pid_t child = fork();
-  if (child == 0) {
-    pid_t program;
-    const int rc = posix_spawn(&program, path.c_str(), &actions, &attr, argv.data(), environ);
-    _exit(rc == 0 ? 0 : 1);
-  }
-  if (child > 0) {
-    int status = 0;
-    pid_t waited;
-    do {
-      waited = waitpid(child, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    started = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return started;
+  if (child == 0) _exit(setup.Spawn() >= 0 ? 0 : 1);
+  if (child < 0) return false;
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -135,6 +153,25 @@ bool StartProgram(const std::string& command_line) {
   const std::optional<std::filesystem::path> path = FindProgram(parsed.program);
   if (!path) return false;
   return SpawnDetached(path->string(), parsed.argument);
+}
+
+pid_t StartChildProgram(const std::string& command_line) {
+  const ParsedCommand parsed = ParseCommandLine(command_line);
+  const std::optional<std::filesystem::path> path = FindProgram(parsed.program);
+  if (!path) return -1;
+  return SpawnSetup(path->string(), parsed.argument).Spawn();
+}
+
+int WaitChildProgram(pid_t child) {
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != child) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
 void SleepMs(int ms) {

@@ -1,6 +1,8 @@
 #ifndef VELMORI_PLATFORM_SPAWN_H_
 #define VELMORI_PLATFORM_SPAWN_H_
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -21,6 +23,18 @@ namespace velmori {
 // zombie is left behind. Returns false, without running anything, when no
 // such program is found or it cannot be started. No shell is involved.
 bool StartProgram(const std::string& command_line);
+
+// The same start for a caller that must know when the program has ended:
+// the program is our child, in a session of its own, and the caller waits
+// for it with WaitChildProgram (or leaves a zombie until it ends itself).
+// Its process id, or -1, without running anything, when no such program is
+// found or it cannot be started.
+pid_t StartChildProgram(const std::string& command_line);
+
+// Waits until a child that StartChildProgram started has ended. Its exit
+// status, 128 + the signal that ended it, or -1 when `child` is no child
+// of ours (or was already waited for).
+int WaitChildProgram(pid_t child);
 
 // Sleeps the calling thread for `ms` milliseconds (nothing for 0 or less).
 void SleepMs(int ms);

@@ -144,6 +144,25 @@ TEST_F(SpawnTest, StarterKeepsNoChild) {
   EXPECT_EQ(errno, ECHILD);
 }
 
+// A child program: the starter learns when it has ended and how; it runs
+// by the same command-line rules.
+TEST_F(SpawnTest, AChildProgramIsWaitedFor) {
+  WriteProgram("Child", std::string(kRecorder) + "sleep 0.2\nexit 7\n");
+  const pid_t child = StartChildProgram(R"("/x y/CHILD.exe" 2024/01/05 07:00:00)");
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(WaitChildProgram(child), 7);  // waits out the sleep
+  EXPECT_EQ(WaitForRecord().arguments, "1\n[2024/01/05 07:00:00]\n");
+  EXPECT_EQ(WaitChildProgram(child), -1) << "already waited for";
+
+  WriteProgram("Killed", "#!/bin/sh\nkill -TERM $$\n");
+  EXPECT_EQ(WaitChildProgram(StartChildProgram("Killed")), 128 + SIGTERM);
+
+  EXPECT_EQ(StartChildProgram("Missing.exe 1"), -1);
+  WriteProgram("NotRunnable", "");
+  fs::permissions(folder_ / "NotRunnable", fs::perms::owner_read);
+  EXPECT_EQ(StartChildProgram("NotRunnable"), -1);
+}
+
 TEST(CommandLineArgumentTest, JoinsTheArgumentsWithSingleBlanks) {
   struct Case {
     std::vector<std::string> argv;

@@ -1,0 +1,94 @@
+#include "reaggregate/forms/progress_form.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMetaObject>
+#include <QString>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "platform/qt/qt_window.h"
+
+namespace velmori {
+
+ProgressForm::ProgressForm(QWidget* parent, MessageSeam& messages, SlotLauncher& launcher,
+                           std::string program_folder, SlotLoopSettings settings)
+    : QDialog(parent),
+      messages_(messages),
+      launcher_(launcher),
+      program_folder_(std::move(program_folder)),
+      settings_(settings) {
+  setObjectName("frmSai");
+  setWindowTitle("再集計処理");
+  setModal(true);
+
+  lblMsg_ = new QLabel(this);
+  lblMsg_->setObjectName("lblMsg");
+  // Room for the longest progress text, so the window keeps its size.
+  lblMsg_->setMinimumWidth(
+      lblMsg_->fontMetrics().horizontalAdvance("0000年00月00日 00時 00分 データ再集計中・・・") + 24);
+  cmdEnd_ = new QPushButton("キャンセル", this);
+  cmdEnd_->setObjectName("cmdEnd");
+  cmdEnd_->setToolTip("再集計を終了します。");
+  cmdEnd_->setAutoDefault(false);
+  connect(cmdEnd_, &QPushButton::clicked, this, [this] { Cancel(); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cmdEnd_);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 20, 24, 16);
+  layout->setSpacing(16);
+  layout->addWidget(lblMsg_);
+  layout->addLayout(buttons);
+  MakeFixedDialog(this);
+}
+
+ProgressForm::~ProgressForm() {
+  // Ends only after its loop: the loop's last slot finishes first.
+  cancel_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+SlotLoopResult ProgressForm::Run(ReaggregateMode mode, DateTime first, DateTime last) {
+  mode_ = mode;
+  cancel_ = false;
+  result_ = {};
+  lblMsg_->clear();
+  cmdEnd_->setEnabled(true);
+  CentreOnScreen(this);
+
+  SlotLoopView view;
+  view.show_progress = [this](const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    QMetaObject::invokeMethod(this, [this, shown] { lblMsg_->setText(shown); },
+                              Qt::QueuedConnection);
+  };
+  view.cancel_requested = [this] { return cancel_.load(); };
+  worker_ = std::thread([this, mode, first, last, view] {
+    result_ = RunSlotLoop(mode, first, last, program_folder_, launcher_, view, settings_);
+    QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+  });
+  exec();
+  return result_;
+}
+
+void ProgressForm::Cancel() {
+  cancel_ = true;
+  cmdEnd_->setEnabled(false);
+}
+
+void ProgressForm::reject() {
+  if (worker_.joinable()) Cancel();
+}
+
+void ProgressForm::Finish() {
+  worker_.join();
+  QApplication::restoreOverrideCursor();
+  const std::string notice = SlotLoopNotice(mode_, result_);
+  if (!notice.empty()) messages_.Notice(notice, "確認");
+  done(0);
+}
+
+}  // namespace velmori

@@ -1,0 +1,193 @@
+#include "reaggregate/forms/range_form.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QString>
+#include <QVBoxLayout>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "core/config.h"
+#include "platform/format.h"
+#include "platform/qt/qt_window.h"
+
+namespace velmori {
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+QLabel* NamedLabel(QWidget* parent, const char* name, const char* text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+QComboBox* PickList(QWidget* parent, const char* name, const char* tip) {
+  auto* box = new QComboBox(parent);  // not editable: pick only
+  box->setObjectName(name);
+  box->setToolTip(tip);
+  return box;
+}
+
+void SelectText(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
+
+RangeBoxes BoxesOf(const QLineEdit* date, const QComboBox* hour, const QComboBox* minute) {
+  return {date->text().toStdString(), hour->currentText().toStdString(),
+          minute->currentText().toStdString()};
+}
+
+}  // namespace
+
+RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)) {
+  setObjectName("Form1");
+  setWindowTitle("再集計");
+
+  const ReaggregateMode modes[] = {ReaggregateMode::kReports, ReaggregateMode::kHalfHour,
+                                   ReaggregateMode::kFiveMinute};
+  auto* options = new QHBoxLayout;
+  for (int i = 0; i < 3; ++i) {
+    option_[i] = new QRadioButton(Q(SpecOf(modes[i]).caption), this);
+    option_[i]->setObjectName(QString("Option1(%1)").arg(i));
+    options->addWidget(option_[i]);
+  }
+  options->addStretch();
+
+  const char* kDateTip = "再集計する日付を指定して下さい。";
+  const char* kHourTip = "再集計する時間を指定して下さい。";
+  const char* kMinuteTip = "再集計する分を指定して下さい。";
+  txtDate_ = new QLineEdit(this);
+  txtDate_->setObjectName("txtDate");
+  txtDate_->setToolTip(kDateTip);
+  txtDate2_ = new QLineEdit(this);
+  txtDate2_->setObjectName("txtDate2");
+  txtDate2_->setToolTip(kDateTip);
+  cmbHour_ = PickList(this, "cmbHour", kHourTip);
+  cmbHour2_ = PickList(this, "cmbHour2", kHourTip);
+  cmbMin_ = PickList(this, "cmbMin", kMinuteTip);
+  cmbMin2_ = PickList(this, "cmbMin2", kMinuteTip);
+  label_[0] = NamedLabel(this, "Label1(0)", "再集計日付");
+  label_[1] = NamedLabel(this, "Label1(1)", "時間");
+  label_[5] = NamedLabel(this, "Label1(5)", "分");
+  label_[2] = NamedLabel(this, "Label1(2)", "～");
+  label_[4] = NamedLabel(this, "Label1(4)", "再集計日付");
+  label_[3] = NamedLabel(this, "Label1(3)", "時間");
+  label_[6] = NamedLabel(this, "Label1(6)", "分");
+
+  cmdJikkou_ = new QPushButton("再集計", this);
+  cmdJikkou_->setObjectName("cmdJikkou");
+  cmdJikkou_->setToolTip("再集計を実行します。");
+  cmdEnd_ = new QPushButton("終了", this);
+  cmdEnd_->setObjectName("cmdEnd");
+  cmdEnd_->setToolTip("再集計画面を閉じます。");
+
+  // The headings above each end's boxes, the boxes, and "～" between the
+  // start and the end.
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(10);
+  grid->addWidget(label_[0], 0, 0);
+  grid->addWidget(label_[1], 0, 1);
+  grid->addWidget(label_[5], 0, 2);
+  grid->addWidget(txtDate_, 1, 0);
+  grid->addWidget(cmbHour_, 1, 1);
+  grid->addWidget(cmbMin_, 1, 2);
+  grid->addWidget(label_[2], 2, 0, 1, 3, Qt::AlignHCenter);
+  grid->addWidget(label_[4], 3, 0);
+  grid->addWidget(label_[3], 3, 1);
+  grid->addWidget(label_[6], 3, 2);
+  grid->addWidget(txtDate2_, 4, 0);
+  grid->addWidget(cmbHour2_, 4, 1);
+  grid->addWidget(cmbMin2_, 4, 2);
+  grid->setColumnMinimumWidth(0, txtDate_->fontMetrics().horizontalAdvance("0000/00/00") * 2);
+  grid->setColumnMinimumWidth(2, cmbMin_->fontMetrics().horizontalAdvance("00") + 48);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cmdJikkou_);
+  buttons->addWidget(cmdEnd_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 16, 20, 16);
+  layout->setSpacing(14);
+  layout->addLayout(options);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
+
+  for (QRadioButton* option : option_) {
+    connect(option, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) ModeChanged();
+    });
+  }
+  connect(cmdJikkou_, &QPushButton::clicked, this, [this] { Reaggregate(); });
+  connect(cmdEnd_, &QPushButton::clicked, this, [] { QApplication::quit(); });
+
+  // Load.
+  for (const std::string& hour : HourItems()) {
+    cmbHour_->addItem(Q(hour));
+    cmbHour2_->addItem(Q(hour));
+  }
+  FillMinutes(ReaggregateMode::kReports);
+  const QString today = Q(FormatDateTime(Now(), "yyyy/mm/dd"));
+  txtDate_->setText(today);
+  txtDate2_->setText(today);
+  SelectText(cmbHour_, "1");
+  SelectText(cmbHour2_, "1");
+  // Sized with every control shown, as the form was drawn; hiding some of
+  // them later leaves its size alone.
+  MakeFixedDialog(this);
+  option_[2]->setVisible(FiveMinuteModeOffered(ReadConfigValue("5MIN", "FLG")));
+  option_[0]->setChecked(true);  // its handler hides the minutes
+}
+
+ReaggregateMode RangeForm::mode() const {
+  if (option_[0]->isChecked()) return ReaggregateMode::kReports;
+  if (option_[1]->isChecked()) return ReaggregateMode::kHalfHour;
+  return ReaggregateMode::kFiveMinute;
+}
+
+void RangeForm::FillMinutes(ReaggregateMode mode) {
+  for (QComboBox* box : {cmbMin_, cmbMin2_}) {
+    box->clear();
+    for (const std::string& minute : MinuteItems(mode)) box->addItem(Q(minute));
+    SelectText(box, "0");
+  }
+}
+
+void RangeForm::ModeChanged() {
+  const ReaggregateMode m = mode();
+  FillMinutes(m);
+  // The hourly mode's minutes stay hidden at "0": its range is whole hours.
+  const bool minutes_shown = m != ReaggregateMode::kReports;
+  for (QWidget* w : {static_cast<QWidget*>(label_[5]), static_cast<QWidget*>(cmbMin_),
+                     static_cast<QWidget*>(label_[6]), static_cast<QWidget*>(cmbMin2_)}) {
+    w->setVisible(minutes_shown);
+  }
+}
+
+void RangeForm::Reaggregate() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  RangeCheck check;
+  try {
+    check = CheckRange(BoxesOf(txtDate_, cmbHour_, cmbMin_), BoxesOf(txtDate2_, cmbHour2_, cmbMin2_),
+                       [this] {
+                         return IsAggregationRunning(services_.aggregation_window_found,
+                                                     services_.pause);
+                       });
+  } catch (const std::exception&) {
+    check.verdict = RangeVerdict::kFailed;
+  }
+  if (check.verdict != RangeVerdict::kRun) {
+    QApplication::restoreOverrideCursor();
+    services_.messages->Notice(RangeNotice(check.verdict), "確認");
+    return;
+  }
+  if (frmSai_ == nullptr) {
+    frmSai_ = new ProgressForm(this, *services_.messages, *services_.launcher,
+                               services_.program_folder, services_.loop_settings);
+  }
+  // The progress window gives the pointer back when its loop has ended.
+  frmSai_->Run(mode(), check.start, check.end);
+}
+
+}  // namespace velmori

@@ -1,0 +1,36 @@
+// 再集計: re-aggregates a past period by starting 集計, halfcount or
+// fivecount once for every slot of it.
+
+#include <QApplication>
+
+#include "core/error_log.h"
+#include "platform/qt/qt_message_seam.h"
+#include "platform/qt/qt_window.h"
+#include "platform/program_folder.h"
+#include "platform/single_instance.h"
+#include "platform/window_registry.h"
+#include "reaggregate/forms/range_form.h"
+#include "reaggregate/program_launcher.h"
+
+int main(int argc, char** argv) {
+  velmori::SetProgramName("再集計");
+  if (velmori::AnotherInstanceRunning("再集計")) return 0;
+
+  QApplication app(argc, argv);
+  velmori::LoadJapaneseQtTranslations();
+  velmori::QtMessageSeam messages;
+  velmori::ProgramLauncher launcher;
+  velmori::RangeFormServices services;
+  services.messages = &messages;
+  services.launcher = &launcher;
+  services.program_folder = velmori::ProgramFolder().string();
+  services.aggregation_window_found = [] {
+    return velmori::FindWindow(velmori::kAggregationWindowClass,
+                               velmori::kAggregationWindowCaption);
+  };
+  services.pause = velmori::PauseKeepingPainted;
+  velmori::RangeForm form(services);
+  velmori::CentreOnScreen(&form);
+  form.show();
+  return app.exec();
+}

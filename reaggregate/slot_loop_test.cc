@@ -1,0 +1,186 @@
+#include "reaggregate/slot_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmori {
+namespace {
+
+using End = SlotLoopResult::End;
+
+// The world as the loop sees it, scripted: what each read of the flag
+// finds, which starts fail, and a log of what the loop did in order.
+class FakeLauncher : public SlotLauncher {
+ public:
+  // Reads take these values in turn; once they are used up, every read
+  // finds `settled`.
+  std::deque<std::string> flags;
+  std::string settled = "0";
+  std::set<int> failing_starts;  // by the start's number, from 1
+
+  std::vector<std::string> log;
+
+  bool Start(const std::string& command_line) override {
+    ++starts_;
+    if (running_) log.push_back("FAULT: started while the last program runs");
+    if (failing_starts.count(starts_) > 0) {
+      log.push_back("start failed " + command_line);
+      return false;
+    }
+    running_ = true;
+    log.push_back("start " + command_line);
+    return true;
+  }
+  void WaitUntilEnded() override {
+    running_ = false;
+    log.push_back("ended");
+  }
+  std::string ReadRunningFlag() override {
+    std::string value = settled;
+    if (!flags.empty()) {
+      value = flags.front();
+      flags.pop_front();
+    }
+    log.push_back("flag " + value);
+    return value;
+  }
+  void Sleep(int ms) override {
+    slept_ms += ms;
+    if (log.empty() || log.back() != "sleep") log.push_back("sleep");
+  }
+
+  int slept_ms = 0;
+
+ private:
+  int starts_ = 0;
+  bool running_ = false;
+};
+
+class SlotLoopTest : public ::testing::Test {
+ protected:
+  SlotLoopResult Run(ReaggregateMode mode, DateTime first, DateTime last,
+                     SlotLoopSettings settings = {}) {
+    SlotLoopView view;
+    view.show_progress = [&](const std::string& text) {
+      progress.push_back(text);
+      launcher.log.push_back("show " + text);
+    };
+    view.cancel_requested = [&] { return cancel_after >= 0 && launcher_starts() >= cancel_after; };
+    return RunSlotLoop(mode, first, last, "/lx", launcher, view, settings);
+  }
+  int launcher_starts() const {
+    int n = 0;
+    for (const std::string& line : launcher.log) n += line.starts_with("start \"");
+    return n;
+  }
+
+  FakeLauncher launcher;
+  std::vector<std::string> progress;
+  int cancel_after = -1;
+};
+
+TEST_F(SlotLoopTest, EachSlotWaitsForItsProgramThenForTheFlag) {
+  // Right after each start the flag still shows the last run's "0"; only the
+  // end of the child tells that the program has ended.
+  const SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
+                               MakeDateTime(2024, 1, 5, 2));
+  EXPECT_EQ(r.end, End::kDone);
+  EXPECT_EQ(r.started, 2);
+  EXPECT_EQ(launcher.log,
+            (std::vector<std::string>{
+                "show 2024年01月05日 01時 データ再集計中・・・",
+                "flag 0",
+                "start \"/lx/集計\" 2024/01/05 01:00:00",
+                "ended",
+                "flag 0",
+                "show 2024年01月05日 02時 データ再集計中・・・",
+                "flag 0",
+                "start \"/lx/集計\" 2024/01/05 02:00:00",
+                "ended",
+                "flag 0",
+            }));
+}
+
+TEST_F(SlotLoopTest, WaitsWhileTheFlagIsUp) {
+  // Before the start another program runs; after the end, the 30-minute run
+  // that fivecount started at 10:30 holds the flag for a while.
+  launcher.flags = {"1", "1", "0", "1", "1", "0"};
+  const SlotLoopResult r = Run(ReaggregateMode::kFiveMinute, MakeDateTime(2024, 1, 5, 10, 30),
+                               MakeDateTime(2024, 1, 5, 10, 30));
+  EXPECT_EQ(r.end, End::kDone);
+  EXPECT_EQ(launcher.log, (std::vector<std::string>{
+                              "show 2024年01月05日 10時 30分 データ再集計中・・・",
+                              "flag 1", "flag 1", "sleep", "flag 0",
+                              "start \"/lx/fivecount\" 2024/01/05 10:30:00", "ended",
+                              "flag 1", "sleep", "flag 1", "sleep", "flag 0",
+                          }));
+  EXPECT_EQ(launcher.slept_ms, 300);
+}
+
+TEST_F(SlotLoopTest, AMissingKeyDoesNotHoldTheStartButNeverEndsAWait) {
+  launcher.flags = {"", "", "", "0"};
+  const SlotLoopResult r = Run(ReaggregateMode::kHalfHour, MakeDateTime(2024, 1, 5, 10),
+                               MakeDateTime(2024, 1, 5, 10));
+  EXPECT_EQ(r.end, End::kDone);
+  EXPECT_EQ(launcher.log, (std::vector<std::string>{
+                              "show 2024年01月05日 10時 00分 データ再集計中・・・", "flag ",
+                              "start \"/lx/halfcount\" 2024/01/05 10:00:00", "ended", "flag ",
+                              "sleep", "flag ", "sleep", "flag 0"}));
+}
+
+TEST_F(SlotLoopTest, AProgramThatCannotStartStopsTheLoopAtItsSlot) {
+  launcher.failing_starts = {2};
+  const SlotLoopResult r = Run(ReaggregateMode::kHalfHour, MakeDateTime(2024, 1, 5, 23, 30),
+                               MakeDateTime(2024, 1, 6, 0, 30));
+  EXPECT_EQ(r.end, End::kStartFailed);
+  EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 6));
+  EXPECT_EQ(r.started, 1);
+  EXPECT_EQ(progress.size(), 2u);
+  EXPECT_EQ(launcher.log.back(), "start failed \"/lx/halfcount\" 2024/01/06 00:00:00");
+  EXPECT_EQ(SlotLoopNotice(ReaggregateMode::kHalfHour, r),
+            "2024年01月06日 00時 00分 の再集計でhalfcountを起動できませんでした。"
+            "再集計を中止します。");
+}
+
+TEST_F(SlotLoopTest, AFlagThatStaysUpStopsTheLoopAfterTheLimit) {
+  const SlotLoopSettings settings{.flag_poll_ms = 100, .flag_limit_ms = 1000};
+  launcher.settled = "1";
+  // Up after the program ended: the program never lowered it.
+  launcher.flags = {"0"};
+  SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
+                         MakeDateTime(2024, 1, 5, 3), settings);
+  EXPECT_EQ(r.end, End::kFlagStuck);
+  EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 1));
+  EXPECT_EQ(r.started, 1);
+  EXPECT_EQ(launcher.slept_ms, 1000);
+  EXPECT_EQ(SlotLoopNotice(ReaggregateMode::kReports, r),
+            "2024年01月05日 01時 の再集計で集計処理の終了を確認できませんでした。"
+            "再集計を中止します。");
+
+  // Up before the start: nothing is started.
+  launcher.log.clear();
+  launcher.slept_ms = 0;
+  r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 2), MakeDateTime(2024, 1, 5, 3),
+          settings);
+  EXPECT_EQ(r.end, End::kFlagStuck);
+  EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 2));
+  EXPECT_EQ(r.started, 0);
+  EXPECT_EQ(launcher.slept_ms, 1000);
+}
+
+TEST_F(SlotLoopTest, CancelStopsAfterTheSlotThatIsRunning) {
+  cancel_after = 1;  // pressed while the first slot's program runs
+  const SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
+                               MakeDateTime(2024, 1, 5, 3));
+  EXPECT_EQ(r.end, End::kCancelled);
+  EXPECT_EQ(r.started, 1);
+  EXPECT_EQ(launcher.log.back(), "flag 0") << "the slot ran to its end";
+  EXPECT_EQ(SlotLoopNotice(ReaggregateMode::kReports, r), "");
+}
+
+}  // namespace
+}  // namespace velmori
