@@ -1,0 +1,33 @@
+#include "enginewatch/counter_tags.h"
+
+#include "core/config.h"
+
+namespace velmori {
+namespace {
+
+std::string CounterKey(size_t index) { return "Counter" + std::to_string(index + 1); }
+
+}  // namespace
+
+CounterTags ReadCounterTags() {
+  CounterTags tags;
+  for (size_t i = 0; i < tags.size(); ++i) tags[i] = ReadConfigValue("Skarvel", CounterKey(i));
+  return tags;
+}
+
+bool RegisterCounterTags(MessageSeam& messages, const CounterTags& tags) {
+  if (!messages.AskYesNo("設定内容を登録します。よろしいですか？", "確認")) return false;
+  // A refused write goes unreported, as it always has: nothing of the
+  // system depends on these keys.
+  for (size_t i = 0; i < tags.size(); ++i) WriteConfigValue("Skarvel", CounterKey(i), tags[i]);
+  return true;
+}
+
+bool ConfirmStopWatching(MessageSeam& messages) {
+  return messages.AskYesNo(
+      "LedrixとSkarvelのリンク切れを監視しています。帳票データが収集出来なくなる可能性があります"
+      "が停止してもよろしいですか？",
+      "確認");
+}
+
+}  // namespace velmori

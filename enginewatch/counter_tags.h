@@ -1,0 +1,29 @@
+#ifndef VELMORI_ENGINEWATCH_COUNTER_TAGS_H_
+#define VELMORI_ENGINEWATCH_COUNTER_TAGS_H_
+
+// The ten counter-tag names of the SCADA link that the watch keeps in
+// [Skarvel] Counter1 to Counter10 of VELMORI.ini for a program outside the
+// system; none of ours reads them.
+
+#include <array>
+#include <string>
+
+#include "platform/message_seam.h"
+
+namespace velmori {
+
+using CounterTags = std::array<std::string, 10>;
+
+// The ten keys as they stand ("" for a missing one); box n-1 shows key n.
+CounterTags ReadCounterTags();
+
+// 登録: asks, then writes all ten keys as typed, empty ones too. Returns
+// whether they were written (the answer was Yes).
+bool RegisterCounterTags(MessageSeam& messages, const CounterTags& tags);
+
+// 終了: whether the operator confirms stopping the watch.
+bool ConfirmStopWatching(MessageSeam& messages);
+
+}  // namespace velmori
+
+#endif  // VELMORI_ENGINEWATCH_COUNTER_TAGS_H_

@@ -1,0 +1,54 @@
+// enginewatch: starts the collection engine whenever its window has gone,
+// and keeps the counter tags of the SCADA link. "enginewatch 1" opens
+// minimised.
+
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/error_log.h"
+#include "enginewatch/engine_watch.h"
+#include "enginewatch/forms/watch_form.h"
+#include "platform/program_folder.h"
+#include "platform/qt/qt_message_seam.h"
+#include "platform/single_instance.h"
+#include "platform/spawn.h"
+#include "platform/window_registry.h"
+
+int main(int argc, char** argv) {
+  velmori::SetProgramName("enginewatch");
+  const std::string argument = velmori::CommandLineArgument(argc, argv);
+  if (velmori::AnotherInstanceRunning("enginewatch")) return 0;
+
+  // Qt sees the program's name alone: the argument is ours.
+  int qt_argc = 1;
+  char* qt_argv[] = {argv[0], nullptr};
+  QApplication app(qt_argc, qt_argv);
+  velmori::LoadJapaneseQtTranslations();
+  velmori::QtMessageSeam messages;
+  velmori::EngineWatch watch(
+      {.engine_window_found =
+           [] {
+             return velmori::FindWindow(velmori::kEngineWindowClass,
+                                        velmori::kEngineWindowCaption);
+           },
+       .start = [](const std::string& line) { return velmori::StartProgram(line); },
+       .log =
+           [](std::string_view message, std::string_view value) {
+             try {
+               velmori::WriteErrorLog(message, value);
+             } catch (const std::exception& e) {
+               std::fprintf(stderr, "enginewatch: %s (%s): %s\n", std::string(message).c_str(),
+                            std::string(value).c_str(), e.what());
+             }
+           }},
+      velmori::EngineCommandLine(velmori::ProgramFolder().string()));
+  velmori::WatchForm form(messages, watch);
+  if (velmori::StartsMinimised(argument)) {
+    form.showMinimized();
+  } else {
+    form.show();
+  }
+  return app.exec();
+}

@@ -1,0 +1,86 @@
+#include "enginewatch/forms/watch_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "enginewatch/counter_tags.h"
+#include "platform/qt/qt_window.h"
+
+namespace velmori {
+
+WatchForm::WatchForm(MessageSeam& messages, EngineWatch& watch, int check_interval_ms)
+    : messages_(messages), watch_(watch), check_interval_ms_(check_interval_ms) {
+  setObjectName("Form1");
+  setWindowTitle("enginewatch");
+
+  auto* label = new QLabel("Skarvelカウンタタグ", this);
+  label->setObjectName("Label1(0)");
+  auto* boxes = new QVBoxLayout;
+  boxes->setSpacing(4);
+  const CounterTags tags = ReadCounterTags();
+  for (int i = 0; i < 10; ++i) {
+    txtCounter_[i] = new QLineEdit(QString::fromStdString(tags[i]), this);
+    txtCounter_[i]->setObjectName(QString("txtCounter(%1)").arg(i));
+    txtCounter_[i]->setMinimumWidth(txtCounter_[i]->fontMetrics().horizontalAdvance(
+                                        QString(24, 'M')));
+    boxes->addWidget(txtCounter_[i]);
+  }
+  auto* minimise = new QPushButton("最小化", this);
+  minimise->setObjectName("Command2");
+  minimise->setToolTip("収集画面を隠します。");
+  auto* register_button = new QPushButton("登　　録", this);
+  register_button->setObjectName("Command1");
+  auto* end = new QPushButton("終　　了", this);
+  end->setObjectName("cmdEnd");
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(minimise);
+  buttons->addStretch();
+  buttons->addWidget(register_button);
+  buttons->addWidget(end);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 12, 16, 12);
+  layout->setSpacing(8);
+  layout->addWidget(label);
+  layout->addLayout(boxes);
+  layout->addLayout(buttons);
+
+  Timer1_ = new QTimer(this);
+  Timer1_->setObjectName("Timer1");
+  // Its remaining time is exact, so a restart can be told from a run on.
+  Timer1_->setTimerType(Qt::PreciseTimer);
+  connect(Timer1_, &QTimer::timeout, this, [this] { watch_.RunCheck(); });
+  connect(minimise, &QPushButton::clicked, this, [this] { showMinimized(); });
+  connect(register_button, &QPushButton::clicked, this, [this] { Register(); });
+  connect(end, &QPushButton::clicked, this, [this] {
+    if (ConfirmStop()) QApplication::quit();
+  });
+  MakeFixedDialog(this);
+  Timer1_->start(check_interval_ms_);
+}
+
+void WatchForm::Register() {
+  CounterTags tags;
+  for (int i = 0; i < 10; ++i) tags[i] = txtCounter_[i]->text().toStdString();
+  // The next check comes one interval after the registration.
+  if (RegisterCounterTags(messages_, tags)) Timer1_->start(check_interval_ms_);
+}
+
+bool WatchForm::ConfirmStop() {
+  stopping_ = ConfirmStopWatching(messages_);
+  return stopping_;
+}
+
+void WatchForm::closeEvent(QCloseEvent* event) {
+  if (stopping_ || ConfirmStop()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+}  // namespace velmori

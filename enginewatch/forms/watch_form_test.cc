@@ -1,0 +1,123 @@
+// The watch's window on Qt's offscreen platform, found by its controls'
+// names, with the engine stood in for.
+
+#include "enginewatch/forms/watch_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/testing/temp_install.h"
+#include "platform/qt/test_application.h"
+#include "platform/scripted_messages.h"
+
+namespace velmori {
+namespace {
+
+class WatchFormTest : public ::testing::Test {
+ protected:
+  WatchFormTest()
+      : watch({.engine_window_found = [this] { return engine_there; },
+               .start =
+                   [this](const std::string& line) {
+                     started.push_back(line);
+                     return true;
+                   },
+               .log = [](std::string_view, std::string_view) {}},
+              "\"/lx/LXEngine\"") {
+    TestApplication();
+  }
+
+  QLineEdit* Box(WatchForm& form, int i) {
+    return form.findChild<QLineEdit*>(QString("txtCounter(%1)").arg(i));
+  }
+  // Lets the form's timer run for `ms`.
+  static void RunEvents(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  testing::TempInstall install;
+  ScriptedMessages messages;
+  bool engine_there = true;
+  std::vector<std::string> started;
+  EngineWatch watch;
+};
+
+TEST_F(WatchFormTest, LoadsTheTenCounterTagsAndChecksEveryThirtySeconds) {
+  WriteConfigValue("Skarvel", "Counter1", "FIC101.PV");
+  WriteConfigValue("Skarvel", "Counter10", "E02_KWH");
+  WatchForm form(messages, watch);
+  EXPECT_EQ(form.windowTitle(), "enginewatch");
+  EXPECT_EQ(form.findChild<QLabel*>("Label1(0)")->text(), "Skarvelカウンタタグ");
+  EXPECT_EQ(Box(form, 0)->text(), "FIC101.PV");
+  for (int i = 1; i < 9; ++i) EXPECT_EQ(Box(form, i)->text(), "") << i;
+  EXPECT_EQ(Box(form, 9)->text(), "E02_KWH");
+  EXPECT_EQ(form.findChild<QPushButton*>("Command1")->text(), "登　　録");
+  EXPECT_EQ(form.findChild<QPushButton*>("cmdEnd")->text(), "終　　了");
+  EXPECT_EQ(form.findChild<QPushButton*>("Command2")->toolTip(), "収集画面を隠します。");
+  QTimer* timer = form.findChild<QTimer*>("Timer1");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 30000);
+}
+
+TEST_F(WatchFormTest, TheTimerStartsTheEngineOnlyWhileItsWindowIsGone) {
+  WatchForm form(messages, watch, 20);
+  RunEvents(150);
+  EXPECT_TRUE(started.empty());
+  engine_there = false;
+  RunEvents(100);
+  ASSERT_FALSE(started.empty());
+  EXPECT_EQ(started.front(), "\"/lx/LXEngine\"");
+}
+
+TEST_F(WatchFormTest, RegisterWritesAllTenOnYesAndRestartsTheTimer) {
+  WriteConfigValue("Skarvel", "Counter2", "old");
+  WatchForm form(messages, watch);
+  QTimer* timer = form.findChild<QTimer*>("Timer1");
+  Box(form, 0)->setText("P1");
+  Box(form, 1)->setText("");
+
+  messages.Answer(MsgResult::kNo);
+  form.findChild<QPushButton*>("Command1")->click();
+  EXPECT_EQ(ReadConfigValue("Skarvel", "Counter1"), "");
+  EXPECT_EQ(ReadConfigValue("Skarvel", "Counter2"), "old");
+
+  RunEvents(300);
+  const int before = timer->remainingTime();
+  messages.Answer(MsgResult::kYes);
+  form.findChild<QPushButton*>("Command1")->click();
+  EXPECT_EQ(ReadConfigValue("Skarvel", "Counter1"), "P1");
+  EXPECT_EQ(ReadConfigValue("Skarvel", "Counter2"), "");
+  EXPECT_GT(timer->remainingTime(), before) << "the next check is a whole interval away";
+  EXPECT_TRUE(messages.done());
+}
+
+TEST_F(WatchFormTest, MinimiseAndAnEndThatIsConfirmed) {
+  WatchForm form(messages, watch);
+  form.show();
+  form.findChild<QPushButton*>("Command2")->click();
+  EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(form.findChild<QTimer*>("Timer1")->isActive()) << "the watch goes on";
+
+  form.showNormal();
+  messages.Answer(MsgResult::kNo);
+  form.close();
+  EXPECT_TRUE(form.isVisible()) << "No: the watch goes on";
+  messages.Answer(MsgResult::kYes);
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(messages.done());
+}
+
+}  // namespace
+}  // namespace velmori

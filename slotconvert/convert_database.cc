@@ -1,0 +1,55 @@
+#include "slotconvert/convert_database.h"
+
+#include <memory>
+
+#include "core/schema.h"
+#include "platform/db.h"
+#include "platform/error.h"
+
+namespace velmori {
+namespace {
+
+constexpr char kSource[] = "slotconvert";
+
+void Step(const ConvertStepHook& after_step, std::string_view step) {
+  if (after_step) after_step(step);
+}
+
+// The older layout, looked at inside the transaction so that no other
+// program changes it between the look and the changes.
+void CheckOlderLayout(db::Database& db) {
+  if (db.TableExists("D_5DAT")) {
+    throw Failure(err::kDbGeneric, kSource,
+                  "table D_5DAT already exists in " + db.path() +
+                      ": the database was converted before; nothing was changed");
+  }
+  for (const char* table : {"D_30DAT", "D_30DATWORK"}) {
+    if (!db.TableExists(table)) {
+      throw Failure(err::kDbTableNotFound, kSource,
+                    std::string("no table ") + table + " in " + db.path() +
+                        ": not a data database of the older layout; nothing was changed");
+    }
+  }
+}
+
+}  // namespace
+
+void ConvertDataDatabase(const std::string& path, const ConvertStepHook& after_step) {
+  std::unique_ptr<db::Database> db = db::Database::Open(path);
+  {
+    db::Transaction transaction(*db);
+    CheckOlderLayout(*db);
+    CreateIntervalTable(*db, "D_5DAT");
+    Step(after_step, "D_5DAT created");
+    db->DeleteTable("D_30DAT");
+    Step(after_step, "D_30DAT deleted");
+    db->DeleteTable("D_30DATWORK");
+    Step(after_step, "D_30DATWORK deleted");
+    CreateIntervalTable(*db, "D_30DAT");
+    Step(after_step, "D_30DAT created");
+    transaction.Commit();
+  }
+  db->Close();
+}
+
+}  // namespace velmori

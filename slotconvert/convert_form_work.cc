@@ -1,0 +1,36 @@
+#include "slotconvert/convert_form_work.h"
+
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "slotconvert/convert_database.h"
+
+namespace velmori {
+
+std::string BrowseDataDatabase(MessageSeam& messages, const std::string& current,
+                               const std::filesystem::path& program_folder) {
+  const std::filesystem::path preset = program_folder / "LX_DataBase" / "LXData.mdb";
+  // The database to convert exists already: an open dialog, which asks no
+  // question about replacing the file chosen.
+  const std::optional<std::string> chosen = messages.ChooseOpenFile(
+      "データベースの指定", preset.string(), "データベース (*.mdb);;すべてのファイル (*)");
+  return chosen ? *chosen : current;
+}
+
+bool ConvertWithQuestion(MessageSeam& messages, const std::string& path) {
+  if (!messages.AskYesNo("データベースをコンバートします よろしいですか？", "確認")) return false;
+  try {
+    ConvertDataDatabase(path);
+  } catch (const std::exception& e) {
+    // The operator sees the fixed notice; what went wrong goes where an
+    // engineer looks for it.
+    std::cerr << "slotconvert: " << e.what() << "\n";
+    messages.Notice("コンバートに失敗しました。", "確認");
+    return false;
+  }
+  messages.Notice("データベースコンバート完了", "確認");
+  return true;
+}
+
+}  // namespace velmori

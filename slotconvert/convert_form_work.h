@@ -1,0 +1,26 @@
+#ifndef VELMORI_SLOTCONVERT_CONVERT_FORM_WORK_H_
+#define VELMORI_SLOTCONVERT_CONVERT_FORM_WORK_H_
+
+// What the buttons of the converter's window do, apart from the window: the
+// questions and notices go through the message seam.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/message_seam.h"
+
+namespace velmori {
+
+// 参照: lets the operator choose the database, starting at LXData.mdb of
+// the installation's database folder. The chosen file's full path, or
+// `current` (the path box's text) when the dialog was cancelled.
+std::string BrowseDataDatabase(MessageSeam& messages, const std::string& current,
+                               const std::filesystem::path& program_folder);
+
+// データベースコンバート実行: asks, converts the database at `path` and says
+// how it went. Returns whether the database was converted.
+bool ConvertWithQuestion(MessageSeam& messages, const std::string& path);
+
+}  // namespace velmori
+
+#endif  // VELMORI_SLOTCONVERT_CONVERT_FORM_WORK_H_

@@ -1,0 +1,68 @@
+#include "slotconvert/convert_form_work.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/schema.h"
+#include "core/testing/temp_install.h"
+#include "platform/db.h"
+#include "platform/scripted_messages.h"
+#include "slotconvert/testing/older_layout.h"
+
+namespace velmori {
+namespace {
+
+class ConvertFormWorkTest : public ::testing::Test {
+ protected:
+  ConvertFormWorkTest() : path(install.Path("LXData.mdb").string()) {
+    auto data = db::Database::Create(path);
+    testing::MakeOlderLayout(*data);
+  }
+  bool Converted() { return db::Database::Open(path)->TableExists("D_5DAT"); }
+
+  testing::TempInstall install;
+  ScriptedMessages messages;
+  std::string path;
+};
+
+TEST_F(ConvertFormWorkTest, AsksThenSaysHowItWent) {
+  messages.Answer(MsgResult::kNo);
+  EXPECT_FALSE(ConvertWithQuestion(messages, path));
+  EXPECT_FALSE(Converted());
+
+  messages.Answer(MsgResult::kYes);
+  EXPECT_TRUE(ConvertWithQuestion(messages, path));
+  EXPECT_TRUE(Converted());
+
+  messages.Answer(MsgResult::kYes);  // again: refused
+  EXPECT_FALSE(ConvertWithQuestion(messages, path));
+  messages.Answer(MsgResult::kYes);  // an empty path box
+  EXPECT_FALSE(ConvertWithQuestion(messages, ""));
+  messages.Answer(MsgResult::kNo);  // No opens nothing, so nothing fails
+  EXPECT_FALSE(ConvertWithQuestion(messages, ""));
+
+  const std::string question = "データベースをコンバートします よろしいですか？";
+  EXPECT_EQ(messages.texts(),
+            (std::vector<std::string>{question, question, "データベースコンバート完了", question,
+                                      "コンバートに失敗しました。", question,
+                                      "コンバートに失敗しました。", question}));
+  for (const ScriptedMessages::Asked& a : messages.asked()) {
+    EXPECT_EQ(a.title, "確認");
+    EXPECT_EQ(a.buttons, a.text == question ? MsgButtons::kYesNo : MsgButtons::kOk);
+  }
+  EXPECT_TRUE(messages.done());
+}
+
+TEST_F(ConvertFormWorkTest, BrowseKeepsThePathBoxWhenCancelled) {
+  messages.AnswerDialog(std::nullopt);
+  EXPECT_EQ(BrowseDataDatabase(messages, "/typed/LXData.mdb", "/opt/lx"), "/typed/LXData.mdb");
+  messages.AnswerDialog("/backup/LXData.mdb");
+  EXPECT_EQ(BrowseDataDatabase(messages, "", "/opt/lx"), "/backup/LXData.mdb");
+  ASSERT_EQ(messages.asked().size(), 2u);
+  EXPECT_EQ(messages.asked()[0].text, "/opt/lx/LX_DataBase/LXData.mdb");
+}
+
+}  // namespace
+}  // namespace velmori

@@ -1,0 +1,56 @@
+#include "slotconvert/forms/convert_form.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "platform/qt/qt_window.h"
+#include "slotconvert/convert_form_work.h"
+
+namespace velmori {
+
+ConvertForm::ConvertForm(MessageSeam& messages, std::filesystem::path program_folder)
+    : messages_(messages), program_folder_(std::move(program_folder)) {
+  setObjectName("Form1");
+  setWindowTitle("ｺﾝﾊﾞｰﾄ");
+
+  auto* label = new QLabel("データベースを指定します。（LXData.mdb)", this);
+  label->setObjectName("Label1");
+  Text1_ = new QLineEdit(this);
+  Text1_->setObjectName("Text1");
+  Text1_->setMinimumWidth(Text1_->fontMetrics().horizontalAdvance(QString(48, 'M')));
+  auto* browse = new QPushButton("参照", this);
+  browse->setObjectName("Command4");
+  auto* convert = new QPushButton("データベースコンバート実行", this);
+  convert->setObjectName("Command1");
+  auto* end = new QPushButton("END", this);
+  end->setObjectName("Command3");
+
+  auto* path_row = new QHBoxLayout;
+  path_row->addWidget(Text1_, 1);
+  path_row->addWidget(browse);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(convert);
+  buttons->addWidget(end);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 16, 20, 16);
+  layout->setSpacing(12);
+  layout->addWidget(label);
+  layout->addLayout(path_row);
+  layout->addLayout(buttons);
+
+  connect(browse, &QPushButton::clicked, this, [this] {
+    const std::string path =
+        BrowseDataDatabase(messages_, Text1_->text().toStdString(), program_folder_);
+    Text1_->setText(QString::fromStdString(path));
+  });
+  connect(convert, &QPushButton::clicked, this,
+          [this] { ConvertWithQuestion(messages_, Text1_->text().toStdString()); });
+  connect(end, &QPushButton::clicked, this, [] { QApplication::quit(); });
+  MakeFixedDialog(this);
+}
+
+}  // namespace velmori

@@ -1,0 +1,57 @@
+// The converter's window on Qt's offscreen platform, found by its controls'
+// names.
+
+#include "slotconvert/forms/convert_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <string>
+
+#include "core/testing/temp_install.h"
+#include "platform/db.h"
+#include "platform/qt/test_application.h"
+#include "platform/scripted_messages.h"
+#include "slotconvert/testing/older_layout.h"
+
+namespace velmori {
+namespace {
+
+TEST(ConvertFormTest, BrowseThenConvertTheChosenDatabase) {
+  TestApplication();
+  testing::TempInstall install;
+  const std::string path = install.Path("LX_DataBase/LXData.mdb").string();
+  install.Write("LX_DataBase/.keep", "");
+  testing::MakeOlderLayout(*db::Database::Create(path));
+
+  ScriptedMessages messages;
+  ConvertForm form(messages, install.folder());
+  EXPECT_EQ(form.windowTitle(), "ｺﾝﾊﾞｰﾄ");
+  EXPECT_EQ(form.findChild<QLabel*>("Label1")->text(), "データベースを指定します。（LXData.mdb)");
+  QLineEdit* text1 = form.findChild<QLineEdit*>("Text1");
+  ASSERT_NE(text1, nullptr);
+  EXPECT_EQ(text1->text(), "");
+  for (const char* name : {"Command4", "Command1", "Command3"}) {
+    ASSERT_NE(form.findChild<QPushButton*>(name), nullptr) << name;
+  }
+  EXPECT_EQ(form.findChild<QPushButton*>("Command1")->text(), "データベースコンバート実行");
+
+  text1->setText("typed");
+  messages.AnswerDialog(std::nullopt);
+  form.findChild<QPushButton*>("Command4")->click();
+  EXPECT_EQ(text1->text(), "typed");
+  messages.AnswerDialog(path);
+  form.findChild<QPushButton*>("Command4")->click();
+  EXPECT_EQ(text1->text().toStdString(), path);
+
+  messages.Answer(MsgResult::kYes);
+  form.findChild<QPushButton*>("Command1")->click();
+  EXPECT_EQ(messages.texts().back(), "データベースコンバート完了");
+  EXPECT_TRUE(db::Database::Open(path)->TableExists("D_5DAT"));
+  EXPECT_TRUE(messages.done());
+}
+
+}  // namespace
+}  // namespace velmori

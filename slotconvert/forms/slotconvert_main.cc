@@ -1,0 +1,19 @@
+// slotconvert: gives a data database of the older layout the 5-minute
+// table and a new 30-minute table.
+
+#include <QApplication>
+
+#include "platform/program_folder.h"
+#include "platform/qt/qt_message_seam.h"
+#include "platform/qt/qt_window.h"
+#include "slotconvert/forms/convert_form.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  velmori::LoadJapaneseQtTranslations();
+  velmori::QtMessageSeam messages;
+  velmori::ConvertForm form(messages, velmori::ProgramFolder());
+  velmori::CentreOnScreen(&form);
+  form.show();
+  return app.exec();
+}
