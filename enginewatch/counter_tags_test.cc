@@ -6,14 +6,14 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/testing/temp_install.h"
 #include "platform/scripted_messages.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
 
 TEST(CounterTagsTest, ReadAsStoredAndWrittenAllTenOnYes) {
-  testing::TempInstall install;
+  test::TempInstall install;
   EXPECT_EQ(ReadCounterTags(), CounterTags{}) << "no keys: ten empty boxes";
 
   WriteConfigValue("Skarvel", "Counter3", "old");

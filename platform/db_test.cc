@@ -473,7 +473,7 @@ TEST_F(DbTest, TransactionKeepsAllOrNothing) {
     db_->DeleteTable("D_5DAT");
     db_->CreateTable("D_30DAT", IntervalFields());
     Store(*db_->OpenRecordset("D_DDAT"), 2, "2024/1/5", "DATA_1", "2");
-    ExpectFailure([&] { Transaction nested(*db_); }, err::kDbGeneric, {"already open"});
+    ExpectFailure(err::kDbGeneric, [&] { Transaction nested(*db_); }, {"already open"});
   }  // no Commit: a failure on the way
   EXPECT_TRUE(db_->TableExists("D_5DAT"));
   EXPECT_FALSE(db_->TableExists("D_30DAT"));
@@ -485,7 +485,7 @@ TEST_F(DbTest, TransactionKeepsAllOrNothing) {
     db_->CreateTable("D_30DAT", IntervalFields());
     Store(*db_->OpenRecordset("D_DDAT"), 2, "2024/1/5", "DATA_1", "2");
     t.Commit();
-    ExpectFailure([&] { t.Commit(); }, err::kDbGeneric, {"already ended"});
+    ExpectFailure(err::kDbGeneric, [&] { t.Commit(); }, {"already ended"});
   }
   auto other = Database::Open(path_);  // as another program sees it
   EXPECT_FALSE(other->TableExists("D_5DAT"));

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "core/schema.h"
-#include "core/testing/temp_install.h"
 #include "platform/db.h"
 #include "platform/error.h"
 #include "slotconvert/testing/older_layout.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -24,7 +25,7 @@ class ConvertDatabaseTest : public ::testing::Test {
   ConvertDatabaseTest() : path(install.Path("LXData.mdb").string()) {
     auto data = Database::Create(path);
     CreateDataSchema(*data);
-    testing::MakeOlderLayout(*data);
+    test::MakeOlderLayout(*data);
     data->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1) VALUES (1, '2024/1/5', '1.5')");
   }
 
@@ -68,7 +69,7 @@ class ConvertDatabaseTest : public ::testing::Test {
     return out;
   }
 
-  testing::TempInstall install;
+  test::TempInstall install;
   std::string path;
 };
 
@@ -118,13 +119,7 @@ TEST_F(ConvertDatabaseTest, ASecondConversionIsRefusedAndChangesNothing) {
                   {MakeDateTime(2024, 1, 5, 10, 30)});
   }
   const std::vector<std::string> before = Content();
-  try {
-    ConvertDataDatabase(path);
-    ADD_FAILURE() << "converted twice";
-  } catch (const Failure& f) {
-    EXPECT_NE(f.description().find("D_5DAT"), std::string::npos) << f.what();
-    EXPECT_NE(f.description().find(path), std::string::npos) << f.what();
-  }
+  test::ExpectFailure(err::kDbGeneric, [&] { ConvertDataDatabase(path); }, {"D_5DAT", path});
   EXPECT_EQ(Content(), before);
 }
 
@@ -138,7 +133,7 @@ TEST_F(ConvertDatabaseTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
       steps.emplace_back(step);
       if (step == failing) throw Failure(err::kDiskFull, "test", "disk full");
     };
-    EXPECT_THROW(ConvertDataDatabase(path, hook), Failure);
+    test::ExpectFailure(err::kDiskFull, [&] { ConvertDataDatabase(path, hook); }, {"disk full"});
     EXPECT_EQ(steps.back(), failing);
     EXPECT_EQ(Content(), before);
   }
@@ -152,17 +147,20 @@ TEST_F(ConvertDatabaseTest, DatabasesOfAnotherLayoutOrNoneAreRefusedUnchanged) {
     const char* name;
     std::string file;
     std::function<void(Database&)> shape;  // made from the older layout
-    const char* named;                     // in the failure's description
+    int number;
+    const char* named;  // in the failure's description
   };
   const std::string missing = install.Path("none/LXData.mdb").string();
   const std::string foreign = install.Path("notes.txt").string();
   install.Write("notes.txt", "not a database, but long enough to look at its header......");
   const Case cases[] = {
-      {"no D_30DATWORK", path, [](Database& d) { d.DeleteTable("D_30DATWORK"); }, "D_30DATWORK"},
-      {"no D_30DAT", path, [](Database& d) { d.DeleteTable("D_30DAT"); }, "D_30DAT"},
-      {"no file", missing, nullptr, "none/LXData.mdb"},
-      {"an empty path", "", nullptr, "''"},
-      {"no database", foreign, nullptr, "notes.txt"},
+      {"no D_30DATWORK", path, [](Database& d) { d.DeleteTable("D_30DATWORK"); },
+       err::kDbTableNotFound, "D_30DATWORK"},
+      {"no D_30DAT", path, [](Database& d) { d.DeleteTable("D_30DAT"); }, err::kDbTableNotFound,
+       "D_30DAT"},
+      {"no file", missing, nullptr, err::kDbCannotOpen, "none/LXData.mdb"},
+      {"an empty path", "", nullptr, err::kDbCannotOpen, "''"},
+      {"no database", foreign, nullptr, err::kDbNotDatabase, "notes.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,12 +169,7 @@ TEST_F(ConvertDatabaseTest, DatabasesOfAnotherLayoutOrNoneAreRefusedUnchanged) {
       c.shape(*data);
     }
     const std::vector<std::string> before = c.file == path ? Content() : std::vector<std::string>{};
-    try {
-      ConvertDataDatabase(c.file);
-      ADD_FAILURE() << "converted";
-    } catch (const Failure& f) {
-      EXPECT_NE(f.description().find(c.named), std::string::npos) << f.what();
-    }
+    test::ExpectFailure(c.number, [&] { ConvertDataDatabase(c.file); }, {c.named});
     if (c.file == path) {
       EXPECT_EQ(Content(), before);
     }
@@ -184,7 +177,7 @@ TEST_F(ConvertDatabaseTest, DatabasesOfAnotherLayoutOrNoneAreRefusedUnchanged) {
     std::filesystem::remove(path);
     auto data = Database::Create(path);
     CreateDataSchema(*data);
-    testing::MakeOlderLayout(*data);
+    test::MakeOlderLayout(*data);
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_EQ(install.Read("notes.txt"), "not a database, but long enough to look at its header......");

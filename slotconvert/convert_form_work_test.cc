@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/schema.h"
-#include "core/testing/temp_install.h"
 #include "platform/db.h"
 #include "platform/scripted_messages.h"
 #include "slotconvert/testing/older_layout.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -18,11 +18,11 @@ class ConvertFormWorkTest : public ::testing::Test {
  protected:
   ConvertFormWorkTest() : path(install.Path("LXData.mdb").string()) {
     auto data = db::Database::Create(path);
-    testing::MakeOlderLayout(*data);
+    test::MakeOlderLayout(*data);
   }
   bool Converted() { return db::Database::Open(path)->TableExists("D_5DAT"); }
 
-  testing::TempInstall install;
+  test::TempInstall install;
   ScriptedMessages messages;
   std::string path;
 };

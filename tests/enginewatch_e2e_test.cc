@@ -25,7 +25,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 
 bool EngineWindow() { return FindWindow(kEngineWindowClass, kEngineWindowCaption); }
 

@@ -26,7 +26,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 using Tables = std::map<std::string, std::vector<std::string>>;
 
 const DateTime kDay = MakeDateTime(2024, 1, 5);

@@ -18,7 +18,7 @@
 namespace velmori {
 namespace {
 
-using testing::PlantFixture;
+using test::PlantFixture;
 
 TEST(SlotconvertE2eTest, TheIntervalProgramsWriteIntoAConvertedDatabase) {
   PlantFixture plant(VELMORI_BIN_DIR "/mkinstall");
@@ -26,7 +26,7 @@ TEST(SlotconvertE2eTest, TheIntervalProgramsWriteIntoAConvertedDatabase) {
   std::map<std::string, std::map<int, double>> minutes;
   for (int m = 600; m < 631; ++m) minutes["A"][m] = m < 615 ? 2 : 4;
   plant.WriteRawDay(MakeDateTime(2024, 1, 5), minutes);
-  testing::MakeOlderLayout(plant.data());
+  test::MakeOlderLayout(plant.data());
   plant.CloseDatabases();
 
   ConvertDataDatabase(DataDbPath());

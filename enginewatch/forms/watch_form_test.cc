@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/testing/temp_install.h"
 #include "platform/qt/test_application.h"
 #include "platform/scripted_messages.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -45,7 +45,7 @@ class WatchFormTest : public ::testing::Test {
     while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 
-  testing::TempInstall install;
+  test::TempInstall install;
   ScriptedMessages messages;
   bool engine_there = true;
   std::vector<std::string> started;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/testing/temp_install.h"
 #include "platform/format.h"
 #include "platform/qt/test_application.h"
 #include "platform/scripted_messages.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -83,7 +83,7 @@ class RangeFormTest : public ::testing::Test {
   }
   static void Click(QWidget* form, const char* name) { Find<QPushButton>(form, name)->click(); }
 
-  testing::TempInstall install;
+  test::TempInstall install;
   ScriptedMessages messages;
   FakeLauncher launcher;
   bool aggregation_runs = false;

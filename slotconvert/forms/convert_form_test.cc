@@ -10,21 +10,21 @@
 #include <QPushButton>
 #include <string>
 
-#include "core/testing/temp_install.h"
 #include "platform/db.h"
 #include "platform/qt/test_application.h"
 #include "platform/scripted_messages.h"
 #include "slotconvert/testing/older_layout.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
 
 TEST(ConvertFormTest, BrowseThenConvertTheChosenDatabase) {
   TestApplication();
-  testing::TempInstall install;
+  test::TempInstall install;
   const std::string path = install.Path("LX_DataBase/LXData.mdb").string();
   install.Write("LX_DataBase/.keep", "");
-  testing::MakeOlderLayout(*db::Database::Create(path));
+  test::MakeOlderLayout(*db::Database::Create(path));
 
   ScriptedMessages messages;
   ConvertForm form(messages, install.folder());

@@ -9,7 +9,7 @@
 #include "platform/datetime.h"
 #include "platform/db.h"
 
-namespace velmori::testing {
+namespace velmori::test {
 
 // Brings a data database (empty, or as an installation has it) to the
 // older layout.
@@ -27,6 +27,6 @@ inline void MakeOlderLayout(db::Database& data) {
   }
 }
 
-}  // namespace velmori::testing
+}  // namespace velmori::test
 
 #endif  // VELMORI_SLOTCONVERT_TESTING_OLDER_LAYOUT_H_
