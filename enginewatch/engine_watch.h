@@ -35,7 +35,8 @@ class EngineWatch {
   enum class Check {
     kEngineFound,    // nothing to do
     kEngineStarted,  // the window had gone; the program was started
-    kStartFailed,    // the window had gone; the program could not be started
+    kStartFailed,    // the window had gone and the program could not be
+                     // started, or the look itself failed
   };
 
   // `command_line` starts the engine: its program in the program folder,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace velmori {
 namespace {
 
@@ -53,6 +55,30 @@ TEST(EngineWatchTest, StartsTheEngineOnlyWhenItsWindowHasGone) {
   EXPECT_EQ(started.front(), "\"/opt/my lx/LXEngine\"");
   const std::string line = "LXEngine起動エラー発生 \"/opt/my lx/LXEngine\"";
   EXPECT_EQ(logged, (std::vector<std::string>{line, line, line}));
+}
+
+TEST(EngineWatchTest, ALookThatFailsIsAFailedCheckAndSaysWhat) {
+  std::vector<std::string> logged;
+  bool fail = true;
+  EngineWatch watch({.engine_window_found =
+                         [&]() -> bool {
+                           if (fail) {
+                             throw Failure(err::kPathFileAccess, "RunFolder", "cannot make run");
+                           }
+                           return true;
+                         },
+                     .start = [](const std::string&) { return true; },
+                     .log =
+                         [&](std::string_view message, std::string_view value) {
+                           logged.push_back(std::string(message) + " " + std::string(value));
+                         }},
+                    "\"/lx/LXEngine\"");
+  EXPECT_EQ(watch.RunCheck(), EngineWatch::Check::kStartFailed);
+  EXPECT_EQ(watch.RunCheck(), EngineWatch::Check::kStartFailed);
+  fail = false;
+  EXPECT_EQ(watch.RunCheck(), EngineWatch::Check::kEngineFound);
+  EXPECT_EQ(logged, std::vector<std::string>{"LXEngine起動エラー発生 \"/lx/LXEngine\": RunFolder: "
+                                             "cannot make run (75)"});
 }
 
 TEST(EngineWatchTest, OpensMinimisedOnlyForTheArgumentOne) {

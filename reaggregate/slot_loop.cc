@@ -1,5 +1,7 @@
 #include "reaggregate/slot_loop.h"
 
+#include <exception>
+
 namespace velmori {
 namespace {
 
@@ -14,30 +16,27 @@ bool WaitForFlagDown(SlotLauncher& launcher, const SlotLoopSettings& settings) {
   return true;
 }
 
-}  // namespace
-
-SlotLoopResult RunSlotLoop(ReaggregateMode mode, DateTime first, DateTime last,
-                           const std::string& program_folder, SlotLauncher& launcher,
-                           const SlotLoopView& view, const SlotLoopSettings& settings) {
-  SlotLoopResult result;
-  DateTime slot = first;
+// The loop itself; `result` follows it, so a failure can tell where it was.
+void RunSlots(ReaggregateMode mode, DateTime first, DateTime last,
+              const std::string& program_folder, SlotLauncher& launcher,
+              const SlotLoopView& view, const SlotLoopSettings& settings,
+              SlotLoopResult& result) {
+  DateTime& slot = result.slot;
+  slot = first;
   do {
     if (view.cancel_requested && view.cancel_requested()) {
       result.end = SlotLoopResult::End::kCancelled;
-      result.slot = slot;
-      return result;
+      return;
     }
     if (view.show_progress) view.show_progress(ProgressText(mode, slot));
     // Another aggregation program runs: the slot's program would end at once.
     if (launcher.ReadRunningFlag() == "1" && !WaitForFlagDown(launcher, settings)) {
       result.end = SlotLoopResult::End::kFlagStuck;
-      result.slot = slot;
-      return result;
+      return;
     }
     if (!launcher.Start(SlotCommandLine(mode, program_folder, slot))) {
       result.end = SlotLoopResult::End::kStartFailed;
-      result.slot = slot;
-      return result;
+      return;
     }
     ++result.started;
     launcher.WaitUntilEnded();
@@ -45,12 +44,25 @@ SlotLoopResult RunSlotLoop(ReaggregateMode mode, DateTime first, DateTime last,
     // keeps the flag up.
     if (!WaitForFlagDown(launcher, settings)) {
       result.end = SlotLoopResult::End::kFlagStuck;
-      result.slot = slot;
-      return result;
+      return;
     }
     slot = NextSlot(mode, slot);
   } while (slot <= last);
-  result.slot = slot;
+}
+
+}  // namespace
+
+SlotLoopResult RunSlotLoop(ReaggregateMode mode, DateTime first, DateTime last,
+                           const std::string& program_folder, SlotLauncher& launcher,
+                           const SlotLoopView& view, const SlotLoopSettings& settings) {
+  SlotLoopResult result;
+  try {
+    RunSlots(mode, first, last, program_folder, launcher, view, settings, result);
+  } catch (const std::exception& e) {
+    // The loop runs on a thread of its own: nothing may leave it unseen.
+    result.end = SlotLoopResult::End::kFailed;
+    result.failure = e.what();
+  }
   return result;
 }
 
@@ -62,6 +74,8 @@ std::string SlotLoopNotice(ReaggregateMode mode, const SlotLoopResult& result) {
              "を起動できませんでした。再集計を中止します。";
     case SlotLoopResult::End::kFlagStuck:
       return slot + " の再集計で集計処理の終了を確認できませんでした。再集計を中止します。";
+    case SlotLoopResult::End::kFailed:
+      return slot + " の再集計に失敗しました。再集計を中止します。\n" + result.failure;
     case SlotLoopResult::End::kDone:
     case SlotLoopResult::End::kCancelled: break;
   }

@@ -46,10 +46,12 @@ struct SlotLoopResult {
     kCancelled,    // キャンセル: stopped after the slot that was running
     kStartFailed,  // the slot's program could not be started
     kFlagStuck,    // the flag did not come down within the limit
+    kFailed,       // the flag or the programs could not be reached at all
   };
   End end = End::kDone;
-  DateTime slot;     // the slot at which the loop stopped (kStartFailed, kFlagStuck)
+  DateTime slot;     // the slot at which the loop stopped (kStartFailed, kFlagStuck, kFailed)
   int started = 0;   // programs started
+  std::string failure;  // what failed, for kFailed
 };
 
 // What the loop tells its window.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace velmori {
 namespace {
 
@@ -21,6 +23,7 @@ class FakeLauncher : public SlotLauncher {
   std::deque<std::string> flags;
   std::string settled = "0";
   std::set<int> failing_starts;  // by the start's number, from 1
+  int failing_read = 0;          // this read (from 1) throws, as a file that cannot be read
 
   std::vector<std::string> log;
 
@@ -40,6 +43,9 @@ class FakeLauncher : public SlotLauncher {
     log.push_back("ended");
   }
   std::string ReadRunningFlag() override {
+    if (++reads_ == failing_read) {
+      throw Failure(err::kPermissionDenied, "profile", "VELMORI.ini unreadable");
+    }
     std::string value = settled;
     if (!flags.empty()) {
       value = flags.front();
@@ -57,6 +63,7 @@ class FakeLauncher : public SlotLauncher {
 
  private:
   int starts_ = 0;
+  int reads_ = 0;
   bool running_ = false;
 };
 
@@ -170,6 +177,18 @@ TEST_F(SlotLoopTest, AFlagThatStaysUpStopsTheLoopAfterTheLimit) {
   EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 2));
   EXPECT_EQ(r.started, 0);
   EXPECT_EQ(launcher.slept_ms, 1000);
+}
+
+TEST_F(SlotLoopTest, AFailureOnTheWayStopsTheLoopAndSaysWhat) {
+  launcher.failing_read = 3;  // the first read of the second slot
+  const SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
+                               MakeDateTime(2024, 1, 5, 3));
+  EXPECT_EQ(r.end, End::kFailed);
+  EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 2));
+  EXPECT_EQ(r.started, 1);
+  EXPECT_EQ(SlotLoopNotice(ReaggregateMode::kReports, r),
+            "2024年01月05日 02時 の再集計に失敗しました。再集計を中止します。\n"
+            "profile: VELMORI.ini unreadable (70)");
 }
 
 TEST_F(SlotLoopTest, CancelStopsAfterTheSlotThatIsRunning) {

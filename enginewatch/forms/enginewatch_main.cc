@@ -19,7 +19,13 @@
 int main(int argc, char** argv) {
   velmori::SetProgramName("enginewatch");
   const std::string argument = velmori::CommandLineArgument(argc, argv);
-  if (velmori::AnotherInstanceRunning("enginewatch")) return 0;
+  try {
+    if (velmori::AnotherInstanceRunning("enginewatch")) return 0;
+  } catch (const std::exception& e) {
+    // No run folder for the lock: nothing of the installation would work.
+    std::fprintf(stderr, "enginewatch: %s\n", e.what());
+    return 1;
+  }
 
   // Qt sees the program's name alone: the argument is ours.
   int qt_argc = 1;

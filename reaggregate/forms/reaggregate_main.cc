@@ -2,6 +2,8 @@
 // fivecount once for every slot of it.
 
 #include <QApplication>
+#include <cstdio>
+#include <exception>
 
 #include "core/error_log.h"
 #include "platform/qt/qt_message_seam.h"
@@ -14,7 +16,13 @@
 
 int main(int argc, char** argv) {
   velmori::SetProgramName("再集計");
-  if (velmori::AnotherInstanceRunning("再集計")) return 0;
+  try {
+    if (velmori::AnotherInstanceRunning("再集計")) return 0;
+  } catch (const std::exception& e) {
+    // No run folder for the lock: nothing of the installation would work.
+    std::fprintf(stderr, "再集計: %s\n", e.what());
+    return 1;
+  }
 
   QApplication app(argc, argv);
   velmori::LoadJapaneseQtTranslations();
