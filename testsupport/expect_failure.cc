@@ -6,8 +6,8 @@ namespace velmori::test {
 
 std::optional<Failure> ExpectFailure(int number, const std::function<void()>& fn,
                                      std::initializer_list<std::string> texts,
-                                     std::source_location where) {
-  const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()),
+                                     CallSite where) {
+  const ::testing::ScopedTrace trace(where.file, where.line,
                                      "expected failure " + std::to_string(number));
   try {
     fn();
@@ -25,10 +25,10 @@ std::optional<Failure> ExpectFailure(int number, const std::function<void()>& fn
 std::optional<Failure> ExpectFailureFrom(const std::string& source, int number,
                                          const std::function<void()>& fn,
                                          std::initializer_list<std::string> texts,
-                                         std::source_location where) {
+                                         CallSite where) {
   std::optional<Failure> f = ExpectFailure(number, fn, texts, where);
   if (f) {
-    const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "");
+    const ::testing::ScopedTrace trace(where.file, where.line, "");
     EXPECT_EQ(f->source(), source) << f->what();
   }
   return f;
