@@ -1,0 +1,96 @@
+#include "settings/opc_ua_source.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/opcua/opcua_endpoint_url.h"
+#include "platform/opcua/opcua_status.h"
+
+namespace velmori {
+
+namespace {
+
+bool IsOpcTcpUrl(std::string_view name) {
+  constexpr std::string_view kScheme = "opc.tcp://";
+  if (name.size() < kScheme.size()) return false;
+  for (size_t i = 0; i < kScheme.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kScheme[i]) return false;
+  }
+  return true;
+}
+
+// A Float as the decimal number of its own precision: the double nearest
+// to its shortest 7-digit form, as the old servers' single-precision
+// values read.
+double FloatValue(float f) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(f));
+  return std::strtod(text, nullptr);
+}
+
+struct ToItemValue {
+  OpcItemValue operator()(std::monostate) const { return {}; }
+  OpcItemValue operator()(bool) const { return {}; }
+  OpcItemValue operator()(int64_t v) const { return static_cast<double>(v); }
+  OpcItemValue operator()(uint64_t v) const { return static_cast<double>(v); }
+  OpcItemValue operator()(float v) const { return FloatValue(v); }
+  OpcItemValue operator()(double v) const { return v; }
+  OpcItemValue operator()(const std::string& v) const { return v; }
+};
+
+}  // namespace
+
+std::string OpcEndpointUrl(std::string_view server_name, std::string_view node_name) {
+  if (IsOpcTcpUrl(server_name)) return std::string(server_name);
+  std::string host = node_name.empty() ? "localhost" : std::string(node_name);
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";  // an IPv6 address
+  return "opc.tcp://" + host + ":" + std::to_string(opcua::kDefaultPort);
+}
+
+OpcItemRead ItemFromDataValue(const opcua::DataValue& value) {
+  OpcItemRead read;
+  if (opcua::IsBad(value.status)) return read;
+  read.readable = true;
+  if (!value.value.is_array) read.value = std::visit(ToItemValue(), value.value.scalar);
+  return read;
+}
+
+OpcUaItemSource::OpcUaItemSource(std::string server_name, std::string node_name, int timeout_ms)
+    : server_name_(std::move(server_name)), node_name_(std::move(node_name)),
+      timeout_ms_(timeout_ms) {}
+
+std::vector<OpcItemRead> OpcUaItemSource::ReadItems(const std::vector<std::string>& items) {
+  opcua::ClientOptions options;
+  options.timeout_ms = timeout_ms_;
+  options.session_name = "設定";
+  const std::unique_ptr<opcua::Client> client =
+      opcua::Client::Connect(OpcEndpointUrl(server_name_, node_name_), options);
+  const std::vector<std::string> namespaces = client->ReadNamespaceArray();
+
+  // Items not found yet, asked of one namespace after the other.
+  std::vector<OpcItemRead> reads(items.size());
+  std::vector<size_t> pending(items.size());
+  for (size_t i = 0; i < items.size(); ++i) pending[i] = i;
+  for (size_t ns = 1; ns < namespaces.size() && ns <= 0xFFFF && !pending.empty(); ++ns) {
+    std::vector<opcua::NodeId> nodes;
+    for (size_t i : pending) nodes.push_back(opcua::NodeId::String(static_cast<uint16_t>(ns), items[i]));
+    const std::vector<opcua::DataValue> values = client->ReadValues(nodes);
+    std::vector<size_t> unknown;
+    for (size_t k = 0; k < pending.size(); ++k) {
+      if (values[k].status == opcua::status::kBadNodeIdUnknown) {
+        unknown.push_back(pending[k]);
+      } else {
+        reads[pending[k]] = ItemFromDataValue(values[k]);
+      }
+    }
+    pending = std::move(unknown);
+  }
+  // What no namespace knows stays unreadable.
+  client->Close();
+  return reads;
+}
+
+}  // namespace velmori
