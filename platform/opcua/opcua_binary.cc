@@ -125,7 +125,7 @@ size_t BinaryReader::ArrayLength(size_t min_element_size) {
 
 void BinaryReader::Malformed(const std::string& problem) const {
   Fail(status::kBadDecodingError, "OpcUa.Decode",
-       std::string(what_) + " at byte " + std::to_string(position_) + ": " + problem);
+       what_ + " at byte " + std::to_string(position_) + ": " + problem);
 }
 
 }  // namespace velmori::opcua

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmori::opcua {
 
@@ -46,8 +47,10 @@ class BinaryWriter {
 
 class BinaryReader {
  public:
-  // `what` names the bytes in failures ("ReadResponse").
-  BinaryReader(std::string_view bytes, std::string_view what) : bytes_(bytes), what_(what) {}
+  // `what` names the bytes in failures ("ReadResponse"). The reader
+  // keeps a view of `bytes`, which must outlive it.
+  BinaryReader(std::string_view bytes, std::string what) : bytes_(bytes), what_(std::move(what)) {}
+  BinaryReader(std::string&& bytes, std::string what) = delete;
 
   uint8_t Byte();
   bool Boolean() { return Byte() != 0; }
@@ -73,14 +76,14 @@ class BinaryReader {
   size_t position() const { return position_; }
   size_t remaining() const { return bytes_.size() - position_; }
   std::string_view rest() const { return bytes_.substr(position_); }
-  std::string_view what() const { return what_; }
+  const std::string& what() const { return what_; }
 
   // Throws BadDecodingError naming the bytes and the position.
   [[noreturn]] void Malformed(const std::string& problem) const;
 
  private:
   std::string_view bytes_;
-  std::string_view what_;
+  std::string what_;
   size_t position_ = 0;
 };
 
