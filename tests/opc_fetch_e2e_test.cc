@@ -1,0 +1,147 @@
+// The tag editor's information fetch against a real OPC UA server.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_messages.h"
+#include "settings/opc_fetch.h"
+#include "settings/opc_ua_source.h"
+#include "tests/opcua_test_server.h"
+
+namespace velmori {
+
+void PrintTo(const TagInfoBoxes& b, std::ostream* os) {
+  *os << "{" << b.comment << " | " << b.max << " | " << b.min << " | " << b.unit << "}";
+}
+
+namespace {
+
+constexpr char kGeneral[] = "情報が取得できませんでした";
+const TagInfoBoxes kBefore{"old comment", "old max", "old min", "old unit"};
+
+struct Fetched {
+  TagInfoBoxes boxes = kBefore;
+  std::vector<std::string> notices;
+  std::optional<std::string> failure;
+  std::chrono::steady_clock::duration took{};
+};
+
+Fetched Fetch(const std::string& tag, const std::string& url, int timeout_ms = 5000) {
+  OpcUaItemSource source(url, "", timeout_ms);
+  ScriptedMessages messages;
+  Fetched f;
+  const auto start = std::chrono::steady_clock::now();
+  f.failure = FetchTagInfo(tag, source, messages, f.boxes);
+  f.took = std::chrono::steady_clock::now() - start;
+  f.notices = messages.texts();
+  return f;
+}
+
+// A loopback port with a listener that never accepts nor answers.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+      ADD_FAILURE() << "cannot listen on loopback";
+    }
+    url_ = "opc.tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  }
+  ~SilentListener() { close(fd_); }
+  const std::string& url() const { return url_; }
+  // Whether a client has connected.
+  bool Called() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string url_;
+};
+
+TEST(OpcFetchE2eTest, TagsOfARealServer) {
+  testing::OpcUaTestServer server;
+  const struct {
+    const char* tag;
+    TagInfoBoxes after;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"FIC101", {"Boiler feed water", "250.5", "-12.25", "m3/h"}, {}},
+      // Blanks around the texts go; 100.0 is "100".
+      {"TI202", {"冷却水 出口温度", "100", "0", "℃"}, {}},
+      {"PI303", {"Steam header pressure", "1.6", "0.0001", "old unit"},
+       {"単位が取得できませんでした"}},
+      {"NOSUCH", kBefore,
+       {"タグ説明が取得できませんでした", "最大値が取得できませんでした",
+        "最小値が取得できませんでした", "単位が取得できませんでした"}},
+      // A localized text, a large double and an integer.
+      {"KW404", {"Main incomer power", "1E+20", "-5000", "kW"}, {}},
+      // A float reads as the digits it holds; a small double in the
+      // exponent form.
+      {"FL505", {"Tank level", "0.1", "1E-05", "%"}, {}},
+      // Known only in the server's second namespace.
+      {"AI707", {"Second namespace", "7", "3", "A"}, {}},
+      // A unit the server refuses to read.
+      {"LK909", {"Locked unit", "9", "1", "old unit"}, {"単位が取得できませんでした"}},
+      // A limit without a value stops the fetch; the description stays.
+      {"NV606", {"Spare", "old max", "old min", "old unit"}, {kGeneral}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Fetched f = Fetch(c.tag, server.url());
+    EXPECT_EQ(f.boxes, c.after);
+    EXPECT_EQ(f.notices, c.notices);
+    EXPECT_EQ(f.failure.has_value(), c.notices == std::vector<std::string>{kGeneral})
+        << f.failure.value_or("");
+  }
+}
+
+TEST(OpcFetchE2eTest, NoServerOnThePort) {
+  std::string url;
+  {
+    SilentListener gone;
+    url = gone.url();
+  }
+  const Fetched f = Fetch("FIC101", url, 500);
+  EXPECT_EQ(f.boxes, kBefore);
+  EXPECT_EQ(f.notices, std::vector<std::string>{kGeneral});
+  EXPECT_NE(f.failure.value_or("").find("cannot connect"), std::string::npos);
+  EXPECT_LT(f.took, std::chrono::seconds(10));
+}
+
+TEST(OpcFetchE2eTest, AServerThatAcceptsAndNeverAnswers) {
+  SilentListener silent;
+  const Fetched f = Fetch("FIC101", silent.url(), 500);
+  EXPECT_EQ(f.boxes, kBefore);
+  EXPECT_EQ(f.notices, std::vector<std::string>{kGeneral});
+  EXPECT_NE(f.failure.value_or("").find("did not answer in time"), std::string::npos)
+      << f.failure.value_or("");
+  // The time-out, not a hang: back long before this.
+  EXPECT_LT(f.took, std::chrono::seconds(10));
+}
+
+TEST(OpcFetchE2eTest, AnEmptyTagNameMakesNoConnection) {
+  SilentListener listener;
+  const Fetched f = Fetch("", listener.url(), 500);
+  EXPECT_EQ(f.notices, std::vector<std::string>{"タグ名を入力して下さい"});
+  EXPECT_EQ(f.boxes, kBefore);
+  EXPECT_FALSE(listener.Called());
+}
+
+}  // namespace
+}  // namespace velmori
