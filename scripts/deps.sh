@@ -26,6 +26,8 @@ packages=(
   poppler-utils
   # a print queue that writes PDF files, for the end-to-end print run
   cups printer-driver-cups-pdf
+  # the OPC UA server of the tests runs on Node.js (node-opcua from npm)
+  nodejs
 )
 
 missing=()
@@ -34,6 +36,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# Some builds of nodejs bring npm along (and refuse Debian's package of it).
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
