@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -112,24 +113,31 @@ OpcUaTestServer::OpcUaTestServer() {
     close(out[1]);
     stdin_fd_ = in[1];
 
-    // Its first line says on which port it listens.
-    std::string line;
+    // It says on which port it listens in a line "ready PORT".
+    std::string said;
+    int port = 0;
     const auto deadline = Clock::now() + kStartTime;
-    while (line.find('\n') == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    while (port == 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       pollfd p{out[0], POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
       char buffer[256];
       const ssize_t n = read(out[0], buffer, sizeof buffer);
       if (n <= 0) break;
-      line.append(buffer, static_cast<size_t>(n));
+      said.append(buffer, static_cast<size_t>(n));
+      for (size_t start = 0, end; (end = said.find('\n', start)) != std::string::npos;
+           start = end + 1) {
+        const std::string line = said.substr(start, end - start);
+        if (line.rfind("ready ", 0) == 0) port = std::atoi(line.c_str() + 6);
+      }
     }
     close(out[0]);
-    if (line.rfind("ready ", 0) != 0 || line.find('\n') == std::string::npos) {
+    if (port <= 0 || port > 65535) {
       Stop();
-      Fail("it did not start (it said \"" + line + "\"):\n" + ReadFile(log));
+      Fail("it did not start (it said \"" + said + "\"):\n" + ReadFile(log));
     }
-    port_ = static_cast<uint16_t>(std::stoi(line.substr(6)));
+    port_ = static_cast<uint16_t>(port);
   } catch (...) {
     Stop();
     fs::remove_all(folder_);

@@ -9,6 +9,10 @@
 // minutes in any case.
 "use strict";
 
+// node-opcua writes its warnings with console.log: standard output carries
+// only the ready line.
+console.log = console.info = console.debug = console.error;
+
 const path = require("path");
 
 function option(name, fallback) {
