@@ -15,8 +15,8 @@
 namespace velmori {
 namespace {
 
-testing::OpcUaTestServer& Server() {
-  static testing::OpcUaTestServer server;
+test::OpcUaTestServer& Server() {
+  static test::OpcUaTestServer server;
   return server;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/opcua/opcua_status.h"
 #include "platform/scripted_messages.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori {
 
@@ -168,8 +169,8 @@ TEST(ItemTextTest, ValueForms) {
   for (const auto& c : cases) {
     EXPECT_EQ(ItemText(c.value), c.text);
   }
-  EXPECT_THROW(ItemText(std::monostate()), Failure);
-  EXPECT_THROW(ItemText(std::nan("")), Failure);
+  test::ExpectFailure(err::kTypeMismatch, [] { ItemText(std::monostate()); });
+  test::ExpectFailure(err::kOverflow, [] { ItemText(std::nan("")); });
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ class SilentListener {
 };
 
 TEST(OpcFetchE2eTest, TagsOfARealServer) {
-  testing::OpcUaTestServer server;
+  test::OpcUaTestServer server;
   const struct {
     const char* tag;
     TagInfoBoxes after;

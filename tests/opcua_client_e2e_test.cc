@@ -13,7 +13,7 @@
 namespace velmori::opcua {
 namespace {
 
-std::unique_ptr<Client> ConnectTo(const testing::OpcUaTestServer& server) {
+std::unique_ptr<Client> ConnectTo(const test::OpcUaTestServer& server) {
   ClientOptions options;
   options.timeout_ms = 5000;
   return Client::Connect(server.url(), options);
@@ -25,7 +25,7 @@ std::string TextOf(const DataValue& v) {
 }
 
 TEST(OpcUaClientE2eTest, ReadsNamespacesAndValuesOverOneSession) {
-  testing::OpcUaTestServer server;
+  test::OpcUaTestServer server;
   const std::unique_ptr<Client> client = ConnectTo(server);
 
   const std::vector<std::string> namespaces = client->ReadNamespaceArray();
@@ -59,7 +59,7 @@ TEST(OpcUaClientE2eTest, ReadsNamespacesAndValuesOverOneSession) {
 }
 
 TEST(OpcUaClientE2eTest, MessagesLongerThanOneChunk) {
-  testing::OpcUaTestServer server;
+  test::OpcUaTestServer server;
   const std::unique_ptr<Client> client = ConnectTo(server);
 
   // An answer of about 300 KB arrives in chunks of at most 64 KiB.

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace velmori::testing {
+namespace velmori::test {
 
 namespace {
 
@@ -159,4 +159,4 @@ void OpcUaTestServer::Stop() {
   pid_ = -1;
 }
 
-}  // namespace velmori::testing
+}  // namespace velmori::test

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-namespace velmori::testing {
+namespace velmori::test {
 
 class OpcUaTestServer {
  public:
@@ -34,6 +34,6 @@ class OpcUaTestServer {
   uint16_t port_ = 0;
 };
 
-}  // namespace velmori::testing
+}  // namespace velmori::test
 
 #endif  // VELMORI_TESTS_OPCUA_TEST_SERVER_H_

@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/opcua/opcua_status.h"
 #include "platform/opcua/opcua_types.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori::opcua {
 namespace {
@@ -18,17 +19,7 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
-// Runs `decode` and returns the status code it failed with, Good when it
-// did not fail.
-template <typename F>
-StatusCode StatusOf(F decode) {
-  try {
-    decode();
-  } catch (const Failure& f) {
-    return static_cast<StatusCode>(f.number());
-  }
-  return status::kGood;
-}
+const int kMalformed = FailureNumber(status::kBadDecodingError);
 
 TEST(BinaryTest, PrimitivesRoundTripLittleEndian) {
   BinaryWriter w;
@@ -68,7 +59,7 @@ TEST(BinaryTest, LengthsAreCheckedBeforeAnythingIsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BinaryReader r(c.bytes, "test");
-    const StatusCode s = StatusOf([&] {
+    test::ExpectFailure(kMalformed, [&] {
       if (c.array) {
         r.ArrayLength(4);
       } else if (c.bytes.size() < 4) {
@@ -77,7 +68,6 @@ TEST(BinaryTest, LengthsAreCheckedBeforeAnythingIsRead) {
         r.String();
       }
     });
-    EXPECT_EQ(s, status::kBadDecodingError);
   }
   const std::string r_bytes = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8});
   BinaryReader r(r_bytes, "test");
@@ -89,13 +79,8 @@ TEST(BinaryTest, AFailureSaysWhatAndWhere) {
   const std::string bytes = Bytes({1, 0, 9, 0, 0, 0, 'a'});
   BinaryReader r(bytes, "ReadResponse");
   r.UInt16();
-  try {
-    r.String();
-    FAIL() << "no failure";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.source(), "OpcUa.Decode");
-    EXPECT_EQ(f.description(), "ReadResponse at byte 2: a text of 9 bytes, 1 are left");
-  }
+  test::ExpectFailureFrom("OpcUa.Decode", kMalformed, [&] { r.String(); },
+                          {"ReadResponse at byte 2: a text of 9 bytes, 1 are left"});
 }
 
 TEST(NodeIdTest, EachFormRoundTrips) {
@@ -120,10 +105,10 @@ TEST(NodeIdTest, EachFormRoundTrips) {
   }
   const std::string unknown_bytes = Bytes({0x06, 0, 0});
   BinaryReader unknown(unknown_bytes, "test");
-  EXPECT_EQ(StatusOf([&] { ReadNodeId(unknown); }), status::kBadDecodingError);
+  test::ExpectFailure(kMalformed, [&] { ReadNodeId(unknown); });
   const std::string expanded_bytes = Bytes({0x80, 1});
   BinaryReader expanded(expanded_bytes, "test");
-  EXPECT_EQ(StatusOf([&] { ReadExpandedNodeId(expanded); }), status::kBadDecodingError);
+  test::ExpectFailure(kMalformed, [&] { ReadExpandedNodeId(expanded); });
 }
 
 TEST(VariantTest, ScalarsKeepNumbersAndTexts) {
@@ -201,7 +186,7 @@ TEST(VariantTest, MalformedValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BinaryReader r(c.bytes, "test");
-    EXPECT_EQ(StatusOf([&] { ReadVariant(r); }), status::kBadDecodingError);
+    test::ExpectFailure(kMalformed, [&] { ReadVariant(r); });
   }
 }
 
@@ -223,7 +208,7 @@ TEST(DataValueTest, StatusAndTimestampsByMask) {
 
   const std::string bad_mask_bytes = Bytes({0x40});
   BinaryReader bad_mask(bad_mask_bytes, "test");
-  EXPECT_EQ(StatusOf([&] { ReadDataValue(bad_mask); }), status::kBadDecodingError);
+  test::ExpectFailure(kMalformed, [&] { ReadDataValue(bad_mask); });
 }
 
 TEST(DiagnosticInfoTest, SteppedOverWithItsInnerInfos) {
@@ -237,7 +222,7 @@ TEST(DiagnosticInfoTest, SteppedOverWithItsInnerInfos) {
   std::string deep(kMaxNesting + 2, '\x40');
   const std::string d_bytes = deep + Bytes({0});
   BinaryReader d(d_bytes, "test");
-  EXPECT_EQ(StatusOf([&] { SkipDiagnosticInfo(d); }), status::kBadDecodingError);
+  test::ExpectFailure(kMalformed, [&] { SkipDiagnosticInfo(d); });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -9,18 +11,19 @@
 #include "platform/opcua/opcua_binary.h"
 #include "platform/opcua/opcua_status.h"
 #include "platform/opcua/opcua_tcp_message.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori::opcua {
 namespace {
 
-template <typename F>
-StatusCode StatusOf(F f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return static_cast<StatusCode>(e.number());
+// Expects `fn` to fail with `code`, or not to fail at all for Good.
+void ExpectStatus(StatusCode code, const std::function<void()>& fn,
+                  std::source_location where = std::source_location::current()) {
+  if (code == status::kGood) {
+    EXPECT_NO_THROW(fn()) << "at line " << where.line();
+  } else {
+    test::ExpectFailure(FailureNumber(code), fn, {}, where);
   }
-  return status::kGood;
 }
 
 std::string Header(std::string_view type, char chunk_type, uint32_t size) {
@@ -68,7 +71,7 @@ TEST(ChunkHeaderTest, TypeKindAndSizeAreChecked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(StatusOf([&] { DecodeChunkHeader(c.header, 65536); }), c.status);
+    ExpectStatus(c.status, [&] { DecodeChunkHeader(c.header, 65536); });
   }
 }
 
@@ -88,8 +91,7 @@ TEST(HelloTest, HelloAndAcknowledge) {
   EXPECT_EQ(r.UInt32(), 1u << 22);
   EXPECT_EQ(r.UInt32(), 1024u);
   EXPECT_EQ(r.String(), "opc.tcp://h:1");
-  EXPECT_EQ(StatusOf([] { EncodeHello({}, "opc.tcp://" + std::string(5000, 'h')); }),
-            status::kBadTcpEndpointUrlInvalid);
+  ExpectStatus(status::kBadTcpEndpointUrlInvalid, [] { EncodeHello({}, "opc.tcp://" + std::string(5000, 'h')); });
 
   BinaryWriter ack;
   for (uint32_t v : {0u, 8192u, 16384u, 0u, 0u}) ack.UInt32(v);
@@ -99,20 +101,16 @@ TEST(HelloTest, HelloAndAcknowledge) {
 
   BinaryWriter small;
   for (uint32_t v : {0u, 100u, 8192u, 0u, 0u}) small.UInt32(v);
-  EXPECT_EQ(StatusOf([&] { DecodeAcknowledge(small.bytes()); }), status::kBadDecodingError);
+  ExpectStatus(status::kBadDecodingError, [&] { DecodeAcknowledge(small.bytes()); });
 }
 
 TEST(HelloTest, AnErrorCarriesTheServersStatusAndReason) {
   BinaryWriter w;
   w.UInt32(status::kBadTcpEndpointUrlInvalid);
   w.String("no such endpoint");
-  try {
-    FailWithServerError(w.bytes(), "OpcUa.Connect");
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(static_cast<StatusCode>(f.number()), status::kBadTcpEndpointUrlInvalid);
-    EXPECT_NE(f.description().find("no such endpoint"), std::string::npos);
-  }
+  test::ExpectFailureFrom("OpcUa.Connect", FailureNumber(status::kBadTcpEndpointUrlInvalid),
+                          [&] { FailWithServerError(w.bytes(), "OpcUa.Connect"); },
+                          {"no such endpoint"});
 }
 
 TEST(ChunkTest, ALongRequestIsSplitToTheServersBuffer) {
@@ -139,8 +137,7 @@ TEST(ChunkTest, ALongRequestIsSplitToTheServersBuffer) {
   EXPECT_EQ(target.next_sequence_number, 54u);
 
   target.server.max_chunk_count = 2;
-  EXPECT_EQ(StatusOf([&] { EncodeChunks(MessageType::kMessage, target, 10, body); }),
-            status::kBadTcpMessageTooLarge);
+  ExpectStatus(status::kBadTcpMessageTooLarge, [&] { EncodeChunks(MessageType::kMessage, target, 10, body); });
 }
 
 TEST(ChunkTest, OpenChunkUsesSecurityPolicyNone) {
@@ -163,7 +160,7 @@ TEST(ChunkTest, OpenChunkUsesSecurityPolicyNone) {
   w.UInt32(1);
   w.UInt32(1);
   w.PatchUInt32(4, static_cast<uint32_t>(w.size()));
-  EXPECT_EQ(StatusOf([&] { Decode(w.bytes()); }), status::kBadSecureChannelIdInvalid);
+  ExpectStatus(status::kBadSecureChannelIdInvalid, [&] { Decode(w.bytes()); });
 }
 
 TEST(MessageAssemblerTest, JoinsChunksAndRefusesWhatDoesNotBelong) {
@@ -210,12 +207,11 @@ TEST(MessageAssemblerTest, JoinsChunksAndRefusesWhatDoesNotBelong) {
     MessageAssembler assembler(100, 4);
     assembler.Expect(MessageType::kMessage, 5, 9);
     std::string body;
-    const StatusCode s = StatusOf([&] {
+    ExpectStatus(c.status, [&] {
       for (const std::string& chunk : c.chunks) {
         if (assembler.Add(Decode(chunk))) body = assembler.TakeBody();
       }
     });
-    EXPECT_EQ(s, c.status);
     EXPECT_EQ(body, c.body);
   }
 }
@@ -227,8 +223,7 @@ TEST(MessageAssemblerTest, SequenceNumbersRunOverTheWholeChannelAndWrap) {
   assembler.Expect(MessageType::kMessage, 5, 2);
   EXPECT_TRUE(assembler.Add(Decode(ServerChunk('F', 5, 3, 2, "b"))));
   assembler.Expect(MessageType::kMessage, 5, 3);
-  EXPECT_EQ(StatusOf([&] { assembler.Add(Decode(ServerChunk('F', 5, 3, 3, "c"))); }),
-            status::kBadSequenceNumberInvalid);
+  ExpectStatus(status::kBadSequenceNumberInvalid, [&] { assembler.Add(Decode(ServerChunk('F', 5, 3, 3, "c"))); });
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "platform/opcua/opcua_status.h"
+#include "testsupport/expect_failure.h"
 
 namespace velmori::opcua {
 namespace {
@@ -34,12 +36,8 @@ TEST(EndpointUrlTest, WhatIsNoOpcTcpUrl) {
                           "opc.tcp://h:12a", "opc.tcp://h:99999999999999999999", "opc.tcp://[::1",
                           "opc.tcp://[::1]x", "opc.tcp://[::1]:"}) {
     SCOPED_TRACE(url);
-    try {
-      ParseEndpointUrl(url);
-      ADD_FAILURE() << "accepted";
-    } catch (const Failure& f) {
-      EXPECT_EQ(static_cast<uint32_t>(f.number()), 0x80830000u);  // BadTcpEndpointUrlInvalid
-    }
+    test::ExpectFailureFrom("OpcUa.Connect", FailureNumber(status::kBadTcpEndpointUrlInvalid),
+                            [&] { ParseEndpointUrl(url); }, {"is no opc.tcp URL"});
   }
 }
 
