@@ -37,7 +37,8 @@ void BM_ReadFourItemsOnAnOpenSession(benchmark::State& state) {
   const std::unique_ptr<opcua::Client> client =
       opcua::Client::Connect(Server().url(), opcua::ClientOptions());
   std::vector<opcua::NodeId> nodes;
-  for (const std::string& item : TagInfoItems("FIC101")) nodes.push_back(opcua::NodeId::String(1, item));
+  for (const std::string& item : TagInfoItems("FIC101"))
+    nodes.push_back(opcua::NodeId::String(1, item));
   for (auto _ : state) benchmark::DoNotOptimize(client->ReadValues(nodes));
 }
 BENCHMARK(BM_ReadFourItemsOnAnOpenSession)->Unit(benchmark::kMillisecond);

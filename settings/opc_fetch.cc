@@ -55,9 +55,9 @@ std::optional<std::string> FetchTagInfo(std::string_view tag_name, OpcItemSource
   try {
     const std::vector<OpcItemRead> reads = source.ReadItems(items);
     if (reads.size() != items.size()) {
-      throw Failure(err::kApplicationDefined, "FetchTagInfo",
-                    std::to_string(reads.size()) + " results for " +
-                        std::to_string(items.size()) + " items");
+      throw Failure(
+          err::kApplicationDefined, "FetchTagInfo",
+          std::to_string(reads.size()) + " results for " + std::to_string(items.size()) + " items");
     }
     for (size_t i = 0; i < kItems.size(); ++i) {
       if (!reads[i].readable) {

@@ -30,7 +30,10 @@ class ScriptedSource : public OpcItemSource {
 
   std::vector<OpcItemRead> ReadItems(const std::vector<std::string>& items) override {
     asked.push_back(items);
-    if (fail) throw Failure(opcua::FailureNumber(opcua::status::kBadConnectionRejected), "OpcUa.Connect", "cannot connect to localhost:4840");
+    if (fail) {
+      throw Failure(opcua::FailureNumber(opcua::status::kBadConnectionRejected), "OpcUa.Connect",
+                    "cannot connect to localhost:4840");
+    }
     return reads;
   }
 };
@@ -114,8 +117,9 @@ TEST(FetchTagInfoTest, FillsTheBoxesItemByItem) {
       EXPECT_EQ(asked.icon, MsgIcon::kNone);
     }
     ASSERT_EQ(source.asked.size(), 1u);
-    EXPECT_EQ(source.asked[0], (std::vector<std::string>{"FIC101.Description", "FIC101.HiValueLimit",
-                                                         "FIC101.LoValueLimit", "FIC101.Units"}));
+    EXPECT_EQ(source.asked[0],
+              (std::vector<std::string>{"FIC101.Description", "FIC101.HiValueLimit",
+                                        "FIC101.LoValueLimit", "FIC101.Units"}));
   }
 }
 

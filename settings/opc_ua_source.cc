@@ -59,7 +59,8 @@ OpcItemRead ItemFromDataValue(const opcua::DataValue& value) {
 }
 
 OpcUaItemSource::OpcUaItemSource(std::string server_name, std::string node_name, int timeout_ms)
-    : server_name_(std::move(server_name)), node_name_(std::move(node_name)),
+    : server_name_(std::move(server_name)),
+      node_name_(std::move(node_name)),
       timeout_ms_(timeout_ms) {}
 
 std::vector<OpcItemRead> OpcUaItemSource::ReadItems(const std::vector<std::string>& items) {
@@ -76,7 +77,8 @@ std::vector<OpcItemRead> OpcUaItemSource::ReadItems(const std::vector<std::strin
   for (size_t i = 0; i < items.size(); ++i) pending[i] = i;
   for (size_t ns = 1; ns < namespaces.size() && ns <= 0xFFFF && !pending.empty(); ++ns) {
     std::vector<opcua::NodeId> nodes;
-    for (size_t i : pending) nodes.push_back(opcua::NodeId::String(static_cast<uint16_t>(ns), items[i]));
+    for (size_t i : pending)
+      nodes.push_back(opcua::NodeId::String(static_cast<uint16_t>(ns), items[i]));
     const std::vector<opcua::DataValue> values = client->ReadValues(nodes);
     std::vector<size_t> unknown;
     for (size_t k = 0; k < pending.size(); ++k) {

@@ -80,13 +80,13 @@ int WaitFor(pid_t pid, Clock::duration limit) {
 
 // The packages, installed once into the build folder.
 void Install(const fs::path& log) {
-  const pid_t pid = Start({"bash", VELMORI_SOURCE_DIR "/tests/opcua_server/prepare.sh",
-                           VELMORI_OPCUA_SERVER_CACHE},
-                          -1, -1, log);
+  const pid_t pid = Start(
+      {"bash", VELMORI_SOURCE_DIR "/tests/opcua_server/prepare.sh", VELMORI_OPCUA_SERVER_CACHE}, -1,
+      -1, log);
   const int rc = WaitFor(pid, kInstallTime);
   if (rc != 0) {
-    Fail("installing node-opcua into " VELMORI_OPCUA_SERVER_CACHE " failed (" +
-         std::to_string(rc) + "):\n" + ReadFile(log));
+    Fail("installing node-opcua into " VELMORI_OPCUA_SERVER_CACHE " failed (" + std::to_string(rc) +
+         "):\n" + ReadFile(log));
   }
 }
 
@@ -105,10 +105,10 @@ OpcUaTestServer::OpcUaTestServer() {
       Fail(std::string("cannot make pipes: ") + std::strerror(errno));
     }
     const fs::path log = folder_ / "server.log";
-    pid_ = Start({"node", VELMORI_SOURCE_DIR "/tests/opcua_server/server.js", "--port", "0",
-                  "--pki", (folder_ / "pki").string(), "--modules",
-                  VELMORI_OPCUA_SERVER_CACHE "/node_modules"},
-                 in[0], out[1], log);
+    pid_ =
+        Start({"node", VELMORI_SOURCE_DIR "/tests/opcua_server/server.js", "--port", "0", "--pki",
+               (folder_ / "pki").string(), "--modules", VELMORI_OPCUA_SERVER_CACHE "/node_modules"},
+              in[0], out[1], log);
     close(in[0]);
     close(out[1]);
     stdin_fd_ = in[1];

@@ -9,8 +9,7 @@ namespace velmori::opcua {
 
 namespace {
 
-static_assert(sizeof(float) == 4 && sizeof(double) == 8 &&
-                  std::numeric_limits<double>::is_iec559,
+static_assert(sizeof(float) == 4 && sizeof(double) == 8 && std::numeric_limits<double>::is_iec559,
               "the binary encoding carries IEEE 754 numbers");
 
 template <typename T>
@@ -51,7 +50,8 @@ void BinaryWriter::String(std::string_view v) {
 }
 
 void BinaryWriter::PatchUInt32(size_t offset, uint32_t v) {
-  for (size_t i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<char>(static_cast<uint8_t>(v >> (8 * i)));
+  for (size_t i = 0; i < 4; ++i)
+    bytes_[offset + i] = static_cast<char>(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 std::string_view BinaryReader::Bytes(size_t n) {
@@ -93,8 +93,8 @@ std::string_view BinaryReader::StringView() {
   if (length == -1) return {};
   if (static_cast<size_t>(length) > remaining()) {
     position_ = at;
-    Malformed("a text of " + std::to_string(length) + " bytes, " +
-              std::to_string(remaining() - 4) + " are left");
+    Malformed("a text of " + std::to_string(length) + " bytes, " + std::to_string(remaining() - 4) +
+              " are left");
   }
   return Bytes(static_cast<size_t>(length));
 }

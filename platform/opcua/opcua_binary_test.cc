@@ -92,7 +92,8 @@ TEST(NodeIdTest, EachFormRoundTrips) {
       {NodeId::Numeric(0, 2255), Bytes({0x01, 0, 0xCF, 0x08})},
       {NodeId::Numeric(3, 70000), Bytes({0x02, 3, 0, 0x70, 0x11, 0x01, 0x00})},
       {NodeId::String(1, "T.Units"), Bytes({0x03, 1, 0, 7, 0, 0, 0}) + "T.Units"},
-      {NodeId{2, NodeId::Kind::kGuid, 0, std::string(16, 'g')}, Bytes({0x04, 2, 0}) + std::string(16, 'g')},
+      {NodeId{2, NodeId::Kind::kGuid, 0, std::string(16, 'g')},
+       Bytes({0x04, 2, 0}) + std::string(16, 'g')},
       {NodeId{0, NodeId::Kind::kOpaque, 0, "tok"}, Bytes({0x05, 0, 0, 3, 0, 0, 0}) + "tok"},
   };
   for (const auto& c : cases) {

@@ -106,8 +106,7 @@ void SecureChannel::Send(MessageType type, uint32_t request_id, std::string_view
   }
 }
 
-std::string SecureChannel::ReceiveAnswer(MessageType type, uint32_t request_id,
-                                         Deadline deadline) {
+std::string SecureChannel::ReceiveAnswer(MessageType type, uint32_t request_id, Deadline deadline) {
   assembler_.Expect(type, target_.channel_id, request_id);
   for (;;) {
     ChunkHeader header;

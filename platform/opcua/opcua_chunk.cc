@@ -49,8 +49,8 @@ std::string EncodeOpenChunk(ChunkTarget& target, uint32_t request_id, std::strin
   return w.Take();
 }
 
-std::vector<std::string> EncodeChunks(MessageType type, ChunkTarget& target,
-                                      uint32_t request_id, std::string_view body) {
+std::vector<std::string> EncodeChunks(MessageType type, ChunkTarget& target, uint32_t request_id,
+                                      std::string_view body) {
   const uint32_t buffer = target.server.receive_buffer_size;
   const size_t per_chunk = buffer - kSymmetricOverhead;  // buffer >= kMinBufferSize
   const size_t count = std::max<size_t>(1, (body.size() + per_chunk - 1) / per_chunk);
@@ -111,12 +111,12 @@ void MessageAssembler::Expect(MessageType type, uint32_t channel_id, uint32_t re
 
 void MessageAssembler::CheckSequence(uint32_t number) {
   if (have_sequence_) {
-    const bool next = number == last_sequence_ + 1 ||
-                      (last_sequence_ >= kLastBeforeWrap && number < 1024);
+    const bool next =
+        number == last_sequence_ + 1 || (last_sequence_ >= kLastBeforeWrap && number < 1024);
     if (!next) {
-      Fail(status::kBadSequenceNumberInvalid, "OpcUa.Receive",
-           "sequence number " + std::to_string(number) + " after " +
-               std::to_string(last_sequence_));
+      Fail(
+          status::kBadSequenceNumberInvalid, "OpcUa.Receive",
+          "sequence number " + std::to_string(number) + " after " + std::to_string(last_sequence_));
     }
   }
   have_sequence_ = true;

@@ -47,8 +47,8 @@ std::string EncodeOpenChunk(ChunkTarget& target, uint32_t request_id, std::strin
 // A MSG or CLO message in as many chunks as the server's receive buffer
 // needs. A body beyond the server's message size or chunk count is a
 // Failure, sent as nothing.
-std::vector<std::string> EncodeChunks(MessageType type, ChunkTarget& target,
-                                      uint32_t request_id, std::string_view body);
+std::vector<std::string> EncodeChunks(MessageType type, ChunkTarget& target, uint32_t request_id,
+                                      std::string_view body);
 
 // A whole chunk as received (header included) taken apart; the body is a
 // view into `chunk`. An OpenSecureChannel chunk must use SecurityPolicy

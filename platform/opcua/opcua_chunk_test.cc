@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,11 @@ namespace velmori::opcua {
 namespace {
 
 // Expects `fn` to fail with `code`, or not to fail at all for Good.
-void ExpectStatus(StatusCode code, const std::function<void()>& fn,
-                  std::source_location where = std::source_location::current()) {
+void ExpectStatus(StatusCode code, const std::function<void()>& fn) {
   if (code == status::kGood) {
-    EXPECT_NO_THROW(fn()) << "at line " << where.line();
+    EXPECT_NO_THROW(fn());
   } else {
-    test::ExpectFailure(FailureNumber(code), fn, {}, where);
+    test::ExpectFailure(FailureNumber(code), fn);
   }
 }
 
@@ -91,7 +89,8 @@ TEST(HelloTest, HelloAndAcknowledge) {
   EXPECT_EQ(r.UInt32(), 1u << 22);
   EXPECT_EQ(r.UInt32(), 1024u);
   EXPECT_EQ(r.String(), "opc.tcp://h:1");
-  ExpectStatus(status::kBadTcpEndpointUrlInvalid, [] { EncodeHello({}, "opc.tcp://" + std::string(5000, 'h')); });
+  test::ExpectFailure(FailureNumber(status::kBadTcpEndpointUrlInvalid),
+                      [] { EncodeHello({}, "opc.tcp://" + std::string(5000, 'h')); });
 
   BinaryWriter ack;
   for (uint32_t v : {0u, 8192u, 16384u, 0u, 0u}) ack.UInt32(v);
@@ -101,7 +100,8 @@ TEST(HelloTest, HelloAndAcknowledge) {
 
   BinaryWriter small;
   for (uint32_t v : {0u, 100u, 8192u, 0u, 0u}) small.UInt32(v);
-  ExpectStatus(status::kBadDecodingError, [&] { DecodeAcknowledge(small.bytes()); });
+  test::ExpectFailure(FailureNumber(status::kBadDecodingError),
+                      [&] { DecodeAcknowledge(small.bytes()); });
 }
 
 TEST(HelloTest, AnErrorCarriesTheServersStatusAndReason) {
@@ -137,7 +137,8 @@ TEST(ChunkTest, ALongRequestIsSplitToTheServersBuffer) {
   EXPECT_EQ(target.next_sequence_number, 54u);
 
   target.server.max_chunk_count = 2;
-  ExpectStatus(status::kBadTcpMessageTooLarge, [&] { EncodeChunks(MessageType::kMessage, target, 10, body); });
+  test::ExpectFailure(FailureNumber(status::kBadTcpMessageTooLarge),
+                      [&] { EncodeChunks(MessageType::kMessage, target, 10, body); });
 }
 
 TEST(ChunkTest, OpenChunkUsesSecurityPolicyNone) {
@@ -160,7 +161,8 @@ TEST(ChunkTest, OpenChunkUsesSecurityPolicyNone) {
   w.UInt32(1);
   w.UInt32(1);
   w.PatchUInt32(4, static_cast<uint32_t>(w.size()));
-  ExpectStatus(status::kBadSecureChannelIdInvalid, [&] { Decode(w.bytes()); });
+  test::ExpectFailure(FailureNumber(status::kBadSecureChannelIdInvalid),
+                      [&] { Decode(w.bytes()); });
 }
 
 TEST(MessageAssemblerTest, JoinsChunksAndRefusesWhatDoesNotBelong) {
@@ -183,7 +185,9 @@ TEST(MessageAssemblerTest, JoinsChunksAndRefusesWhatDoesNotBelong) {
       {"another request", {ServerChunk('F', 5, 100, 8, "abc")}, status::kBadUnknownResponse, ""},
       {"another channel", {ServerChunk('F', 6, 100, 9, "abc")}, status::kBadSecureChannelIdInvalid,
        ""},
-      {"another type", {ServerChunk('F', 5, 100, 9, "abc", "CLO")}, status::kBadTcpMessageTypeInvalid,
+      {"another type",
+       {ServerChunk('F', 5, 100, 9, "abc", "CLO")},
+       status::kBadTcpMessageTypeInvalid,
        ""},
       {"aborted",
        {ServerChunk('C', 5, 100, 9, "ab"),
@@ -223,7 +227,8 @@ TEST(MessageAssemblerTest, SequenceNumbersRunOverTheWholeChannelAndWrap) {
   assembler.Expect(MessageType::kMessage, 5, 2);
   EXPECT_TRUE(assembler.Add(Decode(ServerChunk('F', 5, 3, 2, "b"))));
   assembler.Expect(MessageType::kMessage, 5, 3);
-  ExpectStatus(status::kBadSequenceNumberInvalid, [&] { assembler.Add(Decode(ServerChunk('F', 5, 3, 3, "c"))); });
+  test::ExpectFailure(FailureNumber(status::kBadSequenceNumberInvalid),
+                      [&] { assembler.Add(Decode(ServerChunk('F', 5, 3, 3, "c"))); });
 }
 
 }  // namespace

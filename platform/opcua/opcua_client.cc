@@ -61,8 +61,7 @@ void Client::Open() {
   session_open_ = true;
   h = NextRequest();
   DecodeActivateSessionResponse(
-      channel_.Call(h.request_handle,
-                    EncodeActivateSessionRequest(h, session.anonymous_policy_id)),
+      channel_.Call(h.request_handle, EncodeActivateSessionRequest(h, session.anonymous_policy_id)),
       h.request_handle);
 }
 

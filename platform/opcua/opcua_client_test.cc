@@ -150,7 +150,8 @@ TEST(ClientConnectTest, PeersThatAreNoOpcUaServer) {
     bool close_at_once;
     StatusCode status;
   } cases[] = {
-      {"a web server", "HTTP/1.1 400 Bad Request\r\n\r\n", false, status::kBadTcpMessageTypeInvalid},
+      {"a web server", "HTTP/1.1 400 Bad Request\r\n\r\n", false,
+       status::kBadTcpMessageTypeInvalid},
       {"closes at once", "", true, status::kBadConnectionClosed},
       {"an error instead of an acknowledge", Message("ERRF", error_body.bytes()), false,
        status::kBadTcpEndpointUrlInvalid},

@@ -43,8 +43,8 @@ void BeginRequest(BinaryWriter& w, uint32_t type, const RequestHeader& h) {
   WriteNodeId(w, h.authentication_token);
   w.Int64(Now());
   w.UInt32(h.request_handle);
-  w.UInt32(0);      // no diagnostics asked for
-  w.NullString();   // audit entry
+  w.UInt32(0);     // no diagnostics asked for
+  w.NullString();  // audit entry
   w.UInt32(h.timeout_hint_ms);
   WriteNodeId(w, NodeId());  // no additional header
   w.Byte(0);
@@ -69,8 +69,7 @@ const char* ServiceName(uint32_t response_type) {
 
 // Reads the type and the response header of an answer; returns the reader
 // standing on the service's own fields.
-BinaryReader BeginResponse(std::string_view body, uint32_t response_type,
-                           uint32_t request_handle) {
+BinaryReader BeginResponse(std::string_view body, uint32_t response_type, uint32_t request_handle) {
   const std::string service = ServiceName(response_type);
   BinaryReader r(body, service + " response");
   const NodeId type = ReadExpandedNodeId(r);
@@ -104,13 +103,13 @@ void SkipStrings(BinaryReader& r) {
 }
 
 void SkipApplicationDescription(BinaryReader& r) {
-  r.StringView();         // application URI
-  r.StringView();         // product URI
-  ReadLocalizedText(r);   // name
-  r.Int32();              // type
-  r.StringView();         // gateway server URI
-  r.StringView();         // discovery profile URI
-  SkipStrings(r);         // discovery URLs
+  r.StringView();        // application URI
+  r.StringView();        // product URI
+  ReadLocalizedText(r);  // name
+  r.Int32();             // type
+  r.StringView();        // gateway server URI
+  r.StringView();        // discovery profile URI
+  SkipStrings(r);        // discovery URLs
 }
 
 // Reads one EndpointDescription; the anonymous policy id into *policy
@@ -152,15 +151,14 @@ std::string EncodeOpenSecureChannelRequest(const RequestHeader& header,
   return w.Take();
 }
 
-SecureChannelToken DecodeOpenSecureChannelResponse(std::string_view body,
-                                                   uint32_t request_handle) {
+SecureChannelToken DecodeOpenSecureChannelResponse(std::string_view body, uint32_t request_handle) {
   BinaryReader r = BeginResponse(body, kOpenSecureChannelResponse, request_handle);
   r.UInt32();  // the server's protocol version
   SecureChannelToken token;
   token.channel_id = r.UInt32();
   token.token_id = r.UInt32();
-  r.Int64();   // created at
-  r.UInt32();  // revised lifetime
+  r.Int64();       // created at
+  r.UInt32();      // revised lifetime
   r.StringView();  // server nonce
   return token;
 }

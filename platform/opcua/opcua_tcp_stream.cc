@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/opcua/opcua_status.h"
@@ -86,8 +86,8 @@ int ConnectOne(const addrinfo& a, Deadline deadline, int* error) {
 
 std::unique_ptr<TcpStream> TcpStream::Connect(const std::string& host, uint16_t port,
                                               Deadline deadline) {
-  const std::string peer = (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-                           ":" + std::to_string(port);
+  const std::string peer =
+      (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -124,7 +124,7 @@ void TcpStream::Send(std::string_view bytes, Deadline deadline) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       Fail(errno == EPIPE || errno == ECONNRESET ? status::kBadConnectionClosed
-                                                   : status::kBadCommunicationError,
+                                                 : status::kBadCommunicationError,
            "OpcUa.Send", "cannot send to " + peer_ + ": " + std::strerror(errno));
     }
     if (!WaitFor(fd_, POLLOUT, deadline)) {

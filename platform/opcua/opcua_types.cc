@@ -60,9 +60,7 @@ void CheckDepth(BinaryReader& r, int depth) {
 NodeId ReadNodeIdBody(BinaryReader& r, uint8_t form) {
   NodeId id;
   switch (form) {
-    case kTwoByte:
-      id.numeric = r.Byte();
-      break;
+    case kTwoByte: id.numeric = r.Byte(); break;
     case kFourByte:
       id.namespace_index = r.Byte();
       id.numeric = r.UInt16();
@@ -86,8 +84,7 @@ NodeId ReadNodeIdBody(BinaryReader& r, uint8_t form) {
       id.kind = NodeId::Kind::kOpaque;
       id.identifier = std::string(r.StringView());
       break;
-    default:
-      r.Malformed("a NodeId of unknown form " + std::to_string(form));
+    default: r.Malformed("a NodeId of unknown form " + std::to_string(form));
   }
   return id;
 }
@@ -112,7 +109,9 @@ void ReadBuiltin(BinaryReader& r, BuiltinType type, int depth, Variant::Scalar* 
     case BuiltinType::kBoolean: *scalar = r.Boolean(); break;
     case BuiltinType::kSByte: *scalar = static_cast<int64_t>(static_cast<int8_t>(r.Byte())); break;
     case BuiltinType::kByte: *scalar = static_cast<uint64_t>(r.Byte()); break;
-    case BuiltinType::kInt16: *scalar = static_cast<int64_t>(static_cast<int16_t>(r.UInt16())); break;
+    case BuiltinType::kInt16:
+      *scalar = static_cast<int64_t>(static_cast<int16_t>(r.UInt16()));
+      break;
     case BuiltinType::kUInt16: *scalar = static_cast<uint64_t>(r.UInt16()); break;
     case BuiltinType::kInt32: *scalar = static_cast<int64_t>(r.Int32()); break;
     case BuiltinType::kUInt32: *scalar = static_cast<uint64_t>(r.UInt32()); break;

@@ -38,10 +38,32 @@ std::string NodeIdText(const NodeId& id);
 
 // The built-in types, by their number in a Variant.
 enum class BuiltinType : uint8_t {
-  kNull = 0, kBoolean, kSByte, kByte, kInt16, kUInt16, kInt32, kUInt32, kInt64, kUInt64,
-  kFloat, kDouble, kString, kDateTime, kGuid, kByteString, kXmlElement, kNodeId,
-  kExpandedNodeId, kStatusCode, kQualifiedName, kLocalizedText, kExtensionObject,
-  kDataValue, kVariant, kDiagnosticInfo,
+  kNull = 0,
+  kBoolean,
+  kSByte,
+  kByte,
+  kInt16,
+  kUInt16,
+  kInt32,
+  kUInt32,
+  kInt64,
+  kUInt64,
+  kFloat,
+  kDouble,
+  kString,
+  kDateTime,
+  kGuid,
+  kByteString,
+  kXmlElement,
+  kNodeId,
+  kExpandedNodeId,
+  kStatusCode,
+  kQualifiedName,
+  kLocalizedText,
+  kExtensionObject,
+  kDataValue,
+  kVariant,
+  kDiagnosticInfo,
 };
 
 // A value as read. `scalar` holds the content of a scalar of the numeric
