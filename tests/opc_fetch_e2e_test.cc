@@ -35,7 +35,11 @@ struct Fetched {
   std::chrono::steady_clock::duration took{};
 };
 
-Fetched Fetch(const std::string& tag, const std::string& url, int timeout_ms = 5000) {
+// A real server gets time to spare on a loaded machine; the time-out
+// itself is tried on the silent listener.
+constexpr int kServerTimeoutMs = 20000;
+
+Fetched Fetch(const std::string& tag, const std::string& url, int timeout_ms = kServerTimeoutMs) {
   OpcUaItemSource source(url, "", timeout_ms);
   ScriptedMessages messages;
   Fetched f;

@@ -15,7 +15,7 @@ namespace {
 
 std::unique_ptr<Client> ConnectTo(const test::OpcUaTestServer& server) {
   ClientOptions options;
-  options.timeout_ms = 5000;
+  options.timeout_ms = 20000;  // time to spare on a loaded machine
   return Client::Connect(server.url(), options);
 }
 
