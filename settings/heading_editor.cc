@@ -1,0 +1,154 @@
+#include "settings/heading_editor.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/error.h"
+#include "settings/error_notice.h"
+#include "settings/text_length.h"
+
+namespace velmori {
+namespace {
+
+constexpr char kSource[] = "HeadingListSet";
+
+const HeadingTableInfo kTables[] = {
+    {"大項目", "大項目情報", "大項目NO", 40},
+    {"中項目", "中項目情報", "中項目NO", 12},
+    {"小項目", "小項目情報", "小項目NO", 12},
+    {"単位", "M_UNIT", "単位NO", 12},
+};
+
+std::string ListSql(const HeadingTableInfo& info) {
+  return std::string("SELECT * FROM ") + info.table + " ORDER BY 名称";
+}
+
+[[noreturn]] void NoCurrentRow() {
+  throw Failure(err::kDbNoCurrentRecord, kSource, "No current record.");
+}
+
+// The current row of HeadingListSet, read afresh: a row that another
+// program deleted meanwhile is no current row either.
+std::unique_ptr<db::Recordset> CurrentRow(const HeadingEditorState& state, db::Database& master) {
+  if (!state.CurrentKey) NoCurrentRow();
+  const HeadingTableInfo& info = HeadingTableOf(state.Combo1);
+  auto row = master.OpenRecordset(
+      std::string("SELECT * FROM [") + info.table + "] WHERE [" + info.key_field + "] = ?",
+      db::RecordsetType::kDynaset, {db::Value(*state.CurrentKey)});
+  if (row->Eof()) NoCurrentRow();
+  return row;
+}
+
+void SelectLast(HeadingEditorState& state) {
+  state.lstKoumokuIndex = static_cast<int>(state.lstKoumoku.size()) - 1;
+}
+
+bool EditTextFits(const HeadingEditorState& state) {
+  const size_t length = CharacterCount(state.txtKoumoku);
+  return length > 0 && length <= HeadingTableOf(state.Combo1).max_chars;
+}
+
+// 登録 and 修正 share their checks, question and failure notice.
+void StoreHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
+                  const char* question, bool rename) {
+  if (!EditTextFits(state)) {
+    seam.Notice(kHeadingTextInvalid, kNoticeTitle);
+    return;
+  }
+  if (!seam.AskYesNo(question, kNoticeTitle)) return;
+  NoticeOnFailure(seam, kHeadingStoreFailed, [&] {
+    const HeadingTableInfo& info = HeadingTableOf(state.Combo1);
+    if (rename) {
+      auto row = CurrentRow(state, master);
+      row->Edit();
+      row->SetField("名称", db::Value(state.txtKoumoku));
+      row->Update();
+    } else {
+      // Only the name: the database gives the key.
+      master.Execute(std::string("INSERT INTO [") + info.table + "] ([名称]) VALUES (?)",
+                     {db::Value(state.txtKoumoku)});
+    }
+    ListRef(state, master);
+    SelectLast(state);
+  });
+}
+
+}  // namespace
+
+const HeadingTableInfo& HeadingTableOf(HeadingKind kind) {
+  return kTables[static_cast<int>(kind)];
+}
+
+void OpenHeadingEditor(HeadingEditorState& state, db::Database& master) {
+  state.Combo1 = HeadingKind::kDai;
+  state.CurrentKey.reset();
+  ListRef(state, master);
+}
+
+void ListRef(HeadingEditorState& state, db::Database& master) {
+  const HeadingTableInfo& info = HeadingTableOf(state.Combo1);
+  auto set = master.OpenRecordset(ListSql(info), db::RecordsetType::kSnapshot);
+  std::vector<HeadingListRow> rows;
+  std::vector<std::string> entries;
+  for (; !set->Eof(); set->MoveNext()) {
+    const int64_t key = set->Field(info.key_field).AsInteger();
+    if (key == kNoHeadingKey) continue;
+    const db::Value name = set->Field("名称");
+    HeadingListRow row{key, std::nullopt};
+    if (!name.IsNull()) row.name = name.AsText();
+    entries.push_back(row.name.value_or(""));
+    rows.push_back(std::move(row));
+  }
+  set->Close();
+  state.lstKoumoku = std::move(entries);
+  state.HeadingListSet = std::move(rows);
+  state.lstKoumokuIndex = -1;
+  state.CurrentKey.reset();
+}
+
+void ChooseHeadingKind(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
+                       HeadingKind kind) {
+  state.Combo1 = kind;
+  state.CurrentKey.reset();
+  NoticeOnFailure(seam, kListReadFailedText, [&] { ListRef(state, master); });
+}
+
+void ClickHeadingName(HeadingEditorState& state, int index) {
+  if (index < 0 || index >= static_cast<int>(state.lstKoumoku.size())) return;
+  state.lstKoumokuIndex = index;
+  state.txtKoumoku = state.lstKoumoku[index];
+  // The name as a value, whatever it holds: a quote is part of the name.
+  state.CurrentKey.reset();
+  for (const HeadingListRow& row : state.HeadingListSet) {
+    if (row.name && *row.name == state.txtKoumoku) {
+      state.CurrentKey = row.key;
+      break;
+    }
+  }
+}
+
+void RegisterHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam) {
+  StoreHeading(state, master, seam, kHeadingAskRegister, /*rename=*/false);
+}
+
+void RenameHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam) {
+  StoreHeading(state, master, seam, kHeadingAskRename, /*rename=*/true);
+}
+
+void DeleteHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam) {
+  if (state.txtKoumoku.empty()) {
+    seam.Notice(kHeadingChooseToDelete, kNoticeTitle);
+    return;
+  }
+  if (!seam.AskYesNo(kHeadingAskDelete, kNoticeTitle)) return;
+  // The row last clicked, whatever the edit box holds by now.
+  NoticeOnFailure(seam, kHeadingDeleteFailed, [&] {
+    auto row = CurrentRow(state, master);
+    row->Delete();
+    row->Close();
+    ListRef(state, master);
+    SelectLast(state);
+  });
+}
+
+}  // namespace velmori

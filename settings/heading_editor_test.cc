@@ -1,0 +1,291 @@
+#include "settings/heading_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/testing/plant_fixture.h"
+#include "platform/scripted_messages.h"
+
+namespace velmori {
+namespace {
+
+using Rows = std::vector<std::pair<int64_t, std::string>>;
+
+class HeadingEditorTest : public ::testing::Test {
+ protected:
+  db::Database& master() { return plant_.master(); }
+
+  int64_t Insert(HeadingKind kind, const std::string& name) {
+    const HeadingTableInfo& info = HeadingTableOf(kind);
+    master().Execute(std::string("INSERT INTO [") + info.table + "] ([名称]) VALUES (?)",
+                     {db::Value(name)});
+    auto rs = master().OpenRecordset(std::string("SELECT MAX([") + info.key_field +
+                                         "]) AS k FROM [" + info.table + "]",
+                                     db::RecordsetType::kSnapshot);
+    return rs->Field("k").AsInteger();
+  }
+
+  // The table as stored, by key.
+  Rows Stored(HeadingKind kind) {
+    const HeadingTableInfo& info = HeadingTableOf(kind);
+    auto rs = master().OpenRecordset(std::string("SELECT * FROM [") + info.table + "] ORDER BY [" +
+                                         info.key_field + "]",
+                                     db::RecordsetType::kSnapshot);
+    Rows rows;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      rows.emplace_back(rs->Field(info.key_field).AsInteger(), rs->Field("名称").AsText());
+    }
+    return rows;
+  }
+
+  void Open() { OpenHeadingEditor(state_, master()); }
+
+  // Clicks the list entry that shows `name`.
+  void Click(const std::string& name) {
+    for (size_t i = 0; i < state_.lstKoumoku.size(); ++i) {
+      if (state_.lstKoumoku[i] == name) {
+        ClickHeadingName(state_, static_cast<int>(i));
+        return;
+      }
+    }
+    FAIL() << "no entry " << name;
+  }
+
+  testing::PlantFixture plant_;
+  HeadingEditorState state_;
+  ScriptedMessages seam_;
+};
+
+TEST_F(HeadingEditorTest, ListsByNameWithoutTheRowForNone) {
+  // The row for "none" is never listed, whatever it is called.
+  master().Execute("UPDATE [中項目情報] SET [名称] = ? WHERE [中項目NO] = 1", {db::Value("なし")});
+  Insert(HeadingKind::kDai, "電力");
+  Insert(HeadingKind::kDai, "ガス");
+  Insert(HeadingKind::kDai, "水道");
+  Insert(HeadingKind::kTyu, "受電");
+  Insert(HeadingKind::kTan, "kWh");
+
+  Open();
+  EXPECT_EQ(state_.Combo1, HeadingKind::kDai);
+  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"ガス", "水道", "電力"}));
+  EXPECT_EQ(state_.lstKoumokuIndex, -1);
+  EXPECT_FALSE(state_.CurrentKey);
+
+  const struct {
+    HeadingKind kind;
+    std::vector<std::string> names;
+  } kinds[] = {
+      {HeadingKind::kTyu, {"受電"}},
+      {HeadingKind::kSyo, {}},
+      {HeadingKind::kTan, {"kWh"}},
+      {HeadingKind::kDai, {"ガス", "水道", "電力"}},
+  };
+  for (const auto& k : kinds) {
+    ChooseHeadingKind(state_, master(), seam_, k.kind);
+    EXPECT_EQ(state_.lstKoumoku, k.names) << HeadingTableOf(k.kind).word;
+  }
+  EXPECT_TRUE(seam_.asked().empty());
+}
+
+TEST_F(HeadingEditorTest, NameLimitsPerKind) {
+  const std::string kanji40 = [] {
+    std::string s;
+    for (int i = 0; i < 40; ++i) s += "項";
+    return s;
+  }();
+  const struct {
+    HeadingKind kind;
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {HeadingKind::kDai, kanji40, true},
+      {HeadingKind::kDai, kanji40 + "A", false},
+      {HeadingKind::kDai, std::string(40, 'A'), true},
+      {HeadingKind::kDai, "", false},
+      {HeadingKind::kTyu, "１２３４５６７８９０１２", true},  // full width, one each
+      {HeadingKind::kTyu, "１２３４５６７８９０１２3", false},
+      {HeadingKind::kSyo, "ｱｲｳｴｵｶｷｸｹｺｻｼ", true},  // half-width kana, one each
+      {HeadingKind::kSyo, "ｱｲｳｴｵｶｷｸｹｺｻｼｽ", false},
+      {HeadingKind::kTan, "m3/h", true},
+      {HeadingKind::kTan, std::string(13, 'x'), false},
+      {HeadingKind::kTan, "", false},
+      {HeadingKind::kTan, "   ", true},  // blanks are text like any other
+  };
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(HeadingTableOf(c.kind).word) + " '" + c.text + "'");
+    ChooseHeadingKind(state_, master(), seam_, c.kind);
+    const size_t before = Stored(c.kind).size();
+    seam_.Clear();
+    state_.txtKoumoku = c.text;
+    if (c.accepted) seam_.Answer(MsgResult::kYes);
+    RegisterHeading(state_, master(), seam_);
+    ASSERT_EQ(seam_.asked().size(), 1u);
+    if (c.accepted) {
+      EXPECT_EQ(seam_.asked()[0].text, kHeadingAskRegister);
+      EXPECT_EQ(seam_.asked()[0].buttons, MsgButtons::kYesNo);
+      ASSERT_EQ(Stored(c.kind).size(), before + 1);
+      EXPECT_EQ(Stored(c.kind).back().second, c.text);
+    } else {
+      EXPECT_EQ(seam_.asked()[0].text, "編集エリアの内容が正しくありません");
+      EXPECT_EQ(seam_.asked()[0].buttons, MsgButtons::kOk);
+      EXPECT_EQ(Stored(c.kind).size(), before);
+    }
+    EXPECT_EQ(seam_.asked()[0].title, "確認");
+  }
+}
+
+TEST_F(HeadingEditorTest, RegisterAddsARowAndHighlightsTheLastEntry) {
+  Insert(HeadingKind::kDai, "電力");
+  Open();
+
+  // No: nothing stored.
+  state_.txtKoumoku = "ガス";
+  seam_.Answer(MsgResult::kNo);
+  RegisterHeading(state_, master(), seam_);
+  EXPECT_EQ(Stored(HeadingKind::kDai).size(), 2u);
+
+  seam_.Answer(MsgResult::kYes);
+  RegisterHeading(state_, master(), seam_);
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{kHeadingAskRegister, kHeadingAskRegister}));
+  EXPECT_EQ(Stored(HeadingKind::kDai).back().second, "ガス");
+  // The last entry in name order is highlighted, not the new name; the
+  // edit box keeps its text and there is no current row.
+  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"ガス", "電力"}));
+  EXPECT_EQ(state_.lstKoumokuIndex, 1);
+  EXPECT_EQ(state_.txtKoumoku, "ガス");
+  EXPECT_FALSE(state_.CurrentKey);
+
+  // A name the table holds already makes a second row.
+  seam_.Answer(MsgResult::kYes);
+  RegisterHeading(state_, master(), seam_);
+  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"ガス", "ガス", "電力"}));
+}
+
+TEST_F(HeadingEditorTest, RenameNeedsAClickedRow) {
+  const int64_t gas = Insert(HeadingKind::kDai, "ガス");
+  Open();
+
+  // Right after a register nothing is current: a failure, nothing changed.
+  state_.txtKoumoku = "水道";
+  seam_.Answer(MsgResult::kYes);
+  RegisterHeading(state_, master(), seam_);
+  seam_.Clear();
+  state_.txtKoumoku = "都市ガス";
+  seam_.Answer(MsgResult::kYes);
+  RenameHeading(state_, master(), seam_);
+  ASSERT_EQ(seam_.texts().size(), 2u);
+  EXPECT_EQ(seam_.texts()[0], "修正されたデータを登録します よろしいですか？");
+  EXPECT_EQ(seam_.texts()[1], "編集エリアの内容が正しくありません ｴﾗｰ番号  3021:No current record.");
+  EXPECT_EQ(Stored(HeadingKind::kDai),
+            (Rows{{1, ""}, {gas, "ガス"}, {gas + 1, "水道"}}));
+
+  // After a click the row keeps its key and takes the new name.
+  Click("ガス");
+  EXPECT_EQ(state_.txtKoumoku, "ガス");
+  EXPECT_EQ(state_.CurrentKey, gas);
+  state_.txtKoumoku = "都市ガス";
+  seam_.Clear();
+  seam_.Answer(MsgResult::kYes);
+  RenameHeading(state_, master(), seam_);
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{kHeadingAskRename}));
+  EXPECT_EQ(Stored(HeadingKind::kDai),
+            (Rows{{1, ""}, {gas, "都市ガス"}, {gas + 1, "水道"}}));
+  EXPECT_FALSE(state_.CurrentKey);
+  EXPECT_EQ(state_.lstKoumokuIndex, 1);
+
+  // Another kind chosen: nothing current until a name of it is clicked.
+  Click("水道");
+  ChooseHeadingKind(state_, master(), seam_, HeadingKind::kTan);
+  EXPECT_FALSE(state_.CurrentKey);
+}
+
+TEST_F(HeadingEditorTest, DeleteActsOnTheClickedRow) {
+  const int64_t gas = Insert(HeadingKind::kTan, "m3");
+  const int64_t kwh = Insert(HeadingKind::kTan, "kWh");
+  const int64_t tag = plant_.AddTag({.name = "T1"});
+  master().Execute("UPDATE M_TAG SET 単位NO = ? WHERE TAG_ID = ?", {db::Value(kwh), db::Value(tag)});
+  Open();
+  ChooseHeadingKind(state_, master(), seam_, HeadingKind::kTan);
+
+  // An empty edit box: a notice, no question.
+  DeleteHeading(state_, master(), seam_);
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"削除する項目を選択して下さい"}));
+
+  // The clicked row goes, not the one named like the typed text; No first.
+  Click("kWh");
+  state_.txtKoumoku = "m3";
+  seam_.Clear();
+  seam_.Answer(MsgResult::kNo);
+  seam_.Answer(MsgResult::kYes);
+  DeleteHeading(state_, master(), seam_);
+  EXPECT_EQ(Stored(HeadingKind::kTan).size(), 3u);
+  DeleteHeading(state_, master(), seam_);
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"指定データを削除します よろしいですか？",
+                                                    "指定データを削除します よろしいですか？"}));
+  EXPECT_EQ(Stored(HeadingKind::kTan), (Rows{{1, ""}, {gas, "m3"}}));
+  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"m3"}));
+  EXPECT_EQ(state_.lstKoumokuIndex, 0);
+  EXPECT_EQ(state_.txtKoumoku, "m3");
+  // The tag that used it keeps its key.
+  auto rs = master().OpenRecordset("SELECT 単位NO FROM M_TAG", db::RecordsetType::kSnapshot);
+  EXPECT_EQ(rs->Field("単位NO").AsInteger(), kwh);
+
+  // Again without a click: nothing current, the failure notice.
+  seam_.Clear();
+  seam_.Answer(MsgResult::kYes);
+  DeleteHeading(state_, master(), seam_);
+  ASSERT_EQ(seam_.texts().size(), 2u);
+  EXPECT_EQ(seam_.texts()[1], "削除するデータがありません ｴﾗｰ番号  3021:No current record.");
+  EXPECT_EQ(Stored(HeadingKind::kTan).size(), 2u);
+}
+
+TEST_F(HeadingEditorTest, NamesWithQuotesAreNames) {
+  const struct {
+    const char* name;
+    const char* renamed;
+  } names[] = {
+      {"O'Neil", "O''Neil"},
+      {"x' OR '1'='1", "'; DROP TABLE M_UNIT; --"},
+      {"\"quoted\"", "[bracket]"},
+  };
+  Open();  // 大項目: names of up to 40 characters
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    seam_.Clear();
+    state_.txtKoumoku = n.name;
+    seam_.Answer(MsgResult::kYes);
+    RegisterHeading(state_, master(), seam_);
+    Click(n.name);
+    ASSERT_TRUE(state_.CurrentKey);
+    state_.txtKoumoku = n.renamed;
+    seam_.Answer(MsgResult::kYes);
+    RenameHeading(state_, master(), seam_);
+    ASSERT_EQ(Stored(HeadingKind::kDai).size(), 2u);
+    EXPECT_EQ(Stored(HeadingKind::kDai).back().second, n.renamed);
+    Click(n.renamed);
+    seam_.Answer(MsgResult::kYes);
+    DeleteHeading(state_, master(), seam_);
+    EXPECT_EQ(Stored(HeadingKind::kDai), (Rows{{1, ""}}));
+    EXPECT_EQ(seam_.texts().size(), 3u) << seam_.texts().back();
+  }
+  EXPECT_TRUE(master().TableExists("M_UNIT"));
+}
+
+TEST_F(HeadingEditorTest, ATableThatCannotBeReadIsANotice) {
+  Insert(HeadingKind::kDai, "電力");
+  Open();
+  master().Execute("DROP TABLE [小項目情報]");
+  ChooseHeadingKind(state_, master(), seam_, HeadingKind::kSyo);
+  ASSERT_EQ(seam_.asked().size(), 1u);
+  EXPECT_EQ(seam_.asked()[0].text.rfind("登録リストを読み込めません ｴﾗｰ番号 ", 0), 0u)
+      << seam_.asked()[0].text;
+  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"電力"}));  // as it was
+  EXPECT_FALSE(state_.CurrentKey);
+}
+
+}  // namespace
+}  // namespace velmori

@@ -1,0 +1,28 @@
+#include "settings/launch.h"
+
+#include "core/config.h"
+#include "core/db_paths.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+
+StartupDecision DecideStartup(bool another_copy_running, std::string_view command_line) {
+  if (another_copy_running) return StartupDecision::kSecondCopy;
+  if (command_line != kLaunchArgument) return StartupDecision::kWrongArgument;
+  return StartupDecision::kShowMenu;
+}
+
+SettingsPaths FormSettingsPaths(const std::string& db_name,
+                                const std::filesystem::path& program_folder) {
+  SettingsPaths paths;
+  paths.MasterDbPath = FormMasterDbPath(db_name, program_folder);
+  paths.DataDbPath = FormDataDbPath(paths.MasterDbPath);
+  paths.ClientMode = !db_name.empty();
+  return paths;
+}
+
+SettingsPaths ReadSettingsPaths() {
+  return FormSettingsPaths(ReadConfigValue("DB", "Name"), ProgramFolder());
+}
+
+}  // namespace velmori

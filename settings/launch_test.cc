@@ -1,0 +1,95 @@
+#include "settings/launch.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/testing/temp_install.h"
+
+namespace velmori {
+namespace {
+
+TEST(DecideStartupTest, Table) {
+  const struct {
+    bool another_copy;
+    const char* command_line;
+    StartupDecision expected;
+  } cases[] = {
+      {false, "S", StartupDecision::kShowMenu},
+      {false, "", StartupDecision::kWrongArgument},
+      {false, "s", StartupDecision::kWrongArgument},
+      {false, "S ", StartupDecision::kWrongArgument},
+      {false, " S", StartupDecision::kWrongArgument},
+      {false, "SS", StartupDecision::kWrongArgument},
+      {false, "1", StartupDecision::kWrongArgument},
+      // The single-instance test comes first, with or without the argument.
+      {true, "S", StartupDecision::kSecondCopy},
+      {true, "", StartupDecision::kSecondCopy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.command_line + "' another copy: " +
+                 (c.another_copy ? "yes" : "no"));
+    EXPECT_EQ(DecideStartup(c.another_copy, c.command_line), c.expected);
+  }
+}
+
+TEST(FormSettingsPathsTest, Table) {
+  const struct {
+    const char* db_name;
+    const char* master;
+    const char* data;
+    bool client;
+  } cases[] = {
+      {"", "/plant/LX_DataBase/Velmori.mdb", "/plant/LX_DataBase/LXData.mdb", false},
+      {"/srv/plant/LX_DataBase/Velmori.mdb", "/srv/plant/LX_DataBase/Velmori.mdb",
+       "/srv/plant/LX_DataBase/LXData.mdb", true},
+      // The data database lies beside the master whatever that is called.
+      {"/mnt/server/db/Master2.mdb", "/mnt/server/db/Master2.mdb", "/mnt/server/db/LXData.mdb",
+       true},
+      // No folder at all: the current folder.
+      {"Velmori.mdb", "Velmori.mdb", "./LXData.mdb", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.db_name);
+    const SettingsPaths paths = FormSettingsPaths(c.db_name, "/plant");
+    EXPECT_EQ(paths.MasterDbPath, c.master);
+    EXPECT_EQ(paths.DataDbPath, c.data);
+    EXPECT_EQ(paths.ClientMode, c.client);
+  }
+}
+
+TEST(ReadSettingsPathsTest, FromTheConfiguration) {
+  const std::string long_name = "/srv/" + std::string(140, 'x') + "/Velmori.mdb";
+  const struct {
+    const char* name;
+    std::optional<std::string> ini;  // nothing: no VELMORI.ini
+    bool client;
+    std::string master;              // "" for the program folder's
+  } cases[] = {
+      {"no configuration file", std::nullopt, false, ""},
+      {"no [DB] Name", "[DB]\r\nHozon=10\r\n", false, ""},
+      {"empty [DB] Name", "[DB]\r\nName=\r\n", false, ""},
+      {"a server's database", "[DB]\r\nName=/srv/plant/LX_DataBase/Velmori.mdb\r\n", true,
+       "/srv/plant/LX_DataBase/Velmori.mdb"},
+      // Read through the 128-byte buffer: cut to 127 bytes.
+      {"a name past the buffer", "[DB]\r\nName=" + long_name + "\r\n", true,
+       long_name.substr(0, 127)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempInstall install;
+    if (c.ini) install.Write("VELMORI.ini", *c.ini);
+    const SettingsPaths paths = ReadSettingsPaths();
+    EXPECT_EQ(paths.ClientMode, c.client);
+    if (c.master.empty()) {
+      EXPECT_EQ(paths.MasterDbPath, install.Path("LX_DataBase/Velmori.mdb").string());
+      EXPECT_EQ(paths.DataDbPath, install.Path("LX_DataBase/LXData.mdb").string());
+    } else {
+      EXPECT_EQ(paths.MasterDbPath, c.master);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmori

@@ -1,0 +1,58 @@
+#ifndef VELMORI_SETTINGS_MENU_H_
+#define VELMORI_SETTINGS_MENU_H_
+
+// The settings menu's work behind its buttons: which dialog a button opens,
+// the database check before the dialogs on the master tables, and the way
+// out of the program back to the report viewer.
+
+#include <string>
+
+#include "platform/message_seam.h"
+#include "settings/session.h"
+
+namespace velmori {
+
+// The menu's buttons, in their order on screen (and tab order).
+enum class MenuButton {
+  cmdGet,        // 初期設定: frmSimekiri
+  cmdKoumoku,    // 見出項目: frmKoumoku
+  cmdTag,        // タグマスター情報: frmTag
+  cmdPage,       // ページレイアウト: frmJyoho
+  cmdDBMake,     // 保守: frmMente
+  cmdSyuSettei,  // 収集設定: frmSyuSyu (server only)
+  cmdEng,        // エンジニアツール: frmMain
+  cmdEnd,        // 終了
+};
+
+// The dialogs on the master tables, which a button opens only when the
+// master database file is there.
+bool NeedsMasterDatabase(MenuButton button);
+// Whether the button can be pressed in this mode.
+bool MenuButtonEnabled(MenuButton button, bool client_mode);
+
+inline constexpr char kNoMasterDatabaseText[] =
+    "データベースが存在しません 保守メニューにて作成して下さい";
+
+// True when a file is at MasterDbPath; otherwise the notice above and
+// false. The file is looked for, not opened.
+bool CheckMasterDatabase(const SettingsSession& session, MessageSeam& seam);
+
+// The report viewer that 設定 hands back to when it is left.
+inline constexpr char kViewerWindowClass[] = "ThunderRT6FormDC";
+inline constexpr char kViewerWindowCaption[] = "LX_PRO";
+inline constexpr char kViewerProgram[] = "Ledrix.exe";
+
+enum class LeaveOutcome { kViewerToFront, kViewerStarted, kViewerNotStarted };
+
+// The way out: the viewer's window to the front when it is there, else
+// the viewer started from the program folder. A viewer that cannot be
+// started is told to the engineer and written to the error log; the
+// program ends either way, which is the caller's step.
+LeaveOutcome LeaveSettings(MessageSeam& seam);
+
+// The notice and log text when the viewer cannot be started.
+std::string ViewerNotStartedText();
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_MENU_H_

@@ -1,0 +1,124 @@
+#include "settings/menu.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "core/testing/temp_install.h"
+#include "platform/scripted_messages.h"
+#include "platform/window_registry.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Waits for something another process does, without a fixed pause.
+template <typename Pred>
+bool Eventually(Pred pred) {
+  for (int i = 0; i < 500; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
+TEST(MenuButtonsTest, DatabaseCheckAndClientMode) {
+  const struct {
+    MenuButton button;
+    bool needs_master;
+    bool enabled_on_client;
+  } cases[] = {
+      {MenuButton::cmdGet, false, true},       {MenuButton::cmdKoumoku, true, true},
+      {MenuButton::cmdTag, true, true},        {MenuButton::cmdPage, true, true},
+      {MenuButton::cmdDBMake, false, true},    {MenuButton::cmdSyuSettei, false, false},
+      {MenuButton::cmdEng, false, true},       {MenuButton::cmdEnd, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.button));
+    EXPECT_EQ(NeedsMasterDatabase(c.button), c.needs_master);
+    EXPECT_TRUE(MenuButtonEnabled(c.button, /*client_mode=*/false));
+    EXPECT_EQ(MenuButtonEnabled(c.button, /*client_mode=*/true), c.enabled_on_client);
+  }
+}
+
+TEST(CheckMasterDatabaseTest, LooksForTheFileOnly) {
+  testing::TempInstall install;
+  SettingsSession session;
+  session.SetPaths(FormSettingsPaths("", install.folder()));
+
+  ScriptedMessages seam;
+  EXPECT_FALSE(CheckMasterDatabase(session, seam));
+  ASSERT_EQ(seam.asked().size(), 1u);
+  EXPECT_EQ(seam.asked()[0].text, "データベースが存在しません 保守メニューにて作成して下さい");
+  EXPECT_EQ(seam.asked()[0].title, "確認");
+  EXPECT_EQ(seam.asked()[0].buttons, MsgButtons::kOk);
+
+  // A folder of that name is no database file either.
+  fs::create_directories(session.MasterDbPath);
+  seam.Clear();
+  EXPECT_FALSE(CheckMasterDatabase(session, seam));
+  EXPECT_EQ(seam.asked().size(), 1u);
+  fs::remove(session.MasterDbPath);
+
+  // Any file will do: the check does not open it.
+  install.Write("LX_DataBase/Velmori.mdb", "not a database");
+  seam.Clear();
+  EXPECT_TRUE(CheckMasterDatabase(session, seam));
+  EXPECT_TRUE(seam.asked().empty());
+}
+
+class LeaveSettingsTest : public ::testing::Test {
+ protected:
+  // A stand-in viewer that leaves a mark when it starts.
+  void InstallViewer() {
+    install_.Write("Ledrix", "#!/bin/sh\necho started > \"$(dirname \"$0\")/viewer-started\"\n");
+    chmod(install_.Path("Ledrix").c_str(), 0755);
+  }
+  bool ViewerStarted() { return fs::exists(install_.Path("viewer-started")); }
+
+  testing::TempInstall install_;
+  ScriptedMessages seam_;
+};
+
+TEST_F(LeaveSettingsTest, ViewerRunningComesToTheFront) {
+  InstallViewer();
+  bool asked_to_front = false;
+  auto viewer = WindowHold::Hold("ThunderRT6FormDC", "lx_pro", [&] { asked_to_front = true; });
+
+  EXPECT_EQ(LeaveSettings(seam_), LeaveOutcome::kViewerToFront);
+  EXPECT_TRUE(Eventually([&] { return viewer->PollRequests(); }));
+  EXPECT_TRUE(asked_to_front);
+  EXPECT_TRUE(seam_.asked().empty());
+  EXPECT_FALSE(ViewerStarted());  // no second viewer
+}
+
+TEST_F(LeaveSettingsTest, ViewerNotRunningIsStarted) {
+  InstallViewer();
+  EXPECT_EQ(LeaveSettings(seam_), LeaveOutcome::kViewerStarted);
+  EXPECT_TRUE(Eventually([&] { return ViewerStarted(); }));
+  EXPECT_TRUE(seam_.asked().empty());
+}
+
+TEST_F(LeaveSettingsTest, MissingViewerIsToldAndLogged) {
+  EXPECT_EQ(LeaveSettings(seam_), LeaveOutcome::kViewerNotStarted);
+  ASSERT_EQ(seam_.asked().size(), 1u);
+  const std::string viewer = install_.Path("Ledrix").string();
+  EXPECT_EQ(seam_.asked()[0].text, "Ledrixを起動できません " + viewer);
+  EXPECT_EQ(seam_.asked()[0].title, "確認");
+  EXPECT_EQ(seam_.asked()[0].buttons, MsgButtons::kOk);
+
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(install_.Path("LXLOG"))) {
+    log += install_.Read("LXLOG/" + entry.path().filename().string());
+  }
+  EXPECT_NE(log.find("Ledrix"), std::string::npos) << log;
+  EXPECT_NE(log.find(viewer), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace velmori

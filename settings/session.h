@@ -1,0 +1,39 @@
+#ifndef VELMORI_SETTINGS_SESSION_H_
+#define VELMORI_SETTINGS_SESSION_H_
+
+// What every dialog of 設定 shares while the program runs: the database
+// paths and mode worked out at start-up, and the one open database the
+// dialog on screen works on. Members keep the names the dialogs have
+// always used for them.
+
+#include <memory>
+#include <string>
+
+#include "platform/db.h"
+#include "settings/launch.h"
+
+namespace velmori {
+
+struct SettingsSession {
+  std::string MasterDbPath;
+  std::string DataDbPath;
+  bool ClientMode = false;
+  // The open database of the dialog on screen (a dialog over it works on
+  // the same); none between dialogs.
+  std::unique_ptr<db::Database> SharedDatabase;
+
+  void SetPaths(const SettingsPaths& paths) {
+    MasterDbPath = paths.MasterDbPath;
+    DataDbPath = paths.DataDbPath;
+    ClientMode = paths.ClientMode;
+  }
+};
+
+// Opens the master database into SharedDatabase, replacing (and closing)
+// the one held before. A file that is missing or no database is a Failure.
+db::Database& OpenMasterDatabase(SettingsSession& session);
+void CloseSharedDatabase(SettingsSession& session);
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_SESSION_H_

@@ -1,0 +1,65 @@
+#ifndef VELMORI_SETTINGS_TAG_STORE_H_
+#define VELMORI_SETTINGS_TAG_STORE_H_
+
+// Storing the tag editor's contents into the tag master M_TAG: a new row
+// (追加登録) or over the row shown (上書登録). The kind boxes decide P種別,
+// the first checked in the order 積算差分, 力率, 計算, 運転時間, EXCEL書込,
+// DBリンク, 1時間前 winning; a heading or unit name its table does not hold
+// yet is added there; formula operands are stored as the TAG_ID of the
+// tag of that name. Fields that only another kind writes are left as the
+// row holds them. Every name is looked up as a value, never as SQL text.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db.h"
+#include "platform/message_seam.h"
+#include "settings/heading_editor.h"
+#include "settings/tag_form.h"
+
+namespace velmori {
+
+// The record sets the tag editor keeps open on the master database while
+// it is open.
+struct TagStore {
+  db::Database* SharedDatabase = nullptr;
+  // The tags in TAG order; its current row is the tag shown.
+  std::unique_ptr<db::Recordset> TagBrowseSet;
+  // 大項目情報, 中項目情報, 小項目情報, M_UNIT by name, indexed by HeadingKind.
+  std::array<std::unique_ptr<db::Recordset>, 4> HeadingLookupSets;
+
+  db::Recordset& Headings(HeadingKind kind) {
+    return *HeadingLookupSets[static_cast<size_t>(kind)];
+  }
+};
+
+// Opens the sets on `master`; TagBrowseSet stands on its first row, if
+// any. Throws on failure.
+void OpenTagStore(TagStore& store, db::Database& master);
+void CloseTagStore(TagStore& store);
+
+// The names a heading box lists: every row of its look-up set in name
+// order, the row for "none" included, a Null name as "".
+std::vector<std::string> HeadingLookupNames(TagStore& store, HeadingKind kind);
+
+inline constexpr char kAddTagFailed[] = "追加エラー ｴﾗｰ番号 ";
+inline constexpr char kUpdateTagFailed[] = "登録エラー ｴﾗｰ番号 ";
+
+// 追加登録: adds a row from the editor and the formula dialog. The new row
+// then is the current one and is shown, so that an overwrite or a delete
+// that follows acts on it and never on the tag shown before. A failure
+// (a text that is no number, a refusal of the database) is told with
+// kAddTagFailed and the failure; nothing of the tag is stored then, and
+// the editor keeps its contents. Returns whether the row was stored.
+bool AddTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam);
+
+// 上書登録: overwrites the current row the same way; kUpdateTagFailed on
+// failure (also when there is no current row).
+bool UpdateTag(TagStore& store, const TagEditorState& form, const CalcFormState& calc,
+               MessageSeam& seam);
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_TAG_STORE_H_
