@@ -1,0 +1,246 @@
+#include "settings/tag_browse.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/testing/plant_fixture.h"
+#include "platform/scripted_messages.h"
+
+namespace velmori {
+namespace {
+
+// The kind boxes in one word, for tables: P R C U K k D M for chkPals,
+// chkRiki, chkCalc, chkUnten, chkKakin, chkKakin2, chkDB, chkMae.
+std::string Boxes(const TagEditorState& f) {
+  std::string s;
+  if (f.chkPals) s += 'P';
+  if (f.chkRiki) s += 'R';
+  if (f.chkCalc) s += 'C';
+  if (f.chkUnten) s += 'U';
+  if (f.chkKakin) s += 'K';
+  if (f.chkKakin2) s += 'k';
+  if (f.chkDB) s += 'D';
+  if (f.chkMae) s += 'M';
+  return s;
+}
+
+class TagBrowseTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CloseTagStore(store_); }
+
+  void Open() {
+    CloseTagStore(store_);
+    OpenTagStore(store_, plant_.master());
+    form_.cmbDai.list = HeadingLookupNames(store_, HeadingKind::kDai);
+    form_.cmbTyu.list = HeadingLookupNames(store_, HeadingKind::kTyu);
+    form_.cmbSyo.list = HeadingLookupNames(store_, HeadingKind::kSyo);
+    form_.cmbTan.list = HeadingLookupNames(store_, HeadingKind::kTan);
+  }
+
+  // A row as another tool may have stored it: every field given.
+  int64_t Store(const std::string& name, int kind, int ex_flg, const std::string& cell,
+                const std::vector<int64_t>& operands = {}) {
+    int64_t id = plant_.AddTag({.name = name, .kind = static_cast<int16_t>(kind),
+                                .factor = 0.5, .pulse_max = 4095, .formula = "A-B",
+                                .operands = operands});
+    plant_.master().Execute("UPDATE M_TAG SET ExFlg = ?, CellName = ?, QueryTEXT = ? WHERE TAG_ID = ?",
+                            {db::Value(ex_flg), db::Value(cell), db::Value("SELECT 2 AS LXDATA"),
+                             db::Value(id)});
+    return id;
+  }
+
+  // Every kind box ticked and every companion filled, as a tag of another
+  // kind may have left the editor.
+  void Dirty() {
+    form_.chkPals = form_.chkRiki = form_.chkCalc = form_.chkUnten = true;
+    form_.chkKakin = form_.chkKakin2 = form_.chkDB = form_.chkMae = true;
+    form_.txtMaxCnt = "1";
+    form_.txtKanzan = "2";
+    form_.txtQuery = "old";
+    form_.txtDtag = "old";
+  }
+
+  testing::PlantFixture plant_;
+  TagStore store_;
+  TagEditorState form_;
+  CalcFormState calc_;
+  ScriptedMessages seam_;
+};
+
+TEST_F(TagBrowseTest, ShowsEveryKindExactlyAsStored) {
+  const int64_t base = plant_.AddTag({.name = "BASE"});
+  const struct {
+    int kind;
+    int ex_flg;
+    const char* boxes;
+    const char* max_cnt;
+    const char* kanzan;
+    const char* query;
+    const char* dtag;
+    int power_factor;  // the option selected, where the kind sets it
+  } cases[] = {
+      {0, 0, "", "", "", "", "", 2},
+      {1, 0, "P", "4095", "0.5", "", "", 2},
+      {2, 0, "R", "", "", "", "", 2},
+      {3, 0, "R", "", "", "", "", 3},
+      {4, 0, "R", "", "", "", "", 4},
+      {5, 0, "C", "", "", "", "", 4},
+      {6, 0, "U", "", "", "", "", 4},
+      {7, 0, "K", "", "", "", "CELL", 4},
+      {8, 0, "D", "", "", "SELECT 2 AS LXDATA", "", 4},
+      {9, 0, "M", "", "", "", "", 4},
+      // The EXCEL read link with any kind but 7; 7 keeps its own box.
+      {0, 1, "k", "", "", "", "CELL", 4},
+      {1, 1, "Pk", "4095", "0.5", "", "CELL", 4},
+      {9, 1, "kM", "", "", "", "CELL", 4},
+      {7, 1, "K", "", "", "", "CELL", 4},
+      // A code no kind has: no kind box.
+      {12, 0, "", "", "", "", "", 4},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    ++n;
+    const std::string name = std::string(n < 10 ? "K0" : "K") + std::to_string(n);
+    Store(name, c.kind, c.ex_flg, "CELL", {base});
+  }
+  Open();
+  store_.TagBrowseSet->MoveFirst();  // BASE
+  for (const auto& c : cases) {
+    SCOPED_TRACE("P種別 " + std::to_string(c.kind) + " ExFlg " + std::to_string(c.ex_flg));
+    store_.TagBrowseSet->MoveNext();
+    Dirty();
+    ShowTag(store_, form_, calc_);
+    EXPECT_EQ(Boxes(form_), c.boxes);
+    EXPECT_EQ(form_.txtMaxCnt, c.max_cnt);
+    EXPECT_EQ(form_.txtKanzan, c.kanzan);
+    EXPECT_EQ(form_.txtQuery, c.query);
+    EXPECT_EQ(form_.txtDtag, c.dtag);
+    EXPECT_EQ(form_.PowerFactorOption, c.power_factor);
+  }
+}
+
+TEST_F(TagBrowseTest, ShowsTheStoredValuesAndNames) {
+  plant_.master().Execute("INSERT INTO [M_UNIT] ([名称]) VALUES (?)", {db::Value("kWh")});
+  plant_.master().Execute("INSERT INTO [大項目情報] ([名称]) VALUES (?)", {db::Value("")});
+  const int64_t a = plant_.AddTag({.name = "A1"});
+  const int64_t b = plant_.AddTag({.name = "B1"});
+  const int64_t run = plant_.AddTag({.name = "RUN", .kind = 6, .collection = 4, .rollup = 4,
+                                     .pattern = "0", .min = 0, .max = 60, .total = false,
+                                     .min_flag = false});
+  const int64_t calc = plant_.AddTag({.name = "SUM", .kind = 5, .formula = "A+B",
+                                      .operands = {a, b, 999}});
+  plant_.master().Execute(
+      "UPDATE M_TAG SET 単位NO = 2, 大項目NO = 2, 中項目NO = 77 WHERE TAG_ID = ?", {db::Value(run)});
+  // The operand tag B1 deleted since.
+  plant_.master().Execute("DELETE FROM M_TAG WHERE TAG_ID = ?", {db::Value(b)});
+  Open();
+
+  FindTagById(store_, form_, calc_, seam_, std::to_string(run));
+  EXPECT_EQ(form_.txtTagID, std::to_string(run));
+  EXPECT_EQ(form_.txtTagName, "RUN");
+  EXPECT_EQ(form_.txtComment, "RUN");
+  EXPECT_EQ(form_.cmbKeta.text, "0");
+  EXPECT_EQ(form_.txtMax, "60");
+  EXPECT_EQ(form_.txtMin, "0");
+  EXPECT_EQ(form_.cmbTan.text, "kWh");
+  // A heading whose name is empty, or whose row is gone: the first entry.
+  EXPECT_EQ(form_.cmbDai.text, form_.cmbDai.list.front());
+  EXPECT_EQ(form_.cmbTyu.text, form_.cmbTyu.list.front());
+  EXPECT_FALSE(form_.chkTotal);
+  EXPECT_TRUE(form_.chkAve);
+  EXPECT_TRUE(form_.chkMax);
+  EXPECT_FALSE(form_.chkMin);
+  EXPECT_EQ(form_.CollectionOption, 4);
+  EXPECT_EQ(form_.RollupOption, 4);
+  EXPECT_EQ(Boxes(form_), "U");
+
+  // The formula dialog by name; the deleted operand and the number no
+  // tag has show empty.
+  FindTagById(store_, form_, calc_, seam_, std::to_string(calc));
+  EXPECT_EQ(calc_.Memory, (std::array<std::string, 6>{"A1", "", "", "", "", ""}));
+  EXPECT_EQ(calc_.txtCalc, "A+B");
+  // Another kind leaves the formula dialog as it is.
+  FindTagById(store_, form_, calc_, seam_, std::to_string(a));
+  EXPECT_EQ(calc_.txtCalc, "A+B");
+  EXPECT_TRUE(seam_.asked().empty());
+}
+
+TEST_F(TagBrowseTest, ClearIsANewTag) {
+  form_.cmbDai.list = {"", "電力"};
+  form_.cmbDai.text = "電力";
+  Dirty();
+  form_.txtTagID = "5";
+  form_.CollectionOption = 3;
+  form_.RollupOption = 2;
+  form_.PowerFactorOption = 4;
+  form_.chkTotal = false;
+  ClearTagForm(form_);
+  EXPECT_EQ(form_.txtTagID, "");
+  EXPECT_EQ(form_.cmbKeta.text, "0");
+  EXPECT_EQ(form_.cmbDai.text, "");
+  EXPECT_EQ(Boxes(form_), "");
+  EXPECT_TRUE(form_.chkTotal && form_.chkAve && form_.chkMax && form_.chkMin);
+  EXPECT_EQ(form_.CollectionOption, 0);
+  EXPECT_EQ(form_.RollupOption, 0);
+  EXPECT_EQ(form_.PowerFactorOption, 2);
+  EXPECT_EQ(form_.txtMaxCnt, "");
+  EXPECT_EQ(form_.txtDtag, "");
+}
+
+TEST_F(TagBrowseTest, DeleteAndFindNotices) {
+  Open();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    const char* notice;
+  } empty_master[] = {
+      {"delete", [&] { DeleteTag(store_, form_, calc_, seam_); }, "削除するデータがありません"},
+      {"find", [&] { FindTagById(store_, form_, calc_, seam_, "1"); },
+       "検索するデータがありません"},
+  };
+  for (const auto& c : empty_master) {
+    SCOPED_TRACE(c.what);
+    seam_.Clear();
+    c.act();
+    EXPECT_EQ(seam_.texts(), (std::vector<std::string>{c.notice}));
+    EXPECT_EQ(seam_.asked()[0].title, "確認");
+  }
+
+  const int64_t first = plant_.AddTag({.name = "A"});
+  const int64_t second = plant_.AddTag({.name = "B"});
+  Open();
+  FindTagById(store_, form_, calc_, seam_, std::to_string(second));
+  ASSERT_EQ(form_.txtTagName, "B");
+
+  // Numbers of no tag: a notice, the editor as it was, and the tag shown
+  // stays the one an overwrite acts on.
+  for (const std::string id : {"999", "", "x", "2.5", "1 OR 1=1"}) {
+    SCOPED_TRACE(id);
+    seam_.Clear();
+    FindTagById(store_, form_, calc_, seam_, id);
+    EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"指定したタグ名は見つかりませんでした"}));
+    form_.txtTagID = id;
+    DeleteTag(store_, form_, calc_, seam_);
+    EXPECT_EQ(seam_.texts().back(), "削除するデータが見つかりません");
+    EXPECT_EQ(form_.txtTagName, "B");
+    EXPECT_EQ(store_.TagBrowseSet->Field("TAG").AsText(), "B");
+  }
+  EXPECT_EQ(store_.TagBrowseSet->RecordCount(), 2);
+
+  // Deleting shows the first tag; the last one leaves the editor cleared.
+  form_.txtTagID = std::to_string(second);
+  seam_.Clear();
+  DeleteTag(store_, form_, calc_, seam_);
+  EXPECT_EQ(form_.txtTagID, std::to_string(first));
+  DeleteTag(store_, form_, calc_, seam_);
+  EXPECT_EQ(form_.txtTagID, "");
+  EXPECT_EQ(form_.txtTagName, "");
+  EXPECT_TRUE(seam_.asked().empty());
+  EXPECT_EQ(plant_.master().OpenRecordset("M_TAG", db::RecordsetType::kSnapshot)->RecordCount(), 0);
+}
+
+}  // namespace
+}  // namespace velmori

@@ -1,0 +1,437 @@
+#include "settings/tag_store.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/testing/plant_fixture.h"
+#include "platform/scripted_messages.h"
+#include "settings/tag_browse.h"
+
+namespace velmori {
+namespace {
+
+using Fields = std::map<std::string, db::Value>;
+
+}  // namespace
+}  // namespace velmori
+
+namespace velmori::db {
+void PrintTo(const Value& v, std::ostream* os) {
+  *os << (v.IsNull() ? std::string("Null") : "'" + v.AsText() + "'");
+}
+}  // namespace velmori::db
+
+namespace velmori {
+namespace {
+
+class TagStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Open(); }
+  void TearDown() override { CloseTagStore(store_); }
+
+  // As the editor opens: the sets, the heading lists, the first tag shown.
+  void Open() {
+    CloseTagStore(store_);
+    OpenTagStore(store_, plant_.master());
+    form_.cmbDai.list = HeadingLookupNames(store_, HeadingKind::kDai);
+    form_.cmbTyu.list = HeadingLookupNames(store_, HeadingKind::kTyu);
+    form_.cmbSyo.list = HeadingLookupNames(store_, HeadingKind::kSyo);
+    form_.cmbTan.list = HeadingLookupNames(store_, HeadingKind::kTan);
+    ShowTag(store_, form_, calc_);
+  }
+
+  // A form filled as an engineer would for a plain new tag.
+  void NewTag(const std::string& name) {
+    ClearTagForm(form_);
+    form_.txtTagName = name;
+    form_.txtComment = name + "の説明";
+    form_.txtMax = "100";
+    form_.txtMin = "0";
+  }
+
+  Fields Row(int64_t id) {
+    auto rs = plant_.master().OpenRecordset("SELECT * FROM M_TAG WHERE TAG_ID = ?",
+                                            db::RecordsetType::kSnapshot, {db::Value(id)});
+    Fields f;
+    if (rs->Eof()) return f;
+    for (int i = 0; i < rs->FieldCount(); ++i) f[rs->FieldName(i)] = rs->Field(rs->FieldName(i));
+    return f;
+  }
+  int64_t IdOf(const std::string& tag) {
+    auto rs = plant_.master().OpenRecordset("SELECT TAG_ID FROM M_TAG WHERE TAG = ?",
+                                            db::RecordsetType::kSnapshot, {db::Value(tag)});
+    return rs->Eof() ? 0 : rs->Field("TAG_ID").AsInteger();
+  }
+  int64_t TagCount() {
+    return plant_.master().OpenRecordset("M_TAG", db::RecordsetType::kSnapshot)->RecordCount();
+  }
+  int64_t HeadingKey(const char* table, const char* key, const std::string& name) {
+    auto rs = plant_.master().OpenRecordset(
+        std::string("SELECT * FROM [") + table + "] WHERE [名称] = ? ORDER BY [" + key + "]",
+        db::RecordsetType::kSnapshot, {db::Value(name)});
+    return rs->Eof() ? 0 : rs->Field(key).AsInteger();
+  }
+  int64_t HeadingRows(const char* table) {
+    return plant_.master().OpenRecordset(table, db::RecordsetType::kSnapshot)->RecordCount();
+  }
+
+  testing::PlantFixture plant_;
+  TagStore store_;
+  TagEditorState form_;
+  CalcFormState calc_;
+  ScriptedMessages seam_;
+};
+
+// Every kind as the boxes set it, and what M_TAG holds after 追加登録.
+TEST_F(TagStoreTest, AddMapsTheBoxesToTheRow) {
+  const db::Value null;
+  const struct {
+    const char* name;
+    std::function<void(TagEditorState&, CalcFormState&)> fill;
+    Fields expected;
+    bool shown_as_stored = true;
+  } cases[] = {
+      {"normal", [](auto&, auto&) {},
+       {{"P種別", 0}, {"ExFlg", 0}, {"CellName", ""}, {"パルスMAX", null}, {"CALC", null},
+        {"A", null}, {"QueryTEXT", null}, {"収集種別", 0}, {"種別", 0}, {"有効桁", "0"}}},
+      {"pulse",
+       [](auto& f, auto&) {
+         f.chkPals = true;
+         f.txtMaxCnt = "65535";
+         f.txtKanzan = "0.25";
+       },
+       {{"P種別", 1}, {"パルスMAX", 65535.0}, {"換算係数", 0.25}}},
+      {"power factor lead", [](auto& f, auto&) { f.chkRiki = true; }, {{"P種別", 2}}},
+      {"power factor lag",
+       [](auto& f, auto&) {
+         f.chkRiki = true;
+         f.PowerFactorOption = 3;
+       },
+       {{"P種別", 3}}},
+      {"power factor absolute",
+       [](auto& f, auto&) {
+         f.chkRiki = true;
+         f.PowerFactorOption = 4;
+       },
+       {{"P種別", 4}}},
+      {"power factor without option: P種別 not written",
+       [](auto& f, auto&) {
+         f.chkRiki = true;
+         f.PowerFactorOption.reset();
+       },
+       {{"P種別", null}},
+       false},  // a row without a kind is shown as a normal tag
+      {"calculated, formula dialog as it starts",
+       [](auto& f, auto&) { f.chkCalc = true; },
+       {{"P種別", 5}, {"CALC", "A+B+C"}, {"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0},
+        {"F", 0}}},
+      {"run time forces the format",
+       [](auto& f, auto&) {
+         f.chkUnten = true;
+         f.cmbKeta.text = "0.00";
+       },
+       {{"P種別", 6}, {"有効桁", "0"}}},
+      {"EXCEL write",
+       [](auto& f, auto&) {
+         f.chkKakin = true;
+         f.txtDtag = "Cell_K1";
+       },
+       {{"P種別", 7}, {"CellName", "Cell_K1"}, {"ExFlg", 0}}},
+      {"ODBC",
+       [](auto& f, auto&) {
+         f.chkDB = true;
+         f.txtQuery = "SELECT v AS LXDATA FROM t WHERE n = 'x'";
+       },
+       {{"P種別", 8}, {"QueryTEXT", "SELECT v AS LXDATA FROM t WHERE n = 'x'"}}},
+      {"hour before", [](auto& f, auto&) { f.chkMae = true; }, {{"P種別", 9}}},
+      {"pulse wins over calculated",
+       [](auto& f, auto&) {
+         f.chkPals = f.chkCalc = true;
+         f.txtMaxCnt = "10";
+         f.txtKanzan = "1";
+       },
+       {{"P種別", 1}, {"CALC", null}}},
+      {"calculated wins over run time",
+       [](auto& f, auto&) {
+         f.chkCalc = f.chkUnten = true;
+         f.cmbKeta.text = "0.0";
+       },
+       {{"P種別", 5}, {"有効桁", "0.0"}}},
+      // The EXCEL write box still keeps the cell name from being emptied.
+      {"run time wins over EXCEL write",
+       [](auto& f, auto&) {
+         f.chkUnten = f.chkKakin = true;
+         f.txtDtag = "X";
+       },
+       {{"P種別", 6}, {"CellName", null}, {"ExFlg", 0}},
+       false},
+      {"EXCEL write wins over ODBC and hour before",
+       [](auto& f, auto&) { f.chkKakin = f.chkDB = f.chkMae = true; },
+       {{"P種別", 7}, {"QueryTEXT", null}}},
+      {"ODBC wins over hour before",
+       [](auto& f, auto&) { f.chkDB = f.chkMae = true; },
+       {{"P種別", 8}}},
+      {"EXCEL read alone",
+       [](auto& f, auto&) {
+         f.chkKakin2 = true;
+         f.txtDtag = "Cell_R";
+       },
+       {{"P種別", 0}, {"ExFlg", 1}, {"CellName", "Cell_R"}}},
+      {"EXCEL read with another kind",
+       [](auto& f, auto&) {
+         f.chkKakin2 = f.chkMae = true;
+         f.txtDtag = "Cell_R";
+       },
+       {{"P種別", 9}, {"ExFlg", 1}, {"CellName", "Cell_R"}}},
+      {"EXCEL write and read",
+       [](auto& f, auto&) {
+         f.chkKakin = f.chkKakin2 = true;
+         f.txtDtag = "Cell_W";
+       },
+       {{"P種別", 7}, {"ExFlg", 1}, {"CellName", "Cell_W"}},
+       false},  // shown as an EXCEL write tag only, as the editor lets it be
+      {"no EXCEL box: no cell name",
+       [](auto& f, auto&) { f.txtDtag = "left over"; },
+       {{"ExFlg", 0}, {"CellName", ""}}},
+      {"options, flags and limits",
+       [](auto& f, auto&) {
+         f.CollectionOption = 4;
+         f.RollupOption = 4;
+         f.chkTotal = false;
+         f.chkMin = false;
+         f.txtMax = " 1500.5 ";
+         f.txtMin = "-20";
+         f.cmbKeta.text = "0.000";
+       },
+       {{"収集種別", 4}, {"種別", 4}, {"TOTAL_FLG", 0}, {"AVE_FLG", 1}, {"MAX_FLG", 1},
+        {"MIN_FLG", 0}, {"最大値", 1500.5}, {"最小値", -20.0}, {"有効桁", "0.000"}}},
+      {"manual input",
+       [](auto& f, auto&) { f.CollectionOption = 5; },
+       {{"収集種別", 5}}},
+      {"no option selected: codes not written",
+       [](auto& f, auto&) {
+         f.CollectionOption.reset();
+         f.RollupOption.reset();
+       },
+       {{"収集種別", null}, {"種別", null}}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "T" + std::to_string(++n);
+    NewTag(name);
+    CalcFormState calc;
+    c.fill(form_, calc);
+    seam_.Clear();
+    ASSERT_TRUE(AddTag(store_, form_, calc, seam_));
+    EXPECT_TRUE(seam_.asked().empty());
+    const Fields row = Row(IdOf(name));
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(row.at("TAG"), db::Value(name));
+    EXPECT_EQ(row.at("TAG名称"), db::Value(name + "の説明"));
+    for (const char* key : {"大項目NO", "中項目NO", "小項目NO", "単位NO"}) {
+      EXPECT_EQ(row.at(key), db::Value(1)) << key;
+    }
+    for (const auto& [field, value] : c.expected) {
+      EXPECT_EQ(row.at(field), value) << field << " holds '" << row.at(field).AsText() << "'";
+    }
+    // Showing the row and storing it again over itself changes nothing:
+    // the two directions of the mapping agree.
+    EXPECT_EQ(form_.txtTagID, std::to_string(IdOf(name)));
+    if (!c.shown_as_stored) continue;
+    ASSERT_TRUE(UpdateTag(store_, form_, calc, seam_));
+    EXPECT_EQ(Row(IdOf(name)), row);
+  }
+}
+
+TEST_F(TagStoreTest, HeadingsByLiteralNameAddedWhenNew) {
+  plant_.master().Execute("INSERT INTO [大項目情報] ([名称]) VALUES (?)", {db::Value("電力")});
+  Open();
+  const int64_t power = HeadingKey("大項目情報", "大項目NO", "電力");
+
+  NewTag("T1");
+  form_.cmbDai.text = "電力";
+  form_.cmbTyu.text = "O'Brien's";  // an apostrophe is part of the name
+  form_.cmbSyo.text = " 受電 ";      // blanks are kept
+  form_.cmbTan.text = "";            // no unit
+  ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
+  const int64_t obrien = HeadingKey("中項目情報", "中項目NO", "O'Brien's");
+  const int64_t received = HeadingKey("小項目情報", "小項目NO", " 受電 ");
+  ASSERT_GT(obrien, 1);
+  ASSERT_GT(received, 1);
+  Fields row = Row(IdOf("T1"));
+  EXPECT_EQ(row.at("大項目NO"), db::Value(power));
+  EXPECT_EQ(row.at("中項目NO"), db::Value(obrien));
+  EXPECT_EQ(row.at("小項目NO"), db::Value(received));
+  EXPECT_EQ(row.at("単位NO"), db::Value(1));
+  // Shown by name.
+  EXPECT_EQ(form_.cmbTyu.text, "O'Brien's");
+  EXPECT_EQ(form_.cmbSyo.text, " 受電 ");
+
+  // A second tag with the same texts reuses the rows added for the first.
+  NewTag("T2");
+  form_.cmbTyu.text = "O'Brien's";
+  form_.cmbSyo.text = " 受電 ";
+  ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
+  row = Row(IdOf("T2"));
+  EXPECT_EQ(row.at("中項目NO"), db::Value(obrien));
+  EXPECT_EQ(row.at("小項目NO"), db::Value(received));
+  EXPECT_EQ(HeadingRows("中項目情報"), 2);
+  EXPECT_EQ(HeadingRows("小項目情報"), 2);
+  EXPECT_TRUE(seam_.asked().empty());
+}
+
+TEST_F(TagStoreTest, OperandsResolvedToTagIds) {
+  const int64_t flow = plant_.AddTag({.name = "FLOW"});
+  const int64_t quote = plant_.AddTag({.name = "O'HARA"});
+  const int64_t later = plant_.AddTag({.name = "DUP"});
+  plant_.AddTag({.name = "DUP"});  // a second tag of that name: the first in TAG order counts
+  Open();
+  NewTag("CALC1");
+  form_.chkCalc = true;
+  calc_.Memory = {"FLOW", "  O'HARA  ", "", "NOSUCH", "DUP", "' OR 1=1 --"};
+  calc_.txtCalc = "  (A+B)*E  ";
+  ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
+  const Fields row = Row(IdOf("CALC1"));
+  EXPECT_EQ(row.at("A"), db::Value(flow));
+  EXPECT_EQ(row.at("B"), db::Value(quote));
+  EXPECT_EQ(row.at("C"), db::Value(0));
+  EXPECT_EQ(row.at("D"), db::Value(0));
+  EXPECT_EQ(row.at("E"), db::Value(later));
+  EXPECT_EQ(row.at("F"), db::Value(0));
+  EXPECT_EQ(row.at("CALC"), db::Value("(A+B)*E"));
+  // Shown back by name; an operand that names no tag shows empty.
+  EXPECT_EQ(calc_.Memory,
+            (std::array<std::string, 6>{"FLOW", "O'HARA", "", "", "DUP", ""}));
+  EXPECT_EQ(calc_.txtCalc, "(A+B)*E");
+}
+
+TEST_F(TagStoreTest, OverwriteKeepsTheFieldsOfOtherKinds) {
+  const struct {
+    const char* name;
+    std::function<void(TagEditorState&, CalcFormState&)> fill;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"pulse",
+       [](auto& f, auto&) {
+         f.chkPals = true;
+         f.txtMaxCnt = "9999";
+         f.txtKanzan = "2";
+       },
+       {"パルスMAX", "換算係数"}},
+      {"calculated",
+       [](auto& f, auto& c) {
+         f.chkCalc = true;
+         c.Memory[0] = "BASE";
+         c.txtCalc = "A*2";
+       },
+       {"A", "B", "C", "D", "E", "F", "CALC"}},
+      {"ODBC",
+       [](auto& f, auto&) {
+         f.chkDB = true;
+         f.txtQuery = "SELECT 1 AS LXDATA";
+       },
+       {"QueryTEXT"}},
+  };
+  plant_.AddTag({.name = "BASE"});
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewTag(c.name);
+    CalcFormState calc;
+    c.fill(form_, calc);
+    ASSERT_TRUE(AddTag(store_, form_, calc, seam_));
+    const Fields before = Row(IdOf(c.name));
+    // Turned into a normal tag on screen and stored over itself.
+    form_.chkPals = form_.chkCalc = form_.chkDB = false;
+    ASSERT_TRUE(UpdateTag(store_, form_, calc, seam_));
+    const Fields after = Row(IdOf(c.name));
+    EXPECT_EQ(after.at("P種別"), db::Value(0));
+    for (const std::string& field : c.kept) {
+      EXPECT_FALSE(before.at(field).IsNull()) << field;
+      EXPECT_EQ(after.at(field), before.at(field)) << field;
+    }
+  }
+  EXPECT_TRUE(seam_.asked().empty());
+}
+
+TEST_F(TagStoreTest, AFailureStoresNothingOfTheTag) {
+  NewTag("P1");
+  form_.chkPals = true;
+  form_.txtMaxCnt = "";
+  form_.cmbDai.text = "新しい見出し";  // stored before the failure, and kept
+  EXPECT_FALSE(AddTag(store_, form_, calc_, seam_));
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"追加エラー ｴﾗｰ番号  13:Type mismatch: '' is no number"}));
+  EXPECT_EQ(seam_.asked()[0].title, "確認");
+  EXPECT_EQ(TagCount(), 0);
+  EXPECT_GT(HeadingKey("大項目情報", "大項目NO", "新しい見出し"), 1);
+  // The editor keeps what the engineer typed.
+  EXPECT_EQ(form_.txtTagName, "P1");
+  EXPECT_TRUE(form_.chkPals);
+
+  // Nothing is current in an empty master: an overwrite fails the same way.
+  seam_.Clear();
+  form_.txtMaxCnt = "100";
+  EXPECT_FALSE(UpdateTag(store_, form_, calc_, seam_));
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_EQ(seam_.texts()[0].rfind("登録エラー ｴﾗｰ番号  3021:", 0), 0u) << seam_.texts()[0];
+  EXPECT_EQ(TagCount(), 0);
+
+  // A limit that is no number.
+  seam_.Clear();
+  form_.txtMax = "1,5";
+  EXPECT_FALSE(AddTag(store_, form_, calc_, seam_));
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"追加エラー ｴﾗｰ番号  13:Type mismatch: '1,5' is no number"}));
+  EXPECT_EQ(TagCount(), 0);
+}
+
+// The tag just added is the one an overwrite or a delete that follows acts
+// on, never the tag shown before it.
+TEST_F(TagStoreTest, AddThenOverwriteActsOnTheNewTag) {
+  const int64_t shown = plant_.AddTag({.name = "A_SHOWN"});
+  Open();
+  ASSERT_EQ(form_.txtTagID, std::to_string(shown));
+  const Fields shown_before = Row(shown);
+
+  // The shown tag's screen edited into a new tag and added.
+  form_.txtTagName = "Z_NEW";
+  form_.txtComment = "新しいタグ";
+  ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
+  const int64_t added = IdOf("Z_NEW");
+  ASSERT_NE(added, 0);
+  EXPECT_EQ(form_.txtTagID, std::to_string(added));
+
+  form_.txtComment = "上書きした説明";
+  ASSERT_TRUE(UpdateTag(store_, form_, calc_, seam_));
+  EXPECT_EQ(Row(added).at("TAG名称"), db::Value("上書きした説明"));
+  EXPECT_EQ(Row(shown), shown_before);
+
+  // So does a delete.
+  DeleteTag(store_, form_, calc_, seam_);
+  EXPECT_TRUE(Row(added).empty());
+  EXPECT_EQ(Row(shown), shown_before);
+  EXPECT_EQ(form_.txtTagID, std::to_string(shown));  // the first tag shown again
+  EXPECT_TRUE(seam_.asked().empty());
+}
+
+TEST_F(TagStoreTest, FirstTagOfAnEmptyMasterCanBeDeletedAtOnce) {
+  ASSERT_EQ(form_.txtTagID, "");
+  NewTag("ONLY");
+  ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
+  EXPECT_EQ(form_.txtTagID, std::to_string(IdOf("ONLY")));
+  DeleteTag(store_, form_, calc_, seam_);
+  EXPECT_EQ(TagCount(), 0);
+  EXPECT_EQ(form_.txtTagID, "");  // cleared: none left
+  EXPECT_EQ(form_.txtTagName, "");
+  EXPECT_TRUE(seam_.asked().empty());
+}
+
+}  // namespace
+}  // namespace velmori
