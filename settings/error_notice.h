@@ -30,6 +30,8 @@ bool NoticeOnFailure(MessageSeam& seam, std::string_view fixed_text,
 // a master database that cannot be opened, a list that cannot be read.
 inline constexpr char kDatabaseOpenFailedText[] = "データベースを開けません ｴﾗｰ番号 ";
 inline constexpr char kListReadFailedText[] = "登録リストを読み込めません ｴﾗｰ番号 ";
+// What a control's handler tells of a failure nothing nearer caught.
+inline constexpr char kHandlerFailedText[] = "処理中にエラーが発生しました ｴﾗｰ番号 ";
 
 }  // namespace velmori
 

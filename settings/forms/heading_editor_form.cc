@@ -1,0 +1,171 @@
+#include "settings/forms/heading_editor_form.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "settings/error_notice.h"
+#include "settings/forms/form_support.h"
+
+namespace velmori {
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
+  auto* button = new QPushButton(Q(caption), parent);
+  button->setObjectName(name);
+  button->setToolTip(Q(tip));
+  button->setAutoDefault(false);
+  button->setMinimumHeight(34);
+  return button;
+}
+
+QLabel* Label(QWidget* parent, int index, const char* caption) {
+  auto* label = new QLabel(Q(caption), parent);
+  label->setObjectName(QString("Label1(%1)").arg(index));
+  return label;
+}
+
+}  // namespace
+
+HeadingEditorForm::HeadingEditorForm(SettingsSession& session, MessageSeam& seam,
+                                     QWidget* parent)
+    : QDialog(parent), session_(session), seam_(seam) {
+  Build();
+}
+
+HeadingEditorForm::~HeadingEditorForm() { CloseSharedDatabase(session_); }
+
+void HeadingEditorForm::Build() {
+  setObjectName("frmKoumoku");
+  setWindowTitle(Q("見出し項目"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::CustomizeWindowHint);
+  setModal(true);
+
+  combo_ = new QComboBox(this);
+  combo_->setObjectName("Combo1");
+  combo_->setToolTip(Q("見出し項目を選択します。"));
+  for (HeadingKind kind : kHeadingKinds) combo_->addItem(Q(HeadingTableOf(kind).word));
+  combo_->setEditable(false);  // pick-only
+
+  list_ = new QListWidget(this);
+  list_->setObjectName("lstKoumoku");
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSortingEnabled(false);
+  list_->setMinimumSize(320, 300);
+
+  edit_ = new QLineEdit(this);
+  edit_->setObjectName("txtKoumoku");
+  edit_->setToolTip(Q("編集エリア(全角6文字以内)"));
+  // Japanese input stays on here: the names are typed in kana and kanji.
+  edit_->setInputMethodHints(Qt::ImhNone);
+
+  QPushButton* add = Button(this, "cmdAdd", "登      録", "名称を登録します。");
+  QPushButton* rename =
+      Button(this, "cmdEdit", "修      正", "登録リストに表示されている名称を修正します。");
+  QPushButton* remove =
+      Button(this, "cmdDel", "削      除", "登録リストに表示されている名称を削除します。");
+  QPushButton* browse = Button(this, "Command5", "説明一覧", "説明一覧を表示します。");
+  QPushButton* close = Button(this, "cmdEnd", "閉じる", "画面を閉じます。");
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(Label(this, 0, "見出し項目選択"), 0, 0);
+  grid->addWidget(combo_, 0, 1);
+  grid->addWidget(Label(this, 1, "登録リスト"), 1, 0, Qt::AlignTop);
+  grid->addWidget(list_, 1, 1);
+  grid->addWidget(Label(this, 2, "名称"), 2, 0);
+  grid->addWidget(edit_, 2, 1);
+
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {add, rename, remove, browse}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+
+  auto* outer = new QHBoxLayout(this);
+  outer->addLayout(grid, 1);
+  outer->addSpacing(12);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(combo_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { Guarded(seam_, [&] { OnKindChosen(index); }); });
+  // A press of any mouse button; moving through the list by keyboard
+  // changes nothing.
+  connect(list_, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
+    Guarded(seam_, [&] { OnNamePressed(list_->row(item)); });
+  });
+  connect(add, &QPushButton::clicked, this, [this] { Run(RegisterHeading); });
+  connect(rename, &QPushButton::clicked, this, [this] { Run(RenameHeading); });
+  connect(remove, &QPushButton::clicked, this, [this] { Run(DeleteHeading); });
+  // The tag list picker is opened here for browsing once it exists.
+  connect(browse, &QPushButton::clicked, this, [] {});
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool HeadingEditorForm::Load() {
+  WaitCursor wait;
+  db::Database* master = nullptr;
+  if (!NoticeOnFailure(seam_, kDatabaseOpenFailedText,
+                       [&] { master = &OpenMasterDatabase(session_); })) {
+    return false;
+  }
+  if (!NoticeOnFailure(seam_, kListReadFailedText, [&] { OpenHeadingEditor(state_, *master); })) {
+    CloseSharedDatabase(session_);
+    return false;
+  }
+  {
+    const QSignalBlocker quiet(combo_);  // the list is filled already
+    combo_->setCurrentIndex(static_cast<int>(state_.Combo1));
+  }
+  Render();
+  return true;
+}
+
+void HeadingEditorForm::ReadControls() { state_.txtKoumoku = U(edit_->text()); }
+
+void HeadingEditorForm::Render() {
+  QStringList entries;
+  for (const std::string& name : state_.lstKoumoku) entries << Q(name);
+  QStringList shown;
+  for (int i = 0; i < list_->count(); ++i) shown << list_->item(i)->text();
+  if (entries != shown) {
+    list_->clear();
+    list_->addItems(entries);
+  }
+  if (state_.lstKoumokuIndex >= 0) {
+    list_->setCurrentRow(state_.lstKoumokuIndex);
+    list_->scrollToItem(list_->currentItem());
+  } else {
+    list_->clearSelection();
+  }
+  if (edit_->text() != Q(state_.txtKoumoku)) edit_->setText(Q(state_.txtKoumoku));
+}
+
+void HeadingEditorForm::OnKindChosen(int index) {
+  if (index < 0 || !session_.SharedDatabase) return;
+  ReadControls();
+  ChooseHeadingKind(state_, *session_.SharedDatabase, seam_, kHeadingKinds[index]);
+  Render();
+}
+
+void HeadingEditorForm::OnNamePressed(int row) {
+  ClickHeadingName(state_, row);
+  Render();
+}
+
+void HeadingEditorForm::Run(void (*operation)(HeadingEditorState&, db::Database&, MessageSeam&)) {
+  Guarded(seam_, [&] {
+    if (!session_.SharedDatabase) return;
+    ReadControls();
+    operation(state_, *session_.SharedDatabase, seam_);
+    Render();
+  });
+}
+
+}  // namespace velmori

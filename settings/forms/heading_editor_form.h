@@ -1,0 +1,50 @@
+#ifndef VELMORI_SETTINGS_FORMS_HEADING_EDITOR_FORM_H_
+#define VELMORI_SETTINGS_FORMS_HEADING_EDITOR_FORM_H_
+
+// frmKoumoku, the heading and unit editor, on screen: the controls, and
+// their handlers handing over to the editor's logic.
+
+#include <QDialog>
+
+#include "platform/message_seam.h"
+#include "settings/heading_editor.h"
+#include "settings/session.h"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace velmori {
+
+class HeadingEditorForm : public QDialog {
+ public:
+  HeadingEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  ~HeadingEditorForm() override;
+
+  // Opens the master database and lists the 大項目 names. A database that
+  // cannot be opened, or a list that cannot be read, is told in a notice
+  // and the answer is false: the dialog is then not to be shown.
+  bool Load();
+
+  const HeadingEditorState& state() const { return state_; }
+
+ private:
+  void Build();
+  void ReadControls();
+  void Render();
+  void OnKindChosen(int index);
+  void OnNamePressed(int row);
+  void Run(void (*operation)(HeadingEditorState&, db::Database&, MessageSeam&));
+
+  SettingsSession& session_;
+  MessageSeam& seam_;
+  HeadingEditorState state_;
+  QComboBox* combo_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QLineEdit* edit_ = nullptr;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_HEADING_EDITOR_FORM_H_

@@ -1,0 +1,44 @@
+// 設定: the engineer's settings program. It runs only as one copy and only
+// when started with its launch argument; otherwise it ends at once and
+// shows nothing.
+
+#include <QApplication>
+#include <cstdio>
+
+#include "core/error_log.h"
+#include "platform/error.h"
+#include "platform/qt/qt_message_seam.h"
+#include "platform/single_instance.h"
+#include "platform/spawn.h"
+#include "settings/forms/settings_menu.h"
+#include "settings/launch.h"
+#include "settings/session.h"
+
+int main(int argc, char** argv) {
+  using namespace velmori;
+  SetProgramName("設定");
+  bool another_copy = false;
+  try {
+    another_copy = AnotherInstanceRunning("設定");
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "設定: %s\n", f.what());
+    return 1;
+  }
+  if (DecideStartup(another_copy, CommandLineArgument(argc, argv)) != StartupDecision::kShowMenu) {
+    return 0;
+  }
+
+  // Qt reads options such as "-style" from its arguments; it sees the name
+  // alone.
+  int qt_argc = 1;
+  char* qt_argv[] = {argv[0], nullptr};
+  QApplication app(qt_argc, qt_argv);
+  LoadJapaneseQtTranslations();
+
+  SettingsSession session;
+  session.SetPaths(ReadSettingsPaths());
+  QtMessageSeam seam;
+  SettingsMenu menu(session, seam);
+  menu.showMaximized();
+  return app.exec();
+}

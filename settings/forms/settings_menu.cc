@@ -1,0 +1,116 @@
+#include "settings/forms/settings_menu.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "settings/forms/form_support.h"
+#include "settings/forms/heading_editor_form.h"
+
+namespace velmori {
+namespace {
+
+struct MenuEntry {
+  MenuButton button;
+  const char* name;
+  const char* caption;
+  const char* tip;  // "" for none
+};
+
+// In their order on screen, which is also the tab order.
+const MenuEntry kEntries[] = {
+    {MenuButton::cmdGet, "cmdGet", "初 期 設 定", ""},
+    {MenuButton::cmdKoumoku, "cmdKoumoku", "見 出 項 目", "帳票の見出し項目を登録します。"},
+    {MenuButton::cmdTag, "cmdTag", "タグマスター情報", "帳票で必要となるタグの情報を登録します。"},
+    {MenuButton::cmdPage, "cmdPage", "ページレイアウト", "帳票のページレイアウトを設定します。"},
+    {MenuButton::cmdDBMake, "cmdDBMake", "保    守", "データの保存や印刷について設定します。"},
+    {MenuButton::cmdSyuSettei, "cmdSyuSettei", "収  集  設  定", "収集の詳細設定をします。"},
+    {MenuButton::cmdEng, "cmdEng", "エンジニアツール", "設定情報のＦＤ管理ができます。"},
+    {MenuButton::cmdEnd, "cmdEnd", "終    了", "画面を閉じます。"},
+};
+
+}  // namespace
+
+SettingsMenu::SettingsMenu(SettingsSession& session, MessageSeam& seam, QWidget* parent)
+    : QWidget(parent), session_(session), seam_(seam) {
+  Build();
+}
+
+void SettingsMenu::Build() {
+  setObjectName("frmSetteiMain");
+  setWindowTitle(Q("設定"));
+  setWindowFlag(Qt::FramelessWindowHint);
+
+  auto* frame = new QFrame(this);
+  frame->setObjectName("fraMainFrame");
+  frame->setFrameShape(QFrame::Box);
+  frame->setFrameShadow(QFrame::Sunken);
+
+  auto* title = new QLabel(Q("設 定 メ ニ ュ ー"), frame);
+  title->setObjectName("lblTitle");
+  title->setAlignment(Qt::AlignCenter);
+  QFont title_font = title->font();
+  title_font.setPointSize(title_font.pointSize() + 8);
+  title_font.setBold(true);
+  title->setFont(title_font);
+
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(40, 28, 40, 32);
+  column->setSpacing(14);
+  column->addWidget(title);
+  column->addSpacing(10);
+
+  QWidget* previous = nullptr;
+  for (const MenuEntry& entry : kEntries) {
+    auto* button = new QPushButton(Q(entry.caption), frame);
+    button->setObjectName(entry.name);
+    if (*entry.tip != '\0') button->setToolTip(Q(entry.tip));
+    button->setMinimumSize(300, 46);
+    QFont font = button->font();
+    font.setPointSize(font.pointSize() + 3);
+    button->setFont(font);
+    button->setEnabled(MenuButtonEnabled(entry.button, session_.ClientMode));
+    column->addWidget(button);
+    if (previous != nullptr) setTabOrder(previous, button);
+    previous = button;
+    const MenuButton which = entry.button;
+    connect(button, &QPushButton::clicked, this, [this, which] { Press(which); });
+  }
+
+  // The frame stands in the middle of the screen, whatever its size.
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(frame, 1, 1);
+  grid->setRowStretch(0, 1);
+  grid->setRowStretch(2, 1);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(2, 1);
+}
+
+void SettingsMenu::Press(MenuButton button) {
+  Guarded(seam_, [&] {
+    if (button == MenuButton::cmdEnd) {
+      LeaveSettings(seam_);
+      close();
+      return;
+    }
+    if (NeedsMasterDatabase(button) && !CheckMasterDatabase(session_, seam_)) return;
+    OpenDialog(button);
+  });
+}
+
+void SettingsMenu::OpenDialog(MenuButton button) {
+  switch (button) {
+    case MenuButton::cmdKoumoku: {
+      HeadingEditorForm dialog(session_, seam_, this);
+      if (dialog.Load()) dialog.exec();
+      break;
+    }
+    default:
+      break;  // its dialog is still to come
+  }
+}
+
+}  // namespace velmori

@@ -1,0 +1,170 @@
+#include "settings/forms/settings_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "core/testing/plant_fixture.h"
+#include "platform/scripted_messages.h"
+#include "settings/forms/test_app.h"
+
+namespace velmori {
+namespace {
+
+using testing::Control;
+
+class SettingsMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    session_.SetPaths(FormSettingsPaths("", plant_.folder()));
+  }
+
+  // Presses a button of the menu and, once a modal dialog stands over it,
+  // hands the dialog to `inside` and closes it. Returns the dialog's
+  // objectName, "" when none opened.
+  std::string PressAndLook(SettingsMenu& menu, const char* button,
+                           const std::function<void(QWidget*)>& inside = nullptr) {
+    std::string opened;
+    // A dialog is looked into once it stands, whatever the form did
+    // before it showed it.
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr || !dialog->isVisible()) return;
+      look.stop();
+      opened = dialog->objectName().toStdString();
+      if (inside) inside(dialog);
+      dialog->close();
+    });
+    look.start();
+    QTest::mouseClick(Control<QPushButton>(&menu, button), Qt::LeftButton);
+    look.stop();
+    return opened;
+  }
+
+  testing::PlantFixture plant_;
+  SettingsSession session_;
+  ScriptedMessages seam_;
+};
+
+TEST_F(SettingsMenuTest, ButtonsAsNamedInTheirOrder) {
+  SettingsMenu menu(session_, seam_);
+  EXPECT_EQ(menu.objectName(), "frmSetteiMain");
+  EXPECT_EQ(menu.windowTitle().toStdString(), "設定");
+  EXPECT_TRUE(menu.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_NE(menu.findChild<QWidget*>("fraMainFrame"), nullptr);
+  EXPECT_EQ(Control<QLabel>(&menu, "lblTitle")->text().toStdString(), "設 定 メ ニ ュ ー");
+  const struct {
+    const char* name;
+    const char* caption;
+    const char* tip;
+  } buttons[] = {
+      {"cmdGet", "初 期 設 定", ""},
+      {"cmdKoumoku", "見 出 項 目", "帳票の見出し項目を登録します。"},
+      {"cmdTag", "タグマスター情報", "帳票で必要となるタグの情報を登録します。"},
+      {"cmdPage", "ページレイアウト", "帳票のページレイアウトを設定します。"},
+      {"cmdDBMake", "保    守", "データの保存や印刷について設定します。"},
+      {"cmdSyuSettei", "収  集  設  定", "収集の詳細設定をします。"},
+      {"cmdEng", "エンジニアツール", "設定情報のＦＤ管理ができます。"},
+      {"cmdEnd", "終    了", "画面を閉じます。"},
+  };
+  std::vector<std::string> names;
+  for (const auto& b : buttons) {
+    auto* button = Control<QPushButton>(&menu, b.name);
+    ASSERT_NE(button, nullptr) << b.name;
+    EXPECT_EQ(button->text().toStdString(), b.caption);
+    EXPECT_EQ(button->toolTip().toStdString(), b.tip);
+    EXPECT_TRUE(button->isEnabled());
+    names.push_back(b.name);
+  }
+  // The tab order is the order on screen.
+  std::vector<std::string> chain;
+  QWidget* w = Control<QPushButton>(&menu, "cmdGet");
+  do {
+    if (qobject_cast<QPushButton*>(w) != nullptr) chain.push_back(w->objectName().toStdString());
+    w = w->nextInFocusChain();
+  } while (chain.size() < names.size() && w != Control<QPushButton>(&menu, "cmdGet"));
+  EXPECT_EQ(chain, names);
+}
+
+TEST_F(SettingsMenuTest, ClientModeOffersNoCollectionSettings) {
+  session_.SetPaths(FormSettingsPaths("/srv/plant/LX_DataBase/Velmori.mdb", plant_.folder()));
+  SettingsMenu menu(session_, seam_);
+  for (const char* name : {"cmdGet", "cmdKoumoku", "cmdTag", "cmdPage", "cmdDBMake", "cmdEng",
+                           "cmdEnd"}) {
+    EXPECT_TRUE(Control<QPushButton>(&menu, name)->isEnabled()) << name;
+  }
+  EXPECT_FALSE(Control<QPushButton>(&menu, "cmdSyuSettei")->isEnabled());
+}
+
+TEST_F(SettingsMenuTest, OpensTheHeadingEditor) {
+  plant_.master().Execute("INSERT INTO [大項目情報] ([名称]) VALUES (?)", {db::Value("電力")});
+  SettingsMenu menu(session_, seam_);
+  menu.show();
+  std::vector<std::string> listed;
+  const std::string opened = PressAndLook(menu, "cmdKoumoku", [&](QWidget* dialog) {
+    auto* list = Control<QListWidget>(dialog, "lstKoumoku");
+    for (int i = 0; list != nullptr && i < list->count(); ++i) {
+      listed.push_back(list->item(i)->text().toStdString());
+    }
+  });
+  EXPECT_EQ(opened, "frmKoumoku");
+  EXPECT_EQ(listed, (std::vector<std::string>{"電力"}));
+  EXPECT_EQ(session_.SharedDatabase, nullptr);  // closed with the dialog
+  EXPECT_TRUE(seam_.asked().empty());
+  EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(SettingsMenuTest, NoMasterDatabaseNoDialog) {
+  plant_.CloseDatabases();
+  std::filesystem::remove(session_.MasterDbPath);
+  SettingsMenu menu(session_, seam_);
+  menu.show();
+  for (const char* name : {"cmdKoumoku", "cmdTag", "cmdPage"}) {
+    SCOPED_TRACE(name);
+    seam_.Clear();
+    EXPECT_EQ(PressAndLook(menu, name), "");
+    EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
+                                 "データベースが存在しません 保守メニューにて作成して下さい"}));
+  }
+  // The others need no database; their dialogs are still to come.
+  seam_.Clear();
+  for (const char* name : {"cmdGet", "cmdDBMake", "cmdSyuSettei", "cmdEng"}) {
+    EXPECT_EQ(PressAndLook(menu, name), "") << name;
+  }
+  EXPECT_TRUE(seam_.asked().empty());
+  EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(SettingsMenuTest, ADatabaseThatCannotBeOpenedLeavesTheMenuRunning) {
+  plant_.CloseDatabases();
+  plant_.Write("LX_DataBase/Velmori.mdb", "garbage, no database");
+  SettingsMenu menu(session_, seam_);
+  menu.show();
+  EXPECT_EQ(PressAndLook(menu, "cmdKoumoku"), "");
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_EQ(seam_.texts()[0].rfind("データベースを開けません ｴﾗｰ番号  3343:", 0), 0u)
+      << seam_.texts()[0];
+  EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(SettingsMenuTest, EndWithoutTheViewerTellsAndCloses) {
+  SettingsMenu menu(session_, seam_);
+  menu.show();
+  QTest::mouseClick(Control<QPushButton>(&menu, "cmdEnd"), Qt::LeftButton);
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"Ledrixを起動できません " +
+                                                    plant_.Path("Ledrix").string()}));
+  EXPECT_FALSE(menu.isVisible());
+}
+
+}  // namespace
+}  // namespace velmori
