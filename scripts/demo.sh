@@ -51,6 +51,8 @@ cat <<EOF
 
 The installation is $inst: its databases open with
   sqlite3 $inst/LX_DataBase/LXData.mdb
-and the stand-in engine runs live (as the collection engine, minute by minute) with
+the stand-in engine runs live (as the collection engine, minute by minute) with
   (cd $inst && ./LXEngine)
+and the settings program opens (on a desktop) with
+  (cd $inst && ./設定 S)
 EOF

@@ -13,8 +13,9 @@ packages=(
   # databases
   libsqlite3-dev sqlite3
   # the desktop programs and the message boxes of the batch programs, in
-  # Japanese; a virtual display to try the windows for real
-  qt6-base-dev qt6-translations-l10n xvfb xauth
+  # Japanese; a virtual display to try the windows for real, and a hand on
+  # its keyboard for the pictures of them (scripts/screenshots.sh)
+  qt6-base-dev qt6-translations-l10n xvfb xauth xdotool
   # ODBC tags; the tests reach a SQLite file through its ODBC driver
   unixodbc-dev unixodbc libsqliteodbc
   # EXCEL link tags: a headless office computes the workbook; the SDK

@@ -3,6 +3,8 @@
 // shows nothing.
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstdio>
 
 #include "core/error_log.h"
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
   session.SetPaths(ReadSettingsPaths());
   QtMessageSeam seam;
   SettingsMenu menu(session, seam);
+  // The whole screen also where no window manager maximises a window.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    menu.setGeometry(screen->availableGeometry());
+  }
   menu.showMaximized();
   return app.exec();
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The pictures of the desktop programs in docs/: the built programs run on
+# a new installation filled with the demonstration plant, under a virtual
+# display, driven by keyboard as an engineer would, and photographed.
+#   scripts/screenshots.sh        (after a build in build/, or BUILD_DIR=…)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${BUILD_DIR:-build}")
+docs=$PWD/docs
+for tool in xvfb-run xdotool; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+"$build/bin/mkinstall" "$work/install" >/dev/null
+"$work/install/demo-setup" fill "$work/install" "$work" "$(date +%Y/%m/%d) 00:00" --no-excel >/dev/null
+
+cat >"$work/shoot.sh" <<SHOOT
+set -euo pipefail
+grab=$build/tool-bin/screengrab
+cd "$work/install"
+./設定 S & settei=\$!
+trap 'kill \$settei 2>/dev/null || true' EXIT
+menu=\$(timeout 30 xdotool search --sync --name '^設定\$' | head -1)
+sleep 1  # painted
+"\$grab" "$docs/settei-menu.png"
+
+# 見出項目 is the second button: Tab from the first, then Space.
+xdotool windowfocus --sync "\$menu"
+xdotool key Tab space
+dialog=\$(timeout 30 xdotool search --sync --name '^見出し項目\$' | head -1)
+sleep 1
+eval "\$(xdotool getwindowgeometry --shell "\$dialog")"
+"\$grab" "$docs/settei-koumoku.png" "\$X" "\$Y" "\$WIDTH" "\$HEIGHT"
+SHOOT
+xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/shoot.sh"
+echo "screenshots: $docs/settei-menu.png $docs/settei-koumoku.png"
