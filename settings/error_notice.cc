@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/run_frame.h"
+#include "core/error_log.h"
 
 namespace velmori {
 

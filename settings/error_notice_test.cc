@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/testing/temp_install.h"
+#include "testsupport/temp_install.h"
 #include "platform/scripted_messages.h"
 
 namespace velmori {
@@ -31,7 +31,7 @@ TEST(ErrorNoticeTextTest, NumberWithItsSignPlace) {
 // Whatever fails under a handler is a notice and the program goes on:
 // a key missing from VELMORI.ini, a database failure, anything thrown.
 TEST(NoticeOnFailureTest, EveryFailureIsANotice) {
-  testing::TempInstall install;  // no VELMORI.ini at all
+  test::TempInstall install;  // no VELMORI.ini at all
   const struct {
     const char* name;
     std::function<void()> step;

@@ -54,7 +54,7 @@ class HeadingEditorTest : public ::testing::Test {
     FAIL() << "no entry " << name;
   }
 
-  testing::PlantFixture plant_;
+  test::PlantFixture plant_;
   HeadingEditorState state_;
   ScriptedMessages seam_;
 };

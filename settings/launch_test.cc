@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/testing/temp_install.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -78,7 +78,7 @@ TEST(ReadSettingsPathsTest, FromTheConfiguration) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempInstall install;
+    test::TempInstall install;
     if (c.ini) install.Write("VELMORI.ini", *c.ini);
     const SettingsPaths paths = ReadSettingsPaths();
     EXPECT_EQ(paths.ClientMode, c.client);

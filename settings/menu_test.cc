@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "core/testing/temp_install.h"
+#include "testsupport/temp_install.h"
 #include "platform/scripted_messages.h"
 #include "platform/window_registry.h"
 
@@ -47,7 +47,7 @@ TEST(MenuButtonsTest, DatabaseCheckAndClientMode) {
 }
 
 TEST(CheckMasterDatabaseTest, LooksForTheFileOnly) {
-  testing::TempInstall install;
+  test::TempInstall install;
   SettingsSession session;
   session.SetPaths(FormSettingsPaths("", install.folder()));
 
@@ -81,7 +81,7 @@ class LeaveSettingsTest : public ::testing::Test {
   }
   bool ViewerStarted() { return fs::exists(install_.Path("viewer-started")); }
 
-  testing::TempInstall install_;
+  test::TempInstall install_;
   ScriptedMessages seam_;
 };
 

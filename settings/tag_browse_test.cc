@@ -63,7 +63,7 @@ class TagBrowseTest : public ::testing::Test {
     form_.txtDtag = "old";
   }
 
-  testing::PlantFixture plant_;
+  test::PlantFixture plant_;
   TagStore store_;
   TagEditorState form_;
   CalcFormState calc_;

@@ -80,7 +80,7 @@ class TagStoreTest : public ::testing::Test {
     return plant_.master().OpenRecordset(table, db::RecordsetType::kSnapshot)->RecordCount();
   }
 
-  testing::PlantFixture plant_;
+  test::PlantFixture plant_;
   TagStore store_;
   TagEditorState form_;
   CalcFormState calc_;

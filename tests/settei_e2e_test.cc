@@ -90,7 +90,7 @@ class SetteiTest : public ::testing::Test {
  protected:
   SetteiTest() : plant_(VELMORI_BIN_DIR "/mkinstall") {}
   fs::path Program() const { return plant_.Path("設定"); }
-  testing::PlantFixture plant_;
+  test::PlantFixture plant_;
 };
 
 TEST_F(SetteiTest, InstalledBesideTheBatchPrograms) {

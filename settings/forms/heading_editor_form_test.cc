@@ -18,8 +18,8 @@
 namespace velmori {
 namespace {
 
-using testing::ClickEntry;
-using testing::Control;
+using test::ClickEntry;
+using test::Control;
 
 std::vector<std::string> Entries(QListWidget* list) {
   std::vector<std::string> names;
@@ -30,7 +30,7 @@ std::vector<std::string> Entries(QListWidget* list) {
 class HeadingEditorFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::TestApp();
+    test::TestApp();
     session_.SetPaths(FormSettingsPaths("", plant_.folder()));
   }
 
@@ -43,7 +43,7 @@ class HeadingEditorFormTest : public ::testing::Test {
     return names;
   }
 
-  testing::PlantFixture plant_;
+  test::PlantFixture plant_;
   SettingsSession session_;
   ScriptedMessages seam_;
 };

@@ -18,12 +18,12 @@
 namespace velmori {
 namespace {
 
-using testing::Control;
+using test::Control;
 
 class SettingsMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::TestApp();
+    test::TestApp();
     session_.SetPaths(FormSettingsPaths("", plant_.folder()));
   }
 
@@ -51,7 +51,7 @@ class SettingsMenuTest : public ::testing::Test {
     return opened;
   }
 
-  testing::PlantFixture plant_;
+  test::PlantFixture plant_;
   SettingsSession session_;
   ScriptedMessages seam_;
 };

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <cstdlib>
 
-namespace velmori::testing {
+namespace velmori::test {
 
 inline QApplication& TestApp() {
   static QApplication* app = [] {
@@ -33,6 +33,6 @@ inline void ClickEntry(QListWidget* list, int row) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-}  // namespace velmori::testing
+}  // namespace velmori::test
 
 #endif  // VELMORI_SETTINGS_FORMS_TEST_APP_H_
