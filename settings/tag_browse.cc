@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/tag_fields.h"
+#include "core/tag_codes.h"
 #include "platform/error.h"
 #include "settings/error_notice.h"
 #include "settings/heading_editor.h"
@@ -191,9 +191,9 @@ void ClearTagForm(TagEditorState& form) {
   form.txtQuery.clear();
   form.txtMaxCnt.clear();
   form.txtKanzan.clear();
-  form.CollectionOption = 0;   // optSyun 瞬時値
+  form.CollectionOption = 0;  // optSyun 瞬時値
   form.PowerFactorOption = kPowerFactorLead;  // optSusumi 進み
-  form.RollupOption = 0;       // optTotal 合計値
+  form.RollupOption = kRollupTotal;  // optTotal 合計値
 }
 
 void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam) {

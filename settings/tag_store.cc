@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/tag_fields.h"
+#include "core/tag_codes.h"
 #include "platform/error.h"
 #include "settings/error_notice.h"
 #include "settings/tag_browse.h"
