@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
+#include "platform/qt/test_application.h"
 #include "platform/scripted_messages.h"
-#include "settings/forms/test_app.h"
+#include "settings/forms/test_controls.h"
 
 namespace velmori {
 namespace {
@@ -30,7 +31,7 @@ std::vector<std::string> Entries(QListWidget* list) {
 class HeadingEditorFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::TestApp();
+    TestApplication();
     session_.SetPaths(FormSettingsPaths("", plant_.folder()));
   }
 

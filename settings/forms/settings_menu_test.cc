@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
+#include "platform/qt/test_application.h"
 #include "platform/scripted_messages.h"
-#include "settings/forms/test_app.h"
+#include "settings/forms/test_controls.h"
 
 namespace velmori {
 namespace {
@@ -23,7 +24,7 @@ using test::Control;
 class SettingsMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::TestApp();
+    TestApplication();
     session_.SetPaths(FormSettingsPaths("", plant_.folder()));
   }
 
