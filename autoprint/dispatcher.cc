@@ -1,6 +1,5 @@
 #include "autoprint/dispatcher.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "core/db_paths.h"
 #include "core/error_log.h"
 #include "platform/error.h"
+#include "platform/file_failure.h"
 
 namespace velmori {
 namespace {
@@ -58,14 +58,6 @@ int16_t PageCountOf(Database& master, const char* sort_query) {
   return count;
 }
 
-Failure FolderFailure(const std::string& what, const std::string& folder, std::error_code ec) {
-  const int e = ec.value();
-  const int number = e == ENOENT || e == ENOTDIR ? err::kPathNotFound
-                     : e == EACCES || e == EPERM ? err::kPermissionDenied
-                                                 : err::kPathFileAccess;
-  return Failure(number, ProgramName(), what + " " + folder + ": " + ec.message());
-}
-
 // Makes the CSV folder when nothing of that name exists (a file of that
 // name counts as there). One level only: a folder whose parent is missing
 // is a failure of the run, as it has always been.
@@ -73,10 +65,10 @@ void EnsureCsvFolder(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const bool found = fs::exists(fs::path(folder), ec);
-  if (ec) throw FolderFailure("cannot look up the CSV folder", folder, ec);
+  if (ec) throw FileFailure(ProgramName(), "cannot look up the CSV folder", folder, ec.value());
   if (found) return;
   fs::create_directory(fs::path(folder), ec);
-  if (ec) throw FolderFailure("cannot make the CSV folder", folder, ec);
+  if (ec) throw FileFailure(ProgramName(), "cannot make the CSV folder", folder, ec.value());
 }
 
 // The days of the calendar month before the one `now` lies in.

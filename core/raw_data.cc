@@ -1,7 +1,6 @@
 #include "core/raw_data.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +11,8 @@
 #include "core/tag_fields.h"
 #include "platform/cp932.h"
 #include "platform/error.h"
+#include "platform/fd.h"
+#include "platform/file_failure.h"
 
 namespace velmori {
 namespace {
@@ -24,45 +25,30 @@ constexpr size_t kScanBlockRecords = 32;
 // A day file opened read-only, closed on every way out of a reader.
 class RawFile {
  public:
-  explicit RawFile(const std::filesystem::path& file) : path_(file) {
-    do {
-      fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
+  explicit RawFile(const std::filesystem::path& file)
+      : path_(file), fd_(Fd::Open(file, O_RDONLY)) {
+    if (!fd_.valid()) {
       const int e = errno;
       if (e == ENOENT || e == ENOTDIR) {
         throw Failure(err::kFileNotFound, ProgramName(),
                       "raw data file not found: " + file.string());
       }
-      throw Failure(e == EACCES || e == EPERM ? err::kPermissionDenied : err::kPathFileAccess,
-                    ProgramName(),
-                    "cannot open the raw data file " + file.string() + ": " + std::strerror(e));
+      throw FileFailure(ProgramName(), "cannot open the raw data file", file, e);
     }
   }
-  ~RawFile() { ::close(fd_); }
-  RawFile(const RawFile&) = delete;
-  RawFile& operator=(const RawFile&) = delete;
 
   // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
   size_t ReadAt(char* buffer, size_t size, off_t offset) const {
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::pread(fd_, buffer + done, size - done, offset + static_cast<off_t>(done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw Failure(err::kPathFileAccess, ProgramName(),
-                      "cannot read the raw data file " + path_.string() + ": " +
-                          std::strerror(errno));
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
+    size_t got = 0;
+    if (const int e = velmori::ReadAt(fd_.get(), buffer, size, offset, &got); e != 0) {
+      throw FileFailure(ProgramName(), "cannot read the raw data file", path_, e);
     }
-    return done;
+    return got;
   }
 
  private:
   std::filesystem::path path_;
-  int fd_ = -1;
+  Fd fd_;
 };
 
 constexpr std::string_view kBlank = " ";

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/fd.h"
+#include "platform/file_failure.h"
 #include "platform/local_name.h"
 #include "platform/program_folder.h"
 
@@ -59,25 +61,8 @@ sockaddr_un SocketAddress(int folder_fd, const std::string& name) {
   return address;
 }
 
-// A descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-  throw Failure(err::kPathFileAccess, "DdeServer",
-                what + " " + path + ": " + std::strerror(error));
+  throw FileFailure("DdeServer", what, path, error);
 }
 
 // Milliseconds left until `deadline`, at least 0.
@@ -102,7 +87,7 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
 std::optional<std::string> Converse(std::string_view application, std::string_view topic,
                                     const std::string& question, int timeout_ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  Fd folder(open(DdeFolder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Fd folder = Fd::Open(DdeFolder(), O_PATH | O_DIRECTORY);
   if (folder.get() < 0) return std::nullopt;  // no server has ever served here
   const sockaddr_un address = SocketAddress(folder.get(), SocketName(application, topic));
 
@@ -151,7 +136,7 @@ std::unique_ptr<DdeServer> DdeServer::Serve(std::string_view application, std::s
   server->on_request_ = std::move(on_request);
   server->on_poke_ = std::move(on_poke);
 
-  Fd folder_fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Fd folder_fd = Fd::Open(folder, O_PATH | O_DIRECTORY);
   if (folder_fd.get() < 0) Fail("cannot open", folder.string(), errno);
   const std::string name = SocketName(application, topic);
   const std::string path = (folder / name).string();

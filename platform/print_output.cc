@@ -1,16 +1,16 @@
 #include "platform/print_output.h"
 
 #include <cups/cups.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "platform/error.h"
+#include "platform/file_failure.h"
+#include "platform/whole_file.h"
 
 namespace velmori {
 namespace {
@@ -51,21 +51,6 @@ std::string FileNamePart(std::string_view title) {
   return part;
 }
 
-std::string Errno(int e) { return std::strerror(e); }
-
-// Gives the finished file at `from` the name `to` unless `to` exists:
-// 0, EEXIST, or the errno of a failure.
-int PlaceWithoutReplacing(const std::string& from, const std::string& to) {
-  if (link(from.c_str(), to.c_str()) == 0) {
-    unlink(from.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return EEXIST;
-  // File systems without hard links.
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  return errno;
-}
-
 }  // namespace
 
 std::vector<PrinterInfo> ListPrinters() {
@@ -92,8 +77,7 @@ void CheckPrinter(const std::string& printer) {
       throw Failure(err::kPathNotFound, kSource, "no such folder: " + printer);
     }
     if (access(printer.c_str(), W_OK | X_OK) != 0) {
-      throw Failure(err::kPermissionDenied, kSource,
-                    "cannot write into " + printer + ": " + Errno(errno));
+      throw FileFailure(kSource, "cannot write into", printer, errno);
     }
     return;
   }
@@ -105,48 +89,25 @@ void CheckPrinter(const std::string& printer) {
 
 std::filesystem::path WritePdfFile(const std::filesystem::path& folder, std::string_view title,
                                    DateTime when, std::string_view pdf) {
-  const auto fail = [&](int number, const std::string& what, int e) {
-    throw Failure(number, kSource, what + " in " + folder.string() + ": " + Errno(e));
-  };
-  std::string temp = (folder / ".print-XXXXXX").string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) fail(err::kPathFileAccess, "cannot make a file", errno);
-  const auto give_up = [&](int number, const std::string& what, int e) {
-    close(fd);
-    unlink(temp.c_str());
-    fail(number, what, e);
-  };
-  fchmod(fd, 0644);
-  for (size_t done = 0; done < pdf.size();) {
-    const ssize_t n = write(fd, pdf.data() + done, pdf.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      give_up(errno == ENOSPC ? err::kDiskFull : err::kPathFileAccess, "cannot write", errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0) give_up(err::kPathFileAccess, "cannot write", errno);
-  if (close(fd) != 0) {
-    const int e = errno;
-    unlink(temp.c_str());
-    fail(err::kPathFileAccess, "cannot write", e);
-  }
-
   const CivilTime t = ToCivil(when);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d-%02d%02d%02d_", t.year, t.month, t.day, t.hour,
                 t.minute, t.second);
   const std::string base = FileNamePart(title) + stamp;
+  const auto fail = [&](const std::string& what, int e) {
+    throw FileFailure(kSource, what + " in", folder, e);
+  };
+
+  WholeFile file;
+  if (const int e = file.Create(folder / (base + ".pdf")); e != 0) fail("cannot make a file", e);
+  if (const int e = file.Write(pdf); e != 0) fail("cannot write", e);
+  if (const int e = file.Finish(); e != 0) fail("cannot write", e);
   for (int n = 1; n <= 9999; ++n) {
     const std::filesystem::path target = folder / (base + std::to_string(n) + ".pdf");
-    const int e = PlaceWithoutReplacing(temp, target.string());
+    const int e = file.Place(target);
     if (e == 0) return target;
-    if (e != EEXIST) {
-      unlink(temp.c_str());
-      fail(err::kPathFileAccess, "cannot name " + target.filename().string(), e);
-    }
+    if (e != EEXIST) fail("cannot name " + target.filename().string(), e);
   }
-  unlink(temp.c_str());
   throw Failure(err::kPathFileAccess, kSource,
                 "no free file name " + base + "<n>.pdf in " + folder.string());
 }

@@ -38,7 +38,7 @@ void CheckPrinter(const std::string& printer);
 // Writes `pdf` into `folder` as a new file "<title>_<yyyymmdd-hhnnss>_<n>.pdf"
 // (n from 1, the first that is free) and returns its path. The file
 // appears whole or not at all and never replaces another. Throws Failure
-// (err::kPathFileAccess, err::kDiskFull).
+// numbered by FileErrorNumber (err::kDiskFull for a full disk).
 std::filesystem::path WritePdfFile(const std::filesystem::path& folder, std::string_view title,
                                    DateTime when, std::string_view pdf);
 

@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/cp932.h"
+#include "platform/fd.h"
+#include "platform/whole_file.h"
 
 namespace velmori {
 namespace {
@@ -142,45 +142,20 @@ bool WritableByFormat(std::string_view section, std::string_view key, std::strin
 // Reads a whole file. *missing tells a file that is not there from one
 // that cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out, bool* missing) {
-  *missing = false;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *missing = errno == ENOENT || errno == ENOTDIR;
-    return false;
-  }
+  Fd fd = Fd::Open(path, O_RDONLY);
+  *missing = !fd.valid() && (errno == ENOENT || errno == ENOTDIR);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   out->clear();
-  out->reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      out->append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      close(fd);
+    size_t got = 0;
+    if (ReadAt(fd.get(), buf, sizeof buf, static_cast<off_t>(out->size()), &got) != 0) {
       return false;
     }
+    out->append(buf, got);
+    if (got < sizeof buf) return true;
   }
-  close(fd);
-  return true;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 // The file a write really replaces: through a symbolic link, the file it
@@ -209,71 +184,19 @@ void SplitPath(const std::string& path, std::string* dir, std::string* base) {
 // would let two writers lock two different files of the same name.
 class WriterLock {
  public:
-  explicit WriterLock(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  explicit WriterLock(const std::string& path) : fd_(Fd::Open(path, O_RDWR | O_CREAT, 0666)) {
     // Made by another account: a read-only descriptor can still be locked.
-    if (fd_ < 0 && errno == EACCES) fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(fd_);
-        fd_ = -1;
-        return;
-      }
+    if (!fd_.valid() && errno == EACCES) fd_ = Fd::Open(path, O_RDONLY);
+    while (fd_.valid() && flock(fd_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) fd_.Close();
     }
   }
-  ~WriterLock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-  WriterLock(const WriterLock&) = delete;
-  WriterLock& operator=(const WriterLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
 
  private:
-  int fd_ = -1;
+  Fd fd_;  // closing it releases the lock
 };
-
-// Writes text to a new file in dir and renames it over target. The new
-// file takes the permissions (and, where allowed, the owner) of the old
-// one; a new profile gets the usual mode under the process's umask.
-bool ReplaceFile(const std::string& target, const std::string& dir, const std::string& base,
-                 std::string_view text, const struct stat* original) {
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + "." + std::to_string(getpid()) + "." +
-           std::to_string(counter.fetch_add(1)) + ".tmp";
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-
-  bool ok = WriteAll(fd, text);
-  if (ok && original != nullptr) {
-    if (original->st_uid != geteuid() || original->st_gid != getegid()) {
-      if (fchown(fd, original->st_uid, original->st_gid) != 0) {
-        // Only the superuser may give a file away; the mode still holds.
-      }
-    }
-    ok = fchmod(fd, original->st_mode & 07777) == 0;
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable; the data already is.
-  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
-  }
-  return true;
-}
 
 bool WriteProfile(const std::string& path, std::string_view section, std::string_view key,
                   std::string_view value) {
@@ -291,21 +214,13 @@ bool WriteProfile(const std::string& path, std::string_view section, std::string
   WriterLock lock(dir + "/." + base + ".lock");
   if (!lock.held()) return false;
 
-  struct stat st;
-  bool exists = stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return false;
   std::string old_text;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return false;
-    // A file without write permission is read-only, as Windows sees it;
-    // the rename would otherwise replace it, and the superuser would pass
-    // access() alone.
-    if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return false;
-    bool missing = false;
-    if (!ReadWholeFile(target, &old_text, &missing)) return false;
-  }
+  bool missing = false;
+  if (!ReadWholeFile(target, &old_text, &missing) && !missing) return false;
   const std::string text = SetProfileValue(old_text, section_cp932, key_cp932, value_cp932);
-  return ReplaceFile(target, dir, base, text, exists ? &st : nullptr);
+  // A file without write permission is read-only, as Windows sees it: the
+  // write refuses it, though its rename could replace it.
+  return WriteFileWhole(target, text) == 0;
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <set>
 #include <string>
 
 #include "platform/error.h"
+#include "platform/file_failure.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -42,8 +42,7 @@ bool AnotherInstanceRunning(std::string_view program_name) {
   // Close-on-exec: a program we start must not keep our lock alive.
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    throw Failure(err::kPathFileAccess, "AnotherInstanceRunning",
-                  "cannot open " + path + ": " + std::strerror(errno));
+    throw FileFailure("AnotherInstanceRunning", "cannot open", path, errno);
   }
   int rc;
   do {
@@ -53,8 +52,7 @@ bool AnotherInstanceRunning(std::string_view program_name) {
     const int error = errno;
     close(fd);
     if (error == EWOULDBLOCK) return true;
-    throw Failure(err::kPathFileAccess, "AnotherInstanceRunning",
-                  "cannot lock " + path + ": " + std::strerror(error));
+    throw FileFailure("AnotherInstanceRunning", "cannot lock", path, error);
   }
   // The descriptor stays open on purpose: the lock lives as long as we do.
   held.insert(path);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/file_failure.h"
 #include "platform/local_name.h"
 #include "platform/program_folder.h"
 
@@ -48,8 +49,7 @@ sockaddr_un SocketAddress(int folder_fd, const std::string& name) {
 }
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-  throw Failure(err::kPathFileAccess, "WindowHold",
-                what + " " + path + ": " + std::strerror(error));
+  throw FileFailure("WindowHold", what, path, error);
 }
 
 }  // namespace
@@ -146,8 +146,7 @@ bool FindWindow(std::string_view window_class, std::string_view caption) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return false;
-    throw Failure(err::kPathFileAccess, "FindWindow",
-                  "cannot open " + path + ": " + std::strerror(errno));
+    throw FileFailure("FindWindow", "cannot open", path, errno);
   }
   // Only a test, never a lock: a look-up can disturb neither a holder that
   // is taking its lock nor another look-up.
@@ -158,8 +157,7 @@ bool FindWindow(std::string_view window_class, std::string_view caption) {
   const int error = errno;
   close(fd);
   if (rc != 0) {
-    throw Failure(err::kPathFileAccess, "FindWindow",
-                  "cannot test " + path + ": " + std::strerror(error));
+    throw FileFailure("FindWindow", "cannot test", path, error);
   }
   return probe.l_type != F_UNLCK;
 }

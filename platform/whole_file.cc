@@ -1,0 +1,111 @@
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+namespace velmori {
+namespace {
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
+
+// Makes a new name in a folder durable; the data already is. A failure
+// here is not reported: the name is in place and the caller can do
+// nothing better than a later write would.
+void SyncFolder(const std::filesystem::path& path) {
+  Fd folder = Fd::Open(FolderOf(path), O_RDONLY | O_DIRECTORY);
+  if (folder.valid()) ::fsync(folder.get());
+}
+
+}  // namespace
+
+WholeFile::~WholeFile() {
+  if (!temp_.empty() && !placed_) ::unlink(temp_.c_str());
+}
+
+int WholeFile::Create(const std::filesystem::path& path) {
+  static std::atomic<unsigned> counter{0};
+  // A name of its own per process and call, hidden from whoever lists the
+  // folder; one left by a crash is never taken for another.
+  const std::string prefix = "." + path.filename().string() + "." + std::to_string(::getpid());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path temp =
+        FolderOf(path) / (prefix + "." + std::to_string(counter.fetch_add(1)) + ".tmp");
+    fd_ = Fd::Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd_.valid()) {
+      temp_ = temp;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int WholeFile::Write(std::string_view bytes) { return WriteAll(fd_.get(), bytes); }
+
+int WholeFile::Replace(const std::filesystem::path& target) {
+  if (!fd_.valid()) return EBADF;
+  struct stat old;
+  if (::stat(target.c_str(), &old) == 0) {
+    // The superuser passes access() alone, so the mode is asked too. A
+    // folder is left to the rename, which refuses it.
+    if (!S_ISDIR(old.st_mode) &&
+        ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+      return EACCES;
+    }
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      if (::fchown(fd_.get(), old.st_uid, old.st_gid) != 0) {
+        // Only the superuser may give a file away; the mode still holds.
+      }
+    }
+    if (::fchmod(fd_.get(), old.st_mode & 07777) != 0) return errno;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  if (const int e = Finish(); e != 0) return e;
+  if (::rename(temp_.c_str(), target.c_str()) != 0) return errno;
+  placed_ = true;
+  SyncFolder(target);
+  return 0;
+}
+
+int WholeFile::Finish() {
+  if (::fsync(fd_.get()) != 0) return errno;
+  return fd_.Close();
+}
+
+int WholeFile::Place(const std::filesystem::path& path) {
+  if (fd_.valid()) {
+    if (const int e = Finish(); e != 0) return e;
+  }
+  // A hard link never replaces; where the file system has none, a rename
+  // that may not replace does the same.
+  if (::link(temp_.c_str(), path.c_str()) == 0) {
+    ::unlink(temp_.c_str());
+  } else if (errno == EEXIST) {
+    return EEXIST;
+  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) !=
+             0) {
+    return errno;
+  }
+  placed_ = true;
+  SyncFolder(path);
+  return 0;
+}
+
+int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes) {
+  WholeFile file;
+  int e = file.Create(target);
+  if (e == 0) e = file.Write(bytes);
+  if (e == 0) e = file.Replace(target);
+  return e;
+}
+
+}  // namespace velmori

@@ -1,0 +1,62 @@
+#ifndef VELMORI_PLATFORM_WHOLE_FILE_H_
+#define VELMORI_PLATFORM_WHOLE_FILE_H_
+
+// A file that appears whole or not at all. It is written beside its place
+// under a hidden temporary name, flushed to disk and only then given its
+// name, so that a reader, a program that picks files up from the folder,
+// or a crash sees the old file or the new one, never part of one.
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/fd.h"
+
+namespace velmori {
+
+// The steps one at a time, for writers that stream their bytes or choose
+// the final name late. Every step returns 0 or the errno of its failure;
+// after a failure the object is only to be destroyed, which removes the
+// temporary file of a file never placed.
+class WholeFile {
+ public:
+  WholeFile() = default;
+  ~WholeFile();
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+
+  // Makes the temporary file, empty, in the folder of `path` and named
+  // after it. It has the mode any new file of the process gets (0666 less
+  // the umask) until Replace gives it another.
+  int Create(const std::filesystem::path& path);
+
+  // Appends `bytes`.
+  int Write(std::string_view bytes);
+
+  // Flushes the file to disk and renames it over `target`. A file it
+  // replaces passes on its mode and, where the process may give files
+  // away, its owner. A target without write permission is refused with
+  // EACCES, as a write in place would be, though a rename could replace
+  // it. Instead of Finish, not after it.
+  int Replace(const std::filesystem::path& target);
+
+  // Flushes the file to disk and closes it.
+  int Finish();
+
+  // Gives the finished file (finishing it first when that is still to do)
+  // the name `path` unless a file of that name exists: then EEXIST, and
+  // another name may be tried.
+  int Place(const std::filesystem::path& path);
+
+ private:
+  std::filesystem::path temp_;
+  Fd fd_;
+  bool placed_ = false;
+};
+
+// Replaces `target` with `bytes` through a WholeFile: 0 or the errno of
+// the step that failed, which leaves the target as it was.
+int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace velmori
+
+#endif  // VELMORI_PLATFORM_WHOLE_FILE_H_
