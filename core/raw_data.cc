@@ -25,8 +25,7 @@ constexpr size_t kScanBlockRecords = 32;
 // A day file opened read-only, closed on every way out of a reader.
 class RawFile {
  public:
-  explicit RawFile(const std::filesystem::path& file)
-      : path_(file), fd_(Fd::Open(file, O_RDONLY)) {
+  explicit RawFile(const std::filesystem::path& file) : path_(file), fd_(Fd::Open(file, O_RDONLY)) {
     if (!fd_.valid()) {
       const int e = errno;
       if (e == ENOENT || e == ENOTDIR) {

@@ -37,9 +37,11 @@ inline std::string EncodeRawRecord(const RawRecordContent& record) {
 }
 
 // Replaces `file` with these records in order, making its folder when it
-// is missing. The file is written beside and renamed over the old one, so
-// a reader sees either the old or the new file, never half of one.
-// Failures: err::kPathNotFound (folder), err::kPathFileAccess, err::kDiskFull.
+// is missing. The file is written whole (see WholeFile), so a reader sees
+// either the old or the new file, never half of one; a new day file is as
+// readable as any other file, a replaced one keeps its mode. Failures:
+// err::kPathNotFound (folder), the others numbered by FileErrorNumber
+// (err::kPermissionDenied for a read-only file, err::kDiskFull).
 void WriteRawDataFile(const std::filesystem::path& file,
                       std::span<const RawRecordContent> records);
 

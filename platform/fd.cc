@@ -72,9 +72,8 @@ int ReadAt(int fd, char* buffer, size_t size, off_t offset, size_t* got) {
 }
 
 int WriteAll(int fd, std::string_view bytes) {
-  return WriteEach(bytes, [fd](const char* data, size_t size, off_t) {
-    return ::write(fd, data, size);
-  });
+  return WriteEach(bytes,
+                   [fd](const char* data, size_t size, off_t) { return ::write(fd, data, size); });
 }
 
 int WriteAllAt(int fd, std::string_view bytes, off_t offset) {

@@ -91,8 +91,7 @@ int WholeFile::Place(const std::filesystem::path& path) {
     ::unlink(temp_.c_str());
   } else if (errno == EEXIST) {
     return EEXIST;
-  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) !=
-             0) {
+  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
     return errno;
   }
   placed_ = true;
