@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "autoprint/run_settings.h"
 #include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_printers.h"
 #include "core/testing/plant_fixture.h"
@@ -383,6 +384,30 @@ TEST_F(AutoprintRunTest, TextFlagsAndNumberFlags) {
   EXPECT_EQ(s.seal_count, 1);
   EXPECT_EQ(s.csv_folder, a.CsvFolder());
   EXPECT_EQ(s.calendar.year_start_month, 4);
+}
+
+TEST_F(AutoprintRunTest, FoldersThatAreNotAbsoluteLieBeneathTheProgramFolder) {
+  a.plant.SetConfig("File", "Dir", "Export");
+  a.plant.SetConfig("Printer", "Drv", "PDF/daily");
+  a.AddPages("日報", 1);
+  a.SelectPages("日報", {1});
+  ASSERT_EQ(a.Run("2024/03/05 06:30:00"), 0);
+  const std::string folder = a.plant.Path("Export").string();
+  EXPECT_EQ(a.reports.settings.csv_folder, folder);
+  EXPECT_EQ(a.reports.calls.back().path.rfind(folder + "/", 0), 0u) << a.reports.calls.back().path;
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(a.reports.settings.printer_name, a.plant.Path("PDF/daily").string());
+
+  // Without a "/" the setting is a print queue's name, as it stands.
+  const std::string program = a.plant.folder().string();
+  const std::pair<std::string, std::string> printers[] = {
+      {"Laser", "Laser"},       {"", ""},
+      {"/srv/pdf", "/srv/pdf"}, {"./PDF", program + "/./PDF"},
+      {"PDF/", program + "/PDF/"},
+  };
+  for (const auto& [setting, printer] : printers) {
+    EXPECT_EQ(PrinterSetting(setting), printer) << setting;
+  }
 }
 
 // Failures before any report is made: two log lines, nothing printed or

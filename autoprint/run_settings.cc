@@ -2,8 +2,15 @@
 
 #include "core/business_calendar.h"
 #include "core/config.h"
+#include "core/config_path.h"
+#include "platform/program_folder.h"
 
 namespace velmori {
+
+std::string PrinterSetting(const std::string& text) {
+  if (text.find('/') == std::string::npos) return text;
+  return ResolveConfigPath(text, ProgramFolder());
+}
 
 RunSettings ReadRunSettings() {
   RunSettings s;
@@ -20,9 +27,9 @@ RunSettings ReadRunSettings() {
   s.yearly_scheduled = ReadConfigInt16("Nenpou", "Teiji");
   s.seal_count = ReadConfigInt16("Inkan", "Kosuu");
   s.csv_export = ReadConfigInt16("File", "CsvOut");
-  s.csv_folder = ReadConfigValue("File", "Dir");
+  s.csv_folder = ReadConfigPath("File", "Dir");
   s.fixed_time_print = ReadConfigInt16("Teiji", "Flg");
-  s.printer_name = ReadConfigValue("printer", "Drv");
+  s.printer_name = PrinterSetting(ReadConfigValue("printer", "Drv"));
   s.weather_field = ReadConfigInt16("Tenki", "Flg");
   s.seal_first_page_only = ReadConfigInt16("Inkan", "Flg");
   // These two are texts: only exactly "1" turns them on.

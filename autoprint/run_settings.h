@@ -1,6 +1,8 @@
 #ifndef VELMORI_AUTOPRINT_RUN_SETTINGS_H_
 #define VELMORI_AUTOPRINT_RUN_SETTINGS_H_
 
+#include <string>
+
 #include "autoprint/report_state.h"
 
 namespace velmori {
@@ -10,8 +12,15 @@ namespace velmori {
 // among them). A numeric key that is missing, empty, no number or outside
 // the 16-bit range throws, also when its report is not due: the run's
 // handler ends the run before any report is made. Nothing is defaulted or
-// written back.
+// written back. [File] Dir and a printer folder that are not absolute lie
+// beneath the program folder.
 RunSettings ReadRunSettings();
+
+// The printer setting as a job names its printer. A print queue's name
+// never holds "/" (the print server refuses one), so a text with a "/"
+// names a folder, beneath the program folder when it is not absolute, and
+// a text without one stays a queue name.
+std::string PrinterSetting(const std::string& text);
 
 }  // namespace velmori
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config_path.h"
 #include "core/db_paths.h"
 #include "core/error_log.h"
 #include "core/running_flag.h"
@@ -77,6 +78,35 @@ TEST(DbPathsTest, DataDatabaseLiesBesideTheMasterWhateverItsName) {
   EXPECT_EQ(DataDbPath(), (install.folder() / "LX_DataBase/LXData.mdb").string());
   WriteConfigValue("BackUpDB", "Name", "/backup/LXData.mdb");
   EXPECT_EQ(BackupDbPath(), "/backup/LXData.mdb");
+}
+
+// A path that is not absolute lies beneath the program folder, never
+// beneath the folder the program was started in.
+TEST(DbPathsTest, RelativePathsLieBeneathTheProgramFolder) {
+  const struct {
+    const char* configured;
+    const char* resolved;
+  } cases[] = {
+      {"/srv/CSV", "/srv/CSV"},
+      {"CSV", "/opt/plant/CSV"},
+      {"./out/x.mdb", "/opt/plant/./out/x.mdb"},
+      {"../shared/x.mdb", "/opt/plant/../shared/x.mdb"},
+      {"", ""},  // not set: no path
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ResolveConfigPath(c.configured, "/opt/plant"), c.resolved) << c.configured;
+  }
+  EXPECT_EQ(FormMasterDbPath("db/Other.mdb", "/opt/plant"), "/opt/plant/db/Other.mdb");
+  EXPECT_EQ(FormDataDbPath(FormMasterDbPath("db/Other.mdb", "/opt/plant")),
+            "/opt/plant/db/LXData.mdb");
+
+  TempInstall install;
+  WriteConfigValue("DB", "Name", "db/Velmori.mdb");
+  WriteConfigValue("BackUpDB", "Name", "backup/LXData.mdb");
+  EXPECT_EQ(MasterDbPath(), (install.folder() / "db/Velmori.mdb").string());
+  EXPECT_EQ(BackupDbPath(), (install.folder() / "backup/LXData.mdb").string());
+  WriteConfigValue("BackUpDB", "Name", "");
+  EXPECT_EQ(BackupDbPath(), "");
 }
 
 TEST(ErrorLogTest, LineHasTheExactLayout) {

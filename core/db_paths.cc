@@ -1,13 +1,14 @@
 #include "core/db_paths.h"
 
 #include "core/config.h"
+#include "core/config_path.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
 
 std::string FormMasterDbPath(const std::string& db_name,
                              const std::filesystem::path& program_folder) {
-  if (!db_name.empty()) return db_name;
+  if (!db_name.empty()) return ResolveConfigPath(db_name, program_folder);
   return (program_folder / "LX_DataBase" / "Velmori.mdb").string();
 }
 
@@ -21,6 +22,6 @@ std::string MasterDbPath() { return FormMasterDbPath(ReadConfigValue("DB", "Name
 
 std::string DataDbPath() { return FormDataDbPath(MasterDbPath()); }
 
-std::string BackupDbPath() { return ReadConfigValue("BackUpDB", "Name"); }
+std::string BackupDbPath() { return ReadConfigPath("BackUpDB", "Name"); }
 
 }  // namespace velmori

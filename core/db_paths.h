@@ -10,8 +10,9 @@
 
 namespace velmori {
 
-// [DB] Name when it is not empty, else LX_DataBase/Velmori.mdb beneath the
-// program folder. A client names the server's file here.
+// [DB] Name when it is not empty (beneath the program folder when it is not
+// absolute), else LX_DataBase/Velmori.mdb beneath the program folder. A
+// client names the server's file here.
 std::string FormMasterDbPath(const std::string& db_name, const std::filesystem::path& program_folder);
 // LXData.mdb in the folder of the master database, whatever the master file
 // is called, so a client also uses the server's data database.
@@ -19,7 +20,8 @@ std::string FormDataDbPath(const std::string& master_db_path);
 
 std::string MasterDbPath();
 std::string DataDbPath();
-// [BackUpDB] Name as it stands; only used when [BackUpDB] Flg is 1.
+// [BackUpDB] Name, beneath the program folder when it is not absolute; ""
+// when it is not set. Only used when [BackUpDB] Flg is 1.
 std::string BackupDbPath();
 
 }  // namespace velmori

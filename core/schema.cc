@@ -153,8 +153,9 @@ std::vector<TableSpec> MasterTables() {
 //     joined with their M_TAG rows (a row whose tag is gone is left out),
 //     ascending 項目NO: ページNO, 項目NO, TAG_ID, TAG, TAG名称, 大項目NO,
 //     中項目NO, 小項目NO, 単位NO, P種別, 収集種別, 種別, 有効桁, TOTAL_FLG,
-//     AVE_FLG, MAX_FLG, MIN_FLG. The heading numbers are never Null: a
-//     missing one reads as 1, "no heading".
+//     AVE_FLG, MAX_FLG, MIN_FLG. A heading number is Null where the tag
+//     master holds none: it names no heading (1 is a heading like any
+//     other, whose name would show).
 //   大項目情報抽出, 中項目情報抽出, 小項目情報抽出, M_UNITGET (no parameter)
 //     every row of the heading or unit table: its key (大項目NO, 中項目NO,
 //     小項目NO, 単位NO) and 名称, never Null ("" for a missing name).
@@ -169,13 +170,10 @@ std::string PageQuerySql(const std::string& kind) {
   auto tag = [](const char* field) {
     return std::string("[M_TAG].[") + field + "] AS [" + field + "]";
   };
-  auto heading = [](const char* field) {
-    return std::string("COALESCE([M_TAG].[") + field + "], 1) AS [" + field + "]";
-  };
   return "SELECT " + l + ".[ページNO] AS [ページNO], " + l + ".[項目NO] AS [項目NO], " +
          tag("TAG_ID") + ", " + tag("TAG") + ", " + tag("TAG名称") + ", " +
-         heading("大項目NO") + ", " + heading("中項目NO") + ", " + heading("小項目NO") + ", " +
-         heading("単位NO") + ", " + tag("P種別") + ", " + tag("収集種別") + ", " + tag("種別") +
+         tag("大項目NO") + ", " + tag("中項目NO") + ", " + tag("小項目NO") + ", " +
+         tag("単位NO") + ", " + tag("P種別") + ", " + tag("収集種別") + ", " + tag("種別") +
          ", " + tag("有効桁") + ", " + tag("TOTAL_FLG") + ", " + tag("AVE_FLG") + ", " +
          tag("MAX_FLG") + ", " + tag("MIN_FLG") + " FROM " + l + " INNER JOIN [M_TAG] ON " + l +
          ".[TAG_ID] = [M_TAG].[TAG_ID] WHERE " + l + ".[ページNO] = [Set_Date] ORDER BY " + l +

@@ -139,7 +139,8 @@ TEST_F(SchemaTest, PageQueriesJoinTheLayoutWithTheTagMaster) {
   db->Execute(
       "INSERT INTO M_TAG (TAG, 有効桁, 大項目NO, 中項目NO, 小項目NO, 単位NO, P種別, 収集種別, 種別,"
       " TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG) VALUES ('FLOW', '0.00', 2, 3, 4, 5, 1, 0, 4, 1, 0, 1, 0)");
-  // A tag whose headings were never set reads as "no heading".
+  // A tag whose headings were never set has none: its numbers stay Null,
+  // never 1, which is a heading of its own.
   db->Execute("INSERT INTO M_TAG (TAG, 有効桁, P種別) VALUES ('RUN', '0', 6)");
 
   for (const std::string kind : {"日報", "月報", "年報"}) {
@@ -171,7 +172,7 @@ TEST_F(SchemaTest, PageQueriesJoinTheLayoutWithTheTagMaster) {
     EXPECT_EQ(rs->Field("項目NO").AsInteger(), 3);
     EXPECT_EQ(rs->Field("TAG_ID").AsInteger(), 2);
     for (const char* heading : {"大項目NO", "中項目NO", "小項目NO", "単位NO"}) {
-      EXPECT_EQ(rs->Field(heading).AsInteger(), 1) << heading;
+      EXPECT_TRUE(rs->Field(heading).IsNull()) << heading;
     }
     rs->MoveNext();
     EXPECT_TRUE(rs->Eof());  // item 2 names a tag that no longer exists

@@ -35,8 +35,9 @@ struct SettingsPaths {
 };
 
 // From [DB] Name: empty means server mode on LX_DataBase of the program
-// folder; otherwise the text is the server's master database, and the data
-// database is LXData.mdb beside it whatever the master file is called.
+// folder; otherwise the text is the server's master database (beneath the
+// program folder when it is not absolute), and the data database is
+// LXData.mdb beside it whatever the master file is called.
 SettingsPaths FormSettingsPaths(const std::string& db_name,
                                 const std::filesystem::path& program_folder);
 // The same from the installation's configuration.

@@ -47,8 +47,9 @@ TEST(FormSettingsPathsTest, Table) {
       // The data database lies beside the master whatever that is called.
       {"/mnt/server/db/Master2.mdb", "/mnt/server/db/Master2.mdb", "/mnt/server/db/LXData.mdb",
        true},
-      // No folder at all: the current folder.
-      {"Velmori.mdb", "Velmori.mdb", "./LXData.mdb", true},
+      // Not absolute: beneath the program folder, never the current folder.
+      {"Velmori.mdb", "/plant/Velmori.mdb", "/plant/LXData.mdb", true},
+      {"server/Velmori.mdb", "/plant/server/Velmori.mdb", "/plant/server/LXData.mdb", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.db_name);

@@ -17,6 +17,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "testsupport/crlf_lines.h"
+#include "testsupport/temp_folder.h"
 
 namespace velmori {
 namespace {
@@ -71,10 +72,12 @@ class AutoprintE2eTest : public ::testing::Test {
                          values);
   }
 
-  int Run(const std::string& now) {
+  // Runs the built program in `working_folder` (the test's own when empty).
+  int Run(const std::string& now, const fs::path& working_folder = "") {
     plant.CloseDatabases();
-    const std::string command =
+    std::string command =
         "VELMORI_NOW='" + now + "' '" + plant.Path("autoprint").string() + "' 2>&1";
+    if (!working_folder.empty()) command = "cd '" + working_folder.string() + "' && " + command;
     const int status = std::system(command.c_str());
     plant.ReopenDatabases();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -173,6 +176,31 @@ TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithAPrinterThatCannotPrint) {
   }
   EXPECT_EQ(refused, 3u) << log;
   EXPECT_EQ(log.find("定時刻印刷に失敗しました"), std::string::npos);
+}
+
+// Started by a scheduler from some other folder, the program still finds
+// its database, writes its files and prints its sheets beneath its own.
+TEST_F(AutoprintE2eTest, FoldersThatAreNotAbsoluteLieBeneathTheProgramFolder) {
+  plant.SetConfig("DB", "Name", "LX_DataBase/Velmori.mdb");
+  plant.SetConfig("File", "Dir", "Export");
+  plant.SetConfig("Teiji", "Flg", "1");
+  plant.SetConfig("5MIN", "FLG", "0");
+  plant.SetConfig("Printer", "Drv", "PDF/");
+  fs::create_directories(plant.Path("PDF"));
+  AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
+  const test::TempFolder elsewhere("velmori-elsewhere");
+
+  ASSERT_EQ(Run("2024/03/05 06:30:00", elsewhere.folder()), 0)
+      << Cp932ToUtf8(plant.Read("LXLOG/20240305.TXT"));
+
+  EXPECT_TRUE(fs::is_empty(elsewhere.folder()));
+  EXPECT_TRUE(fs::is_regular_file(plant.Path("Export/24030401.csv")));
+  size_t pdfs = 0;
+  for (const auto& entry : fs::directory_iterator(plant.Path("PDF"))) {
+    pdfs += entry.path().extension() == ".pdf";
+  }
+  EXPECT_EQ(pdfs, 3u);  // the daily, weekly and half-hour sheets
+  EXPECT_EQ(plant.Read("LXLOG/20240305.TXT"), "");
 }
 
 }  // namespace

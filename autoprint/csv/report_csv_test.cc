@@ -96,6 +96,27 @@ TEST_F(ReportCsvTest, RowLabelsStartAtTheFirstRowAndWrap) {
   }
 }
 
+TEST_F(ReportCsvTest, AHeadingNumberThatIsNullNamesNoHeading) {
+  // Heading 1 has a name here, so a Null read as 1 would show it.
+  plant.master().Execute("UPDATE [大項目情報] SET [名称] = 'なし' WHERE [大項目NO] = 1");
+  plant.master().Execute("UPDATE [M_UNIT] SET [名称] = '－' WHERE [単位NO] = 1");
+  const int64_t one = plant.AddTagWithHeadings({.name = "ONE"}, 1, 1, 1, 1);
+  const int64_t none = plant.AddTag({.name = "NONE"});
+  plant.master().Execute(
+      "UPDATE M_TAG SET [大項目NO] = NULL, [中項目NO] = NULL, [小項目NO] = NULL, "
+      "[単位NO] = NULL WHERE TAG_ID = ?",
+      {none});
+  plant.AddDailyItem(1, 1, one);
+  plant.AddDailyItem(1, 2, none);
+  SetDaily();
+  ExportPeriodCsv(plant.run, plant.CsvPath("d.csv"), 1, At("2024/01/12 09:00:00"));
+  const auto lines = Lines(plant.CsvBytes("d.csv"));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[2], ",なし,,");
+  EXPECT_EQ(lines[5], "時,－,,");
+  EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
 TEST_F(ReportCsvTest, MonthlyFileReadsTheMonthOfTwentySevenDaysAgo) {
   plant.AddHeading("M_UNIT", "単位NO", 2, "kWh");
   const int64_t power = plant.AddTagWithHeadings({.name = "POWER", .pattern = "0"}, 1, 1, 1, 2);

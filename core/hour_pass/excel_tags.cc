@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/config.h"
+#include "core/config_path.h"
 #include "core/error_log.h"
 #include "core/notice.h"
 #include "core/tag_fields.h"
@@ -114,7 +115,7 @@ std::string LinkWorkbookName() {
 }
 
 fs::path LinkWorkbookPath(std::string_view workbook_name) {
-  return ProgramFolder() / "LX_Format" / std::string(workbook_name);
+  return ResolveConfigPath(workbook_name, ProgramFolder() / "LX_Format");
 }
 
 fs::path LinkWorkCopyPath(std::string_view workbook_name) {

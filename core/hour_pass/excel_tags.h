@@ -39,6 +39,8 @@ struct ExcelLinkOptions {
 
 // The workbook's file name from the configuration, read anew each call.
 std::string LinkWorkbookName();
+// The workbook in LX_Format beneath the program folder, or where an
+// absolute name says.
 std::filesystem::path LinkWorkbookPath(std::string_view workbook_name);
 std::filesystem::path LinkWorkCopyPath(std::string_view workbook_name);
 

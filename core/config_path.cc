@@ -1,0 +1,18 @@
+#include "core/config_path.h"
+
+#include "core/config.h"
+#include "platform/program_folder.h"
+
+namespace velmori {
+
+std::string ResolveConfigPath(std::string_view path, const std::filesystem::path& base) {
+  if (path.empty()) return "";
+  const std::filesystem::path p(path);
+  return p.is_absolute() ? std::string(path) : (base / p).string();
+}
+
+std::string ReadConfigPath(std::string_view section, std::string_view key) {
+  return ResolveConfigPath(ReadConfigValue(section, key), ProgramFolder());
+}
+
+}  // namespace velmori
