@@ -245,7 +245,7 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
     master.reset();
     data->Close();
     data.reset();
-    return 0;
+    return run.output_failed ? 1 : 0;
   } catch (const std::exception& e) {
     run.master = nullptr;
     run.data = nullptr;

@@ -36,6 +36,9 @@ class RecordingReports : public ReportPrinters, public ReportExporters {
   RunSettings settings;  // as the last call saw them
   // Runs after each call, e.g. to move the clock on.
   std::function<void()> after_call;
+  // The call that could not make its sheets or file, as a real one tells
+  // the run.
+  std::string failing_call;
 
   void PrintPeriodReport(AutoprintRun& run, DateTime date) override {
     Record("PrintPeriodReport", run, date);
@@ -80,6 +83,7 @@ class RecordingReports : public ReportPrinters, public ReportExporters {
     EXPECT_NE(run.data, nullptr);
     settings = run.settings;
     calls.push_back({name, run.report, when, path, page});
+    if (name == failing_call) run.output_failed = true;
     if (after_call) after_call();
   }
 };
@@ -537,6 +541,22 @@ TEST_F(AutoprintRunTest, CallsAfterMidnightBelongToTheNewDay) {
       a.CsvFolder());
 }
 
+TEST_F(AutoprintRunTest, AFileOrSheetNotMadeCostsNothingElseButTheRunEndsAsAFailure) {
+  a.AddPages("日報", 1);
+  a.SelectPages("日報", {1});
+  a.AddPages("月報", 1);
+  a.SelectPages("月報", {1});
+  ASSERT_EQ(a.Run("2024/03/01 06:30:00"), 0);
+  const size_t whole = a.reports.calls.size();
+  for (const char* failing : {"ExportWeeklyCsv", "PrintHalfHourReport", "ExportPeriodCsv"}) {
+    SCOPED_TRACE(failing);
+    a.reports.calls.clear();
+    a.reports.failing_call = failing;
+    EXPECT_EQ(a.Run("2024/03/01 06:30:00"), 1);
+    EXPECT_EQ(a.reports.calls.size(), whole);
+  }
+}
+
 TEST_F(AutoprintRunTest, APrintEngineThatDoesNotStartIsLoggedForEachSheetAndTheRunGoesOn) {
   a.AddPages("日報", 1);
   a.SelectPages("日報", {1});
@@ -544,7 +564,8 @@ TEST_F(AutoprintRunTest, APrintEngineThatDoesNotStartIsLoggedForEachSheetAndTheR
   engine.init_result = 705;
   SheetPrinters printers(engine);
   SetNowForTest(At("2024/03/05 06:30:00"));
-  ASSERT_EQ(RunAutoprint(printers, a.reports), 0);
+  // The files are made, but the run lacks its sheets: it ends as a failure.
+  ASSERT_EQ(RunAutoprint(printers, a.reports), 1);
 
   EXPECT_EQ(a.reports.calls.size(), 4u);  // the four files of page 1
   EXPECT_EQ(test::CallsStartingWith(engine.calls, "CoTerm()").size(), 4u);

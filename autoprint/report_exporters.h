@@ -3,7 +3,8 @@
 
 // The CSV exporters as the dispatcher calls them: one file of one page
 // each, at the full path the dispatcher built from `now`. They handle
-// their own failures and return normally.
+// their own failures and return normally; a file they could not make
+// marks the run's output as failed.
 
 #include <cstdint>
 #include <string>

@@ -13,6 +13,22 @@ constexpr const char* kFlagFields[4] = {"TOTAL_FLG", "AVE_FLG", "MAX_FLG", "MIN_
 
 }  // namespace
 
+int ItemColumn(const PageItem& item, int16_t page) {
+  const std::string where = "page " + std::to_string(page) + ", 項目NO " +
+                            (item.number.IsNull() ? "Null" : item.number.AsText()) +
+                            " (TAG_ID " + item.tag_id.AsText() + ")";
+  if (item.number.IsNull()) {
+    throw Failure(err::kTypeMismatch, ProgramName(), "Type mismatch: " + where);
+  }
+  const int64_t column = item.number.AsInteger();
+  if (column < 1 || column > kItemColumns) {
+    throw Failure(err::kSubscriptOutOfRange, ProgramName(),
+                  "Subscript out of range: " + where + " is no column from 1 to " +
+                      std::to_string(kItemColumns));
+  }
+  return static_cast<int>(column);
+}
+
 db::Database& OpenedDatabase(db::Database* database, const char* which) {
   if (database == nullptr) {
     throw Failure(err::kInvalidProcedureCall, ProgramName(),

@@ -36,6 +36,13 @@ struct PageItem {
   bool KindIs(TagKind kind) const { return !tag_kind.IsNull() && tag_kind.AsInteger() == kind; }
 };
 
+// The column of an item on a sheet and in a grid-built file: its 項目NO,
+// 1 to kItemColumns. Any other number is a fault of the master, a Failure
+// (err::kSubscriptOutOfRange; a Null number err::kTypeMismatch) whose text
+// names the page, the item and its tag, so the log line says where to look.
+inline constexpr int kItemColumns = 15;
+int ItemColumn(const PageItem& item, int16_t page);
+
 // The database behind one of the run's handles; a handle the dispatcher
 // has not opened is a Failure, as any other database that cannot be read.
 db::Database& OpenedDatabase(db::Database* database, const char* which);

@@ -8,8 +8,8 @@
 //
 // A printer has no failure handling of its own: what it throws ends the
 // run through the dispatcher's handler. A print engine that does not start
-// is the one exception: the printer tells it (box and error log) and
-// returns, and the run goes on.
+// or a job it cannot deliver is the one exception: it is told (box and
+// error log), the run's output is marked as failed, and the run goes on.
 
 #include "autoprint/report_state.h"
 #include "platform/datetime.h"

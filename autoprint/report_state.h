@@ -52,6 +52,10 @@ struct AutoprintRun {
   CurrentReport report;
   db::Database* master = nullptr;
   db::Database* data = nullptr;
+  // Set when a sheet or CSV file could not be made. Its failure is logged
+  // and the run goes on with the others, but the run does not end as a
+  // whole one.
+  bool output_failed = false;
 };
 
 }  // namespace velmori

@@ -161,7 +161,8 @@ TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithAPrinterThatCannotPrint) {
   for (int i = 0; i <= 1440; ++i) minutes["FLOW"][i] = 7.0;
   plant.WriteRawDay(MakeDateTime(2024, 3, 4), minutes);
 
-  ASSERT_EQ(Run("2024/03/05 06:30:00"), 0);
+  // The files are made, but without their sheets the run is a failure.
+  ASSERT_EQ(Run("2024/03/05 06:30:00"), 1);
 
   EXPECT_EQ(CsvFiles(), (std::set<std::string>{"24030401.csv", "W_24030401.csv",
                                                "30Min_24030401.csv", "F_24030401.csv"}));
@@ -176,6 +177,21 @@ TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithAPrinterThatCannotPrint) {
   }
   EXPECT_EQ(refused, 3u) << log;
   EXPECT_EQ(log.find("定時刻印刷に失敗しました"), std::string::npos);
+}
+
+TEST_F(AutoprintE2eTest, AFileThatCannotBeMadeCostsItAloneButTheRunFails) {
+  AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
+  fs::create_directories(plant.Path("CSV/W_24030401.csv"));  // a folder where the file goes
+
+  ASSERT_EQ(Run("2024/03/05 06:30:00"), 1);
+
+  EXPECT_TRUE(fs::is_directory(plant.Path("CSV/W_24030401.csv")));
+  for (const char* made : {"24030401.csv", "30Min_24030401.csv", "5Min_24030401.csv"}) {
+    EXPECT_TRUE(fs::is_regular_file(plant.Path(std::string("CSV/") + made))) << made;
+  }
+  const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240305.TXT"));
+  EXPECT_NE(log.find("週報データCSV出力エラー"), std::string::npos) << log;
+  EXPECT_EQ(log.find("定時刻印刷に失敗しました"), std::string::npos) << log;
 }
 
 // Started by a scheduler from some other folder, the program still finds

@@ -2,25 +2,29 @@
 #define VELMORI_AUTOPRINT_CSV_CONTAIN_FAILURE_H_
 
 // An exporter never lets a failure reach the dispatcher: a broken file of
-// one page must not cost the run its other files.
+// one page must not cost the run its other files. The run remembers it,
+// so it does not end as if every file had been made.
 
 #include <exception>
 
+#include "autoprint/report_state.h"
 #include "core/error_log.h"
 #include "platform/error.h"
 
 namespace velmori {
 
 // Runs `work`; a failure inside it is handed to `report` instead of being
-// thrown on. Anything that is not a Failure is reported as one, with the
-// program's name as its source.
+// thrown on, and marks the run's output as failed. Anything that is not a
+// Failure is reported as one, with the program's name as its source.
 template <typename Work, typename Report>
-void ContainFailure(Work&& work, Report&& report) {
+void ContainFailure(AutoprintRun& run, Work&& work, Report&& report) {
   try {
     work();
   } catch (const Failure& failure) {
+    run.output_failed = true;
     report(failure);
   } catch (const std::exception& e) {
+    run.output_failed = true;
     report(Failure(err::kApplicationDefined, ProgramName(), e.what()));
   }
 }

@@ -18,15 +18,6 @@ std::string GridCell(const std::string& text, bool free_text, int16_t digit_grou
 
 }  // namespace
 
-int GridColumn(const TextGrid& grid, const PageItem& item) {
-  const int64_t number = item.number.AsInteger();
-  if (number < 0 || number >= grid.cols()) {
-    throw Failure(err::kSubscriptOutOfRange, ProgramName(),
-                  "item number " + std::to_string(number) + " is no column of the grid");
-  }
-  return static_cast<int>(number);
-}
-
 void FillGridHeadings(TextGrid& grid, int column, const PageItem& item,
                       HeadingLookups& headings) {
   for (int level = 0; level < kGridHeadingRows; ++level) {
@@ -47,12 +38,14 @@ std::vector<std::string> GridCsvLines(std::string_view title, std::string_view p
   return lines;
 }
 
-void WriteGridCsv(const std::string& path, std::string_view title, std::string_view period,
-                  const TextGrid& grid, int16_t digit_grouping, std::string_view failure_message) {
+void WriteGridCsv(AutoprintRun& run, const std::string& path, std::string_view title,
+                  const TextGrid& grid, std::string_view failure_message) {
   ContainFailure(
+      run,
       [&] {
         CsvFile file;
-        for (const std::string& line : GridCsvLines(title, period, grid, digit_grouping)) {
+        for (const std::string& line : GridCsvLines(title, run.report.period_title, grid,
+                                                    run.settings.digit_grouping)) {
           file.AddLine(line);
         }
         file.Save(path);

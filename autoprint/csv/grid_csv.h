@@ -18,16 +18,13 @@
 #include <vector>
 
 #include "autoprint/report_page.h"
+#include "autoprint/report_state.h"
 #include "autoprint/csv/text_grid.h"
 
 namespace velmori {
 
-inline constexpr int kGridColumns = 16;
+inline constexpr int kGridColumns = kItemColumns + 1;  // the labels and one per item
 inline constexpr int kGridHeadingRows = 4;
-
-// The column of an item: its 項目NO. A number that is no column of the
-// grid is a Failure (err::kSubscriptOutOfRange).
-int GridColumn(const TextGrid& grid, const PageItem& item);
 
 // Rows 0 to 3 of the item's column: its heading names and unit name.
 void FillGridHeadings(TextGrid& grid, int column, const PageItem& item,
@@ -37,10 +34,11 @@ void FillGridHeadings(TextGrid& grid, int column, const PageItem& item,
 std::vector<std::string> GridCsvLines(std::string_view title, std::string_view period,
                                       const TextGrid& grid, int16_t digit_grouping);
 
-// Writes the file at `path`. A failure is logged with `failure_message`
-// and the error line; it does not reach the caller, and no file is left.
-void WriteGridCsv(const std::string& path, std::string_view title, std::string_view period,
-                  const TextGrid& grid, int16_t digit_grouping, std::string_view failure_message);
+// Writes the file at `path`, with the run's period line and digit
+// grouping. A failure is logged with `failure_message` and the error line;
+// it does not reach the caller, and no file is left.
+void WriteGridCsv(AutoprintRun& run, const std::string& path, std::string_view title,
+                  const TextGrid& grid, std::string_view failure_message);
 
 }  // namespace velmori
 

@@ -81,14 +81,14 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
 }  // namespace
 
 void ExportHalfHourCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
-  ContainFailure([&] { WriteIntervalCsv(run, path, page, now, 30); },
+  ContainFailure(run, [&] { WriteIntervalCsv(run, path, page, now, 30); },
                  [](const Failure& failure) {
                    ReportRunFailure("30分CSVファイル作成エラー", failure);
                  });
 }
 
 void ExportFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
-  ContainFailure([&] { WriteIntervalCsv(run, path, page, now, 5); },
+  ContainFailure(run, [&] { WriteIntervalCsv(run, path, page, now, 5); },
                  [](const Failure& failure) {
                    ReportRunFailure("5分CSVファイル作成エラー", failure);
                  });

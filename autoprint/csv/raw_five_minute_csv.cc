@@ -59,10 +59,10 @@ TextGrid LayOutGrid(int slots) {
   return grid;
 }
 
-RawColumn ColumnOf(TextGrid& grid, const PageItem& item, db::Recordset& tags,
+RawColumn ColumnOf(TextGrid& grid, const PageItem& item, int16_t page, db::Recordset& tags,
                    HeadingLookups& headings) {
   RawColumn c;
-  c.column = GridColumn(grid, item);
+  c.column = ItemColumn(item, page);
   FillGridHeadings(grid, c.column, item, headings);
   tags.FindFirst("TAG_ID", db::Value(item.TagId()));
   // An item whose tag is gone has nothing to show: its cells stay empty.
@@ -119,7 +119,9 @@ void FillRawFiveMinuteGrid(AutoprintRun& run, int16_t page, DateTime now,
   const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
 
   std::vector<RawColumn> columns;
-  for (const PageItem& item : items) columns.push_back(ColumnOf(sheet.grid, item, *tags, headings));
+  for (const PageItem& item : items) {
+    columns.push_back(ColumnOf(sheet.grid, item, page, *tags, headings));
+  }
   tags->Close();
 
   // One pass over the file serves every column of the page.
@@ -140,6 +142,7 @@ void ExportRawFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t 
                             DateTime now) {
   std::optional<RawSheet> sheet;
   ContainFailure(
+      run,
       [&] {
         const auto raw_file = RawDataFilePath(ProgramFolder(), AddDays(DateOnly(now), -1));
         std::error_code ec;
@@ -154,8 +157,7 @@ void ExportRawFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t 
       },
       [](const Failure& failure) { ReportRunFailure(kRawFailure, failure); });
   if (!sheet) return;
-  WriteGridCsv(path, sheet->title, run.report.period_title, sheet->grid,
-               run.settings.digit_grouping, kRawFailure);
+  WriteGridCsv(run, path, sheet->title, sheet->grid, kRawFailure);
 }
 
 }  // namespace velmori

@@ -138,6 +138,8 @@ TEST_F(RawFiveMinuteCsvTest, AFailedFillWritesNoFileAndIsLogged) {
             std::string::npos)
       << log[0];
   EXPECT_NE(log[1].find("ｴﾗｰ番号  9"), std::string::npos) << log[1];
+  EXPECT_NE(log[1].find("page 1, 項目NO 16"), std::string::npos) << log[1];
+  EXPECT_TRUE(plant.run.output_failed);
 }
 
 TEST(RawSlotValueTest, CountersShowTheirIncrease) {

@@ -95,7 +95,7 @@ void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, Da
 }  // namespace
 
 void ExportPeriodCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
-  ContainFailure([&] { WriteReportCsv(run, path, page, now); },
+  ContainFailure(run, [&] { WriteReportCsv(run, path, page, now); },
                  [](const Failure& failure) { ReportRunFailure("CSVファイル作成エラー", failure); });
 }
 

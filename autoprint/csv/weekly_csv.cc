@@ -61,7 +61,7 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
   const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
 
   for (const PageItem& item : items) {
-    const int column = GridColumn(grid, item);
+    const int column = ItemColumn(item, page);
     FillGridHeadings(grid, column, item, headings);
     WeekStats week;
     for (int i = 1; i <= days; ++i) {
@@ -89,13 +89,12 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
 
 void ExportWeeklyCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
   std::optional<WeeklySheet> sheet;
-  ContainFailure([&] { sheet.emplace(BuildWeeklySheet(run, page, now)); },
+  ContainFailure(run, [&] { sheet.emplace(BuildWeeklySheet(run, page, now)); },
                  [](const Failure& failure) {
                    ShowBatchNotice(std::string(kWeeklyFailure) + "！ " + FailureDetail(failure));
                  });
   if (!sheet) return;
-  WriteGridCsv(path, sheet->title, run.report.period_title, sheet->grid,
-               run.settings.digit_grouping, kWeeklyFailure);
+  WriteGridCsv(run, path, sheet->title, sheet->grid, kWeeklyFailure);
 }
 
 }  // namespace velmori

@@ -164,6 +164,10 @@ TEST_F(WeeklyCsvTest, ABuildFailureShowsTheBoxAndWritesNoFile) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("    週報データCSV出力エラー！ ｴﾗｰ番号  9"), std::string::npos) << log[0];
   EXPECT_NE(log[0].find(" でｴﾗｰが発生しました。\r"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("page 1, 項目NO 16 (TAG_ID " + std::to_string(tag) + ")"),
+            std::string::npos)
+      << log[0];
+  EXPECT_TRUE(plant.run.output_failed);
 }
 
 TEST_F(WeeklyCsvTest, AWriterFailureIsLoggedWithoutABox) {
@@ -175,6 +179,7 @@ TEST_F(WeeklyCsvTest, AWriterFailureIsLoggedWithoutABox) {
   EXPECT_NE(log[0].find("    週報データCSV出力エラー   Value:   Index:999"), std::string::npos)
       << log[0];
   EXPECT_NE(log[1].find("ｴﾗｰ番号  76"), std::string::npos) << log[1];
+  EXPECT_TRUE(plant.run.output_failed);
 }
 
 }  // namespace

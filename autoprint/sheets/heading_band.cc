@@ -5,7 +5,7 @@
 namespace velmori {
 namespace {
 
-constexpr int kBandColumns = 15;
+constexpr int kBandColumns = kItemColumns;
 constexpr int32_t kCentred = 3;
 
 }  // namespace

@@ -8,14 +8,14 @@
 #include <array>
 #include <string>
 
+#include "autoprint/report_page.h"
 #include "autoprint/sheets/sheet_canvas.h"
 
 namespace velmori {
 
 // The major-item name of each column, at column - 1; "" where a column has
-// no item or its major item was not found. Columns 1 to 15 form the band;
-// the sixteenth place only keeps a stray column number from failing.
-using MajorItemNames = std::array<std::string, 16>;
+// no item or its major item was not found. Columns 1 to 15 form the band.
+using MajorItemNames = std::array<std::string, kItemColumns>;
 
 // Draws the band of one sheet from the left edges of M_KOMOKU1 to
 // M_KOMOKU15. Only equal neighbours merge; empty names form groups like

@@ -91,7 +91,7 @@ class IntervalContent : public SheetContent {
 
 }  // namespace
 
-void PrintIntervalSheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+void PrintIntervalSheets(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun& run,
                          DateTime report_date, int slot_minutes) {
   IntervalContent content(run, report_date, slot_minutes);
   const SheetJob job = {"DFmt", slot_minutes == 30 ? "30分報" : "5分報", "日報出力ページ",

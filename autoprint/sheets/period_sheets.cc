@@ -66,7 +66,7 @@ class PeriodContent : public SheetContent {
 
 }  // namespace
 
-void PrintPeriodSheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+void PrintPeriodSheets(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun& run,
                        DateTime report_date) {
   const PeriodKind kind = KindOf(run.report.kind);
   db::Database& data_db = OpenedDatabase(run.data, "data");

@@ -10,6 +10,7 @@
 #include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_frame.h"
 #include "autoprint/sheets/sheet_printers.h"
+#include "platform/error.h"
 
 namespace velmori {
 namespace {
@@ -347,6 +348,38 @@ TEST_F(PeriodSheetsTest, AJobThatDoesNotStartIsToldLoggedAndEnded) {
   EXPECT_NE(plant.TodaysLogText().find("プリンタエラー　エラーNO:1007   Value:   Index:999"),
             std::string::npos)
       << plant.TodaysLogText();
+  EXPECT_TRUE(plant.run.output_failed);
+}
+
+TEST_F(PeriodSheetsTest, AJobTheEngineCannotDeliverMarksTheRunsOutputAsFailed) {
+  ListPages(kDaily, {1});
+  SetReport(kDaily, 24, 1, 1);
+  Print(At("2024/03/04 06:30:00"));
+  EXPECT_FALSE(plant.run.output_failed);
+  engine.term_result = 709;  // the engine has logged why
+  Print(At("2024/03/04 06:30:00"));
+  EXPECT_TRUE(plant.run.output_failed);
+}
+
+TEST_F(PeriodSheetsTest, AnItemOutsideTheColumnsNamesItsPageAndItem) {
+  ListPages(kDaily, {1, 2});
+  SetReport(kDaily, 24, 1, 2);
+  const int64_t tag = plant.AddTag({.name = "T"});
+  plant.AddDailyItem(1, 15, tag);  // the last column prints
+  for (int number : {16, 0}) {
+    SCOPED_TRACE(number);
+    plant.master().Execute("DELETE FROM 日報情報 WHERE ページNO = 2");
+    plant.AddDailyItem(2, number, tag);
+    try {
+      Print(At("2024/03/04 06:30:00"));
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), err::kSubscriptOutOfRange);
+      const std::string where =
+          "page 2, 項目NO " + std::to_string(number) + " (TAG_ID " + std::to_string(tag) + ")";
+      EXPECT_NE(f.description().find(where), std::string::npos) << f.description();
+    }
+  }
 }
 
 TEST_F(PeriodSheetsTest, APaperWithoutLayoutsGivesTheEngineNoLayout) {

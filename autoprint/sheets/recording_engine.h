@@ -39,6 +39,7 @@ class RecordingEngine : public PrintEngine {
  public:
   std::vector<std::string> calls;
   int32_t init_result = 0;
+  int32_t term_result = 0;  // what CoTerm answers: not 0, the job was not delivered
 
   int32_t CoSetPrinterDriver(int32_t fields, int32_t orientation, int32_t paper, int32_t length,
                              int32_t width, int32_t scale, int32_t copies,
@@ -98,7 +99,7 @@ class RecordingEngine : public PrintEngine {
   }
   int32_t CoTerm() override {
     calls.push_back("CoTerm()");
-    return 0;
+    return term_result;
   }
 
   // The calls of each sheet, CoPrintForm to CoPrintOut.

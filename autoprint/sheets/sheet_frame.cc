@@ -24,17 +24,6 @@ constexpr int32_t kDefaultSource = 256;
 // The seal boxes and their title lines are drawn with this width.
 constexpr int32_t kSheetLineWidth = 10;
 
-// The column of an item, 1 to 15 on every layout. A sixteenth still has a
-// place among the major names, outside the band; any other number is a
-// fault of the master that ends the run.
-int ItemColumn(const PageItem& item) {
-  const int64_t column = item.number.AsInteger();
-  if (column < 1 || column > static_cast<int64_t>(MajorItemNames().size())) {
-    throw Failure(err::kSubscriptOutOfRange, ProgramName(), "Subscript out of range");
-  }
-  return static_cast<int>(column);
-}
-
 }  // namespace
 
 std::string PrinterErrorText(int32_t result) {
@@ -49,7 +38,7 @@ std::string DateHeading(ReportKind report_kind, DateTime report_date, const RunS
   return heading;
 }
 
-SheetFrame::SheetFrame(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+SheetFrame::SheetFrame(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun& run,
                        const SheetJob& job, DateTime report_date)
     : engine_(engine),
       metrics_(metrics),
@@ -96,6 +85,7 @@ bool SheetFrame::StartEngine() {
   // Also logged: on an unattended machine nobody may see the box.
   ShowBatchNotice(PrinterErrorText(result), "");
   engine_.CoTerm();
+  run_.output_failed = true;
   return false;
 }
 
@@ -113,7 +103,7 @@ void SheetFrame::PrintPages(SheetContent& content) {
       PrintSheet(content, page, title, sheet);
     }
   }
-  engine_.CoTerm();
+  if (engine_.CoTerm() != 0) run_.output_failed = true;
 }
 
 void SheetFrame::Run(SheetContent& content) {
@@ -140,7 +130,9 @@ void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::stri
   const std::vector<PageItem> items = ReadPageItems(master, run_.report.page_query, page);
   MajorItemNames names;
   for (const PageItem& item : items) {
-    const int column = ItemColumn(item);
+    // A number outside the layout's columns is a fault of the master that
+    // ends the run.
+    const int column = ItemColumn(item, page);
     const std::string c = std::to_string(column);
     // A heading that is not found leaves its field as the layout has it.
     if (auto major = headings.Find(0, item.heading[0])) names[column - 1] = *major;

@@ -55,7 +55,7 @@ class SheetFrame {
  public:
   // `metrics` are the printer's own: a paper size without layouts leaves
   // them as an earlier call set them.
-  SheetFrame(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+  SheetFrame(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun& run,
              const SheetJob& job, DateTime report_date);
 
   // The paper's metrics, layout path and date heading, and the paper
@@ -63,10 +63,12 @@ class SheetFrame {
   // them: the empty layout path makes the engine refuse the job.
   void SetUpPaper();
   // Starts the job. When the engine refuses, the printer error is shown
-  // and logged, the job ended, and false returned: nothing is printed.
+  // and logged, the job ended, the run's output marked as failed, and
+  // false returned: nothing is printed.
   bool StartEngine();
   // The sheets of every page from 1 to page_count that the print list
-  // holds, then the end of the job.
+  // holds, then the end of the job. A job the engine cannot deliver (it
+  // logs why) marks the run's output as failed.
   void PrintPages(SheetContent& content);
 
   // SetUpPaper, StartEngine and PrintPages.
@@ -78,7 +80,7 @@ class SheetFrame {
 
   PrintEngine& engine_;
   LayoutMetrics& metrics_;
-  const AutoprintRun& run_;
+  AutoprintRun& run_;
   const SheetJob& job_;
   DateTime report_date_;
   std::string layout_path_;

@@ -76,7 +76,7 @@ class WeeklyContent : public SheetContent {
 
 }  // namespace
 
-void PrintWeeklySheets(PrintEngine& engine, LayoutMetrics& metrics, const AutoprintRun& run,
+void PrintWeeklySheets(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun& run,
                        DateTime report_date) {
   SheetFrame frame(engine, metrics, run, kWeeklyJob, report_date);
   WeeklyContent content(run, report_date);
