@@ -228,9 +228,10 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
   std::unique_ptr<Database> master, data;
   try {
     const std::string master_path = MasterDbPath();
-    master = Database::Open(master_path);
+    // The run only reads, so a database folder it may not write serves it.
+    master = Database::OpenReadOnly(master_path);
     run.master = master.get();
-    data = Database::Open(FormDataDbPath(master_path));
+    data = Database::OpenReadOnly(FormDataDbPath(master_path));
     run.data = data.get();
     run.settings = ReadRunSettings();
 

@@ -21,12 +21,12 @@ namespace velmori {
 // The phase text of every failure that ends a run.
 inline constexpr char kAutoprintPhaseText[] = "定時刻印刷に失敗しました";
 
-// One run. Any failure of the run itself or of a printer closes the
-// databases, writes the two lines of ReportRunFailure and ends the run:
-// nothing after the failing step is made. A sheet or file that could not
-// be made is logged where it failed and the run goes on. Returns the
-// process exit status: 0 after a whole run, 1 after a run that ended by a
-// failure or lacks a sheet or file.
+// One run, reading the databases only. Any failure of the run itself or
+// of a printer closes the databases, writes the two lines of
+// ReportRunFailure and ends the run: nothing after the failing step is
+// made. A sheet or file that could not be made is logged where it failed
+// and the run goes on. Returns the process exit status: 0 after a whole
+// run, 1 after a run that ended by a failure or lacks a sheet or file.
 int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters);
 
 }  // namespace velmori

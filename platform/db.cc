@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "platform/db_connection.h"
@@ -71,10 +72,12 @@ void NoticeIfOnNetwork(const std::string& path) {
 }
 
 // An engine handle on an existing file, set to wait for other programs.
-std::shared_ptr<Connection> Connect(const std::string& path, const char* source) {
+// `name` is the path, or the file's URI when `flags` hold SQLITE_OPEN_URI.
+std::shared_ptr<Connection> Connect(const std::string& path, const std::string& name, int flags,
+                                    const char* source) {
   auto conn = std::make_shared<Connection>();
   conn->path = path;
-  int rc = sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &conn->db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = conn->db != nullptr ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc);
     conn->Close();
@@ -84,6 +87,43 @@ std::shared_ptr<Connection> Connect(const std::string& path, const char* source)
   sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
   NoticeIfOnNetwork(path);
   return conn;
+}
+
+std::shared_ptr<Connection> Connect(const std::string& path, const char* source) {
+  return Connect(path, path, SQLITE_OPEN_READWRITE, source);
+}
+
+std::function<bool(const std::string&)>& FolderWritableProbe() {
+  static std::function<bool(const std::string&)> probe;
+  return probe;
+}
+
+bool FolderWritable(const std::string& folder) {
+  if (FolderWritableProbe()) return FolderWritableProbe()(folder);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The engine's URI of a file, with the characters that mean something in
+// a URI escaped so that any path names its own file.
+std::string FileUri(const std::filesystem::path& absolute, const std::string& parameters) {
+  std::string uri = "file://";
+  for (char c : absolute.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[c & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + parameters;
+}
+
+// A write-ahead log beside the file that holds rows the file does not.
+bool HoldsALog(const std::string& path) {
+  struct stat st;
+  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
 }
 
 void Exec(Connection& conn, const std::string& sql, const char* source) {
@@ -153,7 +193,10 @@ Database::Database(std::shared_ptr<Connection> conn, std::string path)
 
 Database::~Database() { conn_->Close(); }
 
-std::unique_ptr<Database> Database::Open(const std::string& path) {
+namespace {
+
+// What Open and OpenReadOnly ask of the file before the engine sees it.
+void CheckDatabaseFile(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
@@ -168,18 +211,53 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
   if (st.st_size == 0)
     throw Failure(err::kDbNotDatabase, kDatabaseSource,
                   "Unrecognized database format '" + path + "'.");
-  std::shared_ptr<Connection> conn = Connect(path, kDatabaseSource);
-  // The engine reads the file lazily; a first look at its schema tells a
-  // database from any other file.
+}
+
+// The engine reads the file lazily; a first look at its schema tells a
+// database from any other file.
+void ConfirmDatabase(Connection& conn, const std::string& path) {
   try {
-    Exec(*conn, "SELECT count(*) FROM sqlite_schema", kDatabaseSource);
+    Exec(conn, "SELECT count(*) FROM sqlite_schema", kDatabaseSource);
   } catch (const Failure& f) {
     if (f.number() == err::kDbNotDatabase)
       throw Failure(err::kDbNotDatabase, kDatabaseSource,
                     "Unrecognized database format '" + path + "'.");
     throw;
   }
+}
+
+}  // namespace
+
+void SetFolderWritableProbeForTest(std::function<bool(const std::string& folder)> probe) {
+  FolderWritableProbe() = std::move(probe);
+}
+
+std::unique_ptr<Database> Database::Open(const std::string& path) {
+  CheckDatabaseFile(path);
+  std::shared_ptr<Connection> conn = Connect(path, kDatabaseSource);
+  ConfirmDatabase(*conn, path);
   ShareWithOtherPrograms(*conn);
+  return std::unique_ptr<Database>(new Database(std::move(conn), path));
+}
+
+std::unique_ptr<Database> Database::OpenReadOnly(const std::string& path) {
+  CheckDatabaseFile(path);
+  const std::filesystem::path absolute = std::filesystem::absolute(path);
+  std::shared_ptr<Connection> conn;
+  if (FolderWritable(absolute.parent_path().string())) {
+    // Shared as Open shares it, so that the last program to close the
+    // file still takes the side files away.
+    conn = Connect(path, kDatabaseSource);
+  } else {
+    // Reading a file in write-ahead mode takes side files beside it, which
+    // this folder cannot take; the file alone then holds every row, unless
+    // a log is already there.
+    const char* parameters = HoldsALog(absolute.string()) ? "mode=ro" : "mode=ro&immutable=1";
+    conn = Connect(path, FileUri(absolute, parameters), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                   kDatabaseSource);
+  }
+  ConfirmDatabase(*conn, path);
+  Exec(*conn, "PRAGMA query_only = ON", kDatabaseSource);
   return std::unique_ptr<Database>(new Database(std::move(conn), path));
 }
 

@@ -191,6 +191,11 @@ struct FieldDef {
 // among the processes of one host only, so the programs log the fact.
 void SetNetworkDatabaseNotice(std::function<void(const std::string& path)> notice);
 
+// Makes OpenReadOnly ask `probe` whether a folder can be written, in place
+// of the file system (which lets the superuser write into any folder); an
+// empty function asks the file system again.
+void SetFolderWritableProbeForTest(std::function<bool(const std::string& folder)> probe);
+
 class Database {
  public:
   ~Database();
@@ -200,6 +205,14 @@ class Database {
   // Opens an existing database file, shared, for reading and writing.
   // A missing file fails with 3024, a file that is no database with 3343.
   static std::unique_ptr<Database> Open(const std::string& path);
+  // Opens an existing database file for reading only: a write through it
+  // fails. Where the file's folder can be written it is shared as Open
+  // shares it. Where it cannot, the side files of the write-ahead log
+  // cannot be made either, so the file is read as it stands, without them
+  // and without locks, as a file nobody changes meanwhile; a log that
+  // already lies beside it holds rows the file does not, and is read
+  // through the side files that are there. Fails as Open does.
+  static std::unique_ptr<Database> OpenReadOnly(const std::string& path);
   // Makes a new, empty database file; fails if the file exists.
   static std::unique_ptr<Database> Create(const std::string& path);
   // Copies a database into a new compacted file (which must not exist).

@@ -1,6 +1,7 @@
 #include "platform/db.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -517,6 +518,106 @@ TEST_F(DbTest, ClosedDatabaseRefusesWrites) {
   ExpectFailure(err::kDbGeneric, [&] { db_->OpenRecordset("D_DDAT"); }, {"closed"});
   rs->Close();
   ExpectFailure(err::kDbGeneric, [&] { rs->MoveFirst(); }, {"closed"});
+}
+
+// A reader that may not write the database's folder: the side files of
+// the write-ahead log cannot be made there, and the superuser could make
+// them anyway, so the layer's look at the folder is answered here.
+class ReadOnlyFolderTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    db_->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1) VALUES (1, '2024/1/5', '7')");
+    SetFolderWritableProbeForTest([this](const std::string& folder) {
+      asked_ = folder;
+      return writable_;
+    });
+  }
+  void TearDown() override {
+    SetFolderWritableProbeForTest(nullptr);
+    DbTest::TearDown();
+  }
+  // Names in the database's folder besides the file itself.
+  std::vector<std::string> SideFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().filename() != "LXData.mdb") names.push_back(entry.path().filename());
+    }
+    return names;
+  }
+
+  bool writable_ = false;
+  std::string asked_;
+};
+
+TEST_F(ReadOnlyFolderTest, TheFileIsReadAsItStandsWithoutSideFiles) {
+  db_.reset();  // the last writer gone: the file holds every row
+  ASSERT_EQ(SideFiles(), std::vector<std::string>{});
+  auto db = Database::OpenReadOnly(path_);
+  EXPECT_EQ(asked_, dir_.string());
+  EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT WHERE DATA_1 = '7'"), 1);
+  EXPECT_EQ(SideFiles(), std::vector<std::string>{});
+  EXPECT_THROW(db->Execute("DELETE FROM D_DDAT"), Failure);
+  db->Close();
+  EXPECT_EQ(SideFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ReadOnlyFolderTest, ALogBesideTheFileIsReadWithIt) {
+  // The writer still holds the database: its rows are in the log only.
+  db_->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1) VALUES (2, '2024/1/5', '8')");
+  ASSERT_GT(fs::file_size(path_ + "-wal"), 0u);
+  auto db = Database::OpenReadOnly(path_);
+  EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT"), 2);
+}
+
+TEST_F(ReadOnlyFolderTest, AWritableFolderIsSharedAsEver) {
+  writable_ = true;
+  auto db = Database::OpenReadOnly(path_);
+  db_->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1) VALUES (2, '2024/1/5', '8')");
+  EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT"), 2);  // another program's row, seen at once
+  EXPECT_THROW(db->Execute("DELETE FROM D_DDAT"), Failure);
+  ExpectFailure(err::kDbCannotOpen, [&] { Database::OpenReadOnly(path_ + "x"); });
+  // The reader, last to close the file, takes the side files away.
+  db_.reset();
+  db->Close();
+  EXPECT_EQ(SideFiles(), std::vector<std::string>{});
+  EXPECT_EQ(Count(*Database::Open(path_), "SELECT * FROM D_DDAT"), 2);
+}
+
+// The same without the answer from the test: an account that may not write
+// the folder (for the superuser, a child that gives up its rights first).
+TEST_F(ReadOnlyFolderTest, AnAccountThatMayNotWriteTheFolderReadsIt) {
+  SetFolderWritableProbeForTest(nullptr);
+  db_.reset();  // no engine handle may cross a fork
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read);
+  const bool root = geteuid() == 0;
+  if (!root) fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (root && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(2);
+    }
+    if (access(path_.c_str(), R_OK) != 0) _exit(77);  // a folder on the way is closed to us
+    if (access(dir_.c_str(), W_OK) == 0) _exit(3);
+    try {
+      auto db = Database::OpenReadOnly(path_);
+      _exit(Count(*db, "SELECT * FROM D_DDAT") == 1 && SideFiles().empty() ? 0 : 4);
+    } catch (const std::exception& e) {
+      fprintf(stderr, "%s\n", e.what());
+      _exit(1);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the temporary folder is closed to others";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Two programs writing the same file at the same time both succeed: the

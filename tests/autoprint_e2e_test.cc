@@ -2,7 +2,10 @@
 // morning after a day of data: the CSV files of the selected pages land in
 // the configured folder, named by the day, month and year they report.
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +82,52 @@ class AutoprintE2eTest : public ::testing::Test {
         "VELMORI_NOW='" + now + "' '" + plant.Path("autoprint").string() + "' 2>&1";
     if (!working_folder.empty()) command = "cd '" + working_folder.string() + "' && " + command;
     const int status = std::system(command.c_str());
+    plant.ReopenDatabases();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs the built program as an account that may not write the database
+  // folder: for the superuser, whom no folder's mode stops, another account
+  // that owns everything of the installation but that folder.
+  int RunWithoutWritingTheDatabaseFolder(const std::string& now) {
+    plant.CloseDatabases();
+    const fs::path databases = plant.Path("LX_DataBase");
+    const bool root = geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    if (root) {
+      for (const auto& entry : fs::recursive_directory_iterator(plant.folder())) {
+        if (entry.path().string().starts_with(databases.string())) continue;
+        EXPECT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+      }
+      EXPECT_EQ(chown(plant.folder().c_str(), kNobody, kNobody), 0);
+      fs::permissions(databases, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+      for (const auto& entry : fs::directory_iterator(databases)) {
+        fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
+      }
+    } else {
+      fs::permissions(databases, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const std::string program = plant.Path("autoprint").string();
+    const std::string clock = "VELMORI_NOW=" + now;
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(clock.c_str()));
+    env.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+      if (root && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+        _exit(126);
+      }
+      if (access(program.c_str(), X_OK) != 0) _exit(77);  // a folder on the way is closed
+      execve(program.c_str(), argv, env.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::permissions(databases, fs::perms::owner_write, fs::perm_options::add);
     plant.ReopenDatabases();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -216,6 +265,16 @@ TEST_F(AutoprintE2eTest, FoldersThatAreNotAbsoluteLieBeneathTheProgramFolder) {
     pdfs += entry.path().extension() == ".pdf";
   }
   EXPECT_EQ(pdfs, 3u);  // the daily, weekly and half-hour sheets
+  EXPECT_EQ(plant.Read("LXLOG/20240305.TXT"), "");
+}
+
+TEST_F(AutoprintE2eTest, ADatabaseFolderItMayNotWriteStillServesTheRun) {
+  AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
+  const int status = RunWithoutWritingTheDatabaseFolder("2024/03/05 06:30:00");
+  if (status == 77) GTEST_SKIP() << "the temporary folder is closed to other accounts";
+
+  EXPECT_EQ(status, 0) << Cp932ToUtf8(plant.Read("LXLOG/20240305.TXT"));
+  EXPECT_EQ(CsvLines("24030401.csv").at(6), "08:00,1.0,,");
   EXPECT_EQ(plant.Read("LXLOG/20240305.TXT"), "");
 }
 
