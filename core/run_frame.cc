@@ -5,6 +5,7 @@
 #include "core/error_log.h"
 #include "core/running_flag.h"
 #include "platform/error.h"
+#include "platform/format.h"
 
 namespace velmori {
 
@@ -67,7 +68,29 @@ DateTime ArgumentDateTime(const std::string& argument) {
   if (!ParseDateTime(argument, &t)) {
     throw Failure(err::kTypeMismatch, ProgramName(), "型が一致しません。 (" + argument + ")");
   }
+  const int year = ToCivil(t).year;
+  if (year < kFirstArgumentYear || year > kLastArgumentYear) {
+    throw Failure(err::kTypeMismatch, ProgramName(),
+                  "型が一致しません。 (" + argument + " : 年は " +
+                      std::to_string(kFirstArgumentYear) + " から " +
+                      std::to_string(kLastArgumentYear) + " までです)");
+  }
   return t;
+}
+
+DateTime LatestArgumentSlotEnd(int slot_minutes) {
+  const CivilTime now = ToCivil(Now());
+  const int minute_of_day = now.hour * 60 + now.minute;
+  const int slot_start = minute_of_day - minute_of_day % slot_minutes;
+  return MakeDateTime(now.year, now.month, now.day, 0, slot_start + slot_minutes);
+}
+
+void RefuseFutureSlot(DateTime slot_end, int slot_minutes, const std::string& argument) {
+  const DateTime latest = LatestArgumentSlotEnd(slot_minutes);
+  if (slot_end <= latest) return;
+  throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                "プロシージャの呼び出し、または引数が不正です。 (" + argument + " : " +
+                    FormatDateTime(latest, "yyyy/mm/dd hh:nn:ss") + " より後の枠です)");
 }
 
 int EndRunAfterFailure(std::string_view phase_text, const std::exception& e) {

@@ -72,9 +72,33 @@ class RunDatabases {
 void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
                   const std::function<void()>& fill);
 
-// The date-time a run's command line names. A text that is no date-time is
-// a type-mismatch Failure of the run.
+// The years a date-time on a run's command line may name. The period keys
+// hold four-digit years, and a run derives keys up to a year before its
+// slot (the business month and year) and purges keys up to 89 years
+// before it (the longest retention the 16-bit arithmetic allows): from the
+// year 100 on every one of them is a year the keys can name. A year typed
+// with two digits ("24/01/05") lies below.
+inline constexpr int kFirstArgumentYear = 100;
+inline constexpr int kLastArgumentYear = 9999;
+
+// The date-time a run's command line names. A text that is no date-time,
+// or whose year lies outside the years above, is a type-mismatch Failure
+// of the run.
 DateTime ArgumentDateTime(const std::string& argument);
+
+// The latest end a slot named on the command line may have: the end of the
+// slot of `slot_minutes` (60 for an hour, 30, 5) in progress on the clock.
+// At 11:05 that is 12:00 for an hour; at 10:07:20 it is 10:10:00 for five
+// minutes and 10:30:00 for thirty. The slot in progress itself may be
+// named (a clock a little ahead of this one), a later one not.
+DateTime LatestArgumentSlotEnd(int slot_minutes);
+
+// Refuses `slot_end`, as the run takes it from `argument`, when it lies
+// beyond LatestArgumentSlotEnd: an invalid-argument Failure of the run,
+// raised before any database is opened. One mistyped digit would otherwise
+// aggregate a slot that has not come and purge, by the retention rule,
+// the real rows of years ago.
+void RefuseFutureSlot(DateTime slot_end, int slot_minutes, const std::string& argument);
 
 // A run's handler: the two-line report with the phase's text, the running
 // flag lowered. Returns the exit status of a failed run, 1.

@@ -27,13 +27,17 @@ HourlySettings ReadHourlySettings() {
 }
 
 // The end of the hour to aggregate: the argument as a date and time (only
-// its date and hour count), or the current hour.
+// its date and hour count), or the current hour. The hour an argument names
+// may end at most with the hour in progress.
 DateTime SlotEndFrom(const std::string& argument) {
   if (argument.empty()) {
     const CivilTime now = ToCivil(Now());
     return MakeDateTime(now.year, now.month, now.day, now.hour);
   }
-  return ArgumentDateTime(argument);
+  const DateTime t = ArgumentDateTime(argument);
+  const CivilTime c = ToCivil(t);
+  RefuseFutureSlot(MakeDateTime(c.year, c.month, c.day, c.hour), 60, argument);
+  return t;
 }
 
 void ComputePeriods(AggregationRun& run, const HourlySettings& s) {

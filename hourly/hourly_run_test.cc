@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/config.h"
+#include "core/purge_key.h"
 #include "core/schema.h"
 #include "core/testing/plant_fixture.h"
 
@@ -333,6 +334,63 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
     const bool main_phase = std::string(c.phase_line).find("ﾒｲﾝ") == 0;
     EXPECT_EQ(p.Cell("D_DDAT", t, "2024/1/5", "DATA_11"),
               main_phase ? std::nullopt : std::optional<std::string>("1.0"));
+  }
+}
+
+// One mistyped digit must not aggregate an hour that has not come, nor
+// purge by the retention rule the rows of the years before it.
+TEST_F(HourlyRunTest, AnHourArgumentBeyondTheHourInProgressIsRefusedAndNothingPurged) {
+  struct Case {
+    const char* argument;
+    int status;
+    const char* detail;  // of a refused argument
+  };
+  const Case cases[] = {
+      {"2034/03/28 02:00:00", 1,
+       "ｴﾗｰ番号  5 でｴﾗｰが発生しました。\rプロシージャの呼び出し、または引数が不正です。 "
+       "(2034/03/28 02:00:00 : 2024/03/28 03:00:00 より後の枠です)"},
+      {"2024/03/28 04:00:00", 1, "ｴﾗｰ番号  5 "},
+      // A year typed with two digits, and one that the keys cannot hold
+      // with the years a purge reaches back.
+      {"24/03/28 02:00:00", 1,
+       "ｴﾗｰ番号  13 でｴﾗｰが発生しました。\r型が一致しません。 "
+       "(24/03/28 02:00:00 : 年は 100 から 9999 までです)"},
+      {"0099/12/31 23:00:00", 1, "ｴﾗｰ番号  13 "},
+      // The hour in progress (only its date and hour count) may be named.
+      {"2024/03/28 03:00:00", 0, nullptr},
+      {"2024/03/28 03:59:59", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    PlantFixture p;
+    p.SetConfig("DB", "Hozon", "10");
+    const int64_t t = p.AddTag({.name = "T"});
+    p.WriteRawDay(MakeDateTime(2024, 3, 28), {{"T", {{150, 1.0}}}});
+    // The keys a run of 2034/03/28 would purge.
+    const std::pair<const char*, std::string> kept[] = {
+        {"D_DDAT", ExpiredDayKey("2034/3/28", 10)},
+        {"D_MDAT", ExpiredMonthKey("2034/3", 10)},
+        {"D_YDAT", ExpiredYearKey("2034", 10)}};
+    for (const auto& [table, key] : kept) {
+      p.data().Execute(std::string("INSERT INTO ") + table + " (TAG_ID, DATE) VALUES (?, ?)",
+                       {t, key});
+    }
+
+    EXPECT_EQ(RunAt("2024/03/28 02:05:00", c.argument), c.status);
+    const std::string log = p.TodaysLogText();
+    if (c.detail != nullptr) {
+      EXPECT_NE(log.find("ﾒｲﾝDBの集計保存エラー発生   Value:   Index:999\r\n"),
+                std::string::npos) << log;
+      EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+      EXPECT_EQ(p.Cell("D_DDAT", t, "2024/3/28", "DATA_3"), std::nullopt);
+    } else {
+      EXPECT_EQ(log, "");
+      EXPECT_EQ(p.Cell("D_DDAT", t, "2024/3/28", "DATA_3"), "1.0");
+    }
+    EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+    for (const auto& [table, key] : kept) {
+      EXPECT_EQ(p.Cell(table, t, key, "DATE"), key) << table;
+    }
   }
 }
 

@@ -37,7 +37,12 @@ int RunIntervalAggregation(const IntervalBuild& build, const std::string& argume
       if (AnotherInstanceRunning(build.program)) return 0;
       if (!RaiseRunningFlagUnlessClient()) return 0;
       settings = ReadStorageSettings();
-      run.slot = SlotOf(build, argument.empty() ? CurrentMinute() : ArgumentDateTime(argument));
+      if (argument.empty()) {
+        run.slot = SlotOf(build, CurrentMinute());
+      } else {
+        run.slot = SlotOf(build, ArgumentDateTime(argument));
+        RefuseFutureSlot(run.slot.end, build.minutes, argument);
+      }
       databases.Open(run);
       AggregateInterval(run);
       PurgeOldIntervalRows(run, settings.data_retention_years, Target::kData);

@@ -56,6 +56,50 @@ TEST_F(IntervalRunTest, TheChainStartsTheNextProgramWithTheSlot) {
   EXPECT_EQ(plant.TodaysLogText(), "");
 }
 
+// A slot years ahead would purge every row of the years before it.
+TEST_F(IntervalRunTest, ASlotArgumentMayEndAtMostWithTheSlotInProgress) {
+  for (const char* table : {"D_5DAT", "D_30DAT"}) {
+    plant.data().Execute(std::string("INSERT INTO ") + table +
+                             " (TAG_ID, DATE, DATA) VALUES (?, ?, 7)",
+                         {tag, test::At("2024/01/04 10:00")});
+  }
+  struct Case {
+    int minutes;
+    const char* argument;
+    const char* detail;  // of a refused argument
+  };
+  const Case cases[] = {
+      {5, "2034/01/05 11:00:00",
+       "ｴﾗｰ番号  5 でｴﾗｰが発生しました。\rプロシージャの呼び出し、または引数が不正です。 "
+       "(2034/01/05 11:00:00 : 2024/01/05 11:05:00 より後の枠です)"},
+      {5, "2024/01/05 11:05:01", "(2024/01/05 11:05:01 : 2024/01/05 11:05:00 より後の枠です)"},
+      {5, "2024/01/05 11:05:00", nullptr},
+      {30, "2024/01/05 12:00:00", "(2024/01/05 12:00:00 : 2024/01/05 11:30:00 より後の枠です)"},
+      {30, "2024/01/05 11:59:59", nullptr},  // the half hour to 11:30
+      {30, "24/01/05 11:00:00", "ｴﾗｰ番号  13 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const size_t logged = plant.TodaysLogText().size();
+    EXPECT_EQ(Run(c.minutes, "2024/01/05 11:00:20", c.argument), c.detail != nullptr ? 1 : 0);
+    const std::string log = plant.TodaysLogText().substr(logged);
+    if (c.detail != nullptr) {
+      EXPECT_NE(log.find(std::to_string(c.minutes) +
+                         "ﾒｲﾝDBの集計保存エラー発生   Value:   Index:999\r\n"),
+                std::string::npos) << log;
+      EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log, "");
+    }
+    EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+    EXPECT_EQ(Data("D_5DAT", tag, "2024/01/04 10:00"), "7");
+    EXPECT_EQ(Data("D_30DAT", tag, "2024/01/04 10:00"), "7");
+  }
+  EXPECT_EQ(RowCount("D_5DAT"), 2);
+  EXPECT_EQ(RowCount("D_30DAT"), 2);
+  EXPECT_TRUE(started.empty());
+}
+
 TEST_F(IntervalRunTest, AClientEndsAtOnceWithTheFlagDown) {
   plant.SetConfig("SERVER", "FLG", "1");
   plant.SetConfig("DB", "Hozon", "");  // never read
