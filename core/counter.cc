@@ -10,7 +10,7 @@ constexpr size_t kMemoryTextChars = 12;
 
 // A reading as the tag's pattern shows it, read back as a number.
 double Shown(double reading, std::string_view pattern) {
-  return ToDouble(FormatValueText(reading, pattern));
+  return ReadCellValue(FormatValueText(reading, pattern));
 }
 
 }  // namespace

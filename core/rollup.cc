@@ -5,6 +5,7 @@
 #include "core/purge_key.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
+#include "core/tag_step.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -51,14 +52,17 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
       source->MoveNext();
       continue;
     }
-    FindOrAddPeriodRow(*rows, tag_id, *shape.target_key);
-    const std::string field = RollupSourceField(RollupKindOf(tag), SlotField(shape.last_value_slot));
-    if (!field.empty()) rows->SetField(column, source->Field(field));
-    if (IsSummarizedKind(TagKindOf(tag))) {
-      UpdateSummarized(run, *rows, shape.slot_count);
-    } else {
-      rows->Update();
-    }
+    RunTagStep(tag, rows.get(), [&] {
+      FindOrAddPeriodRow(*rows, tag_id, *shape.target_key);
+      const std::string field =
+          RollupSourceField(RollupKindOf(tag), SlotField(shape.last_value_slot));
+      if (!field.empty()) rows->SetField(column, source->Field(field));
+      if (IsSummarizedKind(TagKindOf(tag))) {
+        UpdateSummarized(run, *rows, shape.slot_count);
+      } else {
+        rows->Update();
+      }
+    });
     source->MoveNext();
   }
   rows->Close();

@@ -14,7 +14,8 @@ namespace velmori {
 // Carries every D_DDAT row of the business day (from the data database)
 // into column DATA_<day slot> of the tag's D_MDAT row of the business month
 // in the target database, by the tag's roll-up kind. Sets run.slot_count to
-// the days of the business month.
+// the days of the business month. A tag whose row cannot be summarised
+// (a cell that is no number) keeps its row as it was (RunTagStep).
 void AggregateDayIntoMonth(AggregationRun& run, Target target);
 
 // The same from the business month's D_MDAT rows into DATA_<month slot> of

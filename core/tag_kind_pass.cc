@@ -2,6 +2,7 @@
 
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
+#include "core/tag_step.h"
 
 namespace velmori {
 
@@ -11,9 +12,11 @@ void RunTagKindPass(AggregationRun& run, db::Recordset& rows, int16_t kind,
   tag.MoveFirst();
   while (!tag.Eof()) {
     if (TagKindOf(tag) == kind) {
-      const bool is_new = !FindPeriodRow(rows, TagIdOf(tag));
-      value_routine(run, rows, is_new);
-      UpdateSummarized(run, rows);
+      RunTagStep(tag, &rows, [&] {
+        const bool is_new = !FindPeriodRow(rows, TagIdOf(tag));
+        value_routine(run, rows, is_new);
+        UpdateSummarized(run, rows);
+      });
     }
     tag.MoveNext();
   }

@@ -4,7 +4,8 @@
 // The shape shared by the passes over tags without raw data of their own
 // (ODBC, calculated and spreadsheet-result tags): walk the tag master, and
 // for every tag of the pass's kind let its value routine write the cell,
-// summarise the row and store it.
+// summarise the row and store it. A tag whose stored texts cannot be
+// converted costs its own cell only (RunTagStep).
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "core/value_text.h"
 
+#include "platform/error.h"
 #include "platform/format.h"
 
 namespace velmori {
@@ -21,6 +22,12 @@ CellKind ClassifyCell(const std::optional<std::string>& cell) {
   return CellKind::kValue;
 }
 
-double ReadCellValue(std::string_view text) { return ToDouble(text); }
+double ReadCellValue(std::string_view text) {
+  // Said with the text, so the log line leads to the cell.
+  if (!IsNumeric(text)) {
+    throw Failure(err::kTypeMismatch, "", "型が一致しません。 (" + std::string(text) + ")");
+  }
+  return ToDouble(text);
+}
 
 }  // namespace velmori

@@ -31,9 +31,10 @@ enum class CellKind { kNone, kInvalid, kValue };
 // a number.
 CellKind ClassifyCell(const std::optional<std::string>& cell);
 
-// The number of a value cell. A text that is no number (no program of ours
-// writes one) is a type-mismatch Failure: it ends the run rather than being
-// read as something it is not.
+// The number of a value cell. A text that is no number (typed in, or
+// written with a pattern that groups digits) is a type-mismatch Failure
+// naming the text: the tag's step fails rather than read it as something
+// it is not.
 double ReadCellValue(std::string_view text);
 
 }  // namespace velmori

@@ -337,6 +337,75 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
   }
 }
 
+// A stored text that cannot be converted costs its own tag's cell and one
+// line; the tags after it, the roll-ups and the exit status stay as they
+// would be without it.
+TEST_F(HourlyRunTest, AStoredTextThatIsNoNumberCostsOnlyItsOwnTag) {
+  // "#,##0" stores 1,235, which the row's summary cannot read back.
+  const int64_t grouped = plant.AddTag({.name = "A_grouped", .pattern = "#,##0"});
+  const int64_t typed = plant.AddTag({.name = "B_typed"});
+  const int64_t counter = plant.AddTag({.name = "C_counter", .kind = 1, .collection = 0});
+  const int64_t month = plant.AddTag({.name = "D_month"});
+  const int64_t later = plant.AddTag({.name = "E_later"});
+  const int64_t calc = plant.AddTag({.name = "G_calc", .kind = 5, .formula = "A", .operands = {later}});
+  const int64_t limit = plant.AddTag({.name = "H_limit"});
+  const int64_t last = plant.AddTag({.name = "I_last"});
+  plant.master().Execute("UPDATE M_TAG SET 最小値 = 'abc' WHERE TAG_ID = ?", {limit});
+  plant.master().Execute("INSERT INTO パルステーブル (TAG_ID, data) VALUES (?, ?)", {counter, "100"});
+  for (int64_t id : {typed, counter, calc}) {
+    plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_3) VALUES (?, ?, ?)",
+                         {id, "2024/1/5", "abc"});
+  }
+  plant.data().Execute("INSERT INTO D_MDAT (TAG_ID, DATE, DATA_2) VALUES (?, ?, ?)",
+                       {month, "2024/1", "abc"});
+  Minutes m;
+  for (int t = 600; t < 660; ++t) {
+    m["A_grouped"][t] = 1234.5;
+    for (const char* name : {"B_typed", "D_month", "E_later", "H_limit"}) m[name][t] = 5;
+    m["I_last"][t] = 9;
+  }
+  m["C_counter"][660] = 1600;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+
+  ASSERT_EQ(RunAt("2024/01/05 11:05:00"), 0);
+
+  EXPECT_EQ(plant.Cell("D_DDAT", grouped, "2024/1/5", "DATA_11"), std::nullopt);
+  EXPECT_EQ(plant.Cell("D_DDAT", typed, "2024/1/5", "DATA_11"), kNull);
+  EXPECT_EQ(plant.Cell("D_DDAT", counter, "2024/1/5", "DATA_11"), kNull);
+  EXPECT_EQ(plant.CounterMemory(counter), "100");  // stored with its cell or not at all
+  EXPECT_EQ(plant.Cell("D_DDAT", month, "2024/1/5", "DATA_11"), "5.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", month, "2024/1", "DATA_5"), kNull);
+  EXPECT_EQ(plant.Cell("D_DDAT", calc, "2024/1/5", "DATA_11"), kNull);
+  EXPECT_EQ(plant.Cell("D_DDAT", limit, "2024/1/5", "DATA_11"), std::nullopt);
+  for (auto [id, text] : {std::pair{later, "5.0"}, std::pair{last, "9.0"}}) {
+    EXPECT_EQ(plant.Cell("D_DDAT", id, "2024/1/5", "DATA_11"), text);
+    EXPECT_EQ(plant.Cell("D_DDAT", id, "2024/1/5", "TOTAL"), text);
+    EXPECT_EQ(plant.Cell("D_MDAT", id, "2024/1", "DATA_5"), text);
+    EXPECT_EQ(plant.Cell("D_YDAT", id, "2024", "DATA_1"), text);
+  }
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+
+  const std::string log = plant.TodaysLogText();
+  EXPECT_EQ(log.find("ﾒｲﾝDB"), std::string::npos) << log;
+  const char* lines[] = {
+      "データ変換エラー : TAGNAME = A_grouped ｴﾗｰ番号  13 でｴﾗｰが発生しました。\r"
+      "型が一致しません。 (1,235)   Value:   Index:999\r\n",
+      "データ変換エラー : TAGNAME = B_typed ｴﾗｰ番号  13",
+      "データ変換エラー : TAGNAME = C_counter ｴﾗｰ番号  13",
+      "データ変換エラー : TAGNAME = D_month ｴﾗｰ番号  13",
+      "データ変換エラー : TAGNAME = G_calc ｴﾗｰ番号  13",
+      "データ変換エラー : TAGNAME = H_limit ｴﾗｰ番号  13DAO.Field でｴﾗｰが発生しました。\r"
+      "Type mismatch: 'abc' is no number",
+  };
+  for (const char* line : lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  size_t count = 0;
+  for (size_t at = log.find("データ変換エラー"); at != std::string::npos;
+       at = log.find("データ変換エラー", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, std::size(lines)) << log;
+}
+
 // One mistyped digit must not aggregate an hour that has not come, nor
 // purge by the retention rule the rows of the years before it.
 TEST_F(HourlyRunTest, AnHourArgumentBeyondTheHourInProgressIsRefusedAndNothingPurged) {

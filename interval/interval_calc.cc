@@ -6,6 +6,7 @@
 #include "core/aggregation_run.h"
 #include "core/calc_tags.h"
 #include "core/tag_fields.h"
+#include "core/tag_step.h"
 #include "interval/interval_value.h"
 
 namespace velmori {
@@ -65,9 +66,11 @@ void ProcessCalcTagsInterval(IntervalRun& run, db::Recordset& slot_rows) {
   tag.MoveFirst();
   while (!tag.Eof()) {
     if (TagKindOf(tag) == kCalcTag) {
-      const bool is_new = !FindPeriodRow(slot_rows, TagIdOf(tag));
-      CalcFormulaIntervalTag(run, slot_rows, is_new);
-      slot_rows.Update();
+      RunTagStep(tag, &slot_rows, [&] {
+        const bool is_new = !FindPeriodRow(slot_rows, TagIdOf(tag));
+        CalcFormulaIntervalTag(run, slot_rows, is_new);
+        slot_rows.Update();
+      });
     }
     tag.MoveNext();
   }

@@ -6,6 +6,7 @@
 #include "core/error_log.h"
 #include "core/raw_data.h"
 #include "core/tag_fields.h"
+#include "core/tag_step.h"
 #include "interval/interval_calc.h"
 #include "interval/interval_pulse.h"
 #include "interval/interval_value.h"
@@ -47,16 +48,19 @@ void AggregateInterval(IntervalRun& run) {
     }
 
     // One query on the key per tag: the table holds every slot of years,
-    // and the tag's row is all this step needs of it.
-    const int64_t tag_id = TagIdOf(tag);
-    std::unique_ptr<db::Recordset> row =
-        OpenIntervalTagRow(*run.data, build.table, row_date, tag_id);
-    FindOrAddIntervalRow(*row, tag_id, row_date);
-    const RawValue v = RawDataGetValue(run.ReaderContext(), kind, collection, TagNameOf(tag),
-                                       build.raw_failure_message);
-    if (!v.missing) SetSlotValue(run, *row, kind, v.value);
-    row->Update();
-    row->Close();
+    // and the tag's row is all this step needs of it. A row that fails is
+    // dropped with its set.
+    RunTagStep(tag, nullptr, [&] {
+      const int64_t tag_id = TagIdOf(tag);
+      std::unique_ptr<db::Recordset> row =
+          OpenIntervalTagRow(*run.data, build.table, row_date, tag_id);
+      FindOrAddIntervalRow(*row, tag_id, row_date);
+      const RawValue v = RawDataGetValue(run.ReaderContext(), kind, collection, TagNameOf(tag),
+                                         build.raw_failure_message);
+      if (!v.missing) SetSlotValue(run, *row, kind, v.value);
+      row->Update();
+      row->Close();
+    });
 
     tag.MoveNext();
     if (run.raw_record_number == INT16_MAX) {

@@ -9,7 +9,9 @@ namespace velmori {
 // table of the data database, then the calculated tags' rows. A tag whose
 // value is missing still gets its row (DATA Null when new, else left as
 // it was). A raw reading that fails is logged once and counts as missing;
-// every other failure ends the pass and reaches the run's handler.
+// a tag whose stored texts cannot be converted costs its own row only
+// (RunTagStep); every other failure ends the pass and reaches the run's
+// handler.
 void AggregateInterval(IntervalRun& run);
 
 }  // namespace velmori

@@ -190,6 +190,44 @@ TEST_F(IntervalPassTest, AReadingThatFailsIsLoggedAndTheTagIsMissing) {
   EXPECT_EQ(log7.find("ﾒｲﾝDB"), std::string::npos) << log7;
 }
 
+// A stored text of a tag that cannot be converted costs that tag's row of
+// the slot and one line; the tags after it and the exit status stay.
+TEST_F(IntervalPassTest, AStoredTextThatIsNoNumberCostsOnlyItsOwnTag) {
+  const int64_t limit = plant.AddTag({.name = "A_limit"});
+  // "#,##0" shows 1,200, which the wrap test cannot read back.
+  const int64_t counter =
+      plant.AddTag({.name = "B_counter", .kind = 1, .collection = 0, .pattern = "#,##0"});
+  const int64_t after = plant.AddTag({.name = "C_after", .pattern = "0"});
+  const int64_t operand = plant.AddTag({.name = "K1_operand", .kind = 5, .formula = "A"});
+  const int64_t calc = plant.AddTag({.name = "K2_calc", .kind = 5, .formula = "A*2",
+                                     .operands = {after}});
+  plant.master().Execute("UPDATE M_TAG SET 最大値 = 'abc' WHERE TAG_ID = ?", {limit});
+  plant.master().Execute("UPDATE M_TAG SET A = 'abc' WHERE TAG_ID = ?", {operand});
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"A_limit", {{600, 1}}},
+                                               {"B_counter", {{600, 900}, {605, 1200}}},
+                                               {"C_after", {{600, 5}}}});
+
+  ASSERT_EQ(Run(5, "2024/01/05 10:05:00"), 0);
+  ExpectRows("D_5DAT", {
+      {limit, "2024/01/05 10:05", std::nullopt},
+      {counter, "2024/01/05 10:05", std::nullopt},
+      {after, "2024/01/05 10:05", "5"},
+      {operand, "2024/01/05 10:05", std::nullopt},
+      {calc, "2024/01/05 10:05", "10"},
+  });
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  const std::string log = plant.TodaysLogText();
+  EXPECT_EQ(log.find("ﾒｲﾝDB"), std::string::npos) << log;
+  for (const char* line :
+       {"データ変換エラー : TAGNAME = A_limit ｴﾗｰ番号  13DAO.Field でｴﾗｰが発生しました。\r"
+        "Type mismatch: 'abc' is no number   Value:   Index:999\r\n",
+        "データ変換エラー : TAGNAME = B_counter ｴﾗｰ番号  13 でｴﾗｰが発生しました。\r"
+        "型が一致しません。 (1,200)",
+        "データ変換エラー : TAGNAME = K1_operand ｴﾗｰ番号  13"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
 TEST_F(IntervalPassTest, CountersTakeTheirIncreaseOverTheSlot) {
   struct Case {
     TagSpec spec;

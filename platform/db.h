@@ -139,6 +139,9 @@ class Recordset {
   // meanwhile: the step must be quick.
   void Update(const std::function<void(Recordset&)>& before_write);
   void CancelUpdate();
+  // Whether a row is pending: AddNew or Edit since the last Update,
+  // CancelUpdate or move (DAO's EditMode other than none).
+  bool EditPending() const;
   // Deletes the current row; it stays current, unreadable, until a move.
   void Delete();
 

@@ -730,6 +730,11 @@ void Recordset::CancelUpdate() {
   m.pending = Impl::Pending::kNone;
 }
 
+bool Recordset::EditPending() const {
+  impl_->CheckOpen();
+  return impl_->pending != Impl::Pending::kNone;
+}
+
 void Recordset::Delete() {
   Impl& m = *impl_;
   m.CheckOpen();

@@ -142,12 +142,15 @@ TEST_F(DbTest, PendingRowRules) {
   ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->SetField("DATA_1", "1"); });
   ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->CancelUpdate(); });
   ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Edit(); });
+  EXPECT_FALSE(rs->EditPending());
 
   rs->AddNew();
   rs->SetField("TAG_ID", 1);
   rs->SetField("DATE", "2024/1/5");
   EXPECT_EQ(rs->Field("TAG_ID"), Value(1));  // the pending row
+  EXPECT_TRUE(rs->EditPending());
   rs->CancelUpdate();
+  EXPECT_FALSE(rs->EditPending());
   EXPECT_EQ(Count(*db_, "D_DDAT"), 0);
 
   // A move discards the pending row.
@@ -155,6 +158,7 @@ TEST_F(DbTest, PendingRowRules) {
   rs->Edit();
   rs->SetField("DATA_1", "changed");
   rs->MoveFirst();
+  EXPECT_FALSE(rs->EditPending());
   EXPECT_EQ(rs->Field("DATA_1"), Value("x"));
   ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->Update(); });
 
@@ -162,8 +166,14 @@ TEST_F(DbTest, PendingRowRules) {
   rs->AddNew();
   rs->SetField("DATA_1", "no key");
   ExpectFailure(err::kDbGeneric, [&] { rs->Update(); }, {"NOT NULL", path_});
+  EXPECT_TRUE(rs->EditPending());
   rs->CancelUpdate();
   EXPECT_EQ(Count(*db_, "D_DDAT"), 1);
+  // So does a step before the write that fails.
+  rs->MoveFirst();
+  rs->Edit();
+  ExpectFailure(13, [&] { rs->Update([](Recordset&) { throw Failure(13, "step", "no"); }); });
+  EXPECT_TRUE(rs->EditPending());
 }
 
 TEST_F(DbTest, ValuesKeepTheirKind) {

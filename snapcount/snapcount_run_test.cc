@@ -324,6 +324,32 @@ TEST_F(SnapcountRunTest, TheHourlyRunReplacesTheHourInProgressOnceItIsOver) {
 
 // A client PC looks at the hour so far as well, and nothing of the
 // retention or the backup is read.
+// As in the hourly run: such a tag loses its cell, the others do not.
+TEST_F(SnapcountRunTest, AStoredTextThatIsNoNumberCostsOnlyItsOwnTag) {
+  const int64_t grouped = plant.AddTag({.name = "A_grouped", .pattern = "#,##0"});
+  const int64_t counter =
+      plant.AddTag({.name = "B_counter", .kind = 1, .collection = 0, .pattern = "#,##0"});
+  const int64_t after = plant.AddTag({.name = "C_after", .pattern = "0"});
+  Minutes m;
+  for (int t = 840; t <= 900; ++t) {
+    m["A_grouped"][t] = 1234.5;
+    m["B_counter"][t] = 900 + 10.0 * (t - 840);
+    m["C_after"][t] = 4;
+  }
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+
+  ASSERT_EQ(RunAt("2024/01/05 14:35:20"), 0);
+  EXPECT_EQ(plant.Cell("D_DDAT", grouped, "2024/1/5", "DATA_15"), std::nullopt);
+  EXPECT_EQ(plant.Cell("D_DDAT", counter, "2024/1/5", "DATA_15"), std::nullopt);
+  EXPECT_EQ(plant.Cell("D_DDAT", after, "2024/1/5", "DATA_15"), "4");
+  EXPECT_EQ(plant.Cell("D_MDAT", after, "2024/1", "DATA_5"), "4");
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  const std::string log = plant.TodaysLogText();
+  EXPECT_EQ(log.find("保存エラー発生"), std::string::npos) << log;
+  EXPECT_NE(log.find("データ変換エラー : TAGNAME = A_grouped ｴﾗｰ番号  13"), std::string::npos) << log;
+  EXPECT_NE(log.find("データ変換エラー : TAGNAME = B_counter ｴﾗｰ番号  13"), std::string::npos) << log;
+}
+
 TEST_F(SnapcountRunTest, ReadsNeitherTheClientNorTheStorageKeys) {
   const char* keys[][3] = {{"SERVER", "FLG", "1"},      {"DB", "Hozon", ""},
                            {"BackUpDB", "Flg", "1"},    {"BackUpDB", "Hozon", ""},

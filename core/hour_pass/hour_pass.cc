@@ -9,6 +9,7 @@
 #include "core/raw_data.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
+#include "core/tag_step.h"
 #include "core/hour_pass/tag_kind_passes.h"
 #include "core/value_text.h"
 #include "platform/error.h"
@@ -41,6 +42,65 @@ void WritePreviousDayLastHour(AggregationRun& run, const std::string& text) {
   prev->Close();
 }
 
+// The hour's cell of the collected tag on the tag cursor, its summaries,
+// and for a counter the memory with it: stored together or not at all.
+void AggregateCollectedTag(AggregationRun& run, db::Recordset& rows, db::Recordset* memory,
+                           const HourPassHooks& hooks, int16_t kind) {
+  const db::Recordset& tag = *run.tag_cursor;
+  const int16_t hour_slot = run.periods.hour_slot;
+  FindOrAddPeriodRow(rows, TagIdOf(tag), run.periods.day_key);
+
+  RawValue hour;
+  if (hooks.read_value) {
+    hour = hooks.read_value(run, kind, CollectionKindOf(tag), TagNameOf(tag));
+  } else {
+    const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
+                               run.interval_minutes};
+    hour = RawDataGetValue(ctx, kind, CollectionKindOf(tag), TagNameOf(tag),
+                           run.raw_failure_message);
+  }
+  CounterMemoryWrite memory_write;
+  bool summarize = false;
+  if (!hour.missing) {
+    const double v = hour.value;
+    switch (kind) {
+      case kNormalTag:
+      case kRunTimeTag:
+        rows.SetField(SlotField(hour_slot), RangeCheckedText(tag, v));
+        summarize = true;
+        break;
+      case kPulseTag:
+        if (hooks.integrate_pulse) {
+          hooks.integrate_pulse(run, rows, v);
+        } else {
+          memory_write = IntegratePulse(run, *memory, rows, v);
+        }
+        summarize = true;
+        break;
+      case kHourBeforeTag:
+        if (hour_slot >= 2) {
+          rows.SetField(SlotField(hour_slot - 1), RangeCheckedText(tag, v));
+          summarize = true;
+        } else {
+          WritePreviousDayLastHour(run, RangeCheckedText(tag, v));
+        }
+        break;
+      default:  // power factor and unknown kinds: the row only
+        break;
+    }
+  }
+  try {
+    if (summarize) {
+      UpdateSummarized(run, rows);
+    } else {
+      rows.Update();
+    }
+  } catch (...) {
+    if (memory != nullptr) memory_write.Undo(*memory);
+    throw;
+  }
+}
+
 }  // namespace
 
 std::string RangeCheckedText(const db::Recordset& tag, double v) {
@@ -55,7 +115,6 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
   if (!hooks.integrate_pulse) {
     memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
   }
-  const int16_t hour_slot = run.periods.hour_slot;
   db::Recordset& tag = *run.tag_cursor;
 
   tag.MoveFirst();
@@ -67,57 +126,8 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
       tag.MoveNext();
       continue;
     }
-    FindOrAddPeriodRow(*rows, TagIdOf(tag), run.periods.day_key);
-
-    RawValue hour;
-    if (hooks.read_value) {
-      hour = hooks.read_value(run, kind, CollectionKindOf(tag), TagNameOf(tag));
-    } else {
-      const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
-                                 run.interval_minutes};
-      hour = RawDataGetValue(ctx, kind, CollectionKindOf(tag), TagNameOf(tag),
-                             run.raw_failure_message);
-    }
-    CounterMemoryWrite memory_write;
-    bool summarize = false;
-    if (!hour.missing) {
-      const double v = hour.value;
-      switch (kind) {
-        case kNormalTag:
-        case kRunTimeTag:
-          rows->SetField(SlotField(hour_slot), RangeCheckedText(tag, v));
-          summarize = true;
-          break;
-        case kPulseTag:
-          if (hooks.integrate_pulse) {
-            hooks.integrate_pulse(run, *rows, v);
-          } else {
-            memory_write = IntegratePulse(run, *memory, *rows, v);
-          }
-          summarize = true;
-          break;
-        case kHourBeforeTag:
-          if (hour_slot >= 2) {
-            rows->SetField(SlotField(hour_slot - 1), RangeCheckedText(tag, v));
-            summarize = true;
-          } else {
-            WritePreviousDayLastHour(run, RangeCheckedText(tag, v));
-          }
-          break;
-        default:  // power factor and unknown kinds: the row only
-          break;
-      }
-    }
-    try {
-      if (summarize) {
-        UpdateSummarized(run, *rows);
-      } else {
-        rows->Update();
-      }
-    } catch (...) {
-      if (memory) memory_write.Undo(*memory);
-      throw;
-    }
+    RunTagStep(tag, rows.get(),
+               [&] { AggregateCollectedTag(run, *rows, memory.get(), hooks, kind); });
     tag.MoveNext();
     if (run.raw_record_number == INT16_MAX) {
       throw Failure(err::kOverflow, ProgramName(), "Overflow: more than 32766 collected tags");
