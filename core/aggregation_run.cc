@@ -1,6 +1,7 @@
 #include "core/aggregation_run.h"
 
-#include "platform/spawn.h"
+#include "core/run_stop.h"
+#include "platform/stop_signal.h"
 
 namespace velmori {
 
@@ -11,7 +12,8 @@ const std::string& AggregationRun::PeriodKey() const {
 }
 
 void PauseBetweenRows(const AggregationRun& run) {
-  if (run.pause_ms > 0) SleepMs(run.pause_ms);
+  SleepUnlessStopped(run.pause_ms);
+  StopIfAsked();
 }
 
 std::string PreviousDayKey(const std::string& day_key) {

@@ -57,6 +57,8 @@ struct AggregationRun : RunDatabaseHandles {
 };
 
 // Lets the rest of the system run between tags, as the passes always did.
+// It is also the passes' check point for a stop (StopIfAsked): the pause
+// ends early and the run ends here, with no row pending.
 void PauseBetweenRows(const AggregationRun& run);
 
 // The business day before the one whose key is given, as a key.

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/db_paths.h"
 #include "core/error_log.h"
+#include "core/run_stop.h"
 #include "core/running_flag.h"
 #include "platform/error.h"
 #include "platform/format.h"
@@ -48,6 +49,7 @@ void RunDatabases::Close() {
 void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
                   const std::function<void()>& fill) {
   if (storage.backup_flag != 1) return;
+  StopIfAsked();
   // Said as it is, rather than as a file named "" that was not found.
   if (storage.backup_path.empty()) {
     throw Failure(err::kDbCannotOpen, "DAO.Workspace", "[BackUpDB] Name is empty");

@@ -69,6 +69,8 @@ class RunDatabases {
 // on ([BackUpDB] Flg 1): opens the backup database, lends it to `run` while
 // `fill` writes it, and closes it. An empty [BackUpDB] Name is a backup
 // database that cannot be opened. With any other flag nothing happens.
+// It begins with a check point (StopIfAsked): a run stopped by then ends
+// in the backup phase, with the data database complete.
 void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
                   const std::function<void()>& fill);
 

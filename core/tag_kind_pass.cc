@@ -1,5 +1,6 @@
 #include "core/tag_kind_pass.h"
 
+#include "core/run_stop.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
@@ -12,6 +13,7 @@ void RunTagKindPass(AggregationRun& run, db::Recordset& rows, int16_t kind,
   tag.MoveFirst();
   while (!tag.Eof()) {
     if (TagKindOf(tag) == kind) {
+      StopIfAsked();
       RunTagStep(tag, &rows, [&] {
         const bool is_new = !FindPeriodRow(rows, TagIdOf(tag));
         value_routine(run, rows, is_new);

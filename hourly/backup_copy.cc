@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/business_period.h"
+#include "core/run_stop.h"
 #include "core/tag_fields.h"
 
 namespace velmori {
@@ -49,6 +50,7 @@ void CopyHourToBackup(AggregationRun& run) {
   // A business day without rows has nothing to copy.
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {
+    StopIfAsked();
     const int64_t tag_id = source->Field("TAG_ID").AsInteger();
     FindOrAddPeriodRow(*rows, tag_id, key);
     CopyCells(*source, *rows, SlotField(hour_slot));

@@ -2,8 +2,11 @@
 #include "core/error_log.h"
 #include "hourly/hourly_run.h"
 #include "platform/spawn.h"
+#include "platform/stop_signal.h"
 
 int main(int argc, char** argv) {
+  // Before the running flag can go up: a stop must take it down again.
+  velmori::CatchStopSignals();
   velmori::SetProgramName("集計");
   return velmori::RunHourlyAggregation(velmori::CommandLineArgument(argc, argv));
 }

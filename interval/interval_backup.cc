@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/business_period.h"
+#include "core/run_stop.h"
 
 namespace velmori {
 
@@ -15,6 +16,7 @@ void CopyIntervalRows(IntervalRun& run, DateTime date) {
       {date});
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {
+    StopIfAsked();
     FindOrAddIntervalRow(*target, source->Field("TAG_ID").AsInteger(), date);
     target->SetField("DATA", source->Field("DATA"));
     target->Update();

@@ -5,6 +5,7 @@
 
 #include "core/aggregation_run.h"
 #include "core/calc_tags.h"
+#include "core/run_stop.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
 #include "interval/interval_value.h"
@@ -66,6 +67,7 @@ void ProcessCalcTagsInterval(IntervalRun& run, db::Recordset& slot_rows) {
   tag.MoveFirst();
   while (!tag.Eof()) {
     if (TagKindOf(tag) == kCalcTag) {
+      StopIfAsked();
       RunTagStep(tag, &slot_rows, [&] {
         const bool is_new = !FindPeriodRow(slot_rows, TagIdOf(tag));
         CalcFormulaIntervalTag(run, slot_rows, is_new);

@@ -6,8 +6,11 @@
 #include "interval/interval_build.h"
 #include "interval/interval_run.h"
 #include "platform/spawn.h"
+#include "platform/stop_signal.h"
 
 int main(int argc, char** argv) {
+  // Before the running flag can go up: a stop must take it down again.
+  velmori::CatchStopSignals();
   const velmori::IntervalBuild& build = velmori::IntervalBuildFor(VELMORI_INTERVAL_MINUTES);
   velmori::SetProgramName(std::string(build.program));
   return velmori::RunIntervalAggregation(build, velmori::CommandLineArgument(argc, argv),

@@ -5,6 +5,7 @@
 
 #include "core/error_log.h"
 #include "core/raw_data.h"
+#include "core/run_stop.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
 #include "interval/interval_calc.h"
@@ -35,6 +36,7 @@ void AggregateInterval(IntervalRun& run) {
   tag.MoveFirst();
   run.raw_record_number = 1;
   while (!tag.Eof()) {
+    StopIfAsked();
     const int16_t kind = TagKindOf(tag);
     const int16_t collection = CollectionKindOf(tag);
     DateTime row_date = run.slot.end;

@@ -11,7 +11,7 @@ namespace velmori {
 // it was). A raw reading that fails is logged once and counts as missing;
 // a tag whose stored texts cannot be converted costs its own row only
 // (RunTagStep); every other failure ends the pass and reaches the run's
-// handler.
+// handler. Each tag begins with a check point for a stop (StopIfAsked).
 void AggregateInterval(IntervalRun& run);
 
 }  // namespace velmori

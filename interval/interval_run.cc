@@ -4,6 +4,7 @@
 
 #include "core/error_log.h"
 #include "core/run_frame.h"
+#include "core/run_stop.h"
 #include "interval/interval_backup.h"
 #include "interval/interval_chain.h"
 #include "interval/interval_pass.h"
@@ -59,15 +60,21 @@ int RunIntervalAggregation(const IntervalBuild& build, const std::string& argume
       });
     } catch (const std::exception& e) {
       status = EndRunAfterFailure(build.backup_phase_text, e);
+      // A stopped run starts nothing more; its stop is reported once.
+      if (IsStop(e)) return status;
     }
     if (status == 0) status = EndRun(databases, build.backup_phase_text);
   }  // what a failure left open is released before the next program starts
 
   // The chain goes on whenever the slot is in the data database: a backup
   // that failed must not cost the half hour or the hour their aggregation.
+  // A stop asked by now keeps the next program from starting.
   try {
     const std::optional<std::string> next = ChainCommandLine(build, run.slot, !argument.empty());
-    if (next) StartNext(start, *next);
+    if (next) {
+      StopIfAsked();
+      StartNext(start, *next);
+    }
   } catch (const std::exception& e) {
     status = EndRunAfterFailure(build.backup_phase_text, e);
   }

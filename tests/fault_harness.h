@@ -54,6 +54,8 @@ inline pid_t Start(const fs::path& program, const std::string& now,
 
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  // As a scheduler starts them, whatever the test runner ignores.
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd >= 0) {
     dup2(fd, 1);

@@ -1,0 +1,32 @@
+#ifndef VELMORI_PLATFORM_STOP_SIGNAL_H_
+#define VELMORI_PLATFORM_STOP_SIGNAL_H_
+
+// SIGTERM, SIGINT and SIGHUP as a request to stop. The handler only
+// records the signal and wakes the pauses; the program looks at it at
+// points of its own choosing, where nothing is half written, and ends
+// there as after a failure. Nothing else can be done safely inside a
+// signal handler.
+
+namespace velmori {
+
+// Installs the handlers once per process; later calls do nothing. A signal
+// that the process was started with ignored (nohup, a background job)
+// stays ignored. After the first of the three signals a second one ends
+// the program at once, as any of them did before: a program that waits on
+// something that never answers can still be ended. Programs started from
+// here get the default actions back as they start.
+void CatchStopSignals();
+
+// The signal that asked this process to stop, or 0.
+int StopSignal();
+
+// "SIGTERM", "SIGINT" or "SIGHUP"; "signal" for any other.
+const char* StopSignalName(int signal);
+
+// Sleeps `ms` milliseconds, or returns as soon as a stop is asked (at once
+// when it was asked before). Without the handlers it is a plain sleep.
+void SleepUnlessStopped(int ms);
+
+}  // namespace velmori
+
+#endif  // VELMORI_PLATFORM_STOP_SIGNAL_H_
