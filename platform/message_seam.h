@@ -7,6 +7,7 @@
 // (platform/qt), the scripted one answers from a script and records what
 // was asked, so a test checks each text and title.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,22 @@
 #include "platform/message_box.h"
 
 namespace velmori {
+
+// A font as the font dialog takes and gives it.
+struct FontChoice {
+  std::string face;
+  bool bold = false;
+  bool italic = false;
+  double size = 0;  // points; may have a decimal part (10.5)
+
+  friend bool operator==(const FontChoice&, const FontChoice&) = default;
+};
+
+// Colours are in the form the plant's configuration stores them: red in
+// the lowest byte, green in the next, blue in the third, the top byte 0.
+// A value with its top bit set is a system colour (0x8000000F the button
+// face), which the real seam shows as the desktop's colour of that kind.
+using PlatformColour = int32_t;
 
 class MessageSeam {
  public:
@@ -33,6 +50,11 @@ class MessageSeam {
                                                     std::string_view filter) = 0;
   virtual std::optional<std::string> ChooseFolder(std::string_view title,
                                                   std::string_view start_path) = 0;
+
+  // The font dialog over the screen's fonts, opened on `preset`; the
+  // colour dialog, opened on `preset`. Nothing when the user cancels.
+  virtual std::optional<FontChoice> ChooseFont(const FontChoice& preset) = 0;
+  virtual std::optional<PlatformColour> ChooseColour(PlatformColour preset) = 0;
 
   // Shorthands for the two shapes almost every form uses.
   void Notice(std::string_view text, std::string_view title,

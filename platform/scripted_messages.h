@@ -19,7 +19,7 @@ namespace velmori {
 
 class ScriptedMessages : public MessageSeam {
  public:
-  enum class Kind { kBox, kOpenFile, kSaveFile, kFolder };
+  enum class Kind { kBox, kOpenFile, kSaveFile, kFolder, kFont, kColour };
 
   struct Asked {
     Kind kind = Kind::kBox;
@@ -27,6 +27,8 @@ class ScriptedMessages : public MessageSeam {
     std::string title;
     MsgButtons buttons = MsgButtons::kOk;
     MsgIcon icon = MsgIcon::kNone;
+    FontChoice font;            // what the font dialog opened on
+    PlatformColour colour = 0;  // what the colour dialog opened on
   };
 
   // Queues the answer to the next question. A notice (an OK-only box)
@@ -34,7 +36,14 @@ class ScriptedMessages : public MessageSeam {
   void Answer(MsgResult result) { answers_.push_back({Kind::kBox, result, std::nullopt}); }
   // Queues the answer to the next file or folder dialog; nothing cancels.
   void AnswerDialog(std::optional<std::string> path) {
-    answers_.push_back({Kind::kOpenFile, MsgResult::kOk, std::move(path)});
+    answers_.push_back({Kind::kOpenFile, MsgResult::kOk, std::move(path), {}, {}});
+  }
+  // Queue the answers to the next font and colour dialogs; nothing cancels.
+  void AnswerFont(std::optional<FontChoice> font) {
+    answers_.push_back({Kind::kFont, MsgResult::kOk, std::nullopt, std::move(font), {}});
+  }
+  void AnswerColour(std::optional<PlatformColour> colour) {
+    answers_.push_back({Kind::kColour, MsgResult::kOk, std::nullopt, {}, colour});
   }
 
   const std::vector<Asked>& asked() const { return asked_; }
@@ -55,13 +64,19 @@ class ScriptedMessages : public MessageSeam {
                                             std::string_view filter) override;
   std::optional<std::string> ChooseFolder(std::string_view title,
                                           std::string_view start_path) override;
+  std::optional<FontChoice> ChooseFont(const FontChoice& preset) override;
+  std::optional<PlatformColour> ChooseColour(PlatformColour preset) override;
 
  private:
   struct QueuedAnswer {
-    Kind kind;
+    Kind kind;  // kBox, kOpenFile for any file or folder dialog, kFont, kColour
     MsgResult result;
     std::optional<std::string> path;
+    std::optional<FontChoice> font;
+    std::optional<PlatformColour> colour;
   };
+  // The next answer, which must be of `kind`; throws otherwise.
+  QueuedAnswer Take(Kind kind, std::string_view what);
   std::optional<std::string> Dialog(Kind kind, std::string_view title,
                                     std::string_view start_path);
 

@@ -1,11 +1,16 @@
 #include "platform/qt/qt_message_seam.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QString>
 #include <QTranslator>
+
+#include "platform/qt/qt_colour.h"
 
 namespace velmori {
 namespace {
@@ -60,6 +65,23 @@ std::optional<std::string> QtMessageSeam::ChooseSaveFile(std::string_view title,
 std::optional<std::string> QtMessageSeam::ChooseFolder(std::string_view title,
                                                        std::string_view start_path) {
   return Chosen(QFileDialog::getExistingDirectory(Parent(), Q(title), Q(start_path)));
+}
+
+std::optional<FontChoice> QtMessageSeam::ChooseFont(const FontChoice& preset) {
+  QFont initial(Q(preset.face));
+  if (preset.size > 0) initial.setPointSizeF(preset.size);
+  initial.setBold(preset.bold);
+  initial.setItalic(preset.italic);
+  bool ok = false;
+  const QFont font = QFontDialog::getFont(&ok, initial, Parent());
+  if (!ok) return std::nullopt;
+  return FontChoice{font.family().toStdString(), font.bold(), font.italic(), font.pointSizeF()};
+}
+
+std::optional<PlatformColour> QtMessageSeam::ChooseColour(PlatformColour preset) {
+  const QColor colour = QColorDialog::getColor(QColorOf(preset), Parent());
+  if (!colour.isValid()) return std::nullopt;
+  return PlatformColourOf(colour);
 }
 
 bool LoadJapaneseQtTranslations() {

@@ -1,8 +1,9 @@
 #ifndef VELMORI_PLATFORM_QT_QT_MESSAGE_SEAM_H_
 #define VELMORI_PLATFORM_QT_QT_MESSAGE_SEAM_H_
 
-// The message seam as the desktop programs show it: Qt's message box and
-// file dialogs, modal over `parent` (the active window when null).
+// The message seam as the desktop programs show it: Qt's message box,
+// file, font and colour dialogs, modal over `parent` (the active window
+// when null).
 
 #include <QWidget>
 
@@ -22,6 +23,8 @@ class QtMessageSeam : public MessageSeam {
                                             std::string_view filter) override;
   std::optional<std::string> ChooseFolder(std::string_view title,
                                           std::string_view start_path) override;
+  std::optional<FontChoice> ChooseFont(const FontChoice& preset) override;
+  std::optional<PlatformColour> ChooseColour(PlatformColour preset) override;
 
  private:
   QWidget* Parent() const;

@@ -1,0 +1,34 @@
+#ifndef VELMORI_SETTINGS_CONFIG_FILE_H_
+#define VELMORI_SETTINGS_CONFIG_FILE_H_
+
+// VELMORI.ini as the settings dialogs use it: one key per read, one key
+// per write, nothing cached. An interface so that a test can see each
+// read and write in its order; the dialogs use the installation's file.
+
+#include <string>
+#include <string_view>
+
+namespace velmori {
+
+class ConfigFile {
+ public:
+  virtual ~ConfigFile() = default;
+  // The key's value, trimmed and cut as the batch programs read it; ""
+  // when the file, the section or the key is missing.
+  virtual std::string Read(std::string_view section, std::string_view key) = 0;
+  // False when the key could not be written (a read-only file, a full
+  // disk, a value the file cannot hold).
+  virtual bool Write(std::string_view section, std::string_view key, std::string_view value) = 0;
+};
+
+// The file in the program folder, which every program of the
+// installation reads.
+class InstalledConfigFile final : public ConfigFile {
+ public:
+  std::string Read(std::string_view section, std::string_view key) override;
+  bool Write(std::string_view section, std::string_view key, std::string_view value) override;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_CONFIG_FILE_H_

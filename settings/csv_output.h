@@ -1,0 +1,31 @@
+#ifndef VELMORI_SETTINGS_CSV_OUTPUT_H_
+#define VELMORI_SETTINGS_CSV_OUTPUT_H_
+
+// The CSV-export settings, frmCsvOut: whether the scheduled report run
+// writes the CSV files of the report pages, and the folder that receives
+// them.
+
+#include <span>
+#include <string>
+
+#include "platform/message_seam.h"
+#include "settings/config_file.h"
+#include "settings/key_table.h"
+
+namespace velmori {
+
+struct CsvOutputState {
+  bool Option4 = true;  // ファイル出力する (else Option3, しない)
+  std::string txtCsvPath;
+};
+
+// The keys in the order they are read and written.
+std::span<const KeyRow<CsvOutputState>> CsvOutputKeys();
+
+void OpenCsvOutput(CsvOutputState& state, ConfigFile& file);
+// "登  録": the check, the question, both keys written. True when written.
+bool RegisterCsvOutput(const CsvOutputState& state, ConfigFile& file, MessageSeam& seam);
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_CSV_OUTPUT_H_

@@ -1,0 +1,470 @@
+#include "settings/initial_settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "platform/scripted_messages.h"
+#include "settings/recording_config_file.h"
+#include "testsupport/temp_install.h"
+
+namespace velmori {
+namespace {
+
+using Writes = std::vector<std::pair<std::string, std::string>>;
+
+// Lines joined with CR LF, in code page 932, as the file holds them.
+std::string FileText(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return Utf8ToCp932(text);
+}
+
+class InitialSettingsTest : public ::testing::Test {
+ protected:
+  void Load() { LoadInitialSettings(state_, file_, {19200, 14400}); }
+  bool Register() {
+    return RegisterInitialSettings(state_, file_, seam_, session_, install_.folder());
+  }
+  std::string Ini() const { return install_.Read("VELMORI.ini"); }
+  void SetIni(std::initializer_list<std::string> lines) {
+    install_.Write("VELMORI.ini", FileText(lines));
+  }
+
+  test::TempInstall install_;
+  test::RecordingConfigFile file_;
+  ScriptedMessages seam_;
+  SettingsSession session_;
+  InitialSettingsState state_;
+};
+
+TEST_F(InitialSettingsTest, AnEmptyProfileShowsTheDefaults) {
+  Load();
+  EXPECT_EQ(file_.reads,
+            (std::vector<std::string>{
+                "[5MIN] FLG", "[GEN] FLG", "[Title] Name", "[PassWord] Name", "[Mode] Year",
+                "[Keta] Flg", "[Nippou] Hour", "[Geppou] Day", "[Nenpou] Month", "[Size] Flg",
+                "[Hozon] Nippou", "[Hozon] Geppou", "[Hozon] Nenpou", "[Size] X", "[Size] Y",
+                "[Size] Height", "[Size] Width", "[Node] Name", "[OPC] ServerName",
+                "[EXCEL] FileName", "[ODBC] Name", "[Font] Name", "[Font] Bold", "[Font] Italic",
+                "[Font] Size", "[Window] Color", "[Size] GridLeftWidth", "[Size] GridCellWidth",
+                "[Mode] ZFlg", "[SERVER] FLG", "[USER] NAME"}));  // no [DB] NAME on a server
+  const InitialSettingsState& s = state_;
+  EXPECT_FALSE(s.chk5Min || s.chkGen || s.optKeta1 || s.OptSize1 || s.chkNip || s.chkGep ||
+               s.chkNen || s.optZenMen1 || s.optClient);
+  EXPECT_TRUE(s.OptSeireki);
+  for (const std::string* empty : {&s.txtTitle, &s.txtPass, &s.txtX, &s.txtY, &s.txtHeight,
+                                   &s.txtWidth, &s.txtNode, &s.txtServerDbPath, &s.txtSUser}) {
+    EXPECT_EQ(*empty, "");
+  }
+  EXPECT_EQ(s.cmbNippou.Text(), "1");
+  EXPECT_EQ(s.cmbGeppou.Text(), "1");
+  EXPECT_EQ(s.cmbNenpou.Text(), "1");
+  EXPECT_EQ(s.txtOPC, "SV.OPCDAServer.1");
+  EXPECT_EQ(s.txtExcel, "Format.xls");
+  EXPECT_EQ(s.txtODBC, "LXDATA");
+  EXPECT_EQ(s.lblFontName, "ＭＳ Ｐゴシック");
+  EXPECT_EQ(s.lblFontBold, "FALSE");
+  EXPECT_EQ(s.lblFontItalic, "FALSE");
+  EXPECT_EQ(s.lblFontSize, "12");
+  EXPECT_EQ(s.lblColor, kButtonFaceColour);
+  EXPECT_EQ(s.txtLeftWidth, "820");
+  EXPECT_EQ(s.txtDataWidth, "1500");
+  EXPECT_EQ(s.lblWidth, "19200");
+  EXPECT_EQ(s.lblHeight, "14400");
+  EXPECT_FALSE(SizeBoxesEnabled(s));
+  EXPECT_FALSE(ServerDbFieldsEnabled(s));
+  EXPECT_TRUE(file_.writes.empty());
+  EXPECT_TRUE(seam_.asked().empty());
+  EXPECT_FALSE(std::filesystem::exists(install_.Path("VELMORI.ini")));
+}
+
+// On a fresh installation the disabled, empty position and size boxes do
+// not block the registration; every key is written, in order, with a value
+// the batch programs can read.
+TEST_F(InitialSettingsTest, RegisteringAnEmptyProfileWritesEveryKeyInOrder) {
+  Load();
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"設定内容を登録します。よろしいですか？"}));
+  EXPECT_EQ(seam_.asked()[0].title, "確認");
+  EXPECT_EQ(file_.writes,
+            (Writes{{"[5MIN] FLG", "0"},
+                    {"[GEN] FLG", "0"},
+                    {"[Title] Name", ""},
+                    {"[PassWord] Name", ""},
+                    {"[Mode] Year", "1"},
+                    {"[Keta] Flg", "0"},
+                    {"[Nippou] Hour", "1"},
+                    {"[Geppou] Day", "1"},
+                    {"[Nenpou] Month", "1"},
+                    {"[Size] Flg", "0"},
+                    {"[Hozon] Nippou", "0"},
+                    {"[Hozon] Geppou", "0"},
+                    {"[Hozon] Nenpou", "0"},
+                    {"[Size] X", ""},
+                    {"[Size] Y", ""},
+                    {"[Size] Height", ""},
+                    {"[Size] Width", ""},
+                    {"[Node] Name", ""},
+                    {"[OPC] ServerName", "SV.OPCDAServer.1"},
+                    {"[EXCEL] FileName", "Format.xls"},
+                    {"[ODBC] Name", "LXDATA"},
+                    {"[Font] Name", "ＭＳ Ｐゴシック"},
+                    {"[Font] Bold", "FALSE"},
+                    {"[Font] Italic", "FALSE"},
+                    {"[Font] Size", "12"},
+                    {"[Window] Color", "-2147483633"},
+                    {"[Size] GridLeftWidth", "820"},
+                    {"[Size] GridCellWidth", "1500"},
+                    {"[Mode] ZFlg", "0"},
+                    {"[SERVER] FLG", "0"},
+                    {"[DB] NAME", ""},
+                    {"[USER] NAME", ""}}));
+  EXPECT_EQ(Ini(), FileText({"[5MIN]", "FLG=0", "[GEN]", "FLG=0", "[Title]", "Name=",
+                             "[PassWord]", "Name=", "[Mode]", "Year=1", "ZFlg=0", "[Keta]", "Flg=0",
+                             "[Nippou]", "Hour=1", "[Geppou]", "Day=1", "[Nenpou]", "Month=1",
+                             "[Size]", "Flg=0", "X=", "Y=", "Height=", "Width=",
+                             "GridLeftWidth=820", "GridCellWidth=1500", "[Hozon]", "Nippou=0",
+                             "Geppou=0", "Nenpou=0", "[Node]", "Name=", "[OPC]",
+                             "ServerName=SV.OPCDAServer.1", "[EXCEL]", "FileName=Format.xls",
+                             "[ODBC]", "Name=LXDATA", "[Font]", "Name=ＭＳ Ｐゴシック", "Bold=FALSE",
+                             "Italic=FALSE", "Size=12", "[Window]", "Color=-2147483633",
+                             "[SERVER]", "FLG=0", "[DB]", "NAME=", "[USER]", "NAME="}));
+  // The face name in the file's own bytes.
+  EXPECT_NE(Ini().find("Name=\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(session_.ClientMode);
+  EXPECT_EQ(session_.MasterDbPath, (install_.folder() / "LX_DataBase" / "Velmori.mdb").string());
+  EXPECT_EQ(session_.DataDbPath, (install_.folder() / "LX_DataBase" / "LXData.mdb").string());
+}
+
+// Every key holds a value other than its default; registering what was
+// shown gives the file back byte for byte, its other lines untouched.
+TEST_F(InitialSettingsTest, AFullProfileRoundTrips) {
+  SetIni({"; 第一工場", "[5MIN]", "FLG=1", "[GEN]", "FLG=1", "[Title]",
+          "Name=第一工場エネルギー監視", "[PassWord]", "Name=20240105", "[Mode]", "Year=0",
+          "ZFlg=1", "[Keta]", "Flg=1", "[Nippou]", "Hour=8", "Teiji=1", "[Geppou]", "Day=21",
+          "[Nenpou]", "Month=4", "[Size]", "Flg=1", "X=120", "Y=240", "Height=9000",
+          "Width=12000", "GridLeftWidth=1000", "GridCellWidth=1780", "[Hozon]", "Nippou=1",
+          "Geppou=1", "Nenpou=1", "[Node]", "Name=PLANT-PC", "[OPC]",
+          "ServerName=opc.tcp://plant:4840", "[EXCEL]", "FileName=Plant.xls", "[ODBC]",
+          "Name=PLANTDB", "[Font]", "Name=IPAexゴシック", "Bold=True", "Italic=False", "Size=14",
+          "[Window]", "Color=12632256", "[SERVER]", "FLG=1", "[DB]",
+          "Name=/srv/plant/LX_DataBase/Velmori.mdb", "Hozon=5", "[USER]", "NAME=operator"});
+  const std::string before = Ini();
+  Load();
+  EXPECT_EQ(file_.reads.size(), 32u);
+  EXPECT_EQ(file_.reads[30], "[DB] NAME");  // read in client mode
+  const InitialSettingsState& s = state_;
+  EXPECT_TRUE(s.chk5Min && s.chkGen && s.optKeta1 && s.OptSize1 && s.chkNip && s.chkGep &&
+              s.chkNen && s.optZenMen1 && s.optClient);
+  EXPECT_FALSE(s.OptSeireki);
+  EXPECT_EQ(s.txtTitle, "第一工場エネルギー監視");
+  EXPECT_EQ(s.txtPass, "20240105");
+  EXPECT_EQ(s.cmbNippou.Text(), "8");
+  EXPECT_EQ(s.cmbGeppou.Text(), "21");
+  EXPECT_EQ(s.cmbNenpou.Text(), "4");
+  EXPECT_EQ(s.txtHeight, "9000");
+  EXPECT_EQ(s.lblFontName, "IPAexゴシック");
+  EXPECT_EQ(s.lblFontBold, "True");
+  EXPECT_EQ(s.lblColor, 12632256);
+  EXPECT_EQ(s.txtServerDbPath, "/srv/plant/LX_DataBase/Velmori.mdb");
+  EXPECT_TRUE(SizeBoxesEnabled(s));
+  EXPECT_TRUE(ServerDbFieldsEnabled(s));
+
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_EQ(file_.writes.size(), 32u);
+  EXPECT_EQ(Ini(), before);
+  EXPECT_TRUE(session_.ClientMode);
+  EXPECT_EQ(session_.MasterDbPath, "/srv/plant/LX_DataBase/Velmori.mdb");
+  EXPECT_EQ(session_.DataDbPath, "/srv/plant/LX_DataBase/LXData.mdb");
+}
+
+// What a stored text shows as, seen in what an unchanged registration
+// would write back.
+TEST_F(InitialSettingsTest, StoredTextsAndWhatIsWrittenBack) {
+  const struct {
+    const char* section;
+    const char* key;
+    const char* stored;
+    const char* written;
+  } cases[] = {
+      {"Mode", "Year", "2", "1"},           {"Mode", "Year", "0", "0"},
+      {"Mode", "Year", "", "1"},            {"5MIN", "FLG", "2", "0"},
+      {"5MIN", "FLG", "01", "0"},           {"Keta", "Flg", "1", "1"},
+      {"SERVER", "FLG", "2", "0"},          {"SERVER", "FLG", "0", "0"},
+      {"Font", "Size", "10.5", "10"},       {"Font", "Size", "11.5", "12"},
+      {"Font", "Size", "big", "12"},        {"Font", "Bold", "", "FALSE"},
+      {"Size", "GridLeftWidth", "", "820"}, {"Size", "GridLeftWidth", "900.5", "900"},
+      {"Size", "GridCellWidth", "x", "1500"},
+      {"Window", "Color", "", "-2147483633"},
+      {"Window", "Color", "255", "255"},    {"Window", "Color", "4294967295", "-2147483633"},
+      {"OPC", "ServerName", "", "SV.OPCDAServer.1"},
+      {"EXCEL", "FileName", "", "Format.xls"},
+      {"ODBC", "Name", "", "LXDATA"},       {"Nippou", "Hour", "24", "24"},
+      {"Geppou", "Day", "25", "25"},        {"Nenpou", "Month", "12", "12"},
+      {"Title", "Name", " 工場 ", "工場"},  // the file keeps no blanks around a value
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " " + c.key + " '" + c.stored + "'");
+    SetIni({std::string("[") + c.section + "]", std::string(c.key) + "=" + c.stored});
+    Load();
+    std::string written = "?";
+    for (const KeyRow<InitialSettingsState>& row : InitialSettingsKeys()) {
+      if (std::string(row.section) == c.section && std::string(row.key) == c.key) {
+        written = WrittenText(row, state_);
+      }
+    }
+    EXPECT_EQ(written, c.written);
+  }
+}
+
+TEST_F(InitialSettingsTest, EmptiedCellWidthsAreWrittenAsTheirOwnDefaults) {
+  Load();
+  state_.txtLeftWidth.clear();
+  state_.txtDataWidth.clear();
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_EQ(file_.writes[26], (std::pair<std::string, std::string>{"[Size] GridLeftWidth", "1000"}));
+  EXPECT_EQ(file_.writes[27], (std::pair<std::string, std::string>{"[Size] GridCellWidth", "1780"}));
+}
+
+TEST_F(InitialSettingsTest, PositionAndSizeBoxesMustHoldNumbers) {
+  const std::string fixed = "設定内容に問題があります。 ｴﾗｰ番号 ";
+  const struct {
+    bool enabled;
+    std::vector<std::string> boxes;  // X, Y, Height, Width
+    std::string notice;              // "" when the registration goes on
+  } cases[] = {
+      {true, {"", "", "", ""}, fixed + " 13:Type mismatch"},
+      {true, {"0", "0", "11520", "15360"}, ""},
+      {true, {"12a", "0", "0", "0"}, fixed + " 13:Type mismatch"},
+      {true, {"0", "0", "0", "99999999999"}, fixed + " 6:Overflow"},
+      {true, {"0", "2147483648", "0", ""}, fixed + " 6:Overflow"},  // the first failing box
+      {false, {"", "", "", ""}, ""},       // disabled and empty: not set
+      {false, {"100", "", "", ""}, ""},
+      {false, {"", "abc", "", ""}, fixed + " 13:Type mismatch"},  // disabled, but not empty
+      {false, {"0", "0", "0", "99999999999"}, fixed + " 6:Overflow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.enabled ? "enabled " : "disabled ") + c.boxes[0] + "," +
+                 c.boxes[1] + "," + c.boxes[2] + "," + c.boxes[3]);
+    Load();
+    seam_.Clear();
+    file_.writes.clear();
+    state_.OptSize1 = c.enabled;
+    state_.txtX = c.boxes[0];
+    state_.txtY = c.boxes[1];
+    state_.txtHeight = c.boxes[2];
+    state_.txtWidth = c.boxes[3];
+    if (c.notice.empty()) {
+      seam_.Answer(MsgResult::kYes);
+      EXPECT_TRUE(Register());
+      EXPECT_EQ(file_.writes.size(), 32u);
+    } else {
+      EXPECT_FALSE(Register());
+      EXPECT_EQ(seam_.texts(), (std::vector<std::string>{c.notice}));
+      EXPECT_EQ(seam_.asked()[0].buttons, MsgButtons::kOk);
+      EXPECT_EQ(seam_.asked()[0].title, "確認");
+      EXPECT_TRUE(file_.writes.empty());
+    }
+  }
+}
+
+TEST_F(InitialSettingsTest, NothingIsWrittenUnlessConfirmed) {
+  SetIni({"[SERVER]", "FLG=0", "[5MIN]", "FLG=0"});
+  const std::string before = Ini();
+  Load();
+  // A client without the server's database: the notice only.
+  state_.optClient = true;
+  state_.chk5Min = true;
+  EXPECT_FALSE(Register());
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
+                               "クライアントで運用する場合はサーバー側のDBを指定して下さい。"}));
+  // No to the question.
+  state_.optClient = false;
+  seam_.Answer(MsgResult::kNo);
+  EXPECT_FALSE(Register());
+  EXPECT_TRUE(seam_.done());
+  EXPECT_TRUE(file_.writes.empty());
+  EXPECT_EQ(Ini(), before);
+  EXPECT_EQ(session_.MasterDbPath, "");  // the session is not touched either
+}
+
+TEST_F(InitialSettingsTest, TheModeSwitchTakesEffectAtOnce) {
+  Load();
+  state_.optClient = true;
+  state_.txtServerDbPath = "/srv/plant/db/Master.mdb";
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_TRUE(session_.ClientMode);
+  EXPECT_EQ(session_.MasterDbPath, "/srv/plant/db/Master.mdb");
+  EXPECT_EQ(session_.DataDbPath, "/srv/plant/db/LXData.mdb");
+  InitialSettingsState reread;
+  test::RecordingConfigFile file;
+  LoadInitialSettings(reread, file, {});
+  EXPECT_TRUE(reread.optClient);
+  EXPECT_EQ(reread.txtServerDbPath, "/srv/plant/db/Master.mdb");
+
+  // Back to server: the path stays in the (disabled) box, the key is
+  // emptied, and the paths point into the program folder again.
+  file_.writes.clear();
+  state_.optClient = false;
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_EQ(state_.txtServerDbPath, "/srv/plant/db/Master.mdb");
+  EXPECT_FALSE(session_.ClientMode);
+  EXPECT_EQ(session_.MasterDbPath, (install_.folder() / "LX_DataBase" / "Velmori.mdb").string());
+  EXPECT_EQ(session_.DataDbPath, (install_.folder() / "LX_DataBase" / "LXData.mdb").string());
+  EXPECT_EQ(file_.writes[29], (std::pair<std::string, std::string>{"[SERVER] FLG", "0"}));
+  EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", ""}));
+}
+
+// A line break would end the key's line and make a key or a section of
+// its own in the file; a list without a choice would write a business
+// period the batch runs cannot read. Both are refused before the question,
+// naming the box.
+TEST_F(InitialSettingsTest, LineBreaksAndMissingChoicesAreRefusedNamingTheBox) {
+  const struct {
+    const char* label;
+    std::function<void(InitialSettingsState&)> set;
+  } cases[] = {
+      {"ﾀｲﾄﾙ", [](auto& s) { s.txtTitle = "工場\r\n[SERVER]"; }},
+      {"ﾊﾟｽﾜｰﾄﾞ", [](auto& s) { s.txtPass = "1234\n5678"; }},
+      {"NODE", [](auto& s) { s.txtNode = "PC\n"; }},
+      {"OPCｻｰﾊﾞｰ名", [](auto& s) { s.txtOPC = "a\rb"; }},
+      {"EXCELﾌｧｲﾙ名", [](auto& s) { s.txtExcel = "x\n.xls"; }},
+      {"ODBC名", [](auto& s) { s.txtODBC = "\nFLG=1"; }},
+      {"サーバーユーザ名", [](auto& s) { s.txtSUser = "a\nb"; }},
+      {"ﾃﾞｰﾀ表示ｾﾙ幅", [](auto& s) { s.txtDataWidth = "15\n00"; }},
+      {"左見出ｾﾙ幅", [](auto& s) { s.txtLeftWidth = "8\n20"; }},
+      {"Server側DB名", [](auto& s) {
+         s.optClient = true;
+         s.txtServerDbPath = "/srv/a\n.mdb";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Load();
+    seam_.Clear();
+    file_.writes.clear();
+    c.set(state_);
+    EXPECT_FALSE(Register());
+    EXPECT_EQ(seam_.texts(), (std::vector<std::string>{std::string(c.label) + "に改行は使えません。"}));
+    EXPECT_TRUE(file_.writes.empty());
+  }
+  // The password never shows in a notice.
+  Load();
+  seam_.Clear();
+  state_.txtPass = "9876\n5432";
+  Register();
+  for (const std::string& text : seam_.texts()) EXPECT_EQ(text.find("9876"), std::string::npos);
+
+  // A server path with a line break is not written in server mode, so it
+  // does not block.
+  Load();
+  seam_.Clear();
+  state_.txtServerDbPath = "/srv/a\n.mdb";
+  seam_.Answer(MsgResult::kYes);
+  EXPECT_TRUE(Register());
+
+  // A business period stored as no entry of its list shows no choice.
+  SetIni({"[Nippou]", "Hour=0", "[Geppou]", "Day=31", "[Nenpou]", "Month=4"});
+  Load();
+  EXPECT_EQ(state_.cmbNippou.chosen, -1);
+  EXPECT_EQ(state_.cmbGeppou.chosen, -1);
+  seam_.Clear();
+  file_.writes.clear();
+  EXPECT_FALSE(Register());
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"帳票先頭区切りの日報を選択して下さい。"}));
+  state_.cmbNippou.Choose("7");
+  seam_.Clear();
+  EXPECT_FALSE(Register());
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"帳票先頭区切りの月報を選択して下さい。"}));
+  EXPECT_TRUE(file_.writes.empty());
+}
+
+// The profile holds the outside viewer's password: a registration keeps
+// the file as private as it was.
+TEST_F(InitialSettingsTest, RegisteringKeepsTheFilesMode) {
+  SetIni({"[PassWord]", "Name=1234"});
+  ASSERT_EQ(chmod(install_.Path("VELMORI.ini").c_str(), 0600), 0);
+  Load();
+  state_.txtPass = "56781234";
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  struct stat st;
+  ASSERT_EQ(stat(install_.Path("VELMORI.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_NE(Ini().find("[PassWord]\r\nName=56781234\r\n"), std::string::npos);
+}
+
+TEST_F(InitialSettingsTest, FontColourAndBrowseDialogs) {
+  Load();
+  // Cancelled: nothing changes. The font dialog opens on the labels.
+  seam_.AnswerFont(std::nullopt);
+  ChooseGridFont(state_, seam_);
+  EXPECT_EQ(seam_.asked().back().font, (FontChoice{"ＭＳ Ｐゴシック", false, false, 12}));
+  EXPECT_EQ(state_.lblFontName, "ＭＳ Ｐゴシック");
+  EXPECT_EQ(state_.lblFontBold, "FALSE");
+
+  seam_.AnswerFont(FontChoice{"IPAexゴシック", true, false, 10.5});
+  ChooseGridFont(state_, seam_);
+  EXPECT_EQ(state_.lblFontName, "IPAexゴシック");
+  EXPECT_EQ(state_.lblFontBold, "True");
+  EXPECT_EQ(state_.lblFontItalic, "False");
+  EXPECT_EQ(state_.lblFontSize, "10.5");
+  // The next opening starts from the choice; truth values in any case.
+  state_.lblFontItalic = "tRUE";
+  seam_.AnswerFont(std::nullopt);
+  ChooseGridFont(state_, seam_);
+  EXPECT_EQ(seam_.asked().back().font, (FontChoice{"IPAexゴシック", true, true, 10.5}));
+
+  seam_.AnswerColour(std::nullopt);
+  ChooseBackgroundColour(state_, seam_);
+  EXPECT_EQ(seam_.asked().back().colour, kButtonFaceColour);
+  EXPECT_EQ(state_.lblColor, kButtonFaceColour);
+  seam_.AnswerColour(0x00C0FFEE);
+  ChooseBackgroundColour(state_, seam_);
+  EXPECT_EQ(state_.lblColor, 0x00C0FFEE);
+
+  state_.txtServerDbPath = "/before";
+  seam_.AnswerDialog(std::nullopt);
+  BrowseServerDb(state_, seam_);
+  EXPECT_EQ(state_.txtServerDbPath, "/before");
+  EXPECT_EQ(seam_.asked().back().kind, ScriptedMessages::Kind::kSaveFile);
+  EXPECT_EQ(seam_.asked().back().title, "サーバーDB名");
+  EXPECT_EQ(seam_.asked().back().text, "Velmori.mdb");
+  seam_.AnswerDialog("/srv/plant/LX_DataBase/Velmori.mdb");
+  BrowseServerDb(state_, seam_);
+  EXPECT_EQ(state_.txtServerDbPath, "/srv/plant/LX_DataBase/Velmori.mdb");
+  EXPECT_TRUE(seam_.done());
+
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_EQ(file_.writes[21].second, "IPAexゴシック");
+  EXPECT_EQ(file_.writes[22].second, "True");
+  EXPECT_EQ(file_.writes[23].second, "tRUE");
+  EXPECT_EQ(file_.writes[24].second, "10.5");
+  EXPECT_EQ(file_.writes[25].second, std::to_string(0x00C0FFEE));
+}
+
+TEST(NumberBoxTest, OnlyDigitsAndBackspace) {
+  for (char32_t c : {U'0', U'5', U'9', U'\b'}) EXPECT_TRUE(NumberBoxTakes(c)) << uint32_t(c);
+  // Letters, signs, the point, full-width digits, and Ctrl+C, Ctrl+V,
+  // Ctrl+X as the characters those keys type.
+  for (char32_t c : {U'a', U'-', U'+', U'.', U' ', U'０', U'\x03', U'\x16', U'\x18', U'\r'}) {
+    EXPECT_FALSE(NumberBoxTakes(c)) << uint32_t(c);
+  }
+}
+
+}  // namespace
+}  // namespace velmori

@@ -1,0 +1,77 @@
+#include "settings/print_storage.h"
+
+#include "settings/error_notice.h"
+
+namespace velmori {
+namespace {
+
+using S = PrintStorageState;
+using Row = KeyRow<S>;
+
+// The retention lists must hold a choice: the hourly runs fail on an empty
+// retention. A key that is missing shows the longest retention, which
+// purges nothing a shorter one would keep; a stored number the list does
+// not offer shows no choice, so that registering never shortens it
+// unasked.
+const Row kKeys[] = {
+    {.section = "DB", .key = "Hozon", .control = "cmbDbSave", .label = "保存年数",
+     .field = &S::cmbDbSave, .shown = Shown::kEntry, .fallback = "10", .choice_required = true},
+    {.section = "Print", .key = "Size", .control = "cmbPrintSize", .label = "用紙ｻｲｽﾞ",
+     .field = &S::cmbPrintSize, .shown = Shown::kEntry, .fallback = "A4"},
+    {.section = "Teiji", .key = "Flg", .control = "Option4", .label = "定時刻印刷",
+     .field = &S::Option4, .shown = Shown::kOffWhenZero},
+    {.section = "Teiji", .key = "Hour", .control = "cmbTeijikoku", .label = "時間",
+     .field = &S::cmbTeijikoku, .shown = Shown::kEntry, .fallback = "0"},
+    {.section = "BackUpDB", .key = "Flg", .control = "Option1", .label = "ﾊﾞｯｸｱｯﾌﾟ",
+     .field = &S::Option1, .shown = Shown::kOffWhenZero},
+    {.section = "BackUpDB", .key = "Hozon", .control = "cmbBackDbSave", .label = "ﾊﾞｯｸｱｯﾌﾟ保存年数",
+     .field = &S::cmbBackDbSave, .shown = Shown::kEntry, .fallback = "10",
+     .choice_required = true},
+    {.section = "BackUpDB", .key = "Name", .control = "txtBackDbPath", .label = "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名",
+     .field = &S::txtBackDbPath, .shown = Shown::kText},
+    {.section = "Nippou", .key = "Teiji", .control = "chkNip", .label = "日報",
+     .field = &S::chkNip, .shown = Shown::kOffWhenZero},
+    {.section = "Geppou", .key = "Teiji", .control = "chkGep", .label = "月報",
+     .field = &S::chkGep, .shown = Shown::kOffWhenZero},
+    {.section = "Nenpou", .key = "Teiji", .control = "chkNen", .label = "年報",
+     .field = &S::chkNen, .shown = Shown::kOffWhenZero},
+    {.section = "Printer", .key = "Drv", .control = "cmbPrinter", .label = "ﾌﾟﾘﾝﾀ",
+     .field = &S::cmbPrinter, .shown = Shown::kEntryOrOwn},
+    {.section = "Tenki", .key = "Flg", .control = "chkTenki", .label = "天候欄",
+     .field = &S::chkTenki, .shown = Shown::kOffWhenZero},
+};
+
+bool Blank(const std::string& text) {
+  return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+}  // namespace
+
+std::span<const KeyRow<PrintStorageState>> PrintStorageKeys() { return kKeys; }
+
+std::vector<std::string> PaperSizes() { return {"A4", "A3", "B4", "B5", "15", "10"}; }
+
+void OpenPrintStorage(PrintStorageState& state, ConfigFile& file,
+                      const std::vector<std::string>& printers) {
+  state.cmbPrinter = {};
+  state.cmbPrinter.entries.push_back("");
+  state.cmbPrinter.entries.insert(state.cmbPrinter.entries.end(), printers.begin(),
+                                  printers.end());
+  state.cmbPrintSize = {PaperSizes()};
+  LoadKeys(PrintStorageKeys(), state, file);
+}
+
+bool RegisterPrintStorage(const PrintStorageState& state, ConfigFile& file, MessageSeam& seam) {
+  // A backup to no file fails every hourly run at its backup step; the
+  // file is read back trimmed, so blanks are no name either.
+  if (state.Option1 && Blank(state.txtBackDbPath)) {
+    seam.Notice(kBackupNeedsPath, kNoticeTitle);
+    return false;
+  }
+  if (!CheckKeys(PrintStorageKeys(), state, seam)) return false;
+  if (!seam.AskYesNo(kAskRegister, kNoticeTitle)) return false;
+  WriteKeys(PrintStorageKeys(), state, file, seam);
+  return true;
+}
+
+}  // namespace velmori

@@ -1,0 +1,60 @@
+#ifndef VELMORI_SETTINGS_PRINT_STORAGE_H_
+#define VELMORI_SETTINGS_PRINT_STORAGE_H_
+
+// The printing and storage settings, frmMente: the printer, paper and
+// fixed-time printing of the scheduled report run, which reports it
+// covers, the weather field, and how long the report data and their
+// backup copy are kept. The dialog also opens the CSV-export, seal-box and
+// print-list dialogs and holds the buttons of the database maintenance.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/message_seam.h"
+#include "settings/config_file.h"
+#include "settings/key_table.h"
+
+namespace velmori {
+
+// The dialog's controls; an option pair is one flag, true when its "on"
+// option is selected.
+struct PrintStorageState {
+  PickList cmbDbSave{NumberEntries(1, 10)};
+  PickList cmbPrintSize;   // filled at every opening
+  bool Option4 = true;     // 定時刻印刷する (else Option3, しない)
+  PickList cmbTeijikoku{NumberEntries(0, 23)};
+  bool Option1 = true;     // ﾊﾞｯｸｱｯﾌﾟする (else Option2, しない)
+  PickList cmbBackDbSave{NumberEntries(1, 10)};
+  std::string txtBackDbPath;
+  bool chkNip = true;
+  bool chkGep = true;
+  bool chkNen = true;
+  PickList cmbPrinter;     // a blank entry, then the print queues
+  bool chkTenki = true;
+};
+
+// The keys in the order they are read at opening and written at
+// registration.
+std::span<const KeyRow<PrintStorageState>> PrintStorageKeys();
+
+// The paper sizes offered, in their order.
+std::vector<std::string> PaperSizes();
+
+inline constexpr char kBackupNeedsPath[] =
+    "ﾊﾞｯｸｱｯﾌﾟする場合はﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名を指定して下さい。";
+
+// Opening: the printer list (a blank entry, then `printers` in their
+// order) and the paper sizes filled afresh, then every key read. A stored
+// printer that `printers` lacks is kept as an entry of its own, so a
+// registration never exchanges it for another.
+void OpenPrintStorage(PrintStorageState& state, ConfigFile& file,
+                      const std::vector<std::string>& printers);
+
+// "登  録": the checks, the question, every key written in order. True
+// when the keys were written.
+bool RegisterPrintStorage(const PrintStorageState& state, ConfigFile& file, MessageSeam& seam);
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_PRINT_STORAGE_H_
