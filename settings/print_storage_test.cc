@@ -1,0 +1,230 @@
+#include "settings/print_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "platform/scripted_messages.h"
+#include "settings/recording_config_file.h"
+#include "testsupport/temp_install.h"
+
+namespace velmori {
+namespace {
+
+using Writes = std::vector<std::pair<std::string, std::string>>;
+
+std::string FileText(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return Utf8ToCp932(text);
+}
+
+const std::vector<std::string> kQueues = {"Office_Laser", "cups-pdf"};
+
+class PrintStorageTest : public ::testing::Test {
+ protected:
+  void Open(const std::vector<std::string>& printers = kQueues) {
+    OpenPrintStorage(state_, file_, printers);
+  }
+  bool Register() { return RegisterPrintStorage(state_, file_, seam_); }
+  std::string Ini() const { return install_.Read("VELMORI.ini"); }
+  void SetIni(std::initializer_list<std::string> lines) {
+    install_.Write("VELMORI.ini", FileText(lines));
+  }
+
+  test::TempInstall install_;
+  test::RecordingConfigFile file_;
+  ScriptedMessages seam_;
+  PrintStorageState state_;
+};
+
+TEST_F(PrintStorageTest, AnEmptyProfile) {
+  Open();
+  const std::vector<std::string> keys = {
+      "[DB] Hozon",     "[Print] Size",    "[Teiji] Flg",     "[Teiji] Hour",
+      "[BackUpDB] Flg", "[BackUpDB] Hozon", "[BackUpDB] Name", "[Nippou] Teiji",
+      "[Geppou] Teiji", "[Nenpou] Teiji",  "[Printer] Drv",   "[Tenki] Flg"};
+  EXPECT_EQ(file_.reads, keys);
+  EXPECT_EQ(state_.cmbPrinter.entries, (std::vector<std::string>{"", "Office_Laser", "cups-pdf"}));
+  EXPECT_EQ(state_.cmbPrinter.chosen, 0);
+  EXPECT_EQ(state_.cmbPrintSize.entries,
+            (std::vector<std::string>{"A4", "A3", "B4", "B5", "15", "10"}));
+  EXPECT_EQ(state_.cmbTeijikoku.entries.size(), 24u);
+  EXPECT_EQ(state_.cmbDbSave.entries.back(), "10");
+  // A missing key: the flags on, the lists on their documented defaults.
+  EXPECT_EQ(state_.cmbDbSave.Text(), "10");
+  EXPECT_EQ(state_.cmbPrintSize.Text(), "A4");
+  EXPECT_EQ(state_.cmbTeijikoku.Text(), "0");
+  EXPECT_EQ(state_.cmbBackDbSave.Text(), "10");
+  EXPECT_TRUE(state_.Option4 && state_.Option1 && state_.chkNip && state_.chkGep &&
+              state_.chkNen && state_.chkTenki);
+  EXPECT_EQ(state_.txtBackDbPath, "");
+
+  // The backup is on and names no file: every hourly run would fail at its
+  // backup step, so the registration is refused and nothing is written.
+  EXPECT_FALSE(Register());
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
+                               "ﾊﾞｯｸｱｯﾌﾟする場合はﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名を指定して下さい。"}));
+  EXPECT_EQ(seam_.asked()[0].title, "確認");
+  state_.txtBackDbPath = "   ";  // read back as empty
+  EXPECT_FALSE(Register());
+  EXPECT_TRUE(file_.writes.empty());
+  EXPECT_FALSE(std::filesystem::exists(install_.Path("VELMORI.ini")));
+
+  // Switched off, it registers every key, in order.
+  state_.Option1 = false;
+  state_.txtBackDbPath = "";
+  seam_.Clear();
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"設定内容を登録します。よろしいですか？"}));
+  EXPECT_EQ(file_.writes, (Writes{{"[DB] Hozon", "10"},
+                                  {"[Print] Size", "A4"},
+                                  {"[Teiji] Flg", "1"},
+                                  {"[Teiji] Hour", "0"},
+                                  {"[BackUpDB] Flg", "0"},
+                                  {"[BackUpDB] Hozon", "10"},
+                                  {"[BackUpDB] Name", ""},
+                                  {"[Nippou] Teiji", "1"},
+                                  {"[Geppou] Teiji", "1"},
+                                  {"[Nenpou] Teiji", "1"},
+                                  {"[Printer] Drv", ""},
+                                  {"[Tenki] Flg", "1"}}));
+  EXPECT_EQ(Ini(), FileText({"[DB]", "Hozon=10", "[Print]", "Size=A4", "[Teiji]", "Flg=1",
+                             "Hour=0", "[BackUpDB]", "Flg=0", "Hozon=10", "Name=", "[Nippou]",
+                             "Teiji=1", "[Geppou]", "Teiji=1", "[Nenpou]", "Teiji=1", "[Printer]",
+                             "Drv=", "[Tenki]", "Flg=1"}));
+}
+
+TEST_F(PrintStorageTest, AFullProfileRoundTrips) {
+  SetIni({"[DB]", "Name=", "Hozon=3", "[Print]", "Size=A3", "[Teiji]", "Flg=0", "Hour=7",
+          "[BackUpDB]", "Flg=1", "Hozon=5", "Name=/mnt/バックアップ/LXData.mdb", "[Nippou]",
+          "Hour=8", "Teiji=0", "[Geppou]", "Teiji=1", "[Nenpou]", "Teiji=0", "[Printer]",
+          "Drv=cups-pdf", "[Tenki]", "Flg=0"});
+  const std::string before = Ini();
+  Open();
+  EXPECT_EQ(state_.cmbDbSave.Text(), "3");
+  EXPECT_EQ(state_.cmbPrintSize.Text(), "A3");
+  EXPECT_FALSE(state_.Option4);
+  EXPECT_EQ(state_.cmbTeijikoku.Text(), "7");
+  EXPECT_TRUE(state_.Option1);
+  EXPECT_EQ(state_.cmbBackDbSave.Text(), "5");
+  EXPECT_EQ(state_.txtBackDbPath, "/mnt/バックアップ/LXData.mdb");
+  EXPECT_FALSE(state_.chkNip);
+  EXPECT_TRUE(state_.chkGep);
+  EXPECT_FALSE(state_.chkNen);
+  EXPECT_EQ(state_.cmbPrinter.chosen, 2);
+  EXPECT_FALSE(state_.chkTenki);
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_EQ(file_.writes.size(), 12u);
+  EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(PrintStorageTest, FlagsAreOffOnlyForZero) {
+  for (const char* stored : {"0", "1", "2", ""}) {
+    SCOPED_TRACE(stored);
+    const std::string flag = std::string("Flg=") + stored;
+    const std::string teiji = std::string("Teiji=") + stored;
+    SetIni({"[Teiji]", flag, "[BackUpDB]", flag, "Name=/b.mdb", "[Nippou]", teiji, "[Geppou]",
+            teiji, "[Nenpou]", teiji, "[Tenki]", flag});
+    Open();
+    const bool on = std::string(stored) != "0";
+    for (bool shown : {state_.Option4, state_.Option1, state_.chkNip, state_.chkGep, state_.chkNen,
+                       state_.chkTenki}) {
+      EXPECT_EQ(shown, on);
+    }
+    file_.writes.clear();
+    seam_.Answer(MsgResult::kYes);
+    ASSERT_TRUE(Register());
+    for (const auto& [key, value] : file_.writes) {
+      if (key.ends_with("Flg") || key.ends_with("Teiji")) {
+        EXPECT_EQ(value, on ? "1" : "0") << key;
+      }
+    }
+  }
+}
+
+TEST_F(PrintStorageTest, AStoredPrinterIsKeptEvenWhenNotListed) {
+  const struct {
+    std::string stored;
+    std::vector<std::string> queues;
+    int chosen;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"Office_Laser", kQueues, 1, {"", "Office_Laser", "cups-pdf"}},
+      {"", kQueues, 0, {"", "Office_Laser", "cups-pdf"}},
+      // Gone from the list: kept as an entry of its own, never the last
+      // printer of the list.
+      {"Old_Laser", kQueues, 3, {"", "Office_Laser", "cups-pdf", "Old_Laser"}},
+      {"office_laser", kQueues, 3, {"", "Office_Laser", "cups-pdf", "office_laser"}},
+      {"Old_Laser", {}, 1, {"", "Old_Laser"}},
+      {"/srv/plant/pdf", kQueues, 3, {"", "Office_Laser", "cups-pdf", "/srv/plant/pdf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    SetIni({"[BackUpDB]", "Flg=0", "[printer]", "Drv=" + c.stored});
+    Open(c.queues);
+    EXPECT_EQ(state_.cmbPrinter.entries, c.entries);
+    EXPECT_EQ(state_.cmbPrinter.chosen, c.chosen);
+    file_.writes.clear();
+    seam_.Answer(MsgResult::kYes);
+    ASSERT_TRUE(Register());
+    EXPECT_EQ(file_.writes[10], (std::pair<std::string, std::string>{"[Printer] Drv", c.stored}));
+    // The file keeps its own spelling of the section.
+    EXPECT_NE(Ini().find("[printer]\r\nDrv=" + c.stored + "\r\n"), std::string::npos);
+  }
+  // A second opening lists the platform's printers afresh.
+  Open({"New"});
+  EXPECT_EQ(state_.cmbPrinter.entries, (std::vector<std::string>{"", "New", "/srv/plant/pdf"}));
+}
+
+// The retentions cannot be empty: a stored number the list does not offer
+// shows no choice (registering must not shorten it unasked), and the
+// registration then asks for one.
+TEST_F(PrintStorageTest, RetentionsMustHoldAChoice) {
+  SetIni({"[DB]", "Hozon=15", "[BackUpDB]", "Flg=0", "Hozon=0", "[Print]", "Size=a3", "[Teiji]",
+          "Hour=24"});
+  Open();
+  EXPECT_EQ(state_.cmbDbSave.chosen, -1);
+  EXPECT_EQ(state_.cmbBackDbSave.chosen, -1);
+  EXPECT_EQ(state_.cmbPrintSize.chosen, -1);
+  EXPECT_EQ(state_.cmbTeijikoku.chosen, -1);
+  EXPECT_FALSE(Register());
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"保存年数を選択して下さい。"}));
+  state_.cmbDbSave.Choose("10");
+  seam_.Clear();
+  EXPECT_FALSE(Register());
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"ﾊﾞｯｸｱｯﾌﾟ保存年数を選択して下さい。"}));
+  EXPECT_TRUE(file_.writes.empty());
+
+  // The paper and the hour may stay without a choice: they are written
+  // empty, as the lists show them.
+  state_.cmbBackDbSave.Choose("1");
+  seam_.Clear();
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_EQ(file_.writes[1], (std::pair<std::string, std::string>{"[Print] Size", ""}));
+  EXPECT_EQ(file_.writes[3], (std::pair<std::string, std::string>{"[Teiji] Hour", ""}));
+}
+
+TEST_F(PrintStorageTest, NoAndLineBreaksWriteNothing) {
+  SetIni({"[BackUpDB]", "Flg=1", "Name=/b.mdb"});
+  const std::string before = Ini();
+  Open();
+  state_.txtBackDbPath = "/b.mdb\r\n[SERVER]\r\nFLG=1";
+  EXPECT_FALSE(Register());
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名に改行は使えません。"}));
+  state_.txtBackDbPath = "/c.mdb";
+  seam_.Answer(MsgResult::kNo);
+  EXPECT_FALSE(Register());
+  EXPECT_TRUE(seam_.done());
+  EXPECT_TRUE(file_.writes.empty());
+  EXPECT_EQ(Ini(), before);
+}
+
+}  // namespace
+}  // namespace velmori
