@@ -1,5 +1,6 @@
 #include "settings/print_storage.h"
 
+#include "platform/print_output.h"
 #include "settings/error_notice.h"
 
 namespace velmori {
@@ -50,6 +51,12 @@ bool Blank(const std::string& text) {
 std::span<const KeyRow<PrintStorageState>> PrintStorageKeys() { return kKeys; }
 
 std::vector<std::string> PaperSizes() { return {"A4", "A3", "B4", "B5", "15", "10"}; }
+
+std::vector<std::string> InstalledPrinterNames() {
+  std::vector<std::string> names;
+  for (const PrinterInfo& printer : ListPrinters()) names.push_back(printer.name);
+  return names;
+}
 
 void OpenPrintStorage(PrintStorageState& state, ConfigFile& file,
                       const std::vector<std::string>& printers) {

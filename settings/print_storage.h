@@ -51,6 +51,10 @@ inline constexpr char kBackupNeedsPath[] =
 void OpenPrintStorage(PrintStorageState& state, ConfigFile& file,
                       const std::vector<std::string>& printers);
 
+// The device names of the printers the platform lists (its print
+// queues), in its order; none when the print server cannot be reached.
+std::vector<std::string> InstalledPrinterNames();
+
 // "登  録": the checks, the question, every key written in order. True
 // when the keys were written.
 bool RegisterPrintStorage(const PrintStorageState& state, ConfigFile& file, MessageSeam& seam);

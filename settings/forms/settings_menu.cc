@@ -9,6 +9,8 @@
 
 #include "settings/forms/form_support.h"
 #include "settings/forms/heading_editor_form.h"
+#include "settings/forms/initial_settings_form.h"
+#include "settings/forms/print_storage_form.h"
 
 namespace velmori {
 namespace {
@@ -103,6 +105,18 @@ void SettingsMenu::Press(MenuButton button) {
 
 void SettingsMenu::OpenDialog(MenuButton button) {
   switch (button) {
+    case MenuButton::cmdGet: {
+      InitialSettingsForm dialog(session_, seam_, [this] { ShowMode(); }, this);
+      dialog.Load();
+      dialog.exec();
+      break;
+    }
+    case MenuButton::cmdDBMake: {
+      PrintStorageForm dialog(seam_, this);
+      dialog.Load(InstalledPrinterNames());
+      dialog.exec();
+      break;
+    }
     case MenuButton::cmdKoumoku: {
       HeadingEditorForm dialog(session_, seam_, this);
       if (dialog.Load()) dialog.exec();
@@ -110,6 +124,14 @@ void SettingsMenu::OpenDialog(MenuButton button) {
     }
     default:
       break;  // its dialog is still to come
+  }
+}
+
+void SettingsMenu::ShowMode() {
+  for (const MenuEntry& entry : kEntries) {
+    if (auto* button = findChild<QPushButton*>(entry.name)) {
+      button->setEnabled(MenuButtonEnabled(entry.button, session_.ClientMode));
+    }
   }
 }
 

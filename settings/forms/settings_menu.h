@@ -24,6 +24,8 @@ class SettingsMenu : public QWidget {
  private:
   void Build();
   void OpenDialog(MenuButton button);
+  // The buttons as the session's mode offers them.
+  void ShowMode();
 
   SettingsSession& session_;
   MessageSeam& seam_;

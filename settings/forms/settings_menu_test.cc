@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <string>
@@ -19,6 +21,7 @@
 namespace velmori {
 namespace {
 
+using test::ClickOption;
 using test::Control;
 
 class SettingsMenuTest : public ::testing::Test {
@@ -137,13 +140,42 @@ TEST_F(SettingsMenuTest, NoMasterDatabaseNoDialog) {
     EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
                                  "データベースが存在しません 保守メニューにて作成して下さい"}));
   }
-  // The others need no database; their dialogs are still to come.
+  // The others need no database; some of their dialogs are still to come.
   seam_.Clear();
-  for (const char* name : {"cmdGet", "cmdDBMake", "cmdSyuSettei", "cmdEng"}) {
+  EXPECT_EQ(PressAndLook(menu, "cmdGet"), "frmSimekiri");
+  EXPECT_EQ(PressAndLook(menu, "cmdDBMake"), "frmMente");
+  for (const char* name : {"cmdSyuSettei", "cmdEng"}) {
     EXPECT_EQ(PressAndLook(menu, name), "") << name;
   }
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_TRUE(menu.isVisible());
+}
+
+// Registering client mode in the initial settings takes the collection
+// settings off the menu at once, and server mode brings them back.
+TEST_F(SettingsMenuTest, TheRegisteredModeShowsAtOnce) {
+  SettingsMenu menu(session_, seam_);
+  menu.show();
+  auto* collection = Control<QPushButton>(&menu, "cmdSyuSettei");
+  const auto register_mode = [&](bool client) {
+    return PressAndLook(menu, "cmdGet", [&](QWidget* dialog) {
+      ClickOption(Control<QRadioButton>(dialog, client ? "optClient" : "optServer"));
+      Control<QLineEdit>(dialog, "txtServerDbPath")->setText("/srv/plant/LX_DataBase/Velmori.mdb");
+      seam_.Answer(MsgResult::kYes);
+      QTest::mouseClick(Control<QPushButton>(dialog, "cmdTouroku"), Qt::LeftButton);
+      // Still in the dialog: the menu has changed already.
+      EXPECT_EQ(collection->isEnabled(), !client);
+    });
+  };
+  EXPECT_EQ(register_mode(true), "frmSimekiri");
+  EXPECT_TRUE(session_.ClientMode);
+  EXPECT_EQ(session_.DataDbPath, "/srv/plant/LX_DataBase/LXData.mdb");
+  EXPECT_FALSE(collection->isEnabled());
+  EXPECT_EQ(register_mode(false), "frmSimekiri");
+  EXPECT_FALSE(session_.ClientMode);
+  EXPECT_EQ(session_.MasterDbPath, plant_.Path("LX_DataBase/Velmori.mdb").string());
+  EXPECT_TRUE(collection->isEnabled());
+  EXPECT_TRUE(seam_.done());
 }
 
 TEST_F(SettingsMenuTest, ADatabaseThatCannotBeOpenedLeavesTheMenuRunning) {

@@ -4,6 +4,8 @@
 // How the widget tests of 設定 reach the controls of the real forms: by
 // their names, and with the mouse where a form listens to it.
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QTest>
 #include <QWidget>
@@ -19,6 +21,24 @@ T* Control(QWidget* form, const char* name) {
 inline void ClickEntry(QListWidget* list, int row) {
   const QRect rect = list->visualItemRect(list->item(row));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A click on an option or check box where its indicator is: a layout may
+// make the control wider than its indicator and caption, and a click in
+// the empty part of it is no click on the control.
+inline void ClickOption(QWidget* option) {
+  QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+}
+
+// Types text of any script, one character a key press, as a keyboard
+// with an input method delivers it (QTest's key clicks know ASCII only).
+inline void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &release);
+  }
 }
 
 }  // namespace velmori::test

@@ -1,0 +1,71 @@
+#include "settings/forms/csv_output_form.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "settings/forms/dialog_controls.h"
+#include "settings/forms/form_support.h"
+
+namespace velmori {
+
+CsvOutputForm::CsvOutputForm(MessageSeam& seam, QWidget* parent) : QDialog(parent), seam_(seam) {
+  Build();
+}
+
+void CsvOutputForm::Build() {
+  MakeFixedDialog(this, "frmCsvOut", "ファイル出力設定");
+  QGroupBox* frame = MakeFrame(this, "出  力 ");
+  auto* grid = new QGridLayout(frame);
+  Option4_ = MakeOption(frame, "Option4", "ファイル出力する", "");
+  Option3_ = MakeOption(frame, "Option3", "ファイル出力しない", "");
+  PairOptions(frame, Option4_, Option3_);
+  txtCsvPath_ = MakeTextBox(frame, "txtCsvPath", "出力場所を指定します。");
+  txtCsvPath_->setMinimumWidth(320);
+  grid->addWidget(Option4_, 0, 0);
+  grid->addWidget(Option3_, 0, 1);
+  grid->addWidget(MakeLabel(frame, "保存先"), 1, 0);
+  grid->addWidget(txtCsvPath_, 1, 1, 1, 2);
+
+  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(touroku);
+  buttons->addWidget(close);
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(frame);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(touroku, &QPushButton::clicked, this, [this] {
+    Guarded(seam_, [&] {
+      ReadControls();
+      RegisterCsvOutput(state_, file_, seam_);
+    });
+  });
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CsvOutputForm::Load() {
+  Guarded(seam_, [&] {
+    OpenCsvOutput(state_, file_);
+    Render();
+  });
+}
+
+void CsvOutputForm::ReadControls() {
+  state_.Option4 = Option4_->isChecked();
+  state_.txtCsvPath = U(txtCsvPath_->text());
+}
+
+void CsvOutputForm::Render() {
+  (state_.Option4 ? Option4_ : Option3_)->setChecked(true);
+  txtCsvPath_->setText(Q(state_.txtCsvPath));
+}
+
+}  // namespace velmori

@@ -1,0 +1,159 @@
+#include "settings/forms/dialog_controls.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/cp932.h"
+#include "settings/forms/form_support.h"
+#include "settings/initial_settings.h"
+#include "settings/text_length.h"
+
+namespace velmori {
+namespace {
+
+template <typename Control>
+Control* Named(Control* control, const char* name, const char* tip) {
+  control->setObjectName(name);
+  if (*tip != '\0') control->setToolTip(Q(tip));
+  return control;
+}
+
+bool AllTaken(const QString& text) {
+  for (char32_t c : text.toUcs4()) {
+    if (!NumberBoxTakes(c)) return false;
+  }
+  return true;
+}
+
+class DigitKeyFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+          key->matches(QKeySequence::Paste)) {
+        return true;
+      }
+      if (!key->text().isEmpty() && !AllTaken(key->text())) return true;
+    } else if (event->type() == QEvent::InputMethod) {
+      auto* input = static_cast<QInputMethodEvent*>(event);
+      if (!AllTaken(input->commitString())) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tip) {
+  auto* button = Named(new QPushButton(Q(caption), parent), name, tip);
+  button->setAutoDefault(false);
+  button->setMinimumHeight(30);
+  return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* caption, const char* tip) {
+  return Named(new QCheckBox(Q(caption), parent), name, tip);
+}
+
+QRadioButton* MakeOption(QWidget* parent, const char* name, const char* caption, const char* tip) {
+  return Named(new QRadioButton(Q(caption), parent), name, tip);
+}
+
+QLineEdit* MakeTextBox(QWidget* parent, const char* name, const char* tip) {
+  return Named(new QLineEdit(parent), name, tip);
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, const char* tip) {
+  auto* list = Named(new QComboBox(parent), name, tip);
+  list->setEditable(false);
+  return list;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name) {
+  auto* label = new QLabel(Q(caption), parent);
+  if (*name != '\0') label->setObjectName(name);
+  return label;
+}
+
+QGroupBox* MakeFrame(QWidget* parent, const char* title) {
+  return new QGroupBox(Q(title), parent);
+}
+
+QButtonGroup* PairOptions(QWidget* parent, QRadioButton* first, QRadioButton* second) {
+  auto* group = new QButtonGroup(parent);
+  group->setExclusive(true);
+  group->addButton(first);
+  group->addButton(second);
+  return group;
+}
+
+void MakeFixedDialog(QDialog* dialog, const char* name, const char* caption) {
+  dialog->setObjectName(name);
+  dialog->setWindowTitle(Q(caption));
+  dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::CustomizeWindowHint);
+  dialog->setModal(true);
+}
+
+void ShowList(QComboBox* list, const PickList& state) {
+  QStringList entries;
+  for (const std::string& entry : state.entries) entries << Q(entry);
+  QStringList shown;
+  for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
+  if (entries != shown) {
+    list->clear();
+    list->addItems(entries);
+  }
+  list->setCurrentIndex(state.chosen);
+}
+
+int ChosenEntry(const QComboBox* list) { return list->currentIndex(); }
+
+LengthLimit::LengthLimit(QLineEdit* box, size_t max,
+                         std::function<size_t(const std::string&)> length)
+    : QValidator(box), max_(max), length_(std::move(length)), last_(box->text()) {
+  connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { last_ = text; });
+  box->setValidator(this);
+}
+
+QValidator::State LengthLimit::validate(QString& input, int&) const {
+  if (length_(U(input)) <= max_) return Acceptable;
+  // Over the limit only by what the file held: shortening it is allowed.
+  return length_(U(input)) <= length_(U(last_)) ? Acceptable : Invalid;
+}
+
+void LimitCharacters(QLineEdit* box, size_t max) {
+  new LengthLimit(box, max, [](const std::string& s) { return CharacterCount(s); });
+}
+
+void LimitCp932Bytes(QLineEdit* box, size_t max) {
+  new LengthLimit(box, max, [](const std::string& s) { return Cp932Length(s); });
+}
+
+void TakeDigitsOnly(QLineEdit* box) {
+  box->installEventFilter(new DigitKeyFilter(box));
+  box->setInputMethodHints(Qt::ImhDigitsOnly);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+      clicked) {
+    clicked();
+  }
+}
+
+}  // namespace velmori

@@ -1,0 +1,79 @@
+#ifndef VELMORI_SETTINGS_FORMS_DIALOG_CONTROLS_H_
+#define VELMORI_SETTINGS_FORMS_DIALOG_CONTROLS_H_
+
+// The controls of the settings dialogs, made with the name, caption and
+// tool tip their forms give them, and the limits of their text boxes.
+
+#include <QLabel>
+#include <QValidator>
+#include <functional>
+#include <string>
+
+#include "settings/key_table.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace velmori {
+
+// A tool tip of "" sets none.
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tip);
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* caption, const char* tip);
+QRadioButton* MakeOption(QWidget* parent, const char* name, const char* caption, const char* tip);
+QLineEdit* MakeTextBox(QWidget* parent, const char* name, const char* tip);
+// A pick-only drop-down list.
+QComboBox* MakeList(QWidget* parent, const char* name, const char* tip);
+QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name = "");
+QGroupBox* MakeFrame(QWidget* parent, const char* title);
+
+// The two options of a pair as one exclusive group of their own.
+QButtonGroup* PairOptions(QWidget* parent, QRadioButton* first, QRadioButton* second);
+
+// A fixed-size dialog without a close box of its own: its 閉じる button is
+// the way out.
+void MakeFixedDialog(QDialog* dialog, const char* name, const char* caption);
+
+// A list's entries and choice as the state holds them.
+void ShowList(QComboBox* list, const PickList& state);
+int ChosenEntry(const QComboBox* list);
+
+// Refuses typing beyond a length, counted by `length`. A longer text that
+// the dialog loaded is shown whole and may still be shortened.
+class LengthLimit : public QValidator {
+ public:
+  LengthLimit(QLineEdit* box, size_t max, std::function<size_t(const std::string&)> length);
+  State validate(QString& input, int& pos) const override;
+
+ private:
+  size_t max_;
+  std::function<size_t(const std::string&)> length_;
+  QString last_;  // the box's text before the change
+};
+// At most `max` characters; at most `max` bytes of code page 932.
+void LimitCharacters(QLineEdit* box, size_t max);
+void LimitCp932Bytes(QLineEdit* box, size_t max);
+
+// The number boxes: a typed character reaches the box only when it is a
+// digit or backspace; the copy, cut and paste shortcuts and characters
+// from an input method are kept out as well.
+void TakeDigitsOnly(QLineEdit* box);
+
+// A label that does something when clicked (the colour swatch).
+class ClickableLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> clicked;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_DIALOG_CONTROLS_H_

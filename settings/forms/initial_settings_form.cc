@@ -1,0 +1,372 @@
+#include "settings/forms/initial_settings_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform/program_folder.h"
+#include "platform/qt/qt_colour.h"
+#include "settings/forms/dialog_controls.h"
+#include "settings/forms/form_support.h"
+
+namespace velmori {
+namespace {
+
+constexpr char kTwips[] = "単位（Twip)";
+
+ScreenTwips ScreenSize(const QWidget* widget) {
+  const QScreen* screen = widget->screen();
+  if (screen == nullptr) screen = QApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  const double per_pixel = 1440.0 / screen->logicalDotsPerInch();
+  return {static_cast<int>(screen->size().width() * per_pixel + 0.5),
+          static_cast<int>(screen->size().height() * per_pixel + 0.5)};
+}
+
+void SetText(QLineEdit* box, const std::string& text) {
+  if (box->text() != Q(text)) box->setText(Q(text));
+}
+
+void Check(QRadioButton* on, QRadioButton* off, bool first) {
+  (first ? on : off)->setChecked(true);
+}
+
+}  // namespace
+
+InitialSettingsForm::InitialSettingsForm(SettingsSession& session, MessageSeam& seam,
+                                         std::function<void()> mode_registered, QWidget* parent)
+    : QDialog(parent),
+      session_(session),
+      seam_(seam),
+      mode_registered_(std::move(mode_registered)) {
+  Build();
+}
+
+void InitialSettingsForm::Build() {
+  MakeFixedDialog(this, "frmSimekiri", "初期設定");
+
+  // Top left: the menu title, password, calendar and grouping, reports
+  // that may be corrected, and the OPC node.
+  auto* top = new QGridLayout;
+  txtTitle_ = MakeTextBox(this, "txtTitle", "メインメニューのタイトルを登録します。");
+  LimitCp932Bytes(txtTitle_, 24);
+  // Japanese input stays on: the title is typed in kana and kanji.
+  txtPass_ = MakeTextBox(this, "txtPass", "半角数字８文字以内");
+  txtPass_->setEchoMode(QLineEdit::Password);
+  LimitCharacters(txtPass_, 8);
+  TakeDigitsOnly(txtPass_);
+  OptWareki_ = MakeOption(this, "OptWareki", "和暦", "暦の表示を和暦にします。");
+  OptSeireki_ = MakeOption(this, "OptSeireki", "西暦", "暦の表示を西暦にします。");
+  PairOptions(this, OptWareki_, OptSeireki_);
+  optKeta1_ = MakeOption(this, "optKeta1", "有", "桁区切りします。");
+  optKeta2_ = MakeOption(this, "optKeta2", "無", "桁区切りしません。");
+  PairOptions(this, optKeta1_, optKeta2_);
+  chkNip_ = MakeCheckBox(this, "chkNip", "日報", "日報の修正保存を可能にします。");
+  chkGep_ = MakeCheckBox(this, "chkGep", "月報", "月報の修正保存を可能にします。");
+  chkNen_ = MakeCheckBox(this, "chkNen", "年報", "年報の修正保存を可能にします。");
+  txtNode_ = MakeTextBox(this, "txtNode", "他ノードからデータを取る場合はノード名を入力します。");
+  top->addWidget(MakeLabel(this, "ﾀｲﾄﾙ"), 0, 0);
+  top->addWidget(txtTitle_, 0, 1, 1, 3);
+  top->addWidget(MakeLabel(this, "ﾊﾟｽﾜｰﾄﾞ"), 1, 0);
+  top->addWidget(txtPass_, 1, 1, 1, 2);
+  top->addWidget(MakeLabel(this, "暦表示"), 2, 0);
+  top->addWidget(OptWareki_, 2, 1);
+  top->addWidget(OptSeireki_, 2, 2);
+  top->addWidget(MakeLabel(this, "桁区切り"), 3, 0);
+  top->addWidget(optKeta1_, 3, 1);
+  top->addWidget(optKeta2_, 3, 2);
+  top->addWidget(MakeLabel(this, "修正保存可能帳票"), 4, 0);
+  top->addWidget(chkNip_, 4, 1);
+  top->addWidget(chkGep_, 4, 2);
+  top->addWidget(chkNen_, 4, 3);
+  top->addWidget(MakeLabel(this, "NODE:"), 5, 0);
+  top->addWidget(txtNode_, 5, 1, 1, 3);
+
+  // The start of the report day, month and year.
+  QGroupBox* periods = MakeFrame(this, "帳票先頭区切り");
+  auto* period_grid = new QGridLayout(periods);
+  cmbNippou_ = MakeList(periods, "cmbNippou", "日報の始まり時間を選択します。");
+  cmbGeppou_ = MakeList(periods, "cmbGeppou", "月報の始まり日を選択します。");
+  cmbNenpou_ = MakeList(periods, "cmbNenpou", "年報の始まり月を選択します。");
+  const struct {
+    const char* before;
+    QComboBox* list;
+    const char* after;
+  } period_rows[] = {{"日報", cmbNippou_, "時"}, {"月報", cmbGeppou_, "日"}, {"年報", cmbNenpou_, "月"}};
+  int row = 0;
+  for (const auto& p : period_rows) {
+    period_grid->addWidget(MakeLabel(periods, p.before), row, 0);
+    period_grid->addWidget(p.list, row, 1);
+    period_grid->addWidget(MakeLabel(periods, p.after), row, 2);
+    ++row;
+  }
+
+  // The report screen's position and size.
+  QGroupBox* size = MakeFrame(this, "画面サイズ");
+  auto* size_grid = new QGridLayout(size);
+  OptSize1_ = MakeOption(size, "OptSize1", "する", "画面ｻｲｽﾞを変更できます。");
+  OptSize2_ = MakeOption(size, "OptSize2", "しない", "画面ｻｲｽﾞはフルスクリーンです。");
+  PairOptions(this, OptSize1_, OptSize2_);
+  txtX_ = MakeTextBox(size, "txtX", kTwips);
+  txtY_ = MakeTextBox(size, "txtY", kTwips);
+  txtWidth_ = MakeTextBox(size, "txtWidth", kTwips);
+  txtHeight_ = MakeTextBox(size, "txtHeight", kTwips);
+  for (QLineEdit* box : {txtX_, txtY_, txtWidth_, txtHeight_}) {
+    LimitCharacters(box, 8);
+    TakeDigitsOnly(box);
+  }
+  lblWidth_ = MakeLabel(size, "", "lblWidth");
+  lblHeight_ = MakeLabel(size, "", "lblHeight");
+  optZenMen1_ = MakeOption(size, "optZenMen1", "する", "帳票画面の最前面表示をします。");
+  optZenMen2_ = MakeOption(size, "optZenMen2", "しない", "帳票画面の最前面表示をしません。");
+  PairOptions(this, optZenMen1_, optZenMen2_);
+  size_grid->addWidget(MakeLabel(size, "変更"), 0, 0);
+  size_grid->addWidget(OptSize1_, 0, 1);
+  size_grid->addWidget(OptSize2_, 0, 2);
+  size_grid->addWidget(MakeLabel(size, "画面表示座標"), 1, 0);
+  size_grid->addWidget(MakeLabel(size, "Left"), 1, 1);
+  size_grid->addWidget(txtX_, 1, 2);
+  size_grid->addWidget(MakeLabel(size, "Top"), 1, 3);
+  size_grid->addWidget(txtY_, 1, 4);
+  size_grid->addWidget(MakeLabel(size, "画面ｻｲｽﾞ"), 2, 0);
+  size_grid->addWidget(MakeLabel(size, "幅"), 2, 1);
+  size_grid->addWidget(txtWidth_, 2, 2);
+  size_grid->addWidget(MakeLabel(size, "高さ"), 2, 3);
+  size_grid->addWidget(txtHeight_, 2, 4);
+  size_grid->addWidget(MakeLabel(size, "[現ｽｸﾘｰﾝｻｲｽﾞ]"), 3, 0);
+  size_grid->addWidget(lblWidth_, 3, 2);
+  size_grid->addWidget(lblHeight_, 3, 4);
+  size_grid->addWidget(MakeLabel(size, "最前面表示"), 4, 0);
+  size_grid->addWidget(optZenMen1_, 4, 1);
+  size_grid->addWidget(optZenMen2_, 4, 2);
+
+  // The data grid of the report screens and their background.
+  QGroupBox* grid_frame = MakeFrame(this, "データグリッド調整／画面背景色");
+  auto* grid = new QGridLayout(grid_frame);
+  txtLeftWidth_ = MakeTextBox(
+      grid_frame, "txtLeftWidth",
+      "データグリッドの左見出し（時・日・月）1行のセル幅を指定します。");
+  txtDataWidth_ = MakeTextBox(grid_frame, "txtDataWidth",
+                              "データグリッドのデータ表示部のセル幅を指定します。");
+  for (QLineEdit* box : {txtLeftWidth_, txtDataWidth_}) {
+    LimitCharacters(box, 8);
+    TakeDigitsOnly(box);
+  }
+  QPushButton* font = MakeButton(grid_frame, "Command1", "Font設定", "");
+  const char* font_labels[] = {"FontName：", "FontBold：", "FontItalic：", "FontSize："};
+  lblColor_ = new ClickableLabel(grid_frame);
+  lblColor_->setObjectName("lblColor(0)");
+  lblColor_->setFixedSize(48, 24);
+  lblColor_->setFrameShape(QFrame::Box);
+  lblColor_->setAutoFillBackground(true);
+  grid->addWidget(MakeLabel(grid_frame, "左見出ｾﾙ幅"), 0, 0);
+  grid->addWidget(txtLeftWidth_, 0, 1);
+  grid->addWidget(MakeLabel(grid_frame, "ﾃﾞｰﾀ表示ｾﾙ幅"), 1, 0);
+  grid->addWidget(txtDataWidth_, 1, 1);
+  grid->addWidget(MakeLabel(grid_frame,
+                            "[参考]　解像度1920×1024の場合　ﾌｫﾝﾄｻｲｽﾞ 14 左ｾﾙ 1000 ﾃﾞｰﾀｾﾙ　1780",
+                            "Label3"),
+                  2, 0, 1, 3);
+  grid->addWidget(MakeLabel(grid_frame, "データグリッドフォント"), 3, 0);
+  grid->addWidget(font, 3, 1);
+  for (int i = 0; i < 4; ++i) {
+    lblFont_[i] = MakeLabel(grid_frame, "", ("lblFont(" + std::to_string(i) + ")").c_str());
+    grid->addWidget(MakeLabel(grid_frame, font_labels[i]), 4 + i, 0);
+    grid->addWidget(lblFont_[i], 4 + i, 1, 1, 2);
+  }
+  grid->addWidget(MakeLabel(grid_frame, "背景色"), 8, 0);
+  grid->addWidget(lblColor_, 8, 1);
+
+  // Server or client, and the server's master database.
+  auto* server = new QFrame(this);
+  server->setFrameShape(QFrame::StyledPanel);
+  auto* server_grid = new QGridLayout(server);
+  optServer_ = MakeOption(server, "optServer", "サーバー", "サーバーとして運用します。");
+  optClient_ = MakeOption(server, "optClient", "クライアント", "クライアントとして運用します。");
+  PairOptions(this, optServer_, optClient_);
+  lblServerDB_ = MakeLabel(server, "Server側DB名", "lblServerDB");
+  txtServerDbPath_ = MakeTextBox(server, "txtServerDbPath", "参照DB名をフルパスで指定します。");
+  txtServerDbPath_->setMinimumWidth(280);
+  QPushButton* browse = MakeButton(server, "cmdSansyo", "参照", "サーバー側データベースを参照します。");
+  cmdSansyo_ = browse;
+  server_grid->addWidget(optServer_, 0, 0);
+  server_grid->addWidget(optClient_, 0, 1);
+  server_grid->addWidget(lblServerDB_, 1, 0);
+  server_grid->addWidget(txtServerDbPath_, 1, 1);
+  server_grid->addWidget(browse, 1, 2);
+
+  // The bottom row: OPC, EXCEL, ODBC, the server's user, two options, and
+  // the buttons.
+  auto* bottom = new QGridLayout;
+  txtOPC_ = MakeTextBox(this, "txtOPC", "OPCサーバ名を指定します。");
+  txtExcel_ = MakeTextBox(this, "txtExcel", "EXCELファイル名を指定します。");
+  txtODBC_ = MakeTextBox(this, "txtODBC", "ODBC名を指定します。");
+  txtSUser_ = MakeTextBox(this, "txtSUser", "サーバーユーザ名を指定します。");
+  chkGen_ = MakeCheckBox(this, "chkGen", "現時点集計",
+                         "ここにチェックを入れると現時点までのデータを集計し、表示します。");
+  chk5Min_ = MakeCheckBox(this, "chk5Min", "5分データDB保存",
+                          "ここにチェックを入れると5分データをDB保存します。"
+                          "チェックが無い場合はdatファイルから参照します。");
+  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記設定を登録します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
+  bottom->addWidget(MakeLabel(this, "OPCｻｰﾊﾞｰ名:"), 0, 0);
+  bottom->addWidget(txtOPC_, 0, 1);
+  bottom->addWidget(MakeLabel(this, "EXCELﾌｧｲﾙ名:"), 0, 2);
+  bottom->addWidget(txtExcel_, 0, 3);
+  bottom->addWidget(MakeLabel(this, "ODBC名:"), 1, 0);
+  bottom->addWidget(txtODBC_, 1, 1);
+  bottom->addWidget(MakeLabel(this, "サーバーユーザ名"), 1, 2);
+  bottom->addWidget(txtSUser_, 1, 3);
+  bottom->addWidget(chkGen_, 2, 0, 1, 2);
+  bottom->addWidget(chk5Min_, 2, 2, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(touroku);
+  buttons->addWidget(close);
+
+  auto* left = new QVBoxLayout;
+  left->addLayout(top);
+  left->addWidget(periods);
+  left->addWidget(server);
+  left->addStretch(1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(size);
+  right->addWidget(grid_frame);
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left);
+  columns->addLayout(right);
+  auto* outer = new QVBoxLayout(this);
+  outer->addLayout(columns);
+  outer->addLayout(bottom);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  for (QRadioButton* option : {OptSize1_, OptSize2_, optServer_, optClient_}) {
+    connect(option, &QRadioButton::toggled, this, [this] { ShowEnabled(); });
+  }
+  connect(font, &QPushButton::clicked, this, [this] { Handle([&] { ChooseGridFont(state_, seam_); }); });
+  lblColor_->clicked = [this] { Handle([&] { ChooseBackgroundColour(state_, seam_); }); };
+  connect(browse, &QPushButton::clicked, this, [this] { Handle([&] { BrowseServerDb(state_, seam_); }); });
+  connect(touroku, &QPushButton::clicked, this, [this] { Register(); });
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void InitialSettingsForm::Load() {
+  Guarded(seam_, [&] {
+    LoadInitialSettings(state_, file_, ScreenSize(this));
+    Render();
+  });
+}
+
+void InitialSettingsForm::ReadControls() {
+  InitialSettingsState& s = state_;
+  s.chk5Min = chk5Min_->isChecked();
+  s.chkGen = chkGen_->isChecked();
+  s.txtTitle = U(txtTitle_->text());
+  s.txtPass = U(txtPass_->text());
+  s.OptSeireki = OptSeireki_->isChecked();
+  s.optKeta1 = optKeta1_->isChecked();
+  s.cmbNippou.chosen = ChosenEntry(cmbNippou_);
+  s.cmbGeppou.chosen = ChosenEntry(cmbGeppou_);
+  s.cmbNenpou.chosen = ChosenEntry(cmbNenpou_);
+  s.OptSize1 = OptSize1_->isChecked();
+  s.chkNip = chkNip_->isChecked();
+  s.chkGep = chkGep_->isChecked();
+  s.chkNen = chkNen_->isChecked();
+  s.txtX = U(txtX_->text());
+  s.txtY = U(txtY_->text());
+  s.txtHeight = U(txtHeight_->text());
+  s.txtWidth = U(txtWidth_->text());
+  s.txtNode = U(txtNode_->text());
+  s.txtOPC = U(txtOPC_->text());
+  s.txtExcel = U(txtExcel_->text());
+  s.txtODBC = U(txtODBC_->text());
+  s.txtLeftWidth = U(txtLeftWidth_->text());
+  s.txtDataWidth = U(txtDataWidth_->text());
+  s.optZenMen1 = optZenMen1_->isChecked();
+  s.optClient = optClient_->isChecked();
+  s.txtServerDbPath = U(txtServerDbPath_->text());
+  s.txtSUser = U(txtSUser_->text());
+  // The font labels and the swatch change only through their dialogs,
+  // which work on the state itself.
+}
+
+void InitialSettingsForm::Render() {
+  const InitialSettingsState& s = state_;
+  chk5Min_->setChecked(s.chk5Min);
+  chkGen_->setChecked(s.chkGen);
+  SetText(txtTitle_, s.txtTitle);
+  SetText(txtPass_, s.txtPass);
+  Check(OptSeireki_, OptWareki_, s.OptSeireki);
+  Check(optKeta1_, optKeta2_, s.optKeta1);
+  ShowList(cmbNippou_, s.cmbNippou);
+  ShowList(cmbGeppou_, s.cmbGeppou);
+  ShowList(cmbNenpou_, s.cmbNenpou);
+  Check(OptSize1_, OptSize2_, s.OptSize1);
+  chkNip_->setChecked(s.chkNip);
+  chkGep_->setChecked(s.chkGep);
+  chkNen_->setChecked(s.chkNen);
+  SetText(txtX_, s.txtX);
+  SetText(txtY_, s.txtY);
+  SetText(txtHeight_, s.txtHeight);
+  SetText(txtWidth_, s.txtWidth);
+  SetText(txtNode_, s.txtNode);
+  SetText(txtOPC_, s.txtOPC);
+  SetText(txtExcel_, s.txtExcel);
+  SetText(txtODBC_, s.txtODBC);
+  lblFont_[0]->setText(Q(s.lblFontName));
+  lblFont_[1]->setText(Q(s.lblFontBold));
+  lblFont_[2]->setText(Q(s.lblFontItalic));
+  lblFont_[3]->setText(Q(s.lblFontSize));
+  QPalette swatch = lblColor_->palette();
+  swatch.setColor(QPalette::Window, QColorOf(s.lblColor));
+  lblColor_->setPalette(swatch);
+  SetText(txtLeftWidth_, s.txtLeftWidth);
+  SetText(txtDataWidth_, s.txtDataWidth);
+  Check(optZenMen1_, optZenMen2_, s.optZenMen1);
+  Check(optClient_, optServer_, s.optClient);
+  SetText(txtServerDbPath_, s.txtServerDbPath);
+  SetText(txtSUser_, s.txtSUser);
+  lblWidth_->setText(Q(s.lblWidth));
+  lblHeight_->setText(Q(s.lblHeight));
+  ShowEnabled();
+}
+
+void InitialSettingsForm::ShowEnabled() {
+  const bool size = OptSize1_->isChecked();
+  for (QWidget* box : {txtX_, txtY_, txtHeight_, txtWidth_}) box->setEnabled(size);
+  const bool client = optClient_->isChecked();
+  for (QWidget* field : {static_cast<QWidget*>(lblServerDB_), static_cast<QWidget*>(txtServerDbPath_),
+                         cmdSansyo_}) {
+    field->setEnabled(client);
+  }
+}
+
+void InitialSettingsForm::Handle(const std::function<void()>& handler) {
+  Guarded(seam_, [&] {
+    ReadControls();
+    handler();
+    Render();
+  });
+}
+
+void InitialSettingsForm::Register() {
+  bool registered = false;
+  Handle([&] {
+    registered =
+        RegisterInitialSettings(state_, file_, seam_, session_, ProgramFolder());
+  });
+  if (registered && mode_registered_) mode_registered_();
+}
+
+}  // namespace velmori

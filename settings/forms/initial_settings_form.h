@@ -1,0 +1,66 @@
+#ifndef VELMORI_SETTINGS_FORMS_INITIAL_SETTINGS_FORM_H_
+#define VELMORI_SETTINGS_FORMS_INITIAL_SETTINGS_FORM_H_
+
+// frmSimekiri, the initial settings, on screen: the controls and their
+// handlers handing over to the logic of settings/initial_settings.
+
+#include <QDialog>
+#include <functional>
+
+#include "platform/message_seam.h"
+#include "settings/config_file.h"
+#include "settings/initial_settings.h"
+#include "settings/session.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace velmori {
+
+class ClickableLabel;
+
+class InitialSettingsForm : public QDialog {
+ public:
+  // `mode_registered` runs after a registration, once the session holds
+  // the registered mode: the menu shows its buttons for it at once.
+  InitialSettingsForm(SettingsSession& session, MessageSeam& seam,
+                      std::function<void()> mode_registered, QWidget* parent = nullptr);
+
+  // Reads every key into the controls.
+  void Load();
+
+  const InitialSettingsState& state() const { return state_; }
+
+ private:
+  void Build();
+  void ReadControls();
+  void Render();
+  void ShowEnabled();
+  void Handle(const std::function<void()>& handler);
+  void Register();
+
+  SettingsSession& session_;
+  MessageSeam& seam_;
+  std::function<void()> mode_registered_;
+  InstalledConfigFile file_;
+  InitialSettingsState state_;
+
+  QCheckBox *chk5Min_, *chkGen_, *chkNip_, *chkGep_, *chkNen_;
+  QLineEdit *txtTitle_, *txtPass_, *txtNode_, *txtX_, *txtY_, *txtWidth_, *txtHeight_;
+  QLineEdit *txtLeftWidth_, *txtDataWidth_, *txtServerDbPath_, *txtOPC_, *txtExcel_, *txtODBC_;
+  QLineEdit* txtSUser_;
+  QRadioButton *OptWareki_, *OptSeireki_, *optKeta1_, *optKeta2_, *OptSize1_, *OptSize2_;
+  QRadioButton *optZenMen1_, *optZenMen2_, *optServer_, *optClient_;
+  QComboBox *cmbNippou_, *cmbGeppou_, *cmbNenpou_;
+  QLabel *lblWidth_, *lblHeight_, *lblServerDB_;
+  QLabel* lblFont_[4];
+  ClickableLabel* lblColor_;
+  QWidget* cmdSansyo_;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_INITIAL_SETTINGS_FORM_H_

@@ -1,0 +1,182 @@
+#include "settings/forms/print_storage_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "settings/forms/csv_output_form.h"
+#include "settings/forms/dialog_controls.h"
+#include "settings/forms/form_support.h"
+#include "settings/forms/seal_boxes_form.h"
+
+namespace velmori {
+
+PrintStorageForm::PrintStorageForm(MessageSeam& seam, QWidget* parent)
+    : QDialog(parent), seam_(seam) {
+  Build();
+}
+
+void PrintStorageForm::Build() {
+  MakeFixedDialog(this, "frmMente", "保守");
+
+  // Storage: retention, the backup copy, and the database operations.
+  QGroupBox* storage = MakeFrame(this, "保  存");
+  auto* s = new QGridLayout(storage);
+  cmbDbSave_ = MakeList(storage, "cmbDbSave", "帳票データの保存年数を選択します。");
+  Option1_ = MakeOption(storage, "Option1", "ﾊﾞｯｸｱｯﾌﾟする", "");
+  Option2_ = MakeOption(storage, "Option2", "ﾊﾞｯｸｱｯﾌﾟしない", "");
+  PairOptions(storage, Option1_, Option2_);
+  cmbBackDbSave_ =
+      MakeList(storage, "cmbBackDbSave", "帳票データのバックアップ保存年数を選択します。");
+  txtBackDbPath_ = MakeTextBox(storage, "txtBackDbPath",
+                               "バックアップファイル名称をフルパスで指定します。");
+  txtBackDbPath_->setMinimumWidth(300);
+  QPushButton* browse = MakeButton(storage, "cmdSansyo", "参照", "バックアップファイル名を参照します。");
+  QPushButton* copy = MakeButton(storage, "cmdCopy", "コピー", "現在の帳票データを参照先へコピーします。");
+  QPushButton* compact = MakeButton(storage, "Command4", "DB最適化", "ＤＢを最適化します。");
+  QPushButton* clear = MakeButton(storage, "Command2", "データクリア", "現在の帳票データを全て破棄します。");
+  s->addWidget(MakeLabel(storage, "保存年数"), 0, 0);
+  s->addWidget(cmbDbSave_, 0, 1);
+  s->addWidget(Option1_, 1, 0);
+  s->addWidget(Option2_, 1, 1);
+  s->addWidget(MakeLabel(storage, "ﾊﾞｯｸｱｯﾌﾟ保存年数"), 2, 0);
+  s->addWidget(cmbBackDbSave_, 2, 1);
+  s->addWidget(MakeLabel(storage, "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名"), 3, 0);
+  s->addWidget(txtBackDbPath_, 3, 1, 1, 2);
+  s->addWidget(browse, 3, 3);
+  auto* operations = new QHBoxLayout;
+  for (QPushButton* b : {copy, compact, clear}) operations->addWidget(b);
+  s->addLayout(operations, 4, 0, 1, 4);
+
+  // Printing: printer, paper, the fixed-time run and what it covers.
+  QGroupBox* printing = MakeFrame(this, "印  刷");
+  auto* p = new QGridLayout(printing);
+  cmbPrinter_ = MakeList(printing, "cmbPrinter", "プリンタを選択します。");
+  cmbPrinter_->setMinimumWidth(220);
+  cmbPrintSize_ = MakeList(printing, "cmbPrintSize", "用紙サイズを選択します。");
+  Option4_ = MakeOption(printing, "Option4", "定時刻印刷する", "");
+  Option3_ = MakeOption(printing, "Option3", "定時刻印刷しない", "");
+  PairOptions(printing, Option4_, Option3_);
+  cmbTeijikoku_ = MakeList(printing, "cmbTeijikoku", "時間を選択します。");
+  chkNip_ = MakeCheckBox(printing, "chkNip", "日報", "日報を対象に加えます。");
+  chkGep_ = MakeCheckBox(printing, "chkGep", "月報", "月報を対象に加えます。");
+  chkNen_ = MakeCheckBox(printing, "chkNen", "年報", "年報を対象に加えます。");
+  chkTenki_ = MakeCheckBox(printing, "chkTenki", "天候欄", "日報の印刷ﾌｫｰﾏｯﾄに天候欄を付加します。");
+  QPushButton* csv = MakeButton(printing, "cmdCsvOut", "ファイル出力",
+                                "定時刻にＣＳＶファイルを作成し保存する設定画面を表示します");
+  QPushButton* seals = MakeButton(printing, "cmdInkan", "印 鑑 欄 設 定", "印鑑欄設定画面を表示します。");
+  QPushButton* pages = MakeButton(printing, "cmdPageOut", "印刷ﾍﾟｰｼﾞ設定", "印刷ページ設定画面を表示します。");
+  p->addWidget(MakeLabel(printing, "ﾌﾟﾘﾝﾀ"), 0, 0);
+  p->addWidget(cmbPrinter_, 0, 1, 1, 3);
+  p->addWidget(MakeLabel(printing, "用紙ｻｲｽﾞ"), 1, 0);
+  p->addWidget(cmbPrintSize_, 1, 1);
+  p->addWidget(Option4_, 2, 0);
+  p->addWidget(Option3_, 2, 1);
+  auto* hour = new QHBoxLayout;
+  hour->addWidget(MakeLabel(printing, "時間"));
+  hour->addWidget(cmbTeijikoku_);
+  hour->addWidget(MakeLabel(printing, "時 10分"));
+  hour->addStretch(1);
+  p->addLayout(hour, 3, 0, 1, 4);
+  p->addWidget(MakeLabel(printing, "対象"), 4, 0);
+  auto* kinds = new QHBoxLayout;
+  for (QCheckBox* c : {chkNip_, chkGep_, chkNen_}) kinds->addWidget(c);
+  p->addLayout(kinds, 4, 1, 1, 3);
+  p->addWidget(chkTenki_, 5, 0);
+  auto* dialogs = new QHBoxLayout;
+  for (QPushButton* b : {csv, seals, pages}) dialogs->addWidget(b);
+  p->addLayout(dialogs, 6, 0, 1, 4);
+
+  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(touroku);
+  buttons->addWidget(close);
+
+  auto* columns = new QHBoxLayout;
+  columns->addWidget(printing);
+  columns->addWidget(storage, 0, Qt::AlignTop);
+  auto* outer = new QVBoxLayout(this);
+  outer->addLayout(columns);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(touroku, &QPushButton::clicked, this,
+          [this] { Handle([&] { RegisterPrintStorage(state_, file_, seam_); }); });
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(csv, &QPushButton::clicked, this, [this] {
+    Guarded(seam_, [&] {
+      CsvOutputForm dialog(seam_, this);
+      dialog.Load();
+      dialog.exec();
+    });
+  });
+  connect(seals, &QPushButton::clicked, this, [this] {
+    Guarded(seam_, [&] {
+      SealBoxesForm dialog(seam_, this);
+      dialog.Load();
+      dialog.exec();
+    });
+  });
+  // The print page lists, the browse, the copy, the compaction and the data
+  // clear open here once their dialogs exist.
+  for (QPushButton* b : {pages, browse, copy, compact, clear}) {
+    connect(b, &QPushButton::clicked, this, [] {});
+  }
+}
+
+void PrintStorageForm::Load(const std::vector<std::string>& printers) {
+  Guarded(seam_, [&] {
+    OpenPrintStorage(state_, file_, printers);
+    Render();
+  });
+}
+
+void PrintStorageForm::ReadControls() {
+  PrintStorageState& s = state_;
+  s.cmbDbSave.chosen = ChosenEntry(cmbDbSave_);
+  s.cmbPrintSize.chosen = ChosenEntry(cmbPrintSize_);
+  s.Option4 = Option4_->isChecked();
+  s.cmbTeijikoku.chosen = ChosenEntry(cmbTeijikoku_);
+  s.Option1 = Option1_->isChecked();
+  s.cmbBackDbSave.chosen = ChosenEntry(cmbBackDbSave_);
+  s.txtBackDbPath = U(txtBackDbPath_->text());
+  s.chkNip = chkNip_->isChecked();
+  s.chkGep = chkGep_->isChecked();
+  s.chkNen = chkNen_->isChecked();
+  s.cmbPrinter.chosen = ChosenEntry(cmbPrinter_);
+  s.chkTenki = chkTenki_->isChecked();
+}
+
+void PrintStorageForm::Render() {
+  const PrintStorageState& s = state_;
+  ShowList(cmbDbSave_, s.cmbDbSave);
+  ShowList(cmbPrintSize_, s.cmbPrintSize);
+  (s.Option4 ? Option4_ : Option3_)->setChecked(true);
+  ShowList(cmbTeijikoku_, s.cmbTeijikoku);
+  (s.Option1 ? Option1_ : Option2_)->setChecked(true);
+  ShowList(cmbBackDbSave_, s.cmbBackDbSave);
+  if (txtBackDbPath_->text() != Q(s.txtBackDbPath)) txtBackDbPath_->setText(Q(s.txtBackDbPath));
+  chkNip_->setChecked(s.chkNip);
+  chkGep_->setChecked(s.chkGep);
+  chkNen_->setChecked(s.chkNen);
+  ShowList(cmbPrinter_, s.cmbPrinter);
+  chkTenki_->setChecked(s.chkTenki);
+}
+
+void PrintStorageForm::Handle(const std::function<void()>& handler) {
+  Guarded(seam_, [&] {
+    ReadControls();
+    handler();
+    Render();
+  });
+}
+
+}  // namespace velmori

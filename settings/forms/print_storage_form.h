@@ -1,0 +1,50 @@
+#ifndef VELMORI_SETTINGS_FORMS_PRINT_STORAGE_FORM_H_
+#define VELMORI_SETTINGS_FORMS_PRINT_STORAGE_FORM_H_
+
+// frmMente, the printing and storage settings, on screen; it opens the
+// CSV-export and seal-box dialogs over itself.
+
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/message_seam.h"
+#include "settings/config_file.h"
+#include "settings/print_storage.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace velmori {
+
+class PrintStorageForm : public QDialog {
+ public:
+  explicit PrintStorageForm(MessageSeam& seam, QWidget* parent = nullptr);
+
+  // Fills the lists (`printers` after the blank entry) and reads every key.
+  void Load(const std::vector<std::string>& printers);
+
+  const PrintStorageState& state() const { return state_; }
+
+ private:
+  void Build();
+  void ReadControls();
+  void Render();
+  void Handle(const std::function<void()>& handler);
+
+  MessageSeam& seam_;
+  InstalledConfigFile file_;
+  PrintStorageState state_;
+
+  QComboBox *cmbDbSave_, *cmbBackDbSave_, *cmbPrinter_, *cmbPrintSize_, *cmbTeijikoku_;
+  QRadioButton *Option1_, *Option2_, *Option3_, *Option4_;
+  QLineEdit* txtBackDbPath_;
+  QCheckBox *chkNip_, *chkGep_, *chkNen_, *chkTenki_;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_PRINT_STORAGE_FORM_H_

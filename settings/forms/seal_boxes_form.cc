@@ -1,0 +1,128 @@
+#include "settings/forms/seal_boxes_form.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <string>
+
+#include "settings/forms/dialog_controls.h"
+#include "settings/forms/form_support.h"
+
+namespace velmori {
+namespace {
+
+std::string Indexed(const char* name, int index) {
+  return std::string(name) + "(" + std::to_string(index) + ")";
+}
+
+// The captions, box 1 first.
+std::string* Caption(SealBoxState& s, int index) {
+  std::string* captions[] = {&s.txtName0, &s.txtName1, &s.txtName2, &s.txtName3};
+  return captions[index];
+}
+
+}  // namespace
+
+SealBoxesForm::SealBoxesForm(MessageSeam& seam, QWidget* parent) : QDialog(parent), seam_(seam) {
+  Build();
+}
+
+void SealBoxesForm::Build() {
+  MakeFixedDialog(this, "frmInkan", "印鑑欄設定");
+
+  // The count options from なし at the left to ４ at the right.
+  const char* counts[] = {"なし", "１", "２", "３", "４"};
+  auto* group = new QButtonGroup(this);
+  auto* count_row = new QHBoxLayout;
+  count_row->addWidget(MakeLabel(this, "印鑑欄数"));
+  for (int i = 0; i <= kMaxSealBoxes; ++i) {
+    optInkan_[i] = MakeOption(this, Indexed("optInkan", i).c_str(), counts[i], "");
+    group->addButton(optInkan_[i], i);
+    count_row->addWidget(optInkan_[i]);
+  }
+  count_row->addStretch(1);
+
+  // The boxes in a row, box 4 at the left and box 1 at the right, each
+  // caption at the top of its outline.
+  auto* box_row = new QHBoxLayout;
+  box_row->addStretch(1);  // takes the place of the hidden boxes at the left
+  for (int i = kMaxSealBoxes - 1; i >= 0; --i) {
+    auto* outline = new QFrame(this);
+    outline->setObjectName(Indexed("shpInkan", i));
+    outline->setFrameShape(QFrame::Box);
+    outline->setFixedSize(96, 104);
+    txtName_[i] = MakeTextBox(outline, Indexed("txtName", i).c_str(), "全角４文字以内");
+    LimitCp932Bytes(txtName_[i], kSealCaptionBytes);
+    txtName_[i]->setAlignment(Qt::AlignCenter);
+    auto* inside = new QVBoxLayout(outline);
+    inside->setContentsMargins(2, 2, 2, 2);
+    inside->addWidget(txtName_[i]);
+    inside->addStretch(1);
+    shpInkan_[i] = outline;
+    box_row->addWidget(outline);
+  }
+  // The row keeps its size when boxes are hidden, so box 1 stays at the
+  // right.
+  auto* boxes = new QWidget(this);
+  boxes->setLayout(box_row);
+  boxes->setFixedSize(boxes->sizeHint());
+
+  Check1_ = MakeCheckBox(this, "Check1", "1ページ目のみ", "チェックすると1ページ目のみ印鑑欄が出ます。");
+  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Check1_);
+  buttons->addStretch(1);
+  buttons->addWidget(touroku);
+  buttons->addWidget(close);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->addLayout(count_row);
+  outer->addWidget(boxes);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(group, &QButtonGroup::idClicked, this, [this](int count) {
+    Guarded(seam_, [&] {
+      ReadControls();
+      ChooseSealCount(state_, count);
+      Render();
+    });
+  });
+  connect(touroku, &QPushButton::clicked, this, [this] {
+    Guarded(seam_, [&] {
+      ReadControls();
+      RegisterSealBoxes(state_, file_, seam_);
+    });
+  });
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void SealBoxesForm::Load() {
+  Guarded(seam_, [&] {
+    OpenSealBoxes(state_, file_);
+    Render();
+  });
+}
+
+void SealBoxesForm::ReadControls() {
+  for (int i = 0; i < kMaxSealBoxes; ++i) *Caption(state_, i) = U(txtName_[i]->text());
+  state_.Check1 = Check1_->isChecked();
+}
+
+void SealBoxesForm::Render() {
+  optInkan_[state_.optInkan]->setChecked(true);
+  for (int i = 0; i < kMaxSealBoxes; ++i) {
+    if (txtName_[i]->text() != Q(*Caption(state_, i))) txtName_[i]->setText(Q(*Caption(state_, i)));
+    // A hidden box keeps its caption.
+    shpInkan_[i]->setVisible(SealBoxShown(state_, i));
+  }
+  Check1_->setChecked(state_.Check1);
+}
+
+}  // namespace velmori

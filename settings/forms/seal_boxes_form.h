@@ -1,0 +1,43 @@
+#ifndef VELMORI_SETTINGS_FORMS_SEAL_BOXES_FORM_H_
+#define VELMORI_SETTINGS_FORMS_SEAL_BOXES_FORM_H_
+
+// frmInkan, the seal-box settings, on screen: the count options, and the
+// four boxes in a row (box 1 at the right), each with its caption.
+
+#include <QDialog>
+
+#include "platform/message_seam.h"
+#include "settings/config_file.h"
+#include "settings/seal_boxes.h"
+
+class QCheckBox;
+class QFrame;
+class QLineEdit;
+class QRadioButton;
+
+namespace velmori {
+
+class SealBoxesForm : public QDialog {
+ public:
+  explicit SealBoxesForm(MessageSeam& seam, QWidget* parent = nullptr);
+
+  void Load();
+  const SealBoxState& state() const { return state_; }
+
+ private:
+  void Build();
+  void ReadControls();
+  void Render();
+
+  MessageSeam& seam_;
+  InstalledConfigFile file_;
+  SealBoxState state_;
+  QRadioButton* optInkan_[kMaxSealBoxes + 1];
+  QLineEdit* txtName_[kMaxSealBoxes];
+  QFrame* shpInkan_[kMaxSealBoxes];
+  QCheckBox* Check1_;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_SEAL_BOXES_FORM_H_

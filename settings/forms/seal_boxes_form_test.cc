@@ -1,0 +1,84 @@
+#include "settings/forms/seal_boxes_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <string>
+
+#include "platform/cp932.h"
+#include "platform/qt/test_application.h"
+#include "platform/scripted_messages.h"
+#include "settings/forms/csv_output_form.h"
+#include "settings/forms/test_controls.h"
+#include "testsupport/temp_install.h"
+
+namespace velmori {
+namespace {
+
+using test::ClickOption;
+using test::Control;
+using test::TypeText;
+
+class SealBoxesFormTest : public ::testing::Test {
+ protected:
+  QApplication& app_ = TestApplication();
+  test::TempInstall install_;
+  ScriptedMessages seam_;
+};
+
+TEST_F(SealBoxesFormTest, BoxOneStandsAtTheRightAndCaptionsHoldEightBytes) {
+  install_.Write("VELMORI.ini", Utf8ToCp932("[Inkan]\r\nKosuu=2\r\nName1=担当\r\nName3=部長\r\n"));
+  SealBoxesForm form(seam_);
+  EXPECT_EQ(form.objectName(), "frmInkan");
+  const char* counts[] = {"なし", "１", "２", "３", "４"};
+  for (int i = 0; i <= 4; ++i) {
+    auto* option = Control<QRadioButton>(&form, ("optInkan(" + std::to_string(i) + ")").c_str());
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->text().toStdString(), counts[i]);
+  }
+  EXPECT_EQ(Control<QCheckBox>(&form, "Check1")->text().toStdString(), "1ページ目のみ");
+  form.Load();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(Control<QRadioButton>(&form, "optInkan(2)")->isChecked());
+  auto* box1 = Control<QWidget>(&form, "shpInkan(0)");
+  auto* box2 = Control<QWidget>(&form, "shpInkan(1)");
+  EXPECT_TRUE(box1->isVisible());
+  EXPECT_TRUE(box2->isVisible());
+  EXPECT_FALSE(Control<QWidget>(&form, "shpInkan(2)")->isVisible());
+  EXPECT_GT(box1->x(), box2->x());
+  EXPECT_EQ(Control<QLineEdit>(&form, "txtName(2)")->text().toStdString(), "部長");  // hidden
+
+  auto* caption = Control<QLineEdit>(&form, "txtName(1)");
+  EXPECT_EQ(caption->toolTip().toStdString(), "全角４文字以内");
+  TypeText(caption, QString::fromUtf8("工場長代理"));
+  EXPECT_EQ(caption->text().toStdString(), "工場長代");
+  caption->clear();
+  QTest::keyClicks(caption, "ABCDEFGHIJ");
+  EXPECT_EQ(caption->text().toStdString(), "ABCDEFGH");
+
+  ClickOption(Control<QRadioButton>(&form, "optInkan(4)"));
+  EXPECT_TRUE(Control<QWidget>(&form, "shpInkan(3)")->isVisible());
+  ClickOption(Control<QRadioButton>(&form, "optInkan(0)"));
+  EXPECT_FALSE(box1->isVisible());
+}
+
+TEST_F(SealBoxesFormTest, TheCsvDialogsControls) {
+  CsvOutputForm form(seam_);
+  EXPECT_EQ(form.objectName(), "frmCsvOut");
+  EXPECT_EQ(form.windowTitle().toStdString(), "ファイル出力設定");
+  EXPECT_EQ(Control<QRadioButton>(&form, "Option4")->text().toStdString(), "ファイル出力する");
+  EXPECT_EQ(Control<QRadioButton>(&form, "Option3")->text().toStdString(), "ファイル出力しない");
+  EXPECT_EQ(Control<QLineEdit>(&form, "txtCsvPath")->toolTip().toStdString(),
+            "出力場所を指定します。");
+  EXPECT_EQ(Control<QPushButton>(&form, "cmdTouroku")->toolTip().toStdString(),
+            "上記内容を登録します。");
+}
+
+}  // namespace
+}  // namespace velmori
