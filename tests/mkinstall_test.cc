@@ -111,6 +111,8 @@ TEST_F(MkinstallTest, MakesAWorkingInstallation) {
     EXPECT_EQ(ProfileGetString(ini, "Teiji", "Flg", "?"), "0");
     EXPECT_EQ(ProfileGetString(ini, "File", "CsvOut", "?"), "0");
     EXPECT_EQ(ProfileGetString(ini, "printer", "Drv", "?"), "");
+    // It holds the outside viewer's password: its owner's only.
+    EXPECT_EQ(fs::status(ini).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   }
 }
 

@@ -5,7 +5,13 @@
 // program runs on it at once.
 // A folder that already holds an installation is refused untouched.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -203,7 +209,19 @@ void MakeDataDatabase(const fs::path& path, MadeList& made) {
 }
 
 void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made) {
+  // The file holds the outside viewer's password: its owner's only from
+  // its first byte on. Rewrites of the profile keep the mode they find.
+  const int fd = open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    throw Failure(err::kPathFileAccess, "mkinstall",
+                  "cannot make " + ini.string() + ": " + std::strerror(errno));
+  }
   made.File(ini);
+  const bool private_mode = fchmod(fd, 0600) == 0;  // whatever the umask
+  close(fd);
+  if (!private_mode) {
+    throw Failure(err::kPathFileAccess, "mkinstall", "cannot make " + ini.string() + " private");
+  }
   for (const Setting& s : InitialSettings(folder)) {
     if (!ProfileWriteString(ini.string(), s.section, s.key, s.value)) {
       throw Failure(err::kPathFileAccess, "mkinstall",
