@@ -7,11 +7,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -21,6 +19,8 @@
 #include "core/schema.h"
 #include "platform/db.h"
 #include "platform/error.h"
+#include "platform/fd.h"
+#include "platform/file_failure.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 
@@ -211,17 +211,12 @@ void MakeDataDatabase(const fs::path& path, MadeList& made) {
 void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made) {
   // The file holds the outside viewer's password: its owner's only from
   // its first byte on. Rewrites of the profile keep the mode they find.
-  const int fd = open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    throw Failure(err::kPathFileAccess, "mkinstall",
-                  "cannot make " + ini.string() + ": " + std::strerror(errno));
-  }
+  Fd fd = Fd::Open(ini, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (!fd.valid()) throw FileFailure("mkinstall", "cannot make", ini.string(), errno);
   made.File(ini);
-  const bool private_mode = fchmod(fd, 0600) == 0;  // whatever the umask
-  close(fd);
-  if (!private_mode) {
-    throw Failure(err::kPathFileAccess, "mkinstall", "cannot make " + ini.string() + " private");
-  }
+  int e = fchmod(fd.get(), 0600) == 0 ? 0 : errno;  // whatever the umask
+  if (e == 0) e = fd.Close();
+  if (e != 0) throw FileFailure("mkinstall", "cannot make private", ini.string(), e);
   for (const Setting& s : InitialSettings(folder)) {
     if (!ProfileWriteString(ini.string(), s.section, s.key, s.value)) {
       throw Failure(err::kPathFileAccess, "mkinstall",
