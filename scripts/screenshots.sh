@@ -33,6 +33,34 @@ dialog=\$(timeout 30 xdotool search --sync --name '^見出し項目\$' | head -1
 sleep 1
 eval "\$(xdotool getwindowgeometry --shell "\$dialog")"
 "\$grab" "$docs/settei-koumoku.png" "\$X" "\$Y" "\$WIDTH" "\$HEIGHT"
+
+# Photographs the dialog captioned \$1 into docs/\$2 once it stands, and
+# leaves the keyboard with it (\$window).
+shoot() {
+  window=\$(timeout 30 xdotool search --sync --name "^\$1\$" | head -1)
+  xdotool windowfocus --sync "\$window"
+  sleep 1
+  eval "\$(xdotool getwindowgeometry --shell "\$window")"
+  "\$grab" "$docs/\$2" "\$X" "\$Y" "\$WIDTH" "\$HEIGHT"
+}
+
+# Back on the menu, 初期設定 is the button before 見出項目, 保守 four after
+# it; in 保守 the tab key reaches ファイル出力 eighth and 印鑑欄設定 next.
+xdotool key Escape
+xdotool windowfocus --sync "\$menu"
+xdotool key shift+Tab space
+shoot 初期設定 settei-simekiri.png
+xdotool key Escape
+xdotool windowfocus --sync "\$menu"
+xdotool key Tab Tab Tab Tab space
+shoot 保守 settei-mente.png
+mente=\$window
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
+shoot ファイル出力設定 settei-csvout.png
+xdotool key Escape
+xdotool windowfocus --sync "\$mente"
+xdotool key Tab space
+shoot 印鑑欄設定 settei-inkan.png
 SHOOT
 xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/shoot.sh"
-echo "screenshots: $docs/settei-menu.png $docs/settei-koumoku.png"
+echo "screenshots: $docs/settei-{menu,koumoku,simekiri,mente,csvout,inkan}.png"

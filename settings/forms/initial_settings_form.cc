@@ -54,6 +54,8 @@ InitialSettingsForm::InitialSettingsForm(SettingsSession& session, MessageSeam& 
 
 void InitialSettingsForm::Build() {
   MakeFixedDialog(this, "frmSimekiri", "初期設定");
+  // Controls are made in the order the tab key visits them: the left
+  // column, the right column, the bottom row.
 
   // Top left: the menu title, password, calendar and grouping, reports
   // that may be corrected, and the OPC node.
@@ -110,6 +112,24 @@ void InitialSettingsForm::Build() {
     period_grid->addWidget(MakeLabel(periods, p.after), row, 2);
     ++row;
   }
+
+  // Server or client, and the server's master database.
+  auto* server = new QFrame(this);
+  server->setFrameShape(QFrame::StyledPanel);
+  auto* server_grid = new QGridLayout(server);
+  optServer_ = MakeOption(server, "optServer", "サーバー", "サーバーとして運用します。");
+  optClient_ = MakeOption(server, "optClient", "クライアント", "クライアントとして運用します。");
+  PairOptions(this, optServer_, optClient_);
+  lblServerDB_ = MakeLabel(server, "Server側DB名", "lblServerDB");
+  txtServerDbPath_ = MakeTextBox(server, "txtServerDbPath", "参照DB名をフルパスで指定します。");
+  txtServerDbPath_->setMinimumWidth(280);
+  QPushButton* browse = MakeButton(server, "cmdSansyo", "参照", "サーバー側データベースを参照します。");
+  cmdSansyo_ = browse;
+  server_grid->addWidget(optServer_, 0, 0);
+  server_grid->addWidget(optClient_, 0, 1);
+  server_grid->addWidget(lblServerDB_, 1, 0);
+  server_grid->addWidget(txtServerDbPath_, 1, 1);
+  server_grid->addWidget(browse, 1, 2);
 
   // The report screen's position and size.
   QGroupBox* size = MakeFrame(this, "画面サイズ");
@@ -186,24 +206,6 @@ void InitialSettingsForm::Build() {
   }
   grid->addWidget(MakeLabel(grid_frame, "背景色"), 8, 0);
   grid->addWidget(lblColor_, 8, 1);
-
-  // Server or client, and the server's master database.
-  auto* server = new QFrame(this);
-  server->setFrameShape(QFrame::StyledPanel);
-  auto* server_grid = new QGridLayout(server);
-  optServer_ = MakeOption(server, "optServer", "サーバー", "サーバーとして運用します。");
-  optClient_ = MakeOption(server, "optClient", "クライアント", "クライアントとして運用します。");
-  PairOptions(this, optServer_, optClient_);
-  lblServerDB_ = MakeLabel(server, "Server側DB名", "lblServerDB");
-  txtServerDbPath_ = MakeTextBox(server, "txtServerDbPath", "参照DB名をフルパスで指定します。");
-  txtServerDbPath_->setMinimumWidth(280);
-  QPushButton* browse = MakeButton(server, "cmdSansyo", "参照", "サーバー側データベースを参照します。");
-  cmdSansyo_ = browse;
-  server_grid->addWidget(optServer_, 0, 0);
-  server_grid->addWidget(optClient_, 0, 1);
-  server_grid->addWidget(lblServerDB_, 1, 0);
-  server_grid->addWidget(txtServerDbPath_, 1, 1);
-  server_grid->addWidget(browse, 1, 2);
 
   // The bottom row: OPC, EXCEL, ODBC, the server's user, two options, and
   // the buttons.

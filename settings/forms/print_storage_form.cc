@@ -24,35 +24,8 @@ PrintStorageForm::PrintStorageForm(MessageSeam& seam, QWidget* parent)
 
 void PrintStorageForm::Build() {
   MakeFixedDialog(this, "frmMente", "保守");
-
-  // Storage: retention, the backup copy, and the database operations.
-  QGroupBox* storage = MakeFrame(this, "保  存");
-  auto* s = new QGridLayout(storage);
-  cmbDbSave_ = MakeList(storage, "cmbDbSave", "帳票データの保存年数を選択します。");
-  Option1_ = MakeOption(storage, "Option1", "ﾊﾞｯｸｱｯﾌﾟする", "");
-  Option2_ = MakeOption(storage, "Option2", "ﾊﾞｯｸｱｯﾌﾟしない", "");
-  PairOptions(storage, Option1_, Option2_);
-  cmbBackDbSave_ =
-      MakeList(storage, "cmbBackDbSave", "帳票データのバックアップ保存年数を選択します。");
-  txtBackDbPath_ = MakeTextBox(storage, "txtBackDbPath",
-                               "バックアップファイル名称をフルパスで指定します。");
-  txtBackDbPath_->setMinimumWidth(300);
-  QPushButton* browse = MakeButton(storage, "cmdSansyo", "参照", "バックアップファイル名を参照します。");
-  QPushButton* copy = MakeButton(storage, "cmdCopy", "コピー", "現在の帳票データを参照先へコピーします。");
-  QPushButton* compact = MakeButton(storage, "Command4", "DB最適化", "ＤＢを最適化します。");
-  QPushButton* clear = MakeButton(storage, "Command2", "データクリア", "現在の帳票データを全て破棄します。");
-  s->addWidget(MakeLabel(storage, "保存年数"), 0, 0);
-  s->addWidget(cmbDbSave_, 0, 1);
-  s->addWidget(Option1_, 1, 0);
-  s->addWidget(Option2_, 1, 1);
-  s->addWidget(MakeLabel(storage, "ﾊﾞｯｸｱｯﾌﾟ保存年数"), 2, 0);
-  s->addWidget(cmbBackDbSave_, 2, 1);
-  s->addWidget(MakeLabel(storage, "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名"), 3, 0);
-  s->addWidget(txtBackDbPath_, 3, 1, 1, 2);
-  s->addWidget(browse, 3, 3);
-  auto* operations = new QHBoxLayout;
-  for (QPushButton* b : {copy, compact, clear}) operations->addWidget(b);
-  s->addLayout(operations, 4, 0, 1, 4);
+  // Controls are made in the order the tab key visits them: the printing
+  // frame at the left, then the storage frame.
 
   // Printing: printer, paper, the fixed-time run and what it covers.
   QGroupBox* printing = MakeFrame(this, "印  刷");
@@ -92,6 +65,35 @@ void PrintStorageForm::Build() {
   auto* dialogs = new QHBoxLayout;
   for (QPushButton* b : {csv, seals, pages}) dialogs->addWidget(b);
   p->addLayout(dialogs, 6, 0, 1, 4);
+
+  // Storage: retention, the backup copy, and the database operations.
+  QGroupBox* storage = MakeFrame(this, "保  存");
+  auto* s = new QGridLayout(storage);
+  cmbDbSave_ = MakeList(storage, "cmbDbSave", "帳票データの保存年数を選択します。");
+  Option1_ = MakeOption(storage, "Option1", "ﾊﾞｯｸｱｯﾌﾟする", "");
+  Option2_ = MakeOption(storage, "Option2", "ﾊﾞｯｸｱｯﾌﾟしない", "");
+  PairOptions(storage, Option1_, Option2_);
+  cmbBackDbSave_ =
+      MakeList(storage, "cmbBackDbSave", "帳票データのバックアップ保存年数を選択します。");
+  txtBackDbPath_ = MakeTextBox(storage, "txtBackDbPath",
+                               "バックアップファイル名称をフルパスで指定します。");
+  txtBackDbPath_->setMinimumWidth(300);
+  QPushButton* browse = MakeButton(storage, "cmdSansyo", "参照", "バックアップファイル名を参照します。");
+  QPushButton* copy = MakeButton(storage, "cmdCopy", "コピー", "現在の帳票データを参照先へコピーします。");
+  QPushButton* compact = MakeButton(storage, "Command4", "DB最適化", "ＤＢを最適化します。");
+  QPushButton* clear = MakeButton(storage, "Command2", "データクリア", "現在の帳票データを全て破棄します。");
+  s->addWidget(MakeLabel(storage, "保存年数"), 0, 0);
+  s->addWidget(cmbDbSave_, 0, 1);
+  s->addWidget(Option1_, 1, 0);
+  s->addWidget(Option2_, 1, 1);
+  s->addWidget(MakeLabel(storage, "ﾊﾞｯｸｱｯﾌﾟ保存年数"), 2, 0);
+  s->addWidget(cmbBackDbSave_, 2, 1);
+  s->addWidget(MakeLabel(storage, "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名"), 3, 0);
+  s->addWidget(txtBackDbPath_, 3, 1, 1, 2);
+  s->addWidget(browse, 3, 3);
+  auto* operations = new QHBoxLayout;
+  for (QPushButton* b : {copy, compact, clear}) operations->addWidget(b);
+  s->addLayout(operations, 4, 0, 1, 4);
 
   QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
   QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");

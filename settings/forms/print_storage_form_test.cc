@@ -96,6 +96,26 @@ TEST_F(PrintStorageFormTest, ControlsAsNamed) {
             "日報の印刷ﾌｫｰﾏｯﾄに天候欄を付加します。");
 }
 
+// The tab key goes down the printing frame at the left first; the
+// pictures of the manual are taken by keyboard along this way.
+TEST_F(PrintStorageFormTest, TabOrderFollowsTheScreen) {
+  form_.Load({});
+  form_.show();
+  form_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  std::vector<std::string> visited;
+  for (int i = 0; i < 12; ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    visited.push_back(focus->objectName().toStdString());
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"cmbPrinter", "cmbPrintSize", "Option4",
+                                               "cmbTeijikoku", "chkNip", "chkGep", "chkNen",
+                                               "chkTenki", "cmdCsvOut", "cmdInkan", "cmdPageOut",
+                                               "cmbDbSave"}));
+}
+
 // A fresh profile and a printer that is gone: the backup must first be
 // switched off, the stored printer stays, and the choices are written.
 TEST_F(PrintStorageFormTest, RegistersWhatWasChosen) {
