@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -392,10 +393,15 @@ TEST_F(InitialSettingsTest, LineBreaksAndMissingChoicesAreRefusedNamingTheBox) {
 }
 
 // The profile holds the outside viewer's password: a registration keeps
-// the file as private as it was.
-TEST_F(InitialSettingsTest, RegisteringKeepsTheFilesMode) {
+// the file as private as it was, and its owner's.
+TEST_F(InitialSettingsTest, RegisteringKeepsTheFilesModeAndOwner) {
   SetIni({"[PassWord]", "Name=1234"});
-  ASSERT_EQ(chmod(install_.Path("VELMORI.ini").c_str(), 0600), 0);
+  const std::string ini = install_.Path("VELMORI.ini").string();
+  ASSERT_EQ(chmod(ini.c_str(), 0600), 0);
+  // Only the superuser may hand a file to another account.
+  const uid_t owner = geteuid() == 0 ? 4242 : geteuid();
+  const gid_t group = geteuid() == 0 ? 4242 : getegid();
+  ASSERT_EQ(chown(ini.c_str(), owner, group), 0);
   Load();
   state_.txtPass = "56781234";
   seam_.Answer(MsgResult::kYes);
@@ -403,7 +409,8 @@ TEST_F(InitialSettingsTest, RegisteringKeepsTheFilesMode) {
   struct stat st;
   ASSERT_EQ(stat(install_.Path("VELMORI.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
   EXPECT_NE(Ini().find("[PassWord]\r\nName=56781234\r\n"), std::string::npos);
 }
 
