@@ -86,6 +86,7 @@ TEST_F(InitialSettingsFormTest, ControlsAsNamed) {
   EXPECT_FALSE(hours->isEditable());
   EXPECT_EQ(hours->toolTip().toStdString(), "日報の始まり時間を選択します。");
   EXPECT_EQ(Control<QLineEdit>(&form_, "txtPass")->toolTip().toStdString(), "半角数字８文字以内");
+  EXPECT_EQ(test::ControlsMissing(&form_, InitialSettingsKeys()), std::vector<std::string>{});
 }
 
 // The password is shown masked only, as stored and as typed.

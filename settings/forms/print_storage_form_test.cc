@@ -94,6 +94,7 @@ TEST_F(PrintStorageFormTest, ControlsAsNamed) {
   EXPECT_EQ(Control<QRadioButton>(&form_, "Option3")->text().toStdString(), "定時刻印刷しない");
   EXPECT_EQ(Control<QCheckBox>(&form_, "chkTenki")->toolTip().toStdString(),
             "日報の印刷ﾌｫｰﾏｯﾄに天候欄を付加します。");
+  EXPECT_EQ(test::ControlsMissing(&form_, PrintStorageKeys()), std::vector<std::string>{});
 }
 
 // The tab key goes down the printing frame at the left first; the

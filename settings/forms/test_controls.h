@@ -9,12 +9,29 @@
 #include <QListWidget>
 #include <QTest>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 namespace velmori::test {
 
 template <typename T>
 T* Control(QWidget* form, const char* name) {
   return form->findChild<T*>(QString::fromUtf8(name));
+}
+
+// Whether every key of a dialog's table names a control of its form; a
+// group of options (optInkan) by its first member.
+template <typename Rows>
+std::vector<std::string> ControlsMissing(QWidget* form, const Rows& rows) {
+  std::vector<std::string> missing;
+  for (const auto& row : rows) {
+    const QString name = QString::fromUtf8(row.control);
+    if (form->findChild<QWidget*>(name) == nullptr &&
+        form->findChild<QWidget*>(name + "(0)") == nullptr) {
+      missing.push_back(row.control);
+    }
+  }
+  return missing;
 }
 
 // A press of the left mouse button on entry `row` of a list.
