@@ -20,8 +20,8 @@
 
 namespace velmori {
 
-// The dialog's controls. An option pair is one flag: true when its first
-// option is selected (OptSeireki: 西暦, else 和暦).
+// The dialog's controls. An option pair is one flag, named after the
+// option it is true for (OptSeireki: 西暦 selected, else 和暦).
 struct InitialSettingsState {
   bool chk5Min = false;
   bool chkGen = false;
