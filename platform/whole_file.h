@@ -47,6 +47,11 @@ class WholeFile {
   // another name may be tried.
   int Place(const std::filesystem::path& path);
 
+  // The temporary file's path, for a writer that fills it through a
+  // library of its own (a database engine) before Replace; empty before
+  // Create.
+  const std::filesystem::path& temp_path() const { return temp_; }
+
  private:
   std::filesystem::path temp_;
   Fd fd_;

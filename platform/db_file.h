@@ -1,0 +1,39 @@
+#ifndef VELMORI_PLATFORM_DB_FILE_H_
+#define VELMORI_PLATFORM_DB_FILE_H_
+
+// A database file as a whole: copied and compacted through the engine, so
+// that both are safe while other programs read and write the file.
+
+#include <string>
+
+namespace velmori::db {
+
+// Copies the database `from` whole to `to` with the engine's online
+// backup: the copy holds the source as one moment saw it (every row
+// committed before the copy began, nothing half written), while other
+// programs go on writing the source, which is only read.
+//
+// Where `to` is a database already, its content is replaced in one write
+// of the engine: a program that has it open sees the old whole or the new,
+// and the file stays paired with its write-ahead log (a file renamed over a
+// database in use would be read with the old one's log, and damaged). Any
+// other `to` (none yet, an empty or a foreign file) is written beside it
+// under a temporary name and renamed over it, taking over its mode and
+// owner.
+//
+// `wait_ms` is how long a write of another program under way is waited
+// for (-1: as long as any write of the layer waits). `to` the same file as
+// `from` fails before anything is written; every failure leaves `to` as it
+// was. Failures are velmori::Failure naming the file.
+void CopyDatabase(const std::string& from, const std::string& to, int wait_ms = -1);
+
+// Compacts the database file in place (the engine's VACUUM), as one write
+// like any other: rows stored before and after it are kept, and readers
+// go on meanwhile. A write of another program under way is waited for up
+// to `wait_ms` (-1: as long as any write of the layer waits); then the
+// compaction fails with err::kDbLocked and the file is as it was.
+void CompactInPlace(const std::string& path, int wait_ms = -1);
+
+}  // namespace velmori::db
+
+#endif  // VELMORI_PLATFORM_DB_FILE_H_
