@@ -1,6 +1,7 @@
 #include "platform/fd.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,6 +81,26 @@ int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   return WriteEach(bytes, [fd, offset](const char* data, size_t size, off_t done) {
     return ::pwrite(fd, data, size, offset + done);
   });
+}
+
+int ReadFileWhole(const std::filesystem::path& path, std::string* out) {
+  // Not blocking, so a FIFO in the file's place is refused, not waited on.
+  Fd fd = Fd::Open(path, O_RDONLY | O_NONBLOCK);
+  if (!fd.valid()) return errno;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  out->clear();
+  char buffer[65536];
+  for (;;) {
+    size_t got = 0;
+    if (const int e = ReadAt(fd.get(), buffer, sizeof buffer, static_cast<off_t>(out->size()), &got);
+        e != 0) {
+      return e;
+    }
+    out->append(buffer, got);
+    if (got < sizeof buffer) return 0;
+  }
 }
 
 }  // namespace velmori

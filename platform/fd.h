@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -53,6 +54,11 @@ int WriteAll(int fd, std::string_view bytes);
 // Writes all of `bytes` at `offset`, leaving the file's position alone:
 // 0 or the errno.
 int WriteAllAt(int fd, std::string_view bytes, off_t offset);
+
+// The whole content of the regular file at `path` into *out: 0 or the
+// errno (EISDIR for a folder, EINVAL for any other file that is no
+// regular one).
+int ReadFileWhole(const std::filesystem::path& path, std::string* out);
 
 }  // namespace velmori
 

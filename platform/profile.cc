@@ -320,4 +320,17 @@ bool ProfileWriteString(const std::string& path, std::string_view section, std::
   }
 }
 
+int ProfileReplaceWhole(const std::string& path, std::string_view bytes) {
+  try {
+    std::string dir, base;
+    SplitPath(path, &dir, &base);
+    if (base.empty()) return EISDIR;
+    WriterLock lock(dir + "/." + base + ".lock");
+    if (!lock.held()) return ENOLCK;
+    return WriteFileWhole(path, bytes);
+  } catch (...) {
+    return ENOLCK;  // a lock file that could not be had
+  }
+}
+
 }  // namespace velmori

@@ -41,6 +41,12 @@ std::string ProfileGetString(const std::string& path, std::string_view section,
 bool ProfileWriteString(const std::string& path, std::string_view section,
                         std::string_view key, std::string_view value);
 
+// Replaces the whole file with `bytes` (code page 932 as they stand), as a
+// writer among the others: a key another program writes at the same
+// moment is written before or after it, never lost in between. The file
+// is replaced by rename as above. 0 or the errno.
+int ProfileReplaceWhole(const std::string& path, std::string_view bytes);
+
 // The same rules on the file's bytes, for tests and for callers that
 // already hold the text. All arguments and results are code page 932.
 

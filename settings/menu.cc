@@ -1,14 +1,11 @@
 #include "settings/menu.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "core/error_log.h"
-#include "platform/program_folder.h"
-#include "platform/spawn.h"
 #include "platform/window_registry.h"
 #include "settings/error_notice.h"
+#include "settings/outside_program.h"
 
 namespace velmori {
 
@@ -32,25 +29,15 @@ bool CheckMasterDatabase(const SettingsSession& session, MessageSeam& seam) {
   return false;
 }
 
-std::string ViewerNotStartedText() {
-  return "Ledrixを起動できません " + (ProgramFolder() / "Ledrix").string();
-}
+std::string ViewerNotStartedText() { return NotStartedText(kViewerProgram); }
 
 LeaveOutcome LeaveSettings(MessageSeam& seam) {
   if (FindWindow(kViewerWindowClass, kViewerWindowCaption)) {
     RequestForeground(kViewerWindowClass, kViewerWindowCaption);
     return LeaveOutcome::kViewerToFront;
   }
-  if (StartProgram(kViewerProgram)) return LeaveOutcome::kViewerStarted;
-  const std::string text = ViewerNotStartedText();
-  // The log first: the engineer may leave the box standing.
-  try {
-    WriteErrorLog("設定 Ledrix起動エラー発生", (ProgramFolder() / "Ledrix").string());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "設定: %s (%s)\n", text.c_str(), e.what());
-  }
-  seam.Notice(text, kNoticeTitle, MsgIcon::kExclamation);
-  return LeaveOutcome::kViewerNotStarted;
+  return StartOutsideProgram(kViewerProgram, "", seam) ? LeaveOutcome::kViewerStarted
+                                                       : LeaveOutcome::kViewerNotStarted;
 }
 
 }  // namespace velmori

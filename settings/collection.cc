@@ -1,0 +1,93 @@
+#include "settings/collection.h"
+
+#include <cstdio>
+
+#include "platform/dde.h"
+#include "platform/format.h"
+#include "platform/window_registry.h"
+#include "settings/error_notice.h"
+#include "settings/outside_program.h"
+
+namespace velmori {
+namespace {
+
+using S = CollectionState;
+using Row = KeyRow<S>;
+
+const Row kKeys[] = {
+    {.section = "Nippou", .key = "Minute", .control = "cmbMin", .label = "集計ﾀｲﾐﾝｸﾞ",
+     .field = &S::cmbMin, .shown = Shown::kEntryOrOwn},
+    {.section = "RawData", .key = "Day", .control = "txtSaveDay", .label = "保存期間",
+     .field = &S::txtSaveDay, .shown = Shown::kText},
+};
+
+bool EngineWindowThere() { return FindWindow(kEngineWindowClass, kEngineWindowCaption); }
+
+}  // namespace
+
+std::vector<std::string> MinuteEntries() {
+  std::vector<std::string> entries;
+  for (int minute = 1; minute <= 30; ++minute) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02d", minute);
+    entries.push_back(text);
+  }
+  entries.push_back("99");
+  return entries;
+}
+
+std::span<const KeyRow<CollectionState>> CollectionKeys() { return kKeys; }
+
+void OpenCollection(CollectionState& state, ConfigFile& file) {
+  state.cmbMin = {MinuteEntries()};
+  LoadKeys(CollectionKeys(), state, file);
+}
+
+CollectionOutcome StartCollection(CollectionState& state, MessageSeam& seam) {
+  if (!EngineWindowThere()) {
+    if (!seam.AskYesNo(kAskStartEngine, kNoticeTitle)) return CollectionOutcome::kNothing;
+    return StartOutsideProgram(kEngineProgram, "1", seam) ? CollectionOutcome::kProgramStarted
+                                                          : CollectionOutcome::kFailed;
+  }
+  // Each start reads the item afresh, as a link made anew would.
+  state.txtDDEPoke.clear();
+  const std::optional<std::string> item = DdeRequest(kEngineApplication, kEngineTopic, kEngineItem);
+  if (!item) {
+    seam.Notice(kEngineNoAnswerText, kNoticeTitle, MsgIcon::kExclamation);
+    return CollectionOutcome::kFailed;
+  }
+  state.txtDDEPoke = *item;
+  if (!IsNumeric(*item)) {
+    seam.Notice(kEngineNotNumberText + ("「" + *item + "」"), kNoticeTitle, MsgIcon::kExclamation);
+    return CollectionOutcome::kFailed;
+  }
+  if (ToDouble(*item) != 0) {
+    RequestForeground(kEngineWindowClass, kEngineWindowCaption);
+    return CollectionOutcome::kEngineToFront;
+  }
+  state.txtDDEPoke = "1";
+  if (!DdePoke(kEngineApplication, kEngineTopic, kEngineItem, state.txtDDEPoke)) {
+    seam.Notice(kEnginePokeRefusedText, kNoticeTitle, MsgIcon::kExclamation);
+    return CollectionOutcome::kFailed;
+  }
+  return CollectionOutcome::kCollectionStarted;
+}
+
+CollectionOutcome StopCollection(MessageSeam& seam) {
+  if (!EngineWindowThere()) {
+    seam.Notice(kCollectionStoppedText, kNoticeTitle);
+    return CollectionOutcome::kNothing;
+  }
+  if (!seam.AskYesNo(kAskStopCollection, kNoticeTitle)) return CollectionOutcome::kNothing;
+  return StartOutsideProgram(kEngineStopProgram, "", seam) ? CollectionOutcome::kProgramStarted
+                                                           : CollectionOutcome::kFailed;
+}
+
+bool RegisterCollection(const CollectionState& state, ConfigFile& file, MessageSeam& seam) {
+  if (!CheckKeys(CollectionKeys(), state, seam)) return false;
+  if (!seam.AskYesNo(kAskRegisterCollection, kNoticeTitle)) return false;
+  WriteKeys(CollectionKeys(), state, file, seam);
+  return true;
+}
+
+}  // namespace velmori

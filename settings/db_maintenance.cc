@@ -1,0 +1,169 @@
+#include "settings/db_maintenance.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/config_path.h"
+#include "core/db_paths.h"
+#include "platform/db.h"
+#include "platform/db_file.h"
+#include "platform/error.h"
+#include "platform/program_folder.h"
+#include "settings/error_notice.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMasterFileName[] = "Velmori.mdb";
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// Whether two paths name one file: the same path once made whole, or, for
+// files that are there, the same file under two names (a link).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal()) {
+    return true;
+  }
+  return fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+const char* const kDataClearCaptions[kDataClearOptionCount] = {
+    "全データ", "日報のみ", "月報のみ", "年報のみ", "5分報のみ", "30分報のみ"};
+
+bool BrowseCopyTarget(std::string& target, MessageSeam& seam) {
+  const fs::path current(target);
+  const fs::path start = current.is_absolute() ? current.parent_path() / kBrowseCopyFileName
+                                               : fs::path(kBrowseCopyFileName);
+  const std::optional<std::string> chosen =
+      seam.ChooseSaveFile(kBrowseCopyTitle, start.string(), "");
+  if (!chosen) return false;
+  target = *chosen;
+  return true;
+}
+
+CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target) {
+  CopyPlan plan;
+  plan.data_from = session.DataDbPath;
+  plan.data_to = ResolveConfigPath(target, ProgramFolder());
+  plan.master_from = FormMasterDbPath("", ProgramFolder());
+  plan.master_to = (fs::path(plan.data_to).parent_path() / kMasterFileName).string();
+  return plan;
+}
+
+bool DbCopy(const SettingsSession& session, const std::string& target, MessageSeam& seam,
+            const BusyRunner& busy) {
+  if (target.empty()) {
+    seam.Notice(ErrorNoticeText(kCopyFailedText, Failure(err::kBadFileNameOrNumber, "DbCopy",
+                                                         "Bad file name or number")),
+                kNoticeTitle);
+    return false;
+  }
+  const CopyPlan plan = PlanDbCopy(session, target);
+  for (const std::string& to : {plan.data_to, plan.master_to}) {
+    for (const std::string& in_use : {plan.data_from, plan.master_from, session.MasterDbPath}) {
+      if (SameFile(to, in_use)) {
+        seam.Notice(kCopyOntoDatabaseInUseText, kNoticeTitle, MsgIcon::kExclamation);
+        return false;
+      }
+    }
+  }
+  // The master copy would replace the data copy just made.
+  if (SameFile(plan.data_to, plan.master_to)) {
+    seam.Notice(kCopyNamedAsMasterText, kNoticeTitle, MsgIcon::kExclamation);
+    return false;
+  }
+  std::error_code ec;
+  const bool exists = fs::exists(plan.data_to, ec);
+  if (!seam.AskYesNo(exists ? kAskOverwriteCopy : kAskCopy, kNoticeTitle)) return false;
+  return NoticeOnFailure(seam, kCopyFailedText, [&] {
+    busy([&] {
+      db::CopyDatabase(plan.data_from, plan.data_to);
+      db::CopyDatabase(plan.master_from, plan.master_to);
+    });
+  });
+}
+
+bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam,
+                         const BusyRunner& busy, int wait_ms) {
+  if (!seam.AskYesNo(kAskCompact, kNoticeTitle)) return false;
+  if (!IsFile(session.DataDbPath)) {
+    seam.Notice(kNoDataDatabaseText, kNoticeTitle);
+    return false;
+  }
+  return NoticeOnFailure(seam, kCompactFailedText, [&] {
+    busy([&] {
+      // The compaction no longer works through these files; left by an
+      // earlier run, they are only a stale copy of the data taking room.
+      for (const char* name : kCompactWorkFiles) {
+        const fs::path file = ProgramFolder() / name;
+        for (const char* side : {"", "-journal", "-wal", "-shm"}) {
+          std::error_code ignored;
+          fs::remove(file.string() + side, ignored);
+        }
+      }
+      db::CompactInPlace(session.DataDbPath, wait_ms);
+    });
+  });
+}
+
+std::vector<std::string> TablesToClear(int option) {
+  static const char* const kTables[] = {"D_5DAT", "D_30DAT", "D_DDAT", "D_MDAT", "D_YDAT"};
+  // The table of each single option, Option1(1) to Option1(5).
+  static const char* const kOwn[] = {"D_DDAT", "D_MDAT", "D_YDAT", "D_5DAT", "D_30DAT"};
+  std::vector<std::string> tables;
+  for (const char* table : kTables) {
+    if (option == 0 || (option >= 1 && option < kDataClearOptionCount &&
+                        std::string(kOwn[option - 1]) == table)) {
+      tables.push_back(table);
+    }
+  }
+  return tables;
+}
+
+bool ClearData(SettingsSession& session, int option, MessageSeam& seam, const BusyRunner& busy) {
+  if (!seam.AskYesNo(kAskClear, kNoticeTitle)) return false;
+  if (!IsFile(session.DataDbPath)) {
+    seam.Notice(kNoDataDatabaseText, kNoticeTitle);
+    return false;
+  }
+  std::vector<std::string> missing;
+  const bool cleared = NoticeOnFailure(seam, kClearFailedText, [&] {
+    struct Closer {
+      SettingsSession& session;
+      ~Closer() { CloseSharedDatabase(session); }
+    } closer{session};
+    busy([&] {
+      CloseSharedDatabase(session);
+      session.SharedDatabase = db::Database::Open(session.DataDbPath);
+      db::Database& data = *session.SharedDatabase;
+      // All of it or none: an aggregation run waits meanwhile, and a
+      // failure on the way leaves every table as it was.
+      db::Transaction transaction(data);
+      for (const std::string& table : TablesToClear(option)) {
+        if (!data.TableExists(table)) {
+          missing.push_back(table);
+          continue;
+        }
+        data.Execute("DELETE FROM [" + table + "]");
+      }
+      transaction.Commit();
+    });
+  });
+  if (!cleared) return false;
+  if (!missing.empty()) {
+    std::string text = kTablesMissingText;
+    for (const std::string& table : missing) text += "\n" + table;
+    seam.Notice(text, kNoticeTitle, MsgIcon::kExclamation);
+  }
+  return true;
+}
+
+}  // namespace velmori
