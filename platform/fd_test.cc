@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "testsupport/temp_folder.h"
 
 namespace velmori {
 namespace {
@@ -108,6 +110,23 @@ TEST(FdTest, FailuresGiveTheErrno) {
 }
 
 void Ignore(int) {}
+
+TEST(FdTest, ReadFileWholeReadsRegularFilesOnly) {
+  test::TempFolder dir("fd_test");
+  std::string big(200000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 % 256);
+  dir.Write("big", big);
+  dir.Write("empty", "");
+  std::string out = "left over";
+  EXPECT_EQ(ReadFileWhole(dir.Path("big"), &out), 0);
+  EXPECT_TRUE(out == big);
+  EXPECT_EQ(ReadFileWhole(dir.Path("empty"), &out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ReadFileWhole(dir.Path("none"), &out), ENOENT);
+  EXPECT_EQ(ReadFileWhole(dir.folder(), &out), EISDIR);
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ReadFileWhole(dir.Path("fifo"), &out), EINVAL);  // not waited on
+}
 
 // A pipe whose reader is slow while a timer keeps interrupting the writer:
 // write() returns short counts and EINTR, and every byte still arrives once

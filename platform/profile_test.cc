@@ -1,11 +1,14 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -268,6 +271,33 @@ TEST_F(ProfileFileTest, WriteRefusesWhatTheFormatCannotHold) {
     EXPECT_FALSE(ProfileWriteString(path_, c.section, c.key, c.value));
   }
   EXPECT_EQ(Load(path_), before);
+}
+
+// An import replaces the whole file as one writer among the others: it
+// waits for a writer under way, so that writer's key cannot be lost in
+// between, and the file keeps its mode.
+TEST_F(ProfileFileTest, ReplaceWholeTakesItsTurnAmongTheWriters) {
+  Store(path_, "[Old]\r\nk=1\r\n");
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  const std::string imported = Sjis("[Title]\r\nName=本社工場\r\n");
+
+  const int lock = open((dir_ / ".VELMORI.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);  // a writer in the middle of its write
+  int result = -1;
+  std::thread importer([&] { result = ProfileReplaceWhole(path_, imported); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Load(path_), "[Old]\r\nk=1\r\n");
+  close(lock);
+  importer.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Load(path_), imported);
+  EXPECT_EQ(Get("Title", "Name"), "本社工場");
+  struct stat st;
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  EXPECT_NE(ProfileReplaceWhole((dir_ / "missing" / "VELMORI.ini").string(), imported), 0);
 }
 
 // Every writer sets its own keys over and over, while a reader checks that
