@@ -19,4 +19,9 @@ WaitCursor::WaitCursor() {
 
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
+void RunWithWaitCursor(const std::function<void()>& work) {
+  WaitCursor wait;
+  work();
+}
+
 }  // namespace velmori

@@ -10,15 +10,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "settings/db_maintenance.h"
 #include "settings/forms/csv_output_form.h"
+#include "settings/forms/data_clear_form.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
 #include "settings/forms/seal_boxes_form.h"
 
 namespace velmori {
 
-PrintStorageForm::PrintStorageForm(MessageSeam& seam, QWidget* parent)
-    : QDialog(parent), seam_(seam) {
+PrintStorageForm::PrintStorageForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
+    : QDialog(parent), session_(session), seam_(seam) {
   Build();
 }
 
@@ -127,11 +129,22 @@ void PrintStorageForm::Build() {
       dialog.exec();
     });
   });
-  // The print page lists, the browse, the copy, the compaction and the data
-  // clear open here once their dialogs exist.
-  for (QPushButton* b : {pages, browse, copy, compact, clear}) {
-    connect(b, &QPushButton::clicked, this, [] {});
-  }
+  // The database operations work on what the box shows, registered or not.
+  connect(browse, &QPushButton::clicked, this,
+          [this] { Handle([&] { BrowseCopyTarget(state_.txtBackDbPath, seam_); }); });
+  connect(copy, &QPushButton::clicked, this, [this] {
+    Handle([&] { DbCopy(session_, state_.txtBackDbPath, seam_, RunWithWaitCursor); });
+  });
+  connect(compact, &QPushButton::clicked, this,
+          [this] { Handle([&] { CompactDataDatabase(session_, seam_, RunWithWaitCursor); }); });
+  connect(clear, &QPushButton::clicked, this, [this] {
+    Guarded(seam_, [&] {
+      DataClearForm dialog(session_, seam_, this);
+      dialog.exec();
+    });
+  });
+  // The print page lists open here once their dialog exists.
+  connect(pages, &QPushButton::clicked, this, [] {});
 }
 
 void PrintStorageForm::Load(const std::vector<std::string>& printers) {

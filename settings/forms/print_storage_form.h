@@ -2,7 +2,8 @@
 #define VELMORI_SETTINGS_FORMS_PRINT_STORAGE_FORM_H_
 
 // frmMente, the printing and storage settings, on screen; it opens the
-// CSV-export and seal-box dialogs over itself.
+// CSV-export, seal-box and data clear dialogs over itself and runs the
+// copy and the compaction of the databases.
 
 #include <QDialog>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/print_storage.h"
+#include "settings/session.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +24,7 @@ namespace velmori {
 
 class PrintStorageForm : public QDialog {
  public:
-  explicit PrintStorageForm(MessageSeam& seam, QWidget* parent = nullptr);
+  PrintStorageForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
 
   // Fills the lists (`printers` after the blank entry) and reads every key.
   void Load(const std::vector<std::string>& printers);
@@ -35,6 +37,7 @@ class PrintStorageForm : public QDialog {
   void Render();
   void Handle(const std::function<void()>& handler);
 
+  SettingsSession& session_;
   MessageSeam& seam_;
   InstalledConfigFile file_;
   PrintStorageState state_;

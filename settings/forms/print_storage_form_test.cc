@@ -18,6 +18,7 @@
 #include "platform/qt/test_application.h"
 #include "platform/scripted_messages.h"
 #include "settings/forms/test_controls.h"
+#include "settings/launch.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -57,8 +58,13 @@ class PrintStorageFormTest : public ::testing::Test {
 
   QApplication& app_ = TestApplication();
   test::TempInstall install_;
+  SettingsSession session_ = [this] {
+    SettingsSession session;
+    session.SetPaths(FormSettingsPaths("", install_.folder()));
+    return session;
+  }();
   ScriptedMessages seam_;
-  PrintStorageForm form_{seam_};
+  PrintStorageForm form_{session_, seam_};
 };
 
 TEST_F(PrintStorageFormTest, ControlsAsNamed) {

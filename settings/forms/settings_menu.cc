@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "settings/forms/collection_form.h"
+#include "settings/forms/engineer_tools_form.h"
 #include "settings/forms/form_support.h"
 #include "settings/forms/heading_editor_form.h"
 #include "settings/forms/initial_settings_form.h"
@@ -112,8 +114,19 @@ void SettingsMenu::OpenDialog(MenuButton button) {
       break;
     }
     case MenuButton::cmdDBMake: {
-      PrintStorageForm dialog(seam_, this);
+      PrintStorageForm dialog(session_, seam_, this);
       dialog.Load(InstalledPrinterNames());
+      dialog.exec();
+      break;
+    }
+    case MenuButton::cmdSyuSettei: {
+      CollectionForm dialog(seam_, this);
+      dialog.Load();
+      dialog.exec();
+      break;
+    }
+    case MenuButton::cmdEng: {
+      EngineerToolsForm dialog(session_, seam_, MountedDrives, this);
       dialog.exec();
       break;
     }

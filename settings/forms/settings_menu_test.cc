@@ -140,13 +140,12 @@ TEST_F(SettingsMenuTest, NoMasterDatabaseNoDialog) {
     EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
                                  "データベースが存在しません 保守メニューにて作成して下さい"}));
   }
-  // The others need no database; some of their dialogs are still to come.
+  // The others need no database.
   seam_.Clear();
   EXPECT_EQ(PressAndLook(menu, "cmdGet"), "frmSimekiri");
   EXPECT_EQ(PressAndLook(menu, "cmdDBMake"), "frmMente");
-  for (const char* name : {"cmdSyuSettei", "cmdEng"}) {
-    EXPECT_EQ(PressAndLook(menu, name), "") << name;
-  }
+  EXPECT_EQ(PressAndLook(menu, "cmdSyuSettei"), "frmSyuSyu");
+  EXPECT_EQ(PressAndLook(menu, "cmdEng"), "frmMain");
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_TRUE(menu.isVisible());
 }

@@ -316,11 +316,14 @@ void FillDemoPlant(const DemoPlantOptions& o) {
   MakeOdbcSource(o.odbc_folder);
   if (o.with_excel) MakeLinkWorkbook(o.install);
 
-  // The settings program and the watchdog start the engine as "LXEngine".
-  const fs::path engine = o.install / "LXEngine";
+  // The settings program and the watchdog start the engine as "LXEngine";
+  // the settings program stops it with "LXEnd". The stand-in is both.
   std::error_code ec;
-  if (fs::exists(o.install / "standin-engine", ec) && !fs::exists(fs::symlink_status(engine, ec))) {
-    fs::create_symlink("standin-engine", engine);
+  for (const char* name : {"LXEngine", "LXEnd"}) {
+    const fs::path link = o.install / name;
+    if (fs::exists(o.install / "standin-engine", ec) && !fs::exists(fs::symlink_status(link, ec))) {
+      fs::create_symlink("standin-engine", link);
+    }
   }
 }
 

@@ -42,8 +42,8 @@ std::vector<DemoTagName> DemoTags(bool with_excel = true);
 
 // Fills the installation: headings, units, tags, layouts, titles, print
 // lists, settings, counter memory, the link workbook and the ODBC files;
-// and makes "LXEngine" a link to the stand-in engine beside it, so the
-// programs that start the collection engine find one. Failures are thrown
+// and makes "LXEngine" and "LXEnd" links to the stand-in engine beside it,
+// so the programs that start and stop the collection engine find one. Failures are thrown
 // (velmori::Failure or std::exception).
 void FillDemoPlant(const DemoPlantOptions& options);
 

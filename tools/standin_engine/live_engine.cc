@@ -19,6 +19,7 @@
 #include "platform/error.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "platform/spawn.h"
 #include "platform/window_registry.h"
 #include "tools/standin_engine/day_files.h"
 #include "tools/standin_engine/synthetic_signal.h"
@@ -120,8 +121,13 @@ int RunLiveEngine(bool collecting) {
           return std::string(collector.collecting() ? "1" : "0");
         },
         [&collector](std::string_view item, std::string_view value) {
-          if (!SameIgnoringCase(item, kEngineDdeItem)) return false;
           const std::string_view v = TrimBlanks(value);
+          if (SameIgnoringCase(item, kEngineEndItem) && v == "1") {
+            Say("told to end");
+            g_stop = 1;
+            return true;
+          }
+          if (!SameIgnoringCase(item, kEngineDdeItem)) return false;
           if (v != "1" && v != "0") return false;
           Say(v == "1" ? "collecting" : "stopped");
           try {
@@ -157,6 +163,28 @@ int RunLiveEngine(bool collecting) {
     window->PollRequests();
   }
   Say("ended");
+  return 0;
+}
+
+int RunEngineStop(int timeout_ms) {
+  const std::string class_name(kEngineWindowClass);
+  const std::string caption(kEngineWindowCaption);
+  if (!FindWindow(class_name, caption)) {
+    Say("LXEnd: no engine runs");
+    return 1;
+  }
+  if (!DdePoke(kEngineDdeApplication, kEngineDdeTopic, kEngineEndItem, "1")) {
+    Say("LXEnd: the engine did not take the request to end");
+    return 1;
+  }
+  for (int waited = 0; FindWindow(class_name, caption); waited += 20) {
+    if (waited >= timeout_ms) {
+      Say("LXEnd: the engine is still there");
+      return 1;
+    }
+    SleepMs(20);
+  }
+  Say("LXEnd: the engine has ended");
   return 0;
 }
 

@@ -24,6 +24,9 @@ inline constexpr std::string_view kEngineWindowCaption = "LXEngine";
 inline constexpr std::string_view kEngineDdeApplication = "LxEngine";
 inline constexpr std::string_view kEngineDdeTopic = "form1";
 inline constexpr std::string_view kEngineDdeItem = "txtDDE";
+// Poking "1" to this item of the conversation ends the engine: how the
+// stand-in's stop program asks it to.
+inline constexpr std::string_view kEngineEndItem = "End";
 
 // The minute-by-minute writing, apart from any clock so that it can be
 // driven with chosen times.
@@ -58,6 +61,12 @@ class MinuteCollector {
 // window or conversation that cannot be set up, ends it with a message and
 // status 1; otherwise it returns 0.
 int RunLiveEngine(bool collecting);
+
+// The stand-in as the engine's stop program LXEnd: tells the running
+// engine of its installation to end and waits until its window has gone,
+// at most `timeout_ms`. 0 when it has ended; 1, with a message, when no
+// engine runs, it did not take the request, or it is still there.
+int RunEngineStop(int timeout_ms = 10000);
 
 }  // namespace velmori
 

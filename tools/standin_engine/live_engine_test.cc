@@ -176,5 +176,33 @@ TEST(StandinEngineProgramTest, RunsAsTheInstallationsEngine) {
   EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE", 200), std::nullopt);
 }
 
+// Installed as LXEnd, the stand-in is the engine's stop program: it ends
+// the running engine and waits for it to go.
+TEST(StandinEngineProgramTest, AsLXEndItStopsTheEngine) {
+  PlantFixture plant;
+  plant.CloseDatabases();
+  fs::copy_file(VELMORI_BIN_DIR "/standin-engine", plant.Path("standin-engine"));
+  fs::create_symlink("standin-engine", plant.Path("LXEngine"));
+  fs::create_symlink("standin-engine", plant.Path("LXEnd"));
+  const std::string stop = "'" + plant.Path("LXEnd").string() + "' 2>/dev/null";
+  EXPECT_EQ(std::system(stop.c_str()), 1 << 8);  // no engine to stop
+
+  ASSERT_TRUE(StartProgram("LxEngine.exe 0"));
+  const fs::path program = plant.Path("standin-engine");
+  ASSERT_TRUE(WaitUntil([] { return FindWindow("ThunderRT6FormDC", "LxEngine"); }));
+  const pid_t pid = RunningProgram(program);
+  struct Stopper {
+    fs::path program;
+    pid_t pid;
+    ~Stopper() {
+      if (RunningProgram(program) == pid) kill(pid, SIGTERM);
+    }
+  } stopper{program, pid};
+
+  EXPECT_EQ(std::system(stop.c_str()), 0);
+  EXPECT_FALSE(FindWindow("ThunderRT6FormDC", "LxEngine"));
+  EXPECT_TRUE(WaitUntil([&] { return RunningProgram(program) < 0; }));
+}
+
 }  // namespace
 }  // namespace velmori

@@ -11,16 +11,23 @@
 //
 //   standin-engine [1|0]
 //       Runs as the engine of the installation it lies in until it is
-//       told to end (SIGTERM, SIGINT): writes each minute's readings at
-//       that minute, holds the engine's window and answers the engine's
-//       conversation (live_engine.h). Without an argument or with "1" it
-//       collects from the start, as the settings program and the watchdog
-//       start the engine; with "0" it waits to be told to collect.
+//       told to end (SIGTERM, SIGINT, or its stop program): writes each
+//       minute's readings at that minute, holds the engine's window and
+//       answers the engine's conversation (live_engine.h). Without an
+//       argument or with "1" it collects from the start, as the settings
+//       program and the watchdog start the engine; with "0" it waits to be
+//       told to collect.
 //
-// The other programs start the engine as "LXEngine": an installation that
-// is to run this stand-in as its engine holds it under that name too (the
-// demonstration installation has a link LXEngine -> standin-engine).
+//   LXEnd
+//       Started under the name of the engine's stop program, it ends the
+//       running engine of its installation and waits until it has gone.
+//
+// The other programs start the engine as "LXEngine" and its stop program
+// as "LXEnd": an installation that is to run this stand-in holds it under
+// those names too (the demonstration installation has the links LXEngine
+// and LXEnd -> standin-engine).
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -71,7 +78,17 @@ int Write(const fs::path& folder, const std::string& from_text, const std::strin
   return 0;
 }
 
+// Whether the program was started under the stop program's name, ".exe"
+// and letter case aside, as the programs start it.
+bool StartedAsStopProgram(const char* argv0) {
+  std::string name = fs::path(argv0).filename().string();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
+  return name == "lxend";
+}
+
 int Main(int argc, char** argv) {
+  if (StartedAsStopProgram(argv[0])) return RunEngineStop();
   if (argc == 5 && std::strcmp(argv[1], "write") == 0) return Write(argv[2], argv[3], argv[4]);
   if (argc == 1) return RunLiveEngine(true);
   if (argc == 2 && (std::strcmp(argv[1], "1") == 0 || std::strcmp(argv[1], "0") == 0)) {

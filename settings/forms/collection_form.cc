@@ -1,0 +1,93 @@
+#include "settings/forms/collection_form.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "settings/forms/dialog_controls.h"
+#include "settings/forms/form_support.h"
+
+namespace velmori {
+
+CollectionForm::CollectionForm(MessageSeam& seam, QWidget* parent) : QDialog(parent), seam_(seam) {
+  Build();
+}
+
+void CollectionForm::Build() {
+  MakeFixedDialog(this, "frmSyuSyu", "収集設定");
+
+  QPushButton* run = MakeButton(this, "cmdSyuRun", "収集開始", "収集処理を開始します。");
+  QPushButton* stop = MakeButton(this, "cmdSyuEnd", "収集終了", "収集処理を停止します。");
+  for (QPushButton* b : {run, stop}) b->setMinimumSize(150, 40);
+  auto* collection = new QHBoxLayout;
+  collection->addWidget(run);
+  collection->addWidget(stop);
+
+  cmbMin_ = MakeList(this, "cmbMin", "毎時間の集計ﾀｲﾐﾝｸﾞを指定します。");
+  txtSaveDay_ = MakeTextBox(this, "txtSaveDay", "生データの保存期間を指定します。");
+  txtSaveDay_->setMaximumWidth(90);
+  // Holds the engine's item as it was read last; never shown.
+  txtDDEPoke_ = MakeTextBox(this, "txtDDEPoke", "");
+  txtDDEPoke_->setVisible(false);
+  auto* keys = new QGridLayout;
+  keys->addWidget(MakeLabel(this, "集計ﾀｲﾐﾝｸﾞ"), 0, 0);
+  keys->addWidget(cmbMin_, 0, 1);
+  keys->addWidget(MakeLabel(this, "分"), 0, 2);
+  keys->addWidget(MakeLabel(this, "保存期間"), 1, 0);
+  keys->addWidget(txtSaveDay_, 1, 1);
+  keys->addWidget(MakeLabel(this, "日"), 1, 2);
+  keys->setColumnStretch(3, 1);
+
+  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記設定を登録します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(touroku);
+  buttons->addWidget(close);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(20, 20, 20, 14);
+  outer->addLayout(collection);
+  outer->addSpacing(16);
+  outer->addLayout(keys);
+  outer->addSpacing(16);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(run, &QPushButton::clicked, this, [this] { Handle([&] { StartCollection(state_, seam_); }); });
+  connect(stop, &QPushButton::clicked, this, [this] { Handle([&] { StopCollection(seam_); }); });
+  connect(touroku, &QPushButton::clicked, this,
+          [this] { Handle([&] { RegisterCollection(state_, file_, seam_); }); });
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CollectionForm::Load() {
+  Guarded(seam_, [&] {
+    OpenCollection(state_, file_);
+    Render();
+  });
+}
+
+void CollectionForm::ReadControls() {
+  state_.cmbMin.chosen = ChosenEntry(cmbMin_);
+  state_.txtSaveDay = U(txtSaveDay_->text());
+}
+
+void CollectionForm::Render() {
+  ShowList(cmbMin_, state_.cmbMin);
+  if (txtSaveDay_->text() != Q(state_.txtSaveDay)) txtSaveDay_->setText(Q(state_.txtSaveDay));
+  txtDDEPoke_->setText(Q(state_.txtDDEPoke));
+}
+
+void CollectionForm::Handle(const std::function<void()>& handler) {
+  Guarded(seam_, [&] {
+    ReadControls();
+    handler();
+    Render();
+  });
+}
+
+}  // namespace velmori

@@ -1,0 +1,42 @@
+#ifndef VELMORI_SETTINGS_FORMS_COLLECTION_FORM_H_
+#define VELMORI_SETTINGS_FORMS_COLLECTION_FORM_H_
+
+// frmSyuSyu, collection start and stop, on screen.
+
+#include <QDialog>
+#include <functional>
+
+#include "platform/message_seam.h"
+#include "settings/collection.h"
+#include "settings/config_file.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace velmori {
+
+class CollectionForm : public QDialog {
+ public:
+  explicit CollectionForm(MessageSeam& seam, QWidget* parent = nullptr);
+
+  // Shows the two keys.
+  void Load();
+  const CollectionState& state() const { return state_; }
+
+ private:
+  void Build();
+  void ReadControls();
+  void Render();
+  void Handle(const std::function<void()>& handler);
+
+  MessageSeam& seam_;
+  InstalledConfigFile file_;
+  CollectionState state_;
+  QComboBox* cmbMin_ = nullptr;
+  QLineEdit* txtSaveDay_ = nullptr;
+  QLineEdit* txtDDEPoke_ = nullptr;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_COLLECTION_FORM_H_

@@ -1,0 +1,61 @@
+#include "settings/forms/data_clear_form.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <string>
+
+#include "settings/forms/dialog_controls.h"
+#include "settings/forms/form_support.h"
+
+namespace velmori {
+
+DataClearForm::DataClearForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
+    : QDialog(parent), session_(session), seam_(seam) {
+  Build();
+}
+
+void DataClearForm::Build() {
+  MakeFixedDialog(this, "frmDataClear", "データクリア画面");
+  auto* group = new QButtonGroup(this);
+  auto* options = new QVBoxLayout;
+  for (int i = 0; i < kDataClearOptionCount; ++i) {
+    const std::string name = "Option1(" + std::to_string(i) + ")";
+    Option1_[i] = MakeOption(this, name.c_str(), kDataClearCaptions[i], "");
+    group->addButton(Option1_[i], i);
+    options->addWidget(Option1_[i]);
+  }
+  Option1_[0]->setChecked(true);
+
+  QPushButton* run = MakeButton(this, "cmdTouroku", "実行", "上記内容で実行します。");
+  QPushButton* cancel = MakeButton(this, "cmdEnd", "取消", "画面を閉じます。");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(run);
+  buttons->addWidget(cancel);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(24, 20, 24, 16);
+  outer->addLayout(options);
+  outer->addSpacing(12);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(run, &QPushButton::clicked, this, [this] {
+    Guarded(seam_, [&] {
+      if (ClearData(session_, chosen(), seam_, RunWithWaitCursor)) accept();
+    });
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int DataClearForm::chosen() const {
+  for (int i = 0; i < kDataClearOptionCount; ++i) {
+    if (Option1_[i]->isChecked()) return i;
+  }
+  return 0;
+}
+
+}  // namespace velmori

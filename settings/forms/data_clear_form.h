@@ -1,0 +1,34 @@
+#ifndef VELMORI_SETTINGS_FORMS_DATA_CLEAR_FORM_H_
+#define VELMORI_SETTINGS_FORMS_DATA_CLEAR_FORM_H_
+
+// frmDataClear, the data clear, on screen: which report tables to empty,
+// 実行 and 取消. It closes once the tables are cleared.
+
+#include <QDialog>
+
+#include "platform/message_seam.h"
+#include "settings/db_maintenance.h"
+#include "settings/session.h"
+
+class QRadioButton;
+
+namespace velmori {
+
+class DataClearForm : public QDialog {
+ public:
+  DataClearForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+
+  // The selected option, 0 (全データ) to 5.
+  int chosen() const;
+
+ private:
+  void Build();
+
+  SettingsSession& session_;
+  MessageSeam& seam_;
+  QRadioButton* Option1_[kDataClearOptionCount];
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_DATA_CLEAR_FORM_H_

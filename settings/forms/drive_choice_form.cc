@@ -1,0 +1,59 @@
+#include "settings/forms/drive_choice_form.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <utility>
+
+#include "settings/forms/dialog_controls.h"
+#include "settings/forms/form_support.h"
+#include "settings/settings_transfer.h"
+
+namespace velmori {
+
+DriveChoiceForm::DriveChoiceForm(const SettingsSession& session, MessageSeam& seam,
+                                 int16_t fd_mode, std::vector<Drive> drives, QWidget* parent)
+    : QDialog(parent), session_(session), seam_(seam), fd_mode_(fd_mode),
+      drives_(std::move(drives)) {
+  Build();
+}
+
+void DriveChoiceForm::Build() {
+  MakeFixedDialog(this, "frmFD", "確認");
+  Drive1_ = MakeList(this, "Drive1", "");
+  Drive1_->setMinimumWidth(300);
+  for (const Drive& drive : drives_) Drive1_->addItem(Q(drive.Entry()));
+  QPushButton* run = MakeButton(this, "Command2", "実行", "");
+  QPushButton* cancel = MakeButton(this, "Command1", "取消", "");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(run);
+  buttons->addWidget(cancel);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(24, 20, 24, 16);
+  outer->addWidget(MakeLabel(this, "ドライブを指定して下さい", "Label1"));
+  outer->addWidget(Drive1_);
+  outer->addSpacing(8);
+  outer->addWidget(MakeLabel(this, TransferDirectionText(fd_mode_), "Label2"), 0, Qt::AlignCenter);
+  outer->addSpacing(8);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(run, &QPushButton::clicked, this, [this] { Run(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void DriveChoiceForm::Run() {
+  Guarded(seam_, [&] {
+    const int chosen = Drive1_->currentIndex();
+    // No drive listed at all reads as a drive that is not there.
+    const std::filesystem::path root =
+        chosen >= 0 ? std::filesystem::path(drives_[chosen].root) : std::filesystem::path();
+    if (RunTransfer(session_, fd_mode_, root, seam_, RunWithWaitCursor)) accept();
+  });
+}
+
+}  // namespace velmori

@@ -1,0 +1,38 @@
+#ifndef VELMORI_SETTINGS_FORMS_DRIVE_CHOICE_FORM_H_
+#define VELMORI_SETTINGS_FORMS_DRIVE_CHOICE_FORM_H_
+
+// frmFD: the drive to export the settings to or import them from, and the
+// direction. It stays open for another choice when the drive cannot be
+// read or holds nothing to import.
+
+#include <QDialog>
+#include <cstdint>
+#include <vector>
+
+#include "platform/message_seam.h"
+#include "platform/qt/qt_drives.h"
+#include "settings/session.h"
+
+class QComboBox;
+
+namespace velmori {
+
+class DriveChoiceForm : public QDialog {
+ public:
+  DriveChoiceForm(const SettingsSession& session, MessageSeam& seam, int16_t fd_mode,
+                  std::vector<Drive> drives, QWidget* parent = nullptr);
+
+ private:
+  void Build();
+  void Run();
+
+  const SettingsSession& session_;
+  MessageSeam& seam_;
+  int16_t fd_mode_;
+  std::vector<Drive> drives_;
+  QComboBox* Drive1_ = nullptr;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_DRIVE_CHOICE_FORM_H_
