@@ -319,8 +319,8 @@ void FillDemoPlant(const DemoPlantOptions& o) {
   // The settings program and the watchdog start the engine as "LXEngine";
   // the settings program stops it with "LXEnd". The stand-in is both.
   std::error_code ec;
-  for (const char* name : {"LXEngine", "LXEnd"}) {
-    const fs::path link = o.install / name;
+  for (const char* program : {"LXEngine", "LXEnd"}) {
+    const fs::path link = o.install / program;
     if (fs::exists(o.install / "standin-engine", ec) && !fs::exists(fs::symlink_status(link, ec))) {
       fs::create_symlink("standin-engine", link);
     }
