@@ -61,6 +61,25 @@ xdotool key Escape
 xdotool windowfocus --sync "\$mente"
 xdotool key Tab space
 shoot 印鑑欄設定 settei-inkan.png
+
+# Back in 保守 the tab key reaches データクリア ninth from 印鑑欄設定; the
+# menu's focus stays on 保守, and 収集設定 and エンジニアツール follow it.
+xdotool key Escape
+xdotool windowfocus --sync "\$mente"
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+shoot データクリア画面 settei-dataclear.png
+xdotool key Escape
+xdotool windowfocus --sync "\$mente"
+xdotool key Escape
+xdotool windowfocus --sync "\$menu"
+xdotool key Tab space
+shoot 収集設定 settei-syusyu.png
+xdotool key Escape
+xdotool windowfocus --sync "\$menu"
+xdotool key Tab space
+shoot エンジニアツール settei-engineer.png
+xdotool key space
+shoot 確認 settei-fd.png
 SHOOT
 xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/shoot.sh"
-echo "screenshots: $docs/settei-{menu,koumoku,simekiri,mente,csvout,inkan}.png"
+echo "screenshots: $docs/settei-{menu,koumoku,simekiri,mente,csvout,inkan,dataclear,syusyu,engineer,fd}.png"
