@@ -89,6 +89,13 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
 
 bool RunTransfer(const SettingsSession& session, int16_t fd_mode, const fs::path& root,
                  MessageSeam& seam, const BusyRunner& busy) {
+  // No drive chosen (an empty list): never the working folder instead.
+  if (!root.is_absolute()) {
+    seam.Notice(ErrorNoticeText(kDriveFailedText,
+                                FileFailure(kSource, "no drive chosen", root.string(), ENOENT)),
+                kNoticeTitle);
+    return false;
+  }
   if (fd_mode == kFdExport) {
     BackupSettingsToDrive(session, root, seam, busy);
     return true;

@@ -54,9 +54,9 @@ bool RestoreSettingsFromDrive(const std::filesystem::path& root, MessageSeam& se
                               const BusyRunner& busy = RunPlainly);
 
 // "実行" of frmFD on the drive whose root is `root`. True when frmFD closes:
-// after an export, and after an import that was tried; a drive that
-// cannot be read (kDriveFailedText) or holds no database to import
-// (kNoImportDatabaseText) keeps it open.
+// after an export, and after an import that was tried; no drive (a root
+// that is not absolute), a drive that cannot be read (kDriveFailedText) or
+// one without a database to import (kNoImportDatabaseText) keeps it open.
 bool RunTransfer(const SettingsSession& session, int16_t fd_mode,
                  const std::filesystem::path& root, MessageSeam& seam,
                  const BusyRunner& busy = RunPlainly);

@@ -158,6 +158,15 @@ TEST_F(SettingsTransferTest, ADriveThatIsNotThereIsTold) {
   ASSERT_EQ(seam_.texts().size(), 1u);
   EXPECT_EQ(seam_.texts()[0].rfind("コピーできませんでした ｴﾗｰ番号  76:", 0), 0u) << seam_.texts()[0];
   EXPECT_FALSE(fs::exists(gone));
+
+  // No drive listed at all: nothing is written to the working folder.
+  for (int16_t mode : {kFdExport, kFdImport}) {
+    seam_.Clear();
+    EXPECT_FALSE(RunTransfer(session_, mode, "", seam_));
+    ASSERT_EQ(seam_.texts().size(), 1u);
+    EXPECT_EQ(seam_.texts()[0].rfind("指定ドライブを確認して下さい ｴﾗｰ番号  76:", 0), 0u);
+  }
+  EXPECT_FALSE(fs::exists("Velmori.mdb"));
 }
 
 }  // namespace
