@@ -39,9 +39,12 @@ const char* const kDataClearCaptions[kDataClearOptionCount] = {
     "全データ", "日報のみ", "月報のみ", "年報のみ", "5分報のみ", "30分報のみ"};
 
 bool BrowseCopyTarget(std::string& target, MessageSeam& seam) {
-  const fs::path current(target);
-  const fs::path start = current.is_absolute() ? current.parent_path() / kBrowseCopyFileName
-                                               : fs::path(kBrowseCopyFileName);
+  // In the folder of the target the box names, which a relative name has
+  // beneath the program folder, as the copy takes it.
+  const fs::path folder = target.empty()
+                              ? ProgramFolder()
+                              : fs::path(ResolveConfigPath(target, ProgramFolder())).parent_path();
+  const fs::path start = folder / kBrowseCopyFileName;
   const std::optional<std::string> chosen =
       seam.ChooseSaveFile(kBrowseCopyTitle, start.string(), "");
   if (!chosen) return false;

@@ -42,8 +42,9 @@ inline constexpr char kTablesMissingText[] =
 // run that was cut off may have left them.
 inline constexpr const char* kCompactWorkFiles[] = {"Back.mdb", "Back2.mdb"};
 
-// "参照": the save-file dialog on "LXData.mdb" (in the folder `target`
-// names, where it names one). A chosen path replaces `target`; true then.
+// "参照": the save-file dialog on "LXData.mdb" in the folder of `target`
+// (the program folder when it is empty). A chosen path replaces `target`;
+// true then.
 bool BrowseCopyTarget(std::string& target, MessageSeam& seam);
 
 // Where one copy reads and writes.

@@ -77,7 +77,7 @@ TEST_F(DbMaintenanceTest, BrowseFillsTheTargetOrLeavesIt) {
   target.clear();
   seam_.AnswerDialog("/media/usb/LXData.mdb");
   EXPECT_TRUE(BrowseCopyTarget(target, seam_));
-  EXPECT_EQ(seam_.asked()[1].text, "LXData.mdb");
+  EXPECT_EQ(seam_.asked()[1].text, plant_.Path("LXData.mdb").string());
   EXPECT_EQ(target, "/media/usb/LXData.mdb");
 }
 
