@@ -92,6 +92,10 @@ class Recordset {
   // discards a pending AddNew or Edit.
   void MoveFirst();
   void MoveNext();
+  // Back one row; from the first row to before it, where Bof() holds and
+  // there is no current row. Before the first row it fails like MoveNext
+  // at the end.
+  void MovePrevious();
   void MoveLast();
   // The number of rows; only zero or not-zero is meaningful to callers.
   int64_t RecordCount() const;

@@ -565,6 +565,17 @@ void Recordset::MoveNext() {
   while (m.pos < m.size() && m.deleted[m.pos]) ++m.pos;
 }
 
+void Recordset::MovePrevious() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.pending = Impl::Pending::kNone;
+  if (m.live == 0 || m.no_current || m.pos < 0)
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + m.Where() + ")");
+  --m.pos;
+  while (m.pos >= 0 && m.deleted[m.pos]) --m.pos;
+}
+
 int64_t Recordset::RecordCount() const {
   impl_->CheckOpen();
   return impl_->live;

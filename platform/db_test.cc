@@ -133,6 +133,18 @@ TEST_F(DbTest, DynasetFindsItsOwnAddedRows) {
   ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->MoveNext(); });
   rs->MoveLast();
   EXPECT_EQ(rs->Field("TAG_ID"), Value(50));
+  // And back: from the last row to before the first, where nothing is
+  // current and a further step back fails.
+  seen = 0;
+  for (; !rs->Bof(); rs->MovePrevious()) ++seen;
+  EXPECT_EQ(seen, 50);
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Field("TAG_ID"); });
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->MovePrevious(); });
+  // From past the last row one step back is the last row.
+  rs->MoveLast();
+  rs->MoveNext();
+  rs->MovePrevious();
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(50));
 }
 
 TEST_F(DbTest, PendingRowRules) {

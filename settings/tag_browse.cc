@@ -32,16 +32,6 @@ bool FlagOf(const db::Recordset& tag, const char* field) {
   return v && *v != 0;
 }
 
-// A tag number typed or held as text; a text that is no whole number is
-// the number of no tag.
-std::optional<int64_t> TagNumber(std::string_view text) {
-  int64_t id = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, id);
-  if (text.empty() || r.ec != std::errc() || r.ptr != end) return std::nullopt;
-  return id;
-}
-
 void ShowHeading(TagStore& store, HeadingKind kind, const db::Recordset& tag, ComboBox& combo) {
   const char* key_field = HeadingTableOf(kind).key_field;
   const db::Value key = tag.Field(key_field);
@@ -91,6 +81,14 @@ bool FindKeepingPlace(db::Recordset& set, std::optional<int64_t> id) {
 }
 
 }  // namespace
+
+std::optional<int64_t> TagNumber(std::string_view text) {
+  int64_t id = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, id);
+  if (text.empty() || r.ec != std::errc() || r.ptr != end) return std::nullopt;
+  return id;
+}
 
 void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
   db::Recordset& tag = *store.TagBrowseSet;

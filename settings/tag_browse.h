@@ -6,6 +6,8 @@
 // deleting the tag shown and finding a tag by its number. Showing sets the
 // kind boxes directly: none of the reactions a click on them has runs.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/message_seam.h"
@@ -23,6 +25,10 @@ inline constexpr char kTagNotFound[] = "指定したタグ名は見つかりま�
 inline constexpr char kShowTagFailed[] = "表示エラー ｴﾗｰ番号 ";
 inline constexpr char kDeleteTagFailed[] = "削除エラー ｴﾗｰ番号 ";
 inline constexpr char kFindTagFailed[] = "検索エラー ｴﾗｰ番号 ";
+
+// A tag number typed or held as text; a text that is no whole number is
+// the number of no tag.
+std::optional<int64_t> TagNumber(std::string_view text);
 
 // Shows the current row of TagBrowseSet (the editor cleared when the set
 // holds no row). For a calculated tag the formula dialog shows its

@@ -1,6 +1,7 @@
 #include "settings/tag_store.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/tag_codes.h"
@@ -76,31 +77,33 @@ void WriteTagFields(TagStore& store, const TagEditorState& form, const CalcFormS
   if (form.CollectionOption) tag.SetField("収集種別", db::Value(int{*form.CollectionOption}));
   if (form.RollupOption) tag.SetField("種別", db::Value(int{*form.RollupOption}));
 
-  if (form.chkPals) {
-    tag.SetField("P種別", db::Value(int{kPulseTag}));
-    tag.SetField("パルスMAX", db::Value(NumberOf(form.txtMaxCnt)));
-    tag.SetField("換算係数", db::Value(NumberOf(form.txtKanzan)));
-  } else if (form.chkRiki) {
-    if (form.PowerFactorOption) tag.SetField("P種別", db::Value(int{*form.PowerFactorOption}));
-  } else if (form.chkCalc) {
-    tag.SetField("P種別", db::Value(int{kCalcTag}));
-    static const char* const kOperandFields[] = {"A", "B", "C", "D", "E", "F"};
-    for (size_t i = 0; i < calc.Memory.size(); ++i) {
-      tag.SetField(kOperandFields[i], db::Value(OperandId(*operands, calc.Memory[i])));
+  const std::optional<int16_t> kind = TagKindOnScreen(form);
+  if (kind) tag.SetField("P種別", db::Value(int{*kind}));
+  switch (kind.value_or(kNoCode)) {
+    case kPulseTag:
+      tag.SetField("パルスMAX", db::Value(NumberOf(form.txtMaxCnt)));
+      tag.SetField("換算係数", db::Value(NumberOf(form.txtKanzan)));
+      break;
+    case kCalcTag: {
+      static const char* const kOperandFields[] = {"A", "B", "C", "D", "E", "F"};
+      for (size_t i = 0; i < calc.Memory.size(); ++i) {
+        tag.SetField(kOperandFields[i], db::Value(OperandId(*operands, calc.Memory[i])));
+      }
+      tag.SetField("CALC", db::Value(TrimBlanks(calc.txtCalc)));
+      break;
     }
-    tag.SetField("CALC", db::Value(TrimBlanks(calc.txtCalc)));
-  } else if (form.chkUnten) {
-    tag.SetField("P種別", db::Value(int{kRunTimeTag}));
-    tag.SetField("有効桁", db::Value("0"));  // minutes are counted whole
-  } else if (form.chkKakin) {
-    tag.SetField("P種別", db::Value(int{kExcelResultTag}));
-    tag.SetField("CellName", db::Value(form.txtDtag));
-    tag.SetField("ExFlg", db::Value(0));
-  } else if (form.chkDB) {
-    tag.SetField("P種別", db::Value(int{kOdbcTag}));
-    tag.SetField("QueryTEXT", db::Value(form.txtQuery));
-  } else {
-    tag.SetField("P種別", db::Value(int{form.chkMae ? kHourBeforeTag : kNormalTag}));
+    case kRunTimeTag:
+      tag.SetField("有効桁", db::Value("0"));  // minutes are counted whole
+      break;
+    case kExcelResultTag:
+      tag.SetField("CellName", db::Value(form.txtDtag));
+      tag.SetField("ExFlg", db::Value(0));
+      break;
+    case kOdbcTag:
+      tag.SetField("QueryTEXT", db::Value(form.txtQuery));
+      break;
+    default:  // the other kinds have no fields of their own
+      break;
   }
 
   // The EXCEL read link goes with any kind.
@@ -124,6 +127,16 @@ void DropPendingRow(db::Recordset& set) {
 }
 
 }  // namespace
+
+std::optional<int16_t> TagKindOnScreen(const TagEditorState& form) {
+  if (form.chkPals) return kPulseTag;
+  if (form.chkRiki) return form.PowerFactorOption;
+  if (form.chkCalc) return kCalcTag;
+  if (form.chkUnten) return kRunTimeTag;
+  if (form.chkKakin) return kExcelResultTag;
+  if (form.chkDB) return kOdbcTag;
+  return form.chkMae ? kHourBeforeTag : kNormalTag;
+}
 
 void OpenTagStore(TagStore& store, db::Database& master) {
   store.SharedDatabase = &master;

@@ -10,7 +10,9 @@
 // row holds them. Every name is looked up as a value, never as SQL text.
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,10 @@ void CloseTagStore(TagStore& store);
 // The names a heading box lists: every row of its look-up set in name
 // order, the row for "none" included, a Null name as "".
 std::vector<std::string> HeadingLookupNames(TagStore& store, HeadingKind kind);
+
+// The P種別 the kind boxes give, the first box checked winning; nothing for
+// 力率 without a power-factor option, which leaves the stored kind alone.
+std::optional<int16_t> TagKindOnScreen(const TagEditorState& form);
 
 inline constexpr char kAddTagFailed[] = "追加エラー ｴﾗｰ番号 ";
 inline constexpr char kUpdateTagFailed[] = "登録エラー ｴﾗｰ番号 ";

@@ -1,0 +1,179 @@
+#include "settings/tag_editor.h"
+
+#include <optional>
+#include <string>
+
+#include "core/config.h"
+#include "core/tag_codes.h"
+#include "core/tag_fields.h"
+#include "platform/format.h"
+#include "settings/error_notice.h"
+#include "settings/heading_editor.h"
+#include "settings/opc_fetch.h"
+#include "settings/tag_browse.h"
+
+namespace velmori {
+namespace {
+
+void Tell(MessageSeam& seam, const char* text) { seam.Notice(text, kNoticeTitle, MsgIcon::kNone); }
+
+bool Ask(MessageSeam& seam, const char* text) {
+  return seam.AskYesNo(text, kNoticeTitle, MsgIcon::kNone);
+}
+
+// Where a tag stands among the raw records: by its name, if it has one.
+struct RecordPlace {
+  std::string name;
+  int16_t kind = kNoCode;        // P種別
+  int16_t collection = kNoCode;  // 収集種別
+
+  // Judged as the aggregation programs judge it when they number the
+  // records.
+  bool collected() const { return IsCollectedTag(kind, collection); }
+};
+
+// The row stored under `id`, read afresh; nothing when there is none.
+std::optional<RecordPlace> StoredPlace(db::Database& master, std::optional<int64_t> id) {
+  if (!id) return std::nullopt;
+  auto row = master.OpenRecordset("SELECT TAG,P種別,収集種別 FROM M_TAG WHERE TAG_ID = ?",
+                                  db::RecordsetType::kSnapshot, {db::Value(*id)});
+  if (row->Eof()) return std::nullopt;
+  return RecordPlace{TagNameOf(*row), TagKindOf(*row), CollectionKindOf(*row)};
+}
+
+// The row the editor stands on, as stored.
+std::optional<RecordPlace> CurrentStoredPlace(TagStore& store) {
+  std::optional<int64_t> id;
+  try {
+    id = store.TagBrowseSet->Field("TAG_ID").AsInteger();
+  } catch (const Failure&) {
+    return std::nullopt;  // no current row: the overwrite fails by itself
+  }
+  return StoredPlace(*store.SharedDatabase, id);
+}
+
+// Where the screen puts the tag when it is stored over `stored`: a group
+// the screen leaves unset keeps the stored code.
+RecordPlace ScreenPlace(const TagEditorState& form, const RecordPlace& stored) {
+  return RecordPlace{form.txtTagName, TagKindOnScreen(form).value_or(stored.kind),
+                     form.CollectionOption.value_or(stored.collection)};
+}
+
+bool ShiftsRecords(const RecordPlace& before, const RecordPlace& after) {
+  if (before.collected() != after.collected()) return true;
+  return before.collected() && before.name != after.name;
+}
+
+}  // namespace
+
+void OpenTagEditor(TagEditor& editor, db::Database& master, CalcFormState& calc) {
+  editor.TagsChanged = 0;
+  editor.OpcNodeName = ReadConfigValue("Node", "Name");
+  editor.OpcServerName = ReadConfigValue("OPC", "ServerName");
+  if (editor.OpcServerName.empty()) editor.OpcServerName = kDefaultOpcServerName;
+
+  CloseTagEditor(editor);
+  OpenTagStore(editor.store, master);
+  TagEditorState& form = editor.form;
+  form.cmbDai.list = HeadingLookupNames(editor.store, HeadingKind::kDai);
+  form.cmbTyu.list = HeadingLookupNames(editor.store, HeadingKind::kTyu);
+  form.cmbSyo.list = HeadingLookupNames(editor.store, HeadingKind::kSyo);
+  form.cmbTan.list = HeadingLookupNames(editor.store, HeadingKind::kTan);
+  form.cmbKeta.list = KetaList();
+  // ShowTag clears the editor when the tag master holds no tag.
+  ShowTag(editor.store, form, calc);
+}
+
+void CloseTagEditor(TagEditor& editor) { CloseTagStore(editor.store); }
+
+bool CheckTagBeforeStore(const TagEditorState& form, MessageSeam& seam) {
+  if (!IsNumeric(form.txtMax)) {
+    Tell(seam, kMaxNotNumber);
+    return false;
+  }
+  if (!IsNumeric(form.txtMin)) {
+    Tell(seam, kMinNotNumber);
+    return false;
+  }
+  if (form.chkPals && form.CollectionOption != 0) Tell(seam, kPulseNeedsInstant);
+  if (form.txtTagName.empty()) {
+    Tell(seam, kTagNameMissing);
+    return false;
+  }
+  return true;
+}
+
+void AddTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam) {
+  if (!CheckTagBeforeStore(editor.form, seam) || !Ask(seam, kAskAdd)) return;
+  if (!editor.form.chkCalc && editor.form.CollectionOption != kManualCollection) {
+    editor.TagsChanged = 1;
+  }
+  AddTag(editor.store, editor.form, calc, seam);
+}
+
+void EditTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam) {
+  if (!CheckTagBeforeStore(editor.form, seam) || !Ask(seam, kAskOverwrite)) return;
+  std::optional<RecordPlace> before;
+  if (!NoticeOnFailure(seam, kUpdateTagFailed,
+                       [&] { before = CurrentStoredPlace(editor.store); })) {
+    return;
+  }
+  const std::optional<RecordPlace> after =
+      before ? std::optional(ScreenPlace(editor.form, *before)) : std::nullopt;
+  if (UpdateTag(editor.store, editor.form, calc, seam) && before &&
+      ShiftsRecords(*before, *after)) {
+    editor.TagsChanged = 1;
+  }
+}
+
+void DeleteTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam) {
+  if (editor.form.txtTagName.empty()) {
+    Tell(seam, kCannotDelete);
+    return;
+  }
+  if (!Ask(seam, kAskDelete)) return;
+  std::optional<RecordPlace> stored;
+  if (!NoticeOnFailure(seam, kDeleteTagFailed, [&] {
+        stored = StoredPlace(*editor.store.SharedDatabase, TagNumber(editor.form.txtTagID));
+      })) {
+    return;
+  }
+  if (stored && stored->collected()) editor.TagsChanged = 1;
+  DeleteTag(editor.store, editor.form, calc, seam);
+}
+
+void MoveTag(TagEditor& editor, CalcFormState& calc, TagMove move) {
+  db::Recordset& set = *editor.store.TagBrowseSet;
+  if (set.RecordCount() == 0) return;
+  switch (move) {
+    case TagMove::kFirst:
+      set.MoveFirst();
+      break;
+    case TagMove::kLast:
+      set.MoveLast();
+      break;
+    case TagMove::kNext:
+      set.MoveNext();
+      if (set.Eof()) set.MoveLast();
+      break;
+    case TagMove::kPrevious:
+      set.MovePrevious();
+      if (set.Bof()) set.MoveFirst();
+      break;
+  }
+  ShowTag(editor.store, editor.form, calc);
+}
+
+bool FormulaButtonClicked(const TagEditorState& form, MessageSeam& seam) {
+  if (form.chkCalc) return true;
+  Tell(seam, kTickCalcFirst);
+  return false;
+}
+
+void CloseTagEditorClicked(const TagEditor& editor, MessageSeam& seam,
+                           const std::function<bool()>& rebuild) {
+  if (editor.TagsChanged != 1 || !Ask(seam, kAskRebuild)) return;
+  if (rebuild()) seam.Notice(kRebuildDone, kRebuildDoneTitle, MsgIcon::kNone);
+}
+
+}  // namespace velmori
