@@ -11,6 +11,8 @@
 
 #include "platform/db.h"
 #include "settings/launch.h"
+#include "settings/tag_form.h"
+#include "settings/tag_list.h"
 
 namespace velmori {
 
@@ -21,6 +23,13 @@ struct SettingsSession {
   // The open database of the dialog on screen (a dialog over it works on
   // the same); none between dialogs.
   std::unique_ptr<db::Database> SharedDatabase;
+
+  // The formula dialog and the tag list keep what they hold from one
+  // opening to the next, the formula dialog for the whole run.
+  CalcFormState CalcForm;
+  TagListState TagList;
+  int16_t TagListMode = kTagListForEditor;
+  int16_t CalcOperandIndex = 0;  // the operand box, 0 to 5, the list fills
 
   void SetPaths(const SettingsPaths& paths) {
     MasterDbPath = paths.MasterDbPath;

@@ -1,0 +1,86 @@
+#include "settings/tag_list.h"
+
+#include "settings/error_notice.h"
+
+namespace velmori {
+namespace {
+
+void Fill(TagListState& list, db::Database& master, const char* sql) {
+  auto tags = master.OpenRecordset(sql, db::RecordsetType::kSnapshot);
+  if (tags->RecordCount() == 0) return;
+  std::vector<TagListRow> rows;
+  for (tags->MoveFirst(); !tags->Eof(); tags->MoveNext()) {
+    rows.push_back({tags->Field("TAG").AsText(), tags->Field("TAG名称").AsText(),
+                    tags->Field("TAG_ID").AsText()});
+  }
+  tags->Close();
+  list.rows = std::move(rows);
+  list.headings = true;
+  list.row = static_cast<int>(list.rows.size());
+  list.col = 2;
+}
+
+}  // namespace
+
+void LoadTagList(TagListState& list, db::Database& master) {
+  list.loaded = true;
+  list.Option1 = true;
+  Disp1(list, master);
+}
+
+void Disp1(TagListState& list, db::Database& master) {
+  Fill(list, master, "SELECT TAG_ID,TAG,TAG名称 FROM M_TAG ORDER BY TAG");
+}
+
+void Disp2(TagListState& list, db::Database& master) {
+  Fill(list, master, "SELECT TAG_ID,TAG,TAG名称 FROM M_TAG ORDER BY TAG名称");
+}
+
+std::string CellText(const TagListState& list, int row, int col) {
+  if (col < 0 || col >= kTagListColumns) return "";
+  if (row == 0) {
+    if (!list.headings) return "";
+    static const char* const kHeadings[] = {"タグ名", "タグ説明", ""};
+    return kHeadings[col];
+  }
+  if (row < 0 || row > static_cast<int>(list.rows.size())) return "";
+  const TagListRow& r = list.rows[static_cast<size_t>(row - 1)];
+  return col == 0 ? r.TAG : col == 1 ? r.TAG名称 : r.TAG_ID;
+}
+
+void ClickTagListCell(TagListState& list, int row, int col) {
+  list.row = row;
+  list.col = col;
+}
+
+std::optional<TagListRow> ChooseTagInList(TagListState& list, int16_t mode,
+                                          MessageSeam& seam) {
+  if (CellText(list, list.row, list.col).empty() || list.row < 1) {
+    const char* notice = mode == kTagListForLayout    ? kPickForLayout
+                         : mode == kTagListForFormula ? kPickForFormula
+                                                      : kPickForEditor;
+    seam.Notice(notice, kNoticeTitle, MsgIcon::kNone);
+    return std::nullopt;
+  }
+  // The cell it reads last stays current: TAG_ID for the editor and the
+  // layout row, the name for the formula.
+  list.col = mode == kTagListForFormula ? 0 : 2;
+  return list.rows[static_cast<size_t>(list.row - 1)];
+}
+
+void UnloadTagList(TagListState& list) { list = TagListState{}; }
+
+void PutIntoLayoutRow(const TagListRow& tag, LayoutGridRow& row) {
+  row.name = tag.TAG;
+  row.name_back = kWhite;
+  row.comment = tag.TAG名称;
+  row.comment_back = kWhite;
+  row.id = tag.TAG_ID;
+}
+
+void WhitenLayoutRow(LayoutGridRow& row) {
+  row.name_back = kWhite;
+  row.comment_back = kWhite;
+}
+
+}  // namespace velmori
