@@ -200,16 +200,20 @@ void RebuildDayFile(db::Database& master, const fs::path& program_folder, DateTi
   RewriteInPlace(today, rebuilt, *old, mark);
 }
 
+void TellRebuildFailure(MessageSeam& seam, const std::exception& failure) {
+  seam.Notice(ErrorNoticeText(kRebuildFailedText, AsFailure(failure)) + kRebuildFailedTail,
+              kNoticeTitle, MsgIcon::kNone);
+}
+
 bool RebuildMinuteFile(db::Database& master, const fs::path& program_folder, DateTime now,
                        MessageSeam& seam, const std::function<void()>& before_each_record) {
   try {
     RebuildDayFile(master, program_folder, now, before_each_record);
     return true;
   } catch (const std::exception& e) {
-    seam.Notice(ErrorNoticeText(kRebuildFailedText, AsFailure(e)) + kRebuildFailedTail,
-                kNoticeTitle, MsgIcon::kNone);
+    TellRebuildFailure(seam, e);
+    return false;
   }
-  return false;
 }
 
 }  // namespace velmori

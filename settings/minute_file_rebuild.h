@@ -18,6 +18,7 @@
 //     rebuild then starts from "work.dat" and does not overwrite it.
 // A failure before the rewrite leaves today's file untouched.
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 
@@ -49,9 +50,12 @@ inline constexpr char kRebuildFailedTail[] = " 再設定ボタンにて1分フ�
 void RebuildDayFile(db::Database& master, const std::filesystem::path& program_folder,
                     DateTime now, const std::function<void()>& before_each_record = {});
 
-// RebuildMinuteFile: the same, a failure told as "ｴﾗｰ番号 ", the number,
-// ":", the description and the request to rebuild again. Returns whether
-// the rebuild completed.
+// The notice of a rebuild that failed: "ｴﾗｰ番号 ", the number, ":", the
+// description and the request to rebuild again.
+void TellRebuildFailure(MessageSeam& seam, const std::exception& failure);
+
+// RebuildMinuteFile: the same, a failure told by TellRebuildFailure.
+// Returns whether the rebuild completed.
 bool RebuildMinuteFile(db::Database& master, const std::filesystem::path& program_folder,
                        DateTime now, MessageSeam& seam,
                        const std::function<void()>& before_each_record = {});

@@ -12,6 +12,7 @@
 
 #include "settings/error_notice.h"
 #include "settings/forms/form_support.h"
+#include "settings/forms/tag_list_form.h"
 
 namespace velmori {
 namespace {
@@ -103,8 +104,9 @@ void HeadingEditorForm::Build() {
   connect(add, &QPushButton::clicked, this, [this] { Run(RegisterHeading); });
   connect(rename, &QPushButton::clicked, this, [this] { Run(RenameHeading); });
   connect(remove, &QPushButton::clicked, this, [this] { Run(DeleteHeading); });
-  // The tag list picker is opened here for browsing once it exists.
-  connect(browse, &QPushButton::clicked, this, [] {});
+  // The tag list, for browsing only: nothing is chosen from here.
+  connect(browse, &QPushButton::clicked, this,
+          [this] { OpenTagList(session_, seam_, this, nullptr); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 

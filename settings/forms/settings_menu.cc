@@ -13,6 +13,7 @@
 #include "settings/forms/heading_editor_form.h"
 #include "settings/forms/initial_settings_form.h"
 #include "settings/forms/print_storage_form.h"
+#include "settings/forms/tag_editor_form.h"
 
 namespace velmori {
 namespace {
@@ -132,6 +133,11 @@ void SettingsMenu::OpenDialog(MenuButton button) {
     }
     case MenuButton::cmdKoumoku: {
       HeadingEditorForm dialog(session_, seam_, this);
+      if (dialog.Load()) dialog.exec();
+      break;
+    }
+    case MenuButton::cmdTag: {
+      TagEditorForm dialog(session_, seam_, this);
       if (dialog.Load()) dialog.exec();
       break;
     }

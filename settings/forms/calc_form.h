@@ -1,0 +1,39 @@
+#ifndef VELMORI_SETTINGS_FORMS_CALC_FORM_H_
+#define VELMORI_SETTINGS_FORMS_CALC_FORM_H_
+
+// frmCalc, the formula of a calculated tag, on screen: six operand boxes
+// A to F and the formula. What it holds lives in the session for the
+// whole run, so it outlives the tag shown and the editor; "OK" only hides
+// it. A double click on an operand box picks its tag from the tag list.
+
+#include <QDialog>
+#include <array>
+
+#include "platform/message_seam.h"
+#include "settings/session.h"
+
+class QLineEdit;
+
+namespace velmori {
+
+class CalcForm : public QDialog {
+ public:
+  CalcForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Build();
+  void Render();
+  void PickOperand(int index);
+
+  SettingsSession& session_;
+  MessageSeam& seam_;
+  std::array<QLineEdit*, 6> memory_{};
+  QLineEdit* formula_ = nullptr;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_CALC_FORM_H_

@@ -1,0 +1,513 @@
+#include "settings/forms/tag_editor_form.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "platform/program_folder.h"
+#include "settings/error_notice.h"
+#include "settings/forms/calc_form.h"
+#include "settings/forms/form_support.h"
+#include "settings/forms/keep_painted.h"
+#include "settings/forms/tag_list_form.h"
+#include "settings/minute_file_rebuild.h"
+#include "settings/opc_fetch.h"
+#include "settings/opc_ua_source.h"
+#include "settings/tag_browse.h"
+
+namespace velmori {
+namespace {
+
+// The fetch's source, its waiting done on another thread so that the
+// editor stays painted until the server has answered or timed out.
+class PaintedItemSource : public OpcItemSource {
+ public:
+  explicit PaintedItemSource(OpcItemSource& inner) : inner_(inner) {}
+  std::vector<OpcItemRead> ReadItems(const std::vector<std::string>& items) override {
+    std::vector<OpcItemRead> reads;
+    RunKeepingPainted([&] { reads = inner_.ReadItems(items); });
+    return reads;
+  }
+
+ private:
+  OpcItemSource& inner_;
+};
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
+  auto* button = new QPushButton(Q(caption), parent);
+  button->setObjectName(name);
+  button->setToolTip(Q(tip));
+  button->setAutoDefault(false);
+  button->setMinimumHeight(32);
+  return button;
+}
+
+void SetText(QLineEdit* box, const std::string& text) {
+  if (box->text() != Q(text)) box->setText(Q(text));
+}
+
+void SelectCode(QButtonGroup* group, const std::optional<int16_t>& code) {
+  if (code && group->button(*code) != nullptr) {
+    group->button(*code)->setChecked(true);
+    return;
+  }
+  // None selected: an exclusive group cannot show that by itself.
+  group->setExclusive(false);
+  for (QAbstractButton* b : group->buttons()) b->setChecked(false);
+  group->setExclusive(true);
+}
+
+std::optional<int16_t> CodeOf(const QButtonGroup* group) {
+  const int id = group->checkedId();
+  if (id < 0) return std::nullopt;
+  return static_cast<int16_t>(id);
+}
+
+}  // namespace
+
+TagEditorForm::TagEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
+    : QDialog(parent), session_(session), seam_(seam) {
+  Build();
+}
+
+TagEditorForm::~TagEditorForm() {
+  CloseTagEditor(editor_);
+  CloseSharedDatabase(session_);
+}
+
+void TagEditorForm::Build() {
+  setObjectName("frmTag");
+  setWindowTitle(Q("タグマスター情報"));
+  // Fixed, without a close box: 閉じる is the way out.
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::CustomizeWindowHint);
+  setModal(true);
+
+  auto* title = new QLabel(Q("タ グ マ ス タ ー 情 報"), this);
+  title->setObjectName("lblTitle");
+  title->setAlignment(Qt::AlignCenter);
+  QFont title_font = title->font();
+  title_font.setPointSize(title_font.pointSize() + 6);
+  title_font.setBold(true);
+  title->setFont(title_font);
+
+  auto* main = new QFrame(this);
+  main->setObjectName("fraMainFrame");
+  main->setFrameShape(QFrame::Box);
+  main->setFrameShadow(QFrame::Sunken);
+
+  int label_index = 0;
+  auto label = [&](QWidget* parent, const char* caption) {
+    auto* l = new QLabel(Q(caption), parent);
+    l->setObjectName(QString("lblLabels(%1)").arg(label_index++));
+    return l;
+  };
+  auto text = [&](QWidget* parent, const char* name, const char* tip, bool japanese = false) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    if (*tip != '\0') box->setToolTip(Q(tip));
+    // Names, numbers and cell names are typed in half-width letters; the
+    // description in Japanese.
+    box->setInputMethodHints(japanese ? Qt::ImhNone : Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    texts_[name] = box;
+    return box;
+  };
+  auto combo = [&](QWidget* parent, const char* name, const char* tip, bool typed) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setToolTip(Q(tip));
+    box->setEditable(typed);
+    box->setInsertPolicy(QComboBox::NoInsert);  // a new name goes to its table on storing
+    box->setMinimumWidth(200);
+    combos_[name] = box;
+    return box;
+  };
+  auto check = [&](QWidget* parent, const char* name, const char* caption, const char* tip) {
+    auto* box = new QCheckBox(Q(caption), parent);
+    box->setObjectName(name);
+    if (*tip != '\0') box->setToolTip(Q(tip));
+    checks_[name] = box;
+    return box;
+  };
+  auto option = [&](QWidget* parent, QButtonGroup* group, int code, const char* name,
+                    const char* caption, const char* tip) {
+    auto* button = new QRadioButton(Q(caption), parent);
+    button->setObjectName(name);
+    if (*tip != '\0') button->setToolTip(Q(tip));
+    group->addButton(button, code);
+    return button;
+  };
+  auto kind = [&](QWidget* parent, KindBox box, const char* name, const char* tip) {
+    QCheckBox* c = check(parent, name, "", tip);
+    kind_boxes_[box] = c;
+    connect(c, &QCheckBox::clicked, this, [this, box] { OnKindBoxClicked(box); });
+    return c;
+  };
+
+  // The tag, its format, limits and headings.
+  auto* left = new QGridLayout;
+  int row = 0;
+  auto add_row = [&](QGridLayout* grid, QLabel* l, QWidget* w) {
+    grid->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(w, row++, 1);
+  };
+  add_row(left, label(main, "タグ名 :"), text(main, "txtTagName", "収集するタグ名を入力します。"));
+  add_row(left, label(main, "タグ説明 :"),
+          text(main, "txtComment", "タグ説明を入力します。", true));
+  QLabel* id_label = label(main, "タグNO :");
+  QLineEdit* id = text(main, "txtTagID", "");
+  id_label->hide();
+  id->hide();
+  add_row(left, label(main, "小数点位置 :"),
+          combo(main, "cmbKeta", "小数点の位置を選択します。", false));
+  add_row(left, label(main, "最大値 :"), text(main, "txtMax", "工学変換値の最大値を入力します。"));
+  add_row(left, label(main, "最小値 :"), text(main, "txtMin", "工学変換値の最小値を入力します。"));
+  add_row(left, label(main, "大項目 :"),
+          combo(main, "cmbDai", "帳票に表示する大項目を選択します。", true));
+  add_row(left, label(main, "中項目 :"),
+          combo(main, "cmbTyu", "帳票に表示する中項目を選択します。", true));
+  add_row(left, label(main, "小項目 :"),
+          combo(main, "cmbSyo", "帳票に表示する小項目を選択します。", true));
+  add_row(left, label(main, "単位項目 :"),
+          combo(main, "cmbTan", "帳票に表示する単位項目を選択します。", true));
+
+  auto* summary = new QWidget(main);
+  auto* summary_row = new QHBoxLayout(summary);
+  summary_row->setContentsMargins(0, 0, 0, 0);
+  summary_row->addWidget(check(summary, "chkTotal", "合計値", "帳票に合計値を表示します。"));
+  summary_row->addWidget(check(summary, "chkAve", "平均値", "帳票に平均値を表示します。"));
+  summary_row->addWidget(check(summary, "chkMax", "最大値", "帳票に最大値を表示します。"));
+  summary_row->addWidget(check(summary, "chkMin", "最小値", "帳票に最小値を表示します。"));
+  summary_row->addStretch(1);
+  add_row(left, label(main, "集計項目 :"), summary);
+
+  rollup_ = new QButtonGroup(this);
+  auto* rollup = new QWidget(main);
+  auto* rollup_row = new QHBoxLayout(rollup);
+  rollup_row->setContentsMargins(0, 0, 0, 0);
+  rollup_row->addWidget(
+      option(rollup, rollup_, 0, "optTotal", "合計値", "月・年報へ合計値を展開します。"));
+  rollup_row->addWidget(
+      option(rollup, rollup_, 1, "optAve", "平均値", "月・年報へ平均値を展開します。"));
+  rollup_row->addWidget(
+      option(rollup, rollup_, 2, "optMax", "最大値", "月・年報へ最大値を展開します。"));
+  rollup_row->addWidget(
+      option(rollup, rollup_, 3, "optMin", "最小値", "月・年報へ最小値を展開します。"));
+  rollup_row->addWidget(
+      option(rollup, rollup_, 4, "optRui", "最終値", "月・年報へ最終ﾃﾞｰﾀを展開します。"));
+  rollup_row->addStretch(1);
+  add_row(left, label(main, "展開方法 :"), rollup);
+  left->setRowStretch(row, 1);
+
+  // The kind of collection and the kind of tag with their own settings.
+  auto* right = new QGridLayout;
+  row = 0;
+  auto* frame2 = new QFrame(main);
+  frame2->setObjectName("Frame2");
+  frame2->setFrameShape(QFrame::StyledPanel);
+  collection_ = new QButtonGroup(this);
+  auto* kinds = new QGridLayout(frame2);
+  kinds->addWidget(option(frame2, collection_, 5, "optTe", "手入力", "手入力タグとします。"), 0, 0);
+  kinds->addWidget(
+      option(frame2, collection_, 4, "optGo", "合計値", "１時間の合計値を収集します。"), 0, 1);
+  kinds->addWidget(
+      option(frame2, collection_, 0, "optSyun", "瞬時値", "１時間の瞬時値を収集します。"), 0, 2);
+  kinds->addWidget(
+      option(frame2, collection_, 1, "optHei", "平均値", "１時間の平均値を収集します。"), 1, 0);
+  kinds->addWidget(
+      option(frame2, collection_, 2, "optDai", "最大値", "１時間の最大値を収集します。"), 1, 1);
+  kinds->addWidget(
+      option(frame2, collection_, 3, "optSyo", "最小値", "１時間の最小値を収集します。"), 1, 2);
+  add_row(right, label(main, "収集種別 :"), frame2);
+
+  auto* frame1 = new QFrame(main);
+  frame1->setObjectName("Frame1");
+  frame1->setFrameShape(QFrame::StyledPanel);
+  auto* counter = new QGridLayout(frame1);
+  QLabel* riki_label = label(frame1, "力率最大値 :");
+  QCheckBox* riki = kind(frame1, KindBox::chkRiki, "chkRiki", "");
+  power_factor_ = new QButtonGroup(this);
+  // The power-factor kind is only ever set by showing a tag: its box and
+  // options are not shown.
+  for (QWidget* w : std::vector<QWidget*>{
+           riki_label, riki, option(frame1, power_factor_, 2, "optSusumi", "進み", ""),
+           option(frame1, power_factor_, 3, "optOkure", "遅れ", ""),
+           option(frame1, power_factor_, 4, "optZettai", "絶対値", "")}) {
+    w->hide();
+  }
+  counter->addWidget(label(frame1, "積算差分 :"), 0, 0, Qt::AlignRight);
+  counter->addWidget(kind(frame1, KindBox::chkPals, "chkPals", "積算差分タグとします。"), 0, 1);
+  counter->addWidget(label(frame1, "最大ｶｳﾝﾀ :"), 1, 0, Qt::AlignRight);
+  counter->addWidget(text(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"), 1, 1);
+  counter->addWidget(label(frame1, "換算係数 :"), 2, 0, Qt::AlignRight);
+  counter->addWidget(text(frame1, "txtKanzan", "積算差分値にかける換算係数を登録します"), 2, 1);
+  right->addWidget(frame1, row++, 0, 1, 2);
+
+  auto* calc = new QWidget(main);
+  auto* calc_row = new QHBoxLayout(calc);
+  calc_row->setContentsMargins(0, 0, 0, 0);
+  calc_row->addWidget(kind(calc, KindBox::chkCalc, "chkCalc", "計算タグとします。"));
+  QPushButton* formula = Button(calc, "cmdCalc", "計算式", "計算式を設定します。");
+  calc_row->addWidget(formula);
+  calc_row->addStretch(1);
+  add_row(right, label(main, "計算 :"), calc);
+  add_row(right, label(main, "運転時間 :"),
+          kind(main, KindBox::chkUnten, "chkUnten", "運転時間タグとします。"));
+  add_row(right, label(main, "EXCEL書込 :"),
+          kind(main, KindBox::chkKakin, "chkKakin", "EXCEL書込リンクタグとします。"));
+  add_row(right, label(main, "EXCEL読込 :"),
+          kind(main, KindBox::chkKakin2, "chkKakin2", "EXCEL読込リンクタグとします。"));
+  add_row(right, label(main, "参照セル名"),
+          text(main, "txtDtag", "読込または書込のEXCELのセル名を指定します。"));
+  add_row(right, label(main, "DBリンク :"),
+          kind(main, KindBox::chkDB, "chkDB", "ODBC経由でデータを取得します。"));
+  query_ = new QPlainTextEdit(main);
+  query_->setObjectName("txtQuery");
+  query_->setToolTip(Q("クエリーを記入します。"));
+  query_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+  query_->setFixedHeight(64);
+  add_row(right, label(main, "クエリー"), query_);
+  add_row(right, label(main, "1時間前セット :"),
+          kind(main, KindBox::chkMae, "chkMae", "集計データを1時間前データとして保存します。"));
+  right->setRowStretch(row, 1);
+
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left, 1);
+  columns->addSpacing(16);
+  columns->addLayout(right, 1);
+
+  QPushButton* add = Button(main, "cmdAdd", "追加登録", "データを追加登録します。");
+  QPushButton* edit = Button(main, "cmdEdit", "上書登録", "データを上書登録します。");
+  QPushButton* del = Button(main, "cmdDel", "削      除", "データを削除します。");
+  QPushButton* fetch = Button(main, "cmdAIMaxGet", "情報取得", "Opsiraの情報を取得します。");
+  QPushButton* first = Button(main, "Command1", "先頭", "先頭のデータを表示します。");
+  QPushButton* previous = Button(main, "Command4", "前", "前のデータを表示します。");
+  QPushButton* next = Button(main, "Command3", "次", "次のデータを表示します。");
+  QPushButton* last = Button(main, "Command2", "最終", "最後のデータを表示します。");
+  QPushButton* list = Button(main, "Command5", "説明一覧", "説明一覧を表示してタグを検索します。");
+  QPushButton* close = Button(main, "cmdEnd", "閉じる", "画面を閉じます。");
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {add, edit, del, fetch}) buttons->addWidget(b);
+  buttons->addSpacing(16);
+  for (QPushButton* b : {first, previous, next, last}) buttons->addWidget(b);
+  buttons->addSpacing(16);
+  buttons->addWidget(list);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+
+  auto* inside = new QVBoxLayout(main);
+  inside->addLayout(columns);
+  inside->addSpacing(8);
+  inside->addLayout(buttons);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(title);
+  outer->addWidget(main);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Two things at first sight: the roll-up and the collection kind as a
+  // new window starts them.
+  rollup_->button(0)->setChecked(true);
+  collection_->button(0)->setChecked(true);
+  power_factor_->button(2)->setChecked(true);
+
+  connect(add, &QPushButton::clicked, this,
+          [this] { Handle([&] { AddTagClicked(editor_, session_.CalcForm, seam_); }); });
+  connect(edit, &QPushButton::clicked, this,
+          [this] { Handle([&] { EditTagClicked(editor_, session_.CalcForm, seam_); }); });
+  connect(del, &QPushButton::clicked, this,
+          [this] { Handle([&] { DeleteTagClicked(editor_, session_.CalcForm, seam_); }); });
+  const std::pair<QPushButton*, TagMove> moves[] = {{first, TagMove::kFirst},
+                                                    {previous, TagMove::kPrevious},
+                                                    {next, TagMove::kNext},
+                                                    {last, TagMove::kLast}};
+  for (const auto& entry : moves) {
+    const TagMove move = entry.second;
+    connect(entry.first, &QPushButton::clicked, this,
+            [this, move] { Handle([&] { MoveTag(editor_, session_.CalcForm, move); }); });
+  }
+  connect(list, &QPushButton::clicked, this, [this] { OnTagList(); });
+  connect(formula, &QPushButton::clicked, this, [this] { OnFormula(); });
+  connect(fetch, &QPushButton::clicked, this, [this] { OnFetch(); });
+  connect(close, &QPushButton::clicked, this, [this] { OnClose(); });
+}
+
+bool TagEditorForm::Load() {
+  WaitCursor wait;
+  const bool opened = NoticeOnFailure(seam_, kDatabaseOpenFailedText, [&] {
+    OpenTagEditor(editor_, OpenMasterDatabase(session_), session_.CalcForm);
+  });
+  if (!opened) {
+    CloseTagEditor(editor_);
+    CloseSharedDatabase(session_);
+    return false;
+  }
+  for (auto [name, combo] : {std::pair{"cmbKeta", &editor_.form.cmbKeta},
+                             std::pair{"cmbDai", &editor_.form.cmbDai},
+                             std::pair{"cmbTyu", &editor_.form.cmbTyu},
+                             std::pair{"cmbSyo", &editor_.form.cmbSyo},
+                             std::pair{"cmbTan", &editor_.form.cmbTan}}) {
+    QComboBox* box = combos_[name];
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (const std::string& entry : combo->list) box->addItem(Q(entry));
+  }
+  Render();
+  return true;
+}
+
+void TagEditorForm::ReadControls() {
+  TagEditorState& f = editor_.form;
+  f.txtTagID = U(texts_["txtTagID"]->text());
+  f.txtTagName = U(texts_["txtTagName"]->text());
+  f.txtComment = U(texts_["txtComment"]->text());
+  f.txtMax = U(texts_["txtMax"]->text());
+  f.txtMin = U(texts_["txtMin"]->text());
+  f.txtMaxCnt = U(texts_["txtMaxCnt"]->text());
+  f.txtKanzan = U(texts_["txtKanzan"]->text());
+  f.txtDtag = U(texts_["txtDtag"]->text());
+  f.txtQuery = U(query_->toPlainText());
+  // A stored format that the list does not offer is shown as none and
+  // kept as it is.
+  if (combos_["cmbKeta"]->currentIndex() >= 0) f.cmbKeta.text = U(combos_["cmbKeta"]->currentText());
+  f.cmbDai.text = U(combos_["cmbDai"]->currentText());
+  f.cmbTyu.text = U(combos_["cmbTyu"]->currentText());
+  f.cmbSyo.text = U(combos_["cmbSyo"]->currentText());
+  f.cmbTan.text = U(combos_["cmbTan"]->currentText());
+  f.chkTotal = checks_["chkTotal"]->isChecked();
+  f.chkAve = checks_["chkAve"]->isChecked();
+  f.chkMax = checks_["chkMax"]->isChecked();
+  f.chkMin = checks_["chkMin"]->isChecked();
+  KindBoxes boxes;
+  for (const auto& [box, control] : kind_boxes_) boxes[box] = control->isChecked();
+  SetKindBoxes(f, boxes);
+  f.RollupOption = CodeOf(rollup_);
+  f.CollectionOption = CodeOf(collection_);
+  f.PowerFactorOption = CodeOf(power_factor_);
+}
+
+void TagEditorForm::Render() {
+  const TagEditorState& f = editor_.form;
+  std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+  for (auto& [name, box] : texts_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
+  for (auto& [name, box] : combos_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
+  for (auto& [name, box] : checks_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
+
+  SetText(texts_["txtTagID"], f.txtTagID);
+  SetText(texts_["txtTagName"], f.txtTagName);
+  SetText(texts_["txtComment"], f.txtComment);
+  SetText(texts_["txtMax"], f.txtMax);
+  SetText(texts_["txtMin"], f.txtMin);
+  SetText(texts_["txtMaxCnt"], f.txtMaxCnt);
+  SetText(texts_["txtKanzan"], f.txtKanzan);
+  SetText(texts_["txtDtag"], f.txtDtag);
+  if (query_->toPlainText() != Q(f.txtQuery)) query_->setPlainText(Q(f.txtQuery));
+  combos_["cmbKeta"]->setCurrentIndex(combos_["cmbKeta"]->findText(Q(f.cmbKeta.text)));
+  // A typed name stands in the box whether or not the list holds it.
+  combos_["cmbDai"]->setEditText(Q(f.cmbDai.text));
+  combos_["cmbTyu"]->setEditText(Q(f.cmbTyu.text));
+  combos_["cmbSyo"]->setEditText(Q(f.cmbSyo.text));
+  combos_["cmbTan"]->setEditText(Q(f.cmbTan.text));
+  checks_["chkTotal"]->setChecked(f.chkTotal);
+  checks_["chkAve"]->setChecked(f.chkAve);
+  checks_["chkMax"]->setChecked(f.chkMax);
+  checks_["chkMin"]->setChecked(f.chkMin);
+  const KindBoxes boxes = KindBoxesOf(f);
+  for (const auto& [box, control] : kind_boxes_) control->setChecked(boxes[box]);
+  SelectCode(rollup_, f.RollupOption);
+  SelectCode(collection_, f.CollectionOption);
+  SelectCode(power_factor_, f.PowerFactorOption);
+}
+
+void TagEditorForm::Handle(const std::function<void()>& handler) {
+  Guarded(seam_, [&] {
+    ReadControls();
+    handler();
+  });
+  Render();
+}
+
+void TagEditorForm::OnKindBoxClicked(KindBox box) {
+  Handle([&] {
+    // The click has turned the box over already; the reactions start from
+    // the boxes as they stood before it.
+    KindBoxes before = KindBoxesOf(editor_.form);
+    before[box] = !before[box];
+    SetKindBoxes(editor_.form, before);
+    ClickKindBox(editor_.form, box);
+  });
+}
+
+void TagEditorForm::OnTagList() {
+  Handle([&] {
+    session_.TagListMode = kTagListForEditor;
+    OpenTagList(session_, seam_, this, [this](const TagListRow& tag) {
+      FindTagById(editor_.store, editor_.form, session_.CalcForm, seam_, tag.TAG_ID);
+    });
+  });
+}
+
+void TagEditorForm::OnFormula() {
+  Handle([&] {
+    if (!FormulaButtonClicked(editor_.form, seam_)) return;
+    CalcForm calc(session_, seam_, this);
+    calc.exec();
+  });
+}
+
+void TagEditorForm::OnFetch() {
+  Handle([&] {
+    TagEditorState& f = editor_.form;
+    TagInfoBoxes boxes{f.txtComment, f.txtMax, f.txtMin, f.cmbTan.text};
+    OpcUaItemSource server(editor_.OpcServerName, editor_.OpcNodeName);
+    PaintedItemSource source(server);
+    // What the fetch stopped on has been told already.
+    FetchTagInfo(f.txtTagName, source, seam_, boxes);
+    f.txtComment = boxes.comment;
+    f.txtMax = boxes.max;
+    f.txtMin = boxes.min;
+    f.cmbTan.text = boxes.unit;
+  });
+}
+
+void TagEditorForm::OnClose() {
+  if (closing_) return;
+  closing_ = true;
+  Guarded(seam_, [&] {
+    CloseTagEditorClicked(editor_, seam_, [&] {
+      db::Database& master = *session_.SharedDatabase;
+      const std::filesystem::path folder = ProgramFolder();
+      const DateTime now = Now();
+      try {
+        RunKeepingPainted([&] { RebuildDayFile(master, folder, now); });
+        return true;
+      } catch (const std::exception& e) {
+        TellRebuildFailure(seam_, e);
+        return false;
+      }
+    });
+  });
+  accept();
+}
+
+void TagEditorForm::reject() { OnClose(); }
+
+}  // namespace velmori

@@ -1,0 +1,57 @@
+#ifndef VELMORI_SETTINGS_FORMS_TAG_LIST_FORM_H_
+#define VELMORI_SETTINGS_FORMS_TAG_LIST_FORM_H_
+
+// frmItiran, the tag list, on screen. What it shows lives in the session
+// (settings/tag_list.h), so a list hidden after a choice comes back as it
+// was at the next opening; the window itself is made for each opening.
+
+#include <QDialog>
+#include <functional>
+
+#include "platform/message_seam.h"
+#include "settings/session.h"
+#include "settings/tag_list.h"
+
+class QRadioButton;
+class QTableWidget;
+class QPushButton;
+
+namespace velmori {
+
+class TagListForm : public QDialog {
+ public:
+  // `chosen` receives the tag of a choice; without it the list is for
+  // browsing only: no 選択, and a double click does nothing.
+  TagListForm(SettingsSession& session, MessageSeam& seam,
+              std::function<void(const TagListRow&)> chosen, QWidget* parent = nullptr);
+
+  // Loads the list when it is not loaded, then shows it modally at the
+  // top right corner of the screen until a choice hides it or 閉じる
+  // unloads it.
+  void Open();
+
+  // 閉じる, and the keyboard's way out too: the list is unloaded.
+  void reject() override;
+
+ private:
+  void Build();
+  void Render();
+  void Sort(bool by_name);
+  void Choose();
+
+  SettingsSession& session_;
+  MessageSeam& seam_;
+  std::function<void(const TagListRow&)> chosen_;
+  QRadioButton* by_name_ = nullptr;
+  QRadioButton* by_comment_ = nullptr;
+  QTableWidget* grid_ = nullptr;
+  QPushButton* choose_ = nullptr;
+};
+
+// How every opener shows the list.
+void OpenTagList(SettingsSession& session, MessageSeam& seam, QWidget* parent,
+                 std::function<void(const TagListRow&)> chosen);
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_TAG_LIST_FORM_H_
