@@ -128,6 +128,23 @@ TEST_F(SettingsMenuTest, OpensTheHeadingEditor) {
   EXPECT_TRUE(menu.isVisible());
 }
 
+TEST_F(SettingsMenuTest, OpensTheTagEditor) {
+  test::TagSpec tag;
+  tag.name = "FIC101";
+  plant_.AddTag(tag);
+  SettingsMenu menu(session_, seam_);
+  menu.show();
+  std::string shown;
+  EXPECT_EQ(PressAndLook(menu, "cmdTag",
+                         [&](QWidget* dialog) {
+                           shown = dialog->findChild<QLineEdit*>("txtTagName")->text().toStdString();
+                         }),
+            "frmTag");
+  EXPECT_EQ(shown, "FIC101");
+  EXPECT_EQ(session_.SharedDatabase, nullptr);
+  EXPECT_TRUE(seam_.asked().empty());
+}
+
 TEST_F(SettingsMenuTest, NoMasterDatabaseNoDialog) {
   plant_.CloseDatabases();
   std::filesystem::remove(session_.MasterDbPath);

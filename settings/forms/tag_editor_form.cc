@@ -157,6 +157,7 @@ void TagEditorForm::Build() {
   };
   auto kind = [&](QWidget* parent, KindBox box, const char* name, const char* tip) {
     QCheckBox* c = check(parent, name, "", tip);
+    c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // a box, its label beside it
     kind_boxes_[box] = c;
     connect(c, &QCheckBox::clicked, this, [this, box] { OnKindBoxClicked(box); });
     return c;

@@ -4,11 +4,17 @@
 // How the widget tests of 設定 reach the controls of the real forms: by
 // their names, and with the mouse where a form listens to it.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +62,34 @@ inline void TypeText(QWidget* widget, const QString& text) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
     QApplication::sendEvent(widget, &release);
   }
+}
+
+// A press of the left mouse button on a cell of a table.
+inline void ClickCell(QTableWidget* table, int row, int col) {
+  const QRect rect = table->visualItemRect(table->item(row, col));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Hands the modal dialog named `name` to `act` once it stands on top. A
+// modal dialog holds its opener until it closes, so this is set up before
+// the click that opens it; `act` may in turn wait for a dialog over it.
+// A dialog that does not come within 20 s is a test failure.
+inline void WhenShown(const char* name, std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer(qApp);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, deadline, wanted = std::string(name), act] {
+    QWidget* top = QApplication::activeModalWidget();
+    if (top != nullptr && top->isVisible() && top->objectName().toStdString() == wanted) {
+      timer->stop();
+      timer->deleteLater();
+      act(top);
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "the dialog " << wanted << " did not come";
+    }
+  });
+  timer->start(10);
 }
 
 }  // namespace velmori::test
