@@ -72,7 +72,13 @@ xdotool key Escape
 xdotool windowfocus --sync "\$mente"
 xdotool key Escape
 xdotool windowfocus --sync "\$menu"
-xdotool key Tab space
+# タグマスター情報 two buttons before 保守 shows the plant's first tag; 収集設定
+# is then the third after it.
+xdotool key shift+Tab shift+Tab space
+shoot タグマスター情報 settei-tag.png
+xdotool key Escape
+xdotool windowfocus --sync "\$menu"
+xdotool key Tab Tab Tab space
 shoot 収集設定 settei-syusyu.png
 xdotool key Escape
 xdotool windowfocus --sync "\$menu"
@@ -82,4 +88,4 @@ xdotool key space
 shoot 確認 settei-fd.png
 SHOOT
 xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/shoot.sh"
-echo "screenshots: $docs/settei-{menu,koumoku,simekiri,mente,csvout,inkan,dataclear,syusyu,engineer,fd}.png"
+echo "screenshots: $docs/settei-{menu,koumoku,simekiri,mente,csvout,inkan,dataclear,tag,syusyu,engineer,fd}.png"
