@@ -1,0 +1,104 @@
+#include "settings/layout_editor.h"
+
+#include <string>
+
+namespace velmori {
+namespace {
+
+void EmptyTexts(LayoutGridRow& row) {
+  row.name.clear();
+  row.comment.clear();
+  row.id.clear();
+}
+
+}  // namespace
+
+void TitleSet(LayoutEditorState& state, db::Database& master) {
+  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.cmbTyoHyo));
+  std::vector<std::string> list = {""};
+  std::string title;
+  auto set = master.OpenRecordset(std::string("SELECT * FROM [") + t.titles + "] ORDER BY PAGE",
+                                  db::RecordsetType::kSnapshot);
+  bool found = false;
+  for (; !set->Eof(); set->MoveNext()) {
+    const std::string text = set->Field("Title").AsText();
+    list.push_back(text);
+    if (!found && set->Field("PAGE").AsInteger() == state.cmbPage) {
+      title = text;
+      found = true;
+    }
+  }
+  state.cmbTitleList = std::move(list);
+  state.cmbTitle = title;
+}
+
+void TagNameSet(LayoutEditorState& state, db::Database& master) {
+  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.cmbTyoHyo));
+  for (LayoutGridRow& row : state.MSFlexGrid2) EmptyTexts(row);
+  // The first record of each row, joined with its tag; a tag gone from
+  // M_TAG leaves the row empty.
+  auto set = master.OpenRecordset(
+      std::string("SELECT L.[項目NO] AS r, M.[TAG] AS tag, M.[TAG名称] AS comment, "
+                  "M.[TAG_ID] AS id FROM [") +
+          t.items + "] AS L LEFT JOIN M_TAG AS M ON M.[TAG_ID] = L.[TAG_ID] "
+                    "WHERE L.[ページNO] = ? ORDER BY L.rowid",
+      db::RecordsetType::kSnapshot, {db::Value(state.cmbPage)});
+  std::array<bool, kLayoutRows> seen{};
+  for (; !set->Eof(); set->MoveNext()) {
+    const db::Value r = set->Field("r");
+    if (r.IsNull()) continue;
+    const int64_t row = r.AsInteger();
+    if (row < 1 || row > kLayoutRows || seen[row - 1]) continue;
+    seen[row - 1] = true;
+    if (set->Field("id").IsNull()) continue;
+    LayoutGridRow& cells = state.MSFlexGrid2[row - 1];
+    cells.name = set->Field("tag").AsText();
+    cells.comment = set->Field("comment").AsText();
+    cells.id = set->Field("id").AsText();
+  }
+}
+
+void ShowLayoutPage(LayoutEditorState& state, db::Database& master) {
+  TitleSet(state, master);
+  TagNameSet(state, master);
+}
+
+LayoutPage LayoutPageOf(const LayoutEditorState& state) {
+  LayoutPage page{state.cmbPage, state.cmbTitle, {}};
+  for (int i = 0; i < kLayoutRows; ++i) page.tag_ids[i] = state.MSFlexGrid2[i].id;
+  return page;
+}
+
+void ApplyRowOperation(std::array<LayoutGridRow, kLayoutRows>& grid, int row, RowOperation op) {
+  if (row < 1 || row > kLayoutRows) return;
+  const int r = row - 1;
+  auto move_texts = [](LayoutGridRow& to, const LayoutGridRow& from) {
+    to.name = from.name;
+    to.comment = from.comment;
+    to.id = from.id;
+  };
+  switch (op) {
+    case RowOperation::kClear:
+      EmptyTexts(grid[r]);
+      WhitenLayoutRow(grid[r]);
+      break;
+    case RowOperation::kInsert:
+      for (int i = kLayoutRows - 1; i > r; --i) move_texts(grid[i], grid[i - 1]);
+      EmptyTexts(grid[r]);
+      WhitenLayoutRow(grid[r]);
+      break;
+    case RowOperation::kDelete:
+      for (int i = r; i < kLayoutRows - 1; ++i) move_texts(grid[i], grid[i + 1]);
+      WhitenLayoutRow(grid[r]);
+      EmptyTexts(grid[kLayoutRows - 1]);
+      WhitenLayoutRow(grid[kLayoutRows - 1]);
+      break;
+  }
+}
+
+void MarkLayoutRow(LayoutGridRow& row) {
+  row.name_back = kYellow;
+  row.comment_back = kYellow;
+}
+
+}  // namespace velmori
