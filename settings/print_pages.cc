@@ -1,0 +1,113 @@
+#include "settings/print_pages.h"
+
+#include <string>
+
+#include "settings/error_notice.h"
+
+namespace velmori {
+namespace {
+
+void ClearSelections(PrintPagesState& state) {
+  state.lstTourokuPageIndex = -1;
+  state.lstOutPageIndex = -1;
+}
+
+bool Selected(int index, const std::vector<std::string>& list) {
+  return index >= 0 && index < static_cast<int>(list.size());
+}
+
+// A list entry as the page number it shows; an entry is always one we put
+// there, so a text that is no number does not occur.
+int64_t PageOf(const std::string& entry) { return db::Value(entry).AsInteger(); }
+
+}  // namespace
+
+void ListSet(PrintPagesState& state, db::Database& master) {
+  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.cmbJyoho));
+  std::vector<std::string> registered;
+  auto items = master.OpenRecordset(
+      std::string("SELECT ページNO FROM [") + t.items + "] ORDER BY ページNO",
+      db::RecordsetType::kSnapshot);
+  int64_t previous = 0;
+  for (; !items->Eof(); items->MoveNext()) {
+    const db::Value page = items->Field("ページNO");
+    if (page.IsNull()) continue;
+    if (page.AsInteger() != previous) {
+      previous = page.AsInteger();
+      registered.push_back(std::to_string(previous));
+    }
+  }
+  std::vector<std::string> out;
+  auto listed = master.OpenRecordset(
+      std::string("SELECT * FROM [") + t.print_list + "] ORDER BY PAGE",
+      db::RecordsetType::kSnapshot);
+  for (; !listed->Eof(); listed->MoveNext()) out.push_back(listed->Field("PAGE").AsText());
+  state.lstTourokuPage = std::move(registered);
+  state.lstOutPage = std::move(out);
+  ClearSelections(state);
+}
+
+void ChoosePrintPagesKind(PrintPagesState& state, db::Database& master, MessageSeam& seam,
+                          int position) {
+  state.cmbJyoho = position;
+  NoticeOnFailure(seam, kListReadFailedText, [&] { ListSet(state, master); });
+}
+
+void cmdOneOut(PrintPagesState& state, MessageSeam& seam) {
+  if (!Selected(state.lstTourokuPageIndex, state.lstTourokuPage)) {
+    seam.Notice(kPrintPagesChooseFirst, kNoticeTitle);
+    ClearSelections(state);
+    return;
+  }
+  const std::string& page = state.lstTourokuPage[state.lstTourokuPageIndex];
+  for (size_t i = 0; i < state.lstOutPage.size(); ++i) {
+    if (PageOf(state.lstOutPage[i]) == PageOf(page)) {
+      // Both stay selected, so the engineer sees the entry it meets.
+      state.lstOutPageIndex = static_cast<int>(i);
+      seam.Notice(kPrintPagesDuplicate, kNoticeTitle);
+      return;
+    }
+  }
+  state.lstOutPage.push_back(page);
+  ClearSelections(state);
+}
+
+void cmdAllOut(PrintPagesState& state) {
+  state.lstOutPage = state.lstTourokuPage;
+  ClearSelections(state);
+}
+
+void cmdOneClear(PrintPagesState& state, MessageSeam& seam) {
+  if (!Selected(state.lstOutPageIndex, state.lstOutPage)) {
+    seam.Notice(kPrintPagesChooseFirst, kNoticeTitle);
+  } else {
+    state.lstOutPage.erase(state.lstOutPage.begin() + state.lstOutPageIndex);
+  }
+  ClearSelections(state);
+}
+
+void cmdAllClear(PrintPagesState& state) {
+  state.lstOutPage.clear();
+  ClearSelections(state);
+}
+
+void RegisterPrintPages(PrintPagesState& state, db::Database& master, MessageSeam& seam) {
+  if (!seam.AskYesNo(kPrintPagesAskRegister, kNoticeTitle)) return;
+  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.cmbJyoho));
+  NoticeOnFailure(seam, kPrintPagesStoreFailed, [&] {
+    db::Transaction all(master);
+    master.Execute(std::string("DELETE FROM [") + t.print_list + "]");
+    int64_t previous = 0;
+    for (const std::string& entry : state.lstOutPage) {
+      const int64_t page = PageOf(entry);
+      if (page == previous) continue;
+      previous = page;
+      master.Execute(std::string("INSERT INTO [") + t.print_list + "] ([PAGE]) VALUES (?)",
+                     {db::Value(page)});
+    }
+    all.Commit();
+  });
+  ClearSelections(state);
+}
+
+}  // namespace velmori

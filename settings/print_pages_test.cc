@@ -1,0 +1,112 @@
+#include "settings/print_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/testing/plant_fixture.h"
+#include "platform/scripted_messages.h"
+
+namespace velmori {
+namespace {
+
+using List = std::vector<std::string>;
+
+class PrintPagesTest : public ::testing::Test {
+ protected:
+  PrintPagesTest() {
+    for (int page : {5, 1, 2, 1, 5}) {
+      db().Execute("INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (?, 1, 1)", {page});
+    }
+    db().Execute("INSERT INTO 日報出力ページ (PAGE) VALUES (7), (2)");
+    db().Execute("INSERT INTO 年報情報 (ページNO, 項目NO, TAG_ID) VALUES (3, 1, 1)");
+    ListSet(state_, db());
+  }
+  db::Database& db() { return plant_.master(); }
+  List Stored(const char* table) {
+    List pages;
+    for (auto set = db().OpenRecordset(std::string("SELECT PAGE FROM ") + table,
+                                       db::RecordsetType::kSnapshot);
+         !set->Eof(); set->MoveNext()) {
+      pages.push_back(set->Field("PAGE").AsText());
+    }
+    return pages;
+  }
+
+  test::PlantFixture plant_;
+  ScriptedMessages seam_;
+  PrintPagesState state_;
+};
+
+TEST_F(PrintPagesTest, ListsAndMoves) {
+  EXPECT_EQ(state_.lstTourokuPage, (List{"1", "2", "5"}));
+  EXPECT_EQ(state_.lstOutPage, (List{"2", "7"}));
+
+  // Nothing selected, for either button.
+  cmdOneOut(state_, seam_);
+  cmdOneClear(state_, seam_);
+  EXPECT_EQ(seam_.texts(), (List{"登録リストで選択してください", "登録リストで選択してください"}));
+
+  // A page the list holds: the notice, the entry met stays selected.
+  seam_.Clear();
+  state_.lstTourokuPageIndex = 1;
+  cmdOneOut(state_, seam_);
+  EXPECT_EQ(seam_.texts(), (List{"ページがダブっています。"}));
+  EXPECT_EQ(state_.lstOutPageIndex, 0);
+  EXPECT_EQ(state_.lstTourokuPageIndex, 1);
+  EXPECT_EQ(state_.lstOutPage, (List{"2", "7"}));
+
+  state_.lstTourokuPageIndex = 2;
+  cmdOneOut(state_, seam_);
+  EXPECT_EQ(state_.lstOutPage, (List{"2", "7", "5"}));
+  EXPECT_EQ(state_.lstTourokuPageIndex, -1);
+  state_.lstOutPageIndex = 0;
+  cmdOneClear(state_, seam_);
+  EXPECT_EQ(state_.lstOutPage, (List{"7", "5"}));
+  cmdAllOut(state_);  // drops 7, which has no rows
+  EXPECT_EQ(state_.lstOutPage, (List{"1", "2", "5"}));
+  cmdAllClear(state_);
+  EXPECT_EQ(state_.lstOutPage, List{});
+
+  // The yearly kind.
+  ChoosePrintPagesKind(state_, db(), seam_, 2);
+  EXPECT_EQ(state_.lstTourokuPage, (List{"3"}));
+  EXPECT_EQ(state_.lstOutPage, List{});
+}
+
+TEST_F(PrintPagesTest, Registering) {
+  state_.lstOutPage = {"5", "3", "3", "5"};
+  seam_.Answer(MsgResult::kNo);
+  RegisterPrintPages(state_, db(), seam_);
+  EXPECT_EQ(Stored("日報出力ページ"), (List{"7", "2"}));
+  seam_.Answer(MsgResult::kYes);
+  RegisterPrintPages(state_, db(), seam_);
+  EXPECT_EQ(seam_.texts(), (List{"登録します。よろしいですか？", "登録します。よろしいですか？"}));
+  // Only an entry equal to the one just before it is skipped.
+  EXPECT_EQ(Stored("日報出力ページ"), (List{"5", "3", "5"}));
+  ListSet(state_, db());
+  EXPECT_EQ(state_.lstOutPage, (List{"3", "5", "5"}));
+
+  // An empty list empties the table; the other kinds keep theirs.
+  db().Execute("INSERT INTO 月報出力ページ (PAGE) VALUES (4)");
+  cmdAllClear(state_);
+  seam_.Answer(MsgResult::kYes);
+  RegisterPrintPages(state_, db(), seam_);
+  EXPECT_EQ(Stored("日報出力ページ"), List{});
+  EXPECT_EQ(Stored("月報出力ページ"), (List{"4"}));
+}
+
+// A failure while the list is written leaves the stored list whole.
+TEST_F(PrintPagesTest, AFailedRegisterKeepsTheList) {
+  state_.lstOutPage = {"1", "x"};
+  seam_.Answer(MsgResult::kYes);
+  RegisterPrintPages(state_, db(), seam_);
+  ASSERT_EQ(seam_.texts().size(), 2u);
+  EXPECT_EQ(seam_.texts()[1].rfind("印刷ページを登録できません ｴﾗｰ番号  13:", 0), 0u)
+      << seam_.texts()[1];
+  EXPECT_EQ(Stored("日報出力ページ"), (List{"7", "2"}));
+}
+
+}  // namespace
+}  // namespace velmori
