@@ -15,6 +15,7 @@
 #include "settings/forms/data_clear_form.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
+#include "settings/forms/print_pages_form.h"
 #include "settings/forms/seal_boxes_form.h"
 
 namespace velmori {
@@ -143,8 +144,12 @@ void PrintStorageForm::Build() {
       dialog.exec();
     });
   });
-  // The print page lists open here once their dialog exists.
-  connect(pages, &QPushButton::clicked, this, [] {});
+  connect(pages, &QPushButton::clicked, this, [this] {
+    Guarded(seam_, [&] {
+      PrintPagesForm dialog(session_, seam_, this);
+      if (dialog.Load()) dialog.exec();
+    });
+  });
 }
 
 void PrintStorageForm::Load(const std::vector<std::string>& printers) {

@@ -12,6 +12,7 @@
 #include "settings/forms/form_support.h"
 #include "settings/forms/heading_editor_form.h"
 #include "settings/forms/initial_settings_form.h"
+#include "settings/forms/layout_editor_form.h"
 #include "settings/forms/print_storage_form.h"
 #include "settings/forms/tag_editor_form.h"
 
@@ -133,6 +134,11 @@ void SettingsMenu::OpenDialog(MenuButton button) {
     }
     case MenuButton::cmdKoumoku: {
       HeadingEditorForm dialog(session_, seam_, this);
+      if (dialog.Load()) dialog.exec();
+      break;
+    }
+    case MenuButton::cmdPage: {
+      LayoutEditorForm dialog(session_, seam_, this);
       if (dialog.Load()) dialog.exec();
       break;
     }

@@ -1,0 +1,50 @@
+#ifndef VELMORI_SETTINGS_FORMS_LAYOUT_EDITOR_FORM_H_
+#define VELMORI_SETTINGS_FORMS_LAYOUT_EDITOR_FORM_H_
+
+// frmJyoho, the page layout editor, on screen, with its operation dialog
+// frmJyoho2 and its row dialog frmSonyu opened over it; all three thin
+// over settings/layout_editor.h and settings/layout_pages.h.
+
+#include <QDialog>
+
+#include "platform/message_seam.h"
+#include "settings/layout_editor.h"
+#include "settings/session.h"
+
+class QComboBox;
+class QTableWidget;
+
+namespace velmori {
+
+class LayoutEditorForm : public QDialog {
+ public:
+  LayoutEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  ~LayoutEditorForm() override;
+
+  // Opens the master database and shows page 1 of 日報. A database that
+  // cannot be opened or read is told, and the answer is false: the editor
+  // is then not to be shown.
+  bool Load();
+
+  const LayoutEditorState& state() const { return state_; }
+
+ private:
+  void Build();
+  void ReadControls();
+  void Render();
+  void Show();  // the kind and page of the boxes, read afresh
+  void OnCellPressed(int row, int col);
+  void OpenOperation(LayoutOperation op);
+
+  SettingsSession& session_;
+  MessageSeam& seam_;
+  LayoutEditorState state_;
+  QComboBox* kind_ = nullptr;
+  QComboBox* page_ = nullptr;
+  QComboBox* title_ = nullptr;
+  QTableWidget* grid_ = nullptr;
+};
+
+}  // namespace velmori
+
+#endif  // VELMORI_SETTINGS_FORMS_LAYOUT_EDITOR_FORM_H_

@@ -1,0 +1,167 @@
+#include "settings/forms/print_pages_form.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "settings/error_notice.h"
+#include "settings/forms/form_support.h"
+
+namespace velmori {
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
+  auto* button = new QPushButton(Q(caption), parent);
+  button->setObjectName(name);
+  button->setToolTip(Q(tip));
+  button->setAutoDefault(false);
+  button->setMinimumHeight(30);
+  return button;
+}
+
+QListWidget* List(QWidget* parent, const char* name) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(name);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setMinimumSize(120, 260);
+  return list;
+}
+
+void Show(QListWidget* list, const std::vector<std::string>& entries, int selected) {
+  const QSignalBlocker quiet(list);
+  QStringList wanted;
+  for (const std::string& e : entries) wanted << Q(e);
+  QStringList shown;
+  for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+  if (wanted != shown) {
+    list->clear();
+    list->addItems(wanted);
+  }
+  if (selected >= 0 && selected < list->count()) {
+    list->setCurrentRow(selected);
+  } else {
+    list->setCurrentRow(-1);
+    list->clearSelection();
+  }
+}
+
+}  // namespace
+
+PrintPagesForm::PrintPagesForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
+    : QDialog(parent), session_(session), seam_(seam) {
+  Build();
+}
+
+PrintPagesForm::~PrintPagesForm() { CloseSharedDatabase(session_); }
+
+void PrintPagesForm::Build() {
+  setObjectName("frmPageOut");
+  setWindowTitle(Q("印刷ページ設定"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::CustomizeWindowHint);
+  setModal(true);
+
+  kind_ = new QComboBox(this);
+  kind_->setObjectName("cmbJyoho");
+  kind_->setToolTip(Q("帳票を選択します。"));
+  for (LayoutKind kind : kLayoutKinds) kind_->addItem(Q(LayoutTablesOf(kind).word));
+  registered_ = List(this, "lstTourokuPage");
+  out_ = List(this, "lstOutPage");
+
+  QPushButton* one_out = Button(this, "cmdOneOut", "＞", "選択したページを印刷ページへ移します。");
+  QPushButton* all_out = Button(this, "cmdAllOut", "＞＞", "全ページを印刷ページへ移します。");
+  QPushButton* one_clear =
+      Button(this, "cmdOneClear", "＜", "選択したページを印刷対象からはずします。");
+  QPushButton* all_clear = Button(this, "cmdAllClear", "＜＜", "全ページを印刷対象からはずします。");
+  QPushButton* touroku = Button(this, "cmdTouroku", "登  録", "上記内容を登録します。");
+  QPushButton* close = Button(this, "cmdEnd", "閉じる", "画面を閉じます。");
+
+  auto* kind_row = new QHBoxLayout;
+  kind_row->addWidget(new QLabel(Q("帳 票 選 択"), this));
+  kind_row->addWidget(kind_);
+  kind_row->addStretch(1);
+  auto* moves = new QVBoxLayout;
+  moves->addStretch(1);
+  for (QPushButton* b : {one_out, all_out, one_clear, all_clear}) moves->addWidget(b);
+  moves->addStretch(1);
+  auto* lists = new QGridLayout;
+  lists->addWidget(new QLabel(Q("登録ページ"), this), 0, 0);
+  lists->addWidget(new QLabel(Q("印刷ページ"), this), 0, 2);
+  lists->addWidget(registered_, 1, 0);
+  lists->addLayout(moves, 1, 1);
+  lists->addWidget(out_, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(touroku);
+  buttons->addWidget(close);
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(kind_row);
+  column->addLayout(lists);
+  column->addLayout(buttons);
+  column->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(kind_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    Handle([&] {
+      if (session_.SharedDatabase) {
+        ChoosePrintPagesKind(state_, *session_.SharedDatabase, seam_, index);
+      }
+    });
+  });
+  connect(one_out, &QPushButton::clicked, this, [this] { Handle([&] { cmdOneOut(state_, seam_); }); });
+  connect(all_out, &QPushButton::clicked, this, [this] { Handle([&] { cmdAllOut(state_); }); });
+  connect(one_clear, &QPushButton::clicked, this,
+          [this] { Handle([&] { cmdOneClear(state_, seam_); }); });
+  connect(all_clear, &QPushButton::clicked, this, [this] { Handle([&] { cmdAllClear(state_); }); });
+  connect(touroku, &QPushButton::clicked, this, [this] {
+    Handle([&] {
+      if (session_.SharedDatabase) RegisterPrintPages(state_, *session_.SharedDatabase, seam_);
+    });
+  });
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool PrintPagesForm::Load() {
+  WaitCursor wait;
+  db::Database* master = nullptr;
+  if (!NoticeOnFailure(seam_, kDatabaseOpenFailedText,
+                       [&] { master = &OpenMasterDatabase(session_); })) {
+    return false;
+  }
+  state_ = PrintPagesState{};
+  if (!NoticeOnFailure(seam_, kListReadFailedText, [&] { ListSet(state_, *master); })) {
+    CloseSharedDatabase(session_);
+    return false;
+  }
+  Render();
+  return true;
+}
+
+void PrintPagesForm::ReadControls() {
+  state_.lstTourokuPageIndex = registered_->currentItem() && registered_->currentItem()->isSelected()
+                                   ? registered_->currentRow()
+                                   : -1;
+  state_.lstOutPageIndex =
+      out_->currentItem() && out_->currentItem()->isSelected() ? out_->currentRow() : -1;
+}
+
+void PrintPagesForm::Render() {
+  {
+    const QSignalBlocker quiet(kind_);
+    kind_->setCurrentIndex(state_.cmbJyoho);
+  }
+  Show(registered_, state_.lstTourokuPage, state_.lstTourokuPageIndex);
+  Show(out_, state_.lstOutPage, state_.lstOutPageIndex);
+}
+
+void PrintPagesForm::Handle(const std::function<void()>& handler) {
+  ReadControls();
+  Guarded(seam_, handler);
+  Render();
+}
+
+}  // namespace velmori
