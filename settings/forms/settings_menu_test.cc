@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,6 +142,36 @@ TEST_F(SettingsMenuTest, OpensTheTagEditor) {
                          }),
             "frmTag");
   EXPECT_EQ(shown, "FIC101");
+  EXPECT_EQ(session_.SharedDatabase, nullptr);
+  EXPECT_TRUE(seam_.asked().empty());
+}
+
+// ページレイアウト opens the layout editor, and 保守's 印刷ﾍﾟｰｼﾞ設定 the print
+// page lists over it; each closes the master database it opened.
+TEST_F(SettingsMenuTest, OpensTheLayoutEditorAndThePrintPageLists) {
+  SettingsMenu menu(session_, seam_);
+  menu.show();
+  std::string page;
+  EXPECT_EQ(PressAndLook(menu, "cmdPage",
+                         [&](QWidget* dialog) {
+                           page = dialog->findChild<QComboBox*>("cmbPage")->currentText().toStdString();
+                         }),
+            "frmJyoho");
+  EXPECT_EQ(page, "1");
+  EXPECT_EQ(session_.SharedDatabase, nullptr);
+  std::string pages;
+  EXPECT_EQ(PressAndLook(menu, "cmdDBMake",
+                         [&](QWidget* mente) {
+                           test::WhenShown("frmPageOut", [&](QWidget* dialog) {
+                             pages = dialog->windowTitle().toStdString();
+                             QTest::mouseClick(dialog->findChild<QPushButton*>("cmdEnd"),
+                                               Qt::LeftButton);
+                           });
+                           QTest::mouseClick(mente->findChild<QPushButton*>("cmdPageOut"),
+                                             Qt::LeftButton);
+                         }),
+            "frmMente");
+  EXPECT_EQ(pages, "印刷ページ設定");
   EXPECT_EQ(session_.SharedDatabase, nullptr);
   EXPECT_TRUE(seam_.asked().empty());
 }
