@@ -72,13 +72,29 @@ xdotool key Escape
 xdotool windowfocus --sync "\$mente"
 xdotool key Escape
 xdotool windowfocus --sync "\$menu"
-# タグマスター情報 two buttons before 保守 shows the plant's first tag; 収集設定
-# is then the third after it.
+# タグマスター情報 two buttons before 保守 shows the plant's first tag.
 xdotool key shift+Tab shift+Tab space
 shoot タグマスター情報 settei-tag.png
 xdotool key Escape
 xdotool windowfocus --sync "\$menu"
-xdotool key Tab Tab Tab space
+# ページレイアウト is the button after タグマスター情報, 保守 after it, where
+# the tab key reaches 印刷ﾍﾟｰｼﾞ設定 tenth.
+xdotool key Tab space
+shoot ページレイアウト settei-jyoho.png
+xdotool key Escape
+xdotool windowfocus --sync "\$menu"
+xdotool key Tab space
+mente=\$(timeout 30 xdotool search --sync --name '^保守\$' | head -1)
+xdotool windowfocus --sync "\$mente"
+sleep 1
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+shoot 印刷ページ設定 settei-pageout.png
+xdotool key Escape
+xdotool windowfocus --sync "\$mente"
+xdotool key Escape
+xdotool windowfocus --sync "\$menu"
+# 収集設定 is the button after 保守, エンジニアツール after it.
+xdotool key Tab space
 shoot 収集設定 settei-syusyu.png
 xdotool key Escape
 xdotool windowfocus --sync "\$menu"
@@ -88,4 +104,4 @@ xdotool key space
 shoot 確認 settei-fd.png
 SHOOT
 xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/shoot.sh"
-echo "screenshots: $docs/settei-{menu,koumoku,simekiri,mente,csvout,inkan,dataclear,tag,syusyu,engineer,fd}.png"
+echo "screenshots: $docs/settei-{menu,koumoku,simekiri,mente,csvout,inkan,dataclear,tag,jyoho,pageout,syusyu,engineer,fd}.png"
