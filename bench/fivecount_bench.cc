@@ -8,13 +8,16 @@
 // of a realistic depth.
 //
 // Counters:
-//   sqlite_ms  the engine alone: the tag master read in TAG order, per
-//              collected tag one lookup of its (DATE, TAG_ID) row and one
-//              INSERT, the slot's rows read again and one INSERT per
-//              calculated tag, the purge DELETE; every write its own commit
-//              as in the database layer
-//   ratio      run time / sqlite_ms
-//   raw_ms     the run's raw-file reads alone, one per collected tag
+//   sqlite_ms    the engine alone, committed as the run commits: the tag
+//                master read in TAG order, per collected tag one lookup of
+//                its (DATE, TAG_ID) row and one INSERT, the slot's rows
+//                read again and one INSERT per calculated tag, the purge
+//                DELETE; every write its own commit
+//   ratio        run time / sqlite_ms
+//   floor_ms     the engine alone, the same in one transaction
+//   floor_ratio  run time / floor_ms
+//   syncs        syncs (fsync, fdatasync) per run
+//   raw_ms       the run's raw-file reads alone, one per collected tag
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sync_count.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
 #include "core/tag_fields.h"
@@ -187,11 +191,14 @@ class IntervalPlant {
   int next_slot_ = 1;
 };
 
+enum class Commits { kAsTheRun, kOneTransaction };
+
 // The reads and writes of one fivecount slot straight against the engine.
-void RunSqliteBaseline(const IntervalPlant& plant, DateTime slot_end) {
+void RunSqliteBaseline(const IntervalPlant& plant, DateTime slot_end, Commits commits) {
   Sqlite master(plant.master_path());
   Sqlite data(plant.data_path());
   const std::string date = ToIsoText(slot_end);
+  if (commits == Commits::kOneTransaction) data.Exec("BEGIN IMMEDIATE");
 
   sqlite3_stmt* tags = master.Prepare("SELECT * FROM M_TAG ORDER BY TAG");
   master.Drain(tags);
@@ -230,6 +237,7 @@ void RunSqliteBaseline(const IntervalPlant& plant, DateTime slot_end) {
   BindText(purge, 1, ToIsoText(AddDays(DateOnly(slot_end), -365)));
   data.Drain(purge);
   sqlite3_finalize(purge);
+  if (commits == Commits::kOneTransaction) data.Exec("COMMIT");
 }
 
 // Takes the baseline's rows out again, so the run adds its own.
@@ -261,23 +269,30 @@ void FivecountRun(benchmark::State& state) {
   }
   const IntervalBuild& build = IntervalBuildFor(5);
   const size_t log_bytes = plant->LogBytes();
-  double run_s = 0, sqlite_s = 0, raw_s = 0;
+  double run_s = 0, sqlite_s = 0, floor_s = 0, raw_s = 0;
+  int64_t syncs = 0;
   for (auto _ : state) {
     try {
       state.PauseTiming();
       const DateTime slot = plant->TakeSlot();
       Clock::time_point start = Clock::now();
-      RunSqliteBaseline(*plant, slot);
+      RunSqliteBaseline(*plant, slot, Commits::kAsTheRun);
       sqlite_s += SecondsSince(start);
+      RemoveSlot(*plant, slot);
+      start = Clock::now();
+      RunSqliteBaseline(*plant, slot, Commits::kOneTransaction);
+      floor_s += SecondsSince(start);
       RemoveSlot(*plant, slot);
       start = Clock::now();
       ReadRawSlot(*plant, slot);
       raw_s += SecondsSince(start);
       state.ResumeTiming();
 
+      const int64_t syncs_before = SyncsSoFar();
       start = Clock::now();
       plant->RunSlot(build, slot);
       run_s += SecondsSince(start);
+      syncs += SyncsSoFar() - syncs_before;
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;
@@ -292,6 +307,9 @@ void FivecountRun(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["sqlite_ms"] = sqlite_s / n * 1e3;
   state.counters["ratio"] = run_s / sqlite_s;
+  state.counters["floor_ms"] = floor_s / n * 1e3;
+  state.counters["floor_ratio"] = run_s / floor_s;
+  state.counters["syncs"] = static_cast<double>(syncs) / n;
   state.counters["raw_ms"] = raw_s / n * 1e3;
 }
 

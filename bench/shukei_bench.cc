@@ -12,15 +12,22 @@
 // that exist and moves the counter memory on by one hour. A plant has 22
 // such hours; each benchmark makes its own plant, so repetitions
 // (--benchmark_repetitions) make new plants and stay comparable. The
-// engine-alone baseline runs untimed just before the run of each hour.
+// engine-alone forms run untimed just before the run of each hour.
 //
 // Counters of HourlyRun:
-//   sqlite_ms         the engine alone, same reads and writes
-//                     (sqlite_baseline.h)
-//   ratio             run time / sqlite_ms
-//   cpu_ratio         the same for the CPU time (user and system) of each:
-//                     less moved than the wall-clock ratio by other
-//                     programs' disk traffic, which slows both
+//   sqlite_ms         the engine alone, same reads and writes, committed
+//                     as the run commits them (sqlite_baseline.h)
+//   ratio             run time / sqlite_ms: what the database layer and
+//                     the run's own work cost on top of the engine
+//   floor_ms          the engine alone, same reads and writes in one
+//                     transaction per database
+//   floor_ratio       run time / floor_ms: what grouping the commits and
+//                     the layer together cost
+//   cpu_ratio         run CPU time (user and system) / the CPU time of
+//                     sqlite_ms: less moved than the wall-clock ratio by
+//                     other programs' disk traffic, which slows both
+//   syncs             syncs (fsync, fdatasync) per run, of the databases
+//                     and of the configuration file
 //   raw_ms            the run's raw-file reads alone, one per collected tag
 //   writes            the baseline's writes per run, the run's as well
 //   pauses            pauses one run takes at the plant's 10 ms per row
@@ -43,6 +50,7 @@
 
 #include "bench/bench_plant.h"
 #include "bench/sqlite_baseline.h"
+#include "bench/sync_count.h"
 #include "core/error_log.h"
 #include "core/raw_data.h"
 #include "core/tag_fields.h"
@@ -99,27 +107,35 @@ void HourlyRun(benchmark::State& state) {
     return;
   }
   const int64_t log_bytes = plant->LogBytes();
-  double run_s = 0, sqlite_s = 0, raw_s = 0, run_cpu_s = 0, sqlite_cpu_s = 0;
+  double run_s = 0, sqlite_s = 0, floor_s = 0, raw_s = 0, run_cpu_s = 0, sqlite_cpu_s = 0;
+  int64_t syncs = 0;
   BaselineWork work;
   DateTime last_hour;
   for (auto _ : state) {
     try {
       last_hour = plant->TakeFreshHour();
       {
-        // Before the run: the baseline's writes are then overwritten by
+        // Before the run: the baselines' writes are then overwritten by
         // the run's own (sqlite_baseline.h).
         Untimed untimed(state);
-        const Clock::time_point start = Clock::now();
+        Clock::time_point start = Clock::now();
         const double cpu = ThreadCpuSeconds();
-        work = RunSqliteBaseline(plant->master_path(), plant->data_path(), last_hour);
+        work = RunSqliteBaseline(plant->master_path(), plant->data_path(), last_hour,
+                                 BaselineCommits::kGroups);
         sqlite_cpu_s += ThreadCpuSeconds() - cpu;
         sqlite_s += SecondsSince(start);
+        start = Clock::now();
+        RunSqliteBaseline(plant->master_path(), plant->data_path(), last_hour,
+                          BaselineCommits::kOneTransaction);
+        floor_s += SecondsSince(start);
       }
+      const int64_t syncs_before = SyncsSoFar();
       const Clock::time_point start = Clock::now();
       const double cpu = ThreadCpuSeconds();
       plant->RunHour(last_hour, 0);
       run_cpu_s += ThreadCpuSeconds() - cpu;
       run_s += SecondsSince(start);
+      syncs += SyncsSoFar() - syncs_before;
 
       Untimed untimed(state);
       const Clock::time_point raw_start = Clock::now();
@@ -139,7 +155,10 @@ void HourlyRun(benchmark::State& state) {
   const int64_t pauses = plant->PausesPerRun(last_hour);
   state.counters["sqlite_ms"] = sqlite_s / n * 1e3;
   state.counters["ratio"] = run_s / sqlite_s;
+  state.counters["floor_ms"] = floor_s / n * 1e3;
+  state.counters["floor_ratio"] = run_s / floor_s;
   state.counters["cpu_ratio"] = run_cpu_s / sqlite_cpu_s;
+  state.counters["syncs"] = static_cast<double>(syncs) / n;
   state.counters["raw_ms"] = raw_s / n * 1e3;
   state.counters["writes"] = static_cast<double>(work.writes);
   state.counters["pauses"] = static_cast<double>(pauses);

@@ -11,6 +11,7 @@
 #include "core/business_period.h"
 #include "core/purge_key.h"
 #include "core/tag_fields.h"
+#include "core/write_groups.h"
 
 namespace velmori::bench {
 namespace {
@@ -23,13 +24,13 @@ using Cell = std::optional<std::string>;  // nullopt for Null
 
 class Handle {
  public:
-  explicit Handle(const std::string& path) {
+  Handle(const std::string& path, const char* synchronous) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       Fail(db_, "open " + path);
     }
     sqlite3_busy_timeout(db_, 60 * 1000);
     Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
+    Exec((std::string("PRAGMA synchronous=") + synchronous).c_str());
   }
   ~Handle() { sqlite3_close_v2(db_); }
   Handle(const Handle&) = delete;
@@ -68,7 +69,7 @@ class Stmt {
     if (rc != SQLITE_DONE) Fail(db_, sqlite3_sql(st_));
     return false;
   }
-  // One write, committed on its own.
+  // One write, in the transaction open or else on its own.
   void Write() {
     Step();
     sqlite3_reset(st_);
@@ -77,6 +78,53 @@ class Stmt {
  private:
   sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
+};
+
+// The commits of the baseline's writes (BaselineCommits).
+class Commits {
+ public:
+  Commits(Handle& master, Handle& data, BaselineCommits mode)
+      : master_(master), data_(data), mode_(mode) {
+    if (mode_ == BaselineCommits::kOneTransaction) Begin(true);
+  }
+
+  // A pass over rows begins; `master_writes`: it writes the counter memory.
+  void StartPass(bool master_writes) { master_writes_ = master_writes; }
+  void BeforeRow() {
+    if (mode_ == BaselineCommits::kGroups && !open_) Begin(master_writes_);
+  }
+  void AfterRow() {
+    if (mode_ == BaselineCommits::kGroups && ++rows_ == kRowsPerWriteGroup) Commit();
+  }
+  void EndPass() {
+    if (mode_ == BaselineCommits::kGroups && open_) Commit();
+  }
+  void EndRun() {
+    if (open_) Commit();
+  }
+
+ private:
+  void Begin(bool with_master) {
+    if (with_master) master_.Exec("BEGIN IMMEDIATE");
+    data_.Exec("BEGIN IMMEDIATE");
+    master_open_ = with_master;
+    open_ = true;
+    rows_ = 0;
+  }
+  // The counter memory first, synced, then the cells it belongs to.
+  void Commit() {
+    if (master_open_) master_.Exec("COMMIT");
+    data_.Exec("COMMIT");
+    open_ = master_open_ = false;
+  }
+
+  Handle& master_;
+  Handle& data_;
+  BaselineCommits mode_;
+  bool master_writes_ = false;
+  bool open_ = false;
+  bool master_open_ = false;
+  int rows_ = 0;
 };
 
 struct Row {
@@ -185,12 +233,16 @@ std::vector<std::string> CellAndSummaries(int slot) {
 
 // What the baseline stores in a cell and its four summaries: a value text
 // such as the run stores, and one no row of the plant holds, so every write
-// changes its page (the engine skips writing a page whose bytes stay).
-const std::vector<Cell> kPeriodValues(5, Cell("0.0"));
+// changes its page (the engine skips writing a page whose bytes stay). The
+// two forms store different texts, so one run just after the other still
+// changes every row.
+std::vector<Cell> PeriodValues(BaselineCommits mode) {
+  return std::vector<Cell>(5, Cell(mode == BaselineCommits::kGroups ? "0.0" : "0.1"));
+}
 
 void RollUp(sqlite3* data, const char* target_table, const std::string& target_key,
             const char* source_table, const std::string& source_key, int column,
-            BaselineWork& work) {
+            const std::vector<Cell>& values, Commits& commits, BaselineWork& work) {
   const RowSet targets =
       ReadRows(data, std::string("SELECT _rowid_, * FROM ") + target_table + " WHERE DATE = ?",
                target_key, work);
@@ -199,22 +251,26 @@ void RollUp(sqlite3* data, const char* target_table, const std::string& target_k
                source_key, work);
   TagRowWriter writer(data, target_table, CellAndSummaries(column), targets, target_key);
   const int tag_id = sources.Column("TAG_ID");
+  commits.StartPass(false);
   for (const Row& source : sources.rows) {
-    writer.Write(std::stoll(*source.cells[tag_id]), kPeriodValues, work);
+    commits.BeforeRow();
+    writer.Write(std::stoll(*source.cells[tag_id]), values, work);
+    commits.AfterRow();
   }
+  commits.EndPass();
 }
 
 }  // namespace
 
 BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string& data_path,
-                               DateTime slot_end) {
+                               DateTime slot_end, BaselineCommits mode) {
   BaselineWork work;
   const BusinessPeriods p = BenchPlant::PeriodsOf(slot_end);
   if (p.hour_slot < 2) {
     throw std::runtime_error("the baseline covers the hours after the business day's first");
   }
-  Handle master(master_path);
-  Handle data(data_path);
+  Handle master(master_path, "FULL");
+  Handle data(data_path, "NORMAL");
 
   // The hour pass.
   const RowSet tags =
@@ -228,41 +284,54 @@ BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string
                            p.day_key);
   TagRowWriter counter(master.get(), "パルステーブル", {"data", "読取時刻"}, memory, std::nullopt);
   // The memory keeps its reading; its time moves to within the hour before
-  // this one, so the run of this hour still takes the reading as its
-  // previous one.
-  const Cell read_time = ToIsoText(AddMinutes(slot_end, -30));
+  // this one (a minute apart in the two forms), so the run of this hour
+  // still takes the reading as its previous one.
+  const Cell read_time =
+      ToIsoText(AddMinutes(slot_end, mode == BaselineCommits::kGroups ? -30 : -29));
+  const std::vector<Cell> values = PeriodValues(mode);
   const int memory_data = memory.Column("data");
   const int id_column = tags.Column("TAG_ID");
   const int kind_column = tags.Column("P種別");
   const int collection_column = tags.Column("収集種別");
-  for (const Row& tag : tags.rows) {
+  const auto write_tag = [&](const Row& tag) {
     const auto code = [&](int c) {
       return static_cast<int16_t>(tag.cells[c] ? std::stoi(*tag.cells[c]) : kNoCode);
     };
     const int16_t kind = code(kind_column);
-    if (!IsCollectedTag(kind, code(collection_column))) continue;
+    if (!IsCollectedTag(kind, code(collection_column))) return;
     const int64_t tag_id = std::stoll(*tag.cells[id_column]);
     switch (kind) {
       case kNormalTag:
       case kRunTimeTag:
-        hour.Write(tag_id, kPeriodValues, work);
+        hour.Write(tag_id, values, work);
         break;
       case kPulseTag: {
         const Row* kept = memory.Find(tag_id);
         counter.Write(tag_id, {kept ? kept->cells[memory_data] : Cell("0"), read_time}, work);
-        hour.Write(tag_id, kPeriodValues, work);
+        hour.Write(tag_id, values, work);
         break;
       }
       case kHourBeforeTag:
-        hour_before.Write(tag_id, kPeriodValues, work);
+        hour_before.Write(tag_id, values, work);
         break;
       default:
         break;
     }
+  };
+  Commits commits(master, data, mode);
+  commits.StartPass(true);
+  for (const Row& tag : tags.rows) {
+    // Every row of the master counts towards its group, as in the run.
+    commits.BeforeRow();
+    write_tag(tag);
+    commits.AfterRow();
   }
+  commits.EndPass();
 
-  RollUp(data.get(), "D_MDAT", p.month_key, "D_DDAT", p.day_key, p.day_slot, work);
-  RollUp(data.get(), "D_YDAT", p.year_key, "D_MDAT", p.month_key, p.month_slot, work);
+  RollUp(data.get(), "D_MDAT", p.month_key, "D_DDAT", p.day_key, p.day_slot, values, commits,
+         work);
+  RollUp(data.get(), "D_YDAT", p.year_key, "D_MDAT", p.month_key, p.month_slot, values,
+         commits, work);
 
   const std::pair<const char*, std::string> purges[] = {
       {"DELETE FROM D_DDAT WHERE DATE = ?", ExpiredDayKey(p.day_key, kRetentionYears)},
@@ -275,6 +344,7 @@ BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string
     st.Write();
     ++work.writes;
   }
+  commits.EndRun();
   return work;
 }
 

@@ -2,8 +2,8 @@
 #define VELMORI_BENCH_SQLITE_BASELINE_H_
 
 // What the engine alone needs for the row reads and writes of one hourly
-// run, written straight against its C interface: the floor below which no
-// database layer can bring the run.
+// run, written straight against its C interface: what the run would cost
+// without its database layer, and with fewer commits what no run can beat.
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,18 @@ namespace velmori::bench {
 
 struct BaselineWork {
   int64_t rows_read = 0;
-  int64_t writes = 0;  // statements that wrote, each its own transaction
+  int64_t writes = 0;  // statements that wrote
+};
+
+// How the writes are committed.
+enum class BaselineCommits {
+  // As the run commits, with the durability it promises: the hour pass and
+  // the roll-ups in groups of kRowsPerWriteGroup rows, a group's counter
+  // memory committed (and synced) in one transaction of the master
+  // database before the group's cells; the purges each on its own.
+  kGroups,
+  // The floor: everything in one transaction per database.
+  kOneTransaction,
 };
 
 // On the plant's files, the reads and writes of the run of the hour ending
@@ -28,18 +39,20 @@ struct BaselineWork {
 //    read, one write per day row; the year roll-up the same from D_MDAT
 //    into D_YDAT;
 //  - the three purge deletes.
-// The databases are opened as the database layer opens them (WAL journal,
-// synchronous=NORMAL, no transactions), so every write is its own commit.
+// The databases are opened as the run has them: WAL journal, the data
+// database synchronous=NORMAL, the master database synchronous=FULL (a
+// commit of the counter memory is synced before the cells that follow it).
 //
-// Meant to go just before the run of the same hour. Every write changes its
-// row, as the run's do (a write of the bytes a page already holds costs the
-// engine almost nothing): the cells and summaries get "0.0", which the run
-// then overwrites with its own values, and the counter memory keeps its
-// reading with a read time within the hour before, so the run still takes
-// that reading as its previous one. The run then finds the rows it would
-// have found and changes every one of them.
+// Meant to go just before the run of the same hour, the two forms one after
+// the other. Every write changes its row, as the run's do (a write of the
+// bytes a page already holds costs the engine almost nothing): the cells
+// and summaries get "0.0" (groups) or "0.1" (one transaction), which the
+// run then overwrites with its own values, and the counter memory keeps
+// its reading with a read time within the hour before, so the run still
+// takes that reading as its previous one. The run then finds the rows it
+// would have found and changes every one of them.
 BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string& data_path,
-                               DateTime slot_end);
+                               DateTime slot_end, BaselineCommits commits);
 
 }  // namespace velmori::bench
 
