@@ -85,6 +85,7 @@ std::shared_ptr<Connection> Connect(const std::string& path, const std::string& 
   }
   sqlite3_extended_result_codes(conn->db, 1);
   sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
+  conn->WatchTransactions();
   NoticeIfOnNetwork(path);
   return conn;
 }

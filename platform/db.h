@@ -107,8 +107,10 @@ class Recordset {
   // (reading a field fails with 3021) until the next move or find.
   void FindFirst(const std::string& criterion);
   // The same for one field compared with a value as it is: for texts that
-  // may hold any character.
+  // may hold any character. A whole number is found by its value, however
+  // the field stores it.
   void FindFirst(const std::string& field, const Value& value);
+  void FindFirst(int field_index, const Value& value);
   bool NoMatch() const { return no_match_; }
 
   // Fields of the current row (or of the pending row between AddNew/Edit and
@@ -122,10 +124,18 @@ class Recordset {
   void SetField(const std::string& name, Value v);
   int FieldCount() const;
   std::string FieldName(int index) const;
+  // The number of a field (from 0, in the set's order), so that a loop over
+  // many rows names it once; unknown names fail with 3265. Field and
+  // SetField take it as they take the name.
+  int FieldIndex(const std::string& name) const;
+  Value Field(int index) const;
+  void SetField(int index, Value v);
 
-  // At most one row is pending at a time. Edit reads the row afresh from
-  // the table, so it sees what other programs stored since the set was
-  // opened. Update writes only the fields that were set; the added or
+  // At most one row is pending at a time. Edit starts from the row as the
+  // table holds it, so it sees what other programs stored since the set was
+  // opened: it reads the row afresh, unless a transaction is open and
+  // nothing but the set itself has changed the database since the set was
+  // read. Update writes only the fields that were set; the added or
   // edited row is then the current one. An added row whose unique key meets
   // a row another program stored since the set was read (two programs
   // adding the same row at the same moment) becomes an edit of that row;
@@ -134,13 +144,14 @@ class Recordset {
   void Edit();
   void Update();
   // Update, with `before_write` called on the pending row first, inside
-  // one write lock with a fresh read of the stored row: its fields that
-  // were not set since AddNew or Edit show what the table holds at that
-  // moment (another program's writes since Edit, or the row another
-  // program added meanwhile, included), and fields the step sets are
-  // stored too. So a field worked out from the whole row, such as a total
-  // of its cells, covers every cell stored. Other programs' writes wait
-  // meanwhile: the step must be quick.
+  // one write lock: its fields that were not set since AddNew or Edit show
+  // what the table holds at that moment (another program's writes since
+  // Edit, or the row another program added meanwhile, included), and
+  // fields the step sets are stored too. So a field worked out from the
+  // whole row, such as a total of its cells, covers every cell stored. The
+  // row is read again unless Edit read it (or knew it current) in the same
+  // transaction: within one, no other program can change it. Other
+  // programs' writes wait meanwhile: the step must be quick.
   void Update(const std::function<void(Recordset&)>& before_write);
   void CancelUpdate();
   // Whether a row is pending: AddNew or Edit since the last Update,

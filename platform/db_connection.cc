@@ -19,8 +19,29 @@ bool StartsWith(const std::string& s, const char* prefix) {
 
 }  // namespace
 
+void Connection::WatchTransactions() {
+  sqlite3_commit_hook(
+      db,
+      [](void* self) {
+        ++static_cast<Connection*>(self)->transaction_ends;
+        return 0;  // let the commit go ahead
+      },
+      this);
+  sqlite3_rollback_hook(
+      db,
+      [](void* self) {
+        Connection* conn = static_cast<Connection*>(self);
+        ++conn->transaction_ends;
+        ++conn->rollbacks;
+      },
+      this);
+}
+
 void Connection::Close() {
-  for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+  for (auto& [sql, cached] : statements) {
+    // One in use is finalized by its user.
+    if (!cached.in_use) sqlite3_finalize(cached.stmt);
+  }
   statements.clear();
   if (db != nullptr) sqlite3_close_v2(db);
   db = nullptr;
@@ -31,6 +52,21 @@ sqlite3* Connection::Handle(const char* source) const {
     throw Failure(err::kDbGeneric, source,
                   "Object invalid or no longer set: the database " + path + " is closed.");
   return db;
+}
+
+ChangeMark Connection::Mark() {
+  Statement st(this, "PRAGMA data_version", "PRAGMA data_version", kDatabaseSource);
+  st.Step();
+  return ChangeMark{sqlite3_column_int64(st.get(), 0), sqlite3_total_changes64(db), rollbacks};
+}
+
+std::optional<ChangeMark> Connection::MarkInTransaction() {
+  if (db == nullptr || sqlite3_get_autocommit(db) != 0) return std::nullopt;
+  if (marked_transaction_ != transaction_ends) {
+    marked_version_ = Mark().data_version;
+    marked_transaction_ = transaction_ends;
+  }
+  return ChangeMark{marked_version_, sqlite3_total_changes64(db), rollbacks};
 }
 
 Failure EngineFailure(const Connection& conn, int rc, const std::string& message,
@@ -80,12 +116,13 @@ TranslatedSql Translate(const Connection& conn, const std::string& statement,
 
 Statement::Statement(Connection* conn, const std::string& sql, std::string shown,
                      const char* source)
-    : conn_(conn), sql_(sql), shown_(std::move(shown)), source_(source) {
+    : conn_(conn), shown_(std::move(shown)), source_(source) {
   sqlite3* db = conn->Handle(source);
   auto it = conn->statements.find(sql);
-  if (it != conn->statements.end()) {
-    stmt_ = it->second;
-    conn->statements.erase(it);
+  if (it != conn->statements.end() && !it->second.in_use) {
+    cached_ = &it->second;
+    cached_->in_use = true;
+    stmt_ = cached_->stmt;
     return;
   }
   const char* tail = nullptr;
@@ -102,30 +139,34 @@ Statement::Statement(Connection* conn, const std::string& sql, std::string shown
     stmt_ = nullptr;
     throw EngineFailure(*conn, SQLITE_ERROR, what, source, shown_);
   }
+  if (it == conn->statements.end() && conn->statements.size() < kMaxCachedStatements) {
+    cached_ = &conn->statements.emplace(sql, Connection::CachedStatement{stmt_, true}).first->second;
+  }
 }
 
 Statement::~Statement() {
   if (stmt_ == nullptr) return;
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
-  if (conn_->db != nullptr && conn_->statements.size() < kMaxCachedStatements &&
-      conn_->statements.emplace(sql_, stmt_).second)
+  if (cached_ != nullptr && conn_->db != nullptr) {
+    cached_->in_use = false;
     return;
+  }
+  // Its own, or the connection closed meanwhile (and left it to us).
   sqlite3_finalize(stmt_);
 }
 
+int BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
+  if (v.IsNull()) return sqlite3_bind_null(stmt, index);
+  if (v.IsInteger()) return sqlite3_bind_int64(stmt, index, v.AsInteger());
+  if (v.IsDouble()) return sqlite3_bind_double(stmt, index, v.AsDouble());
+  std::string text = v.IsDateTime() ? ToIsoText(v.AsDateTime()) : v.AsText();
+  return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8);
+}
+
 void Statement::Bind(int index, const Value& v) {
-  int rc;
-  if (v.IsNull()) {
-    rc = sqlite3_bind_null(stmt_, index);
-  } else if (v.IsInteger()) {
-    rc = sqlite3_bind_int64(stmt_, index, v.AsInteger());
-  } else if (v.IsDouble()) {
-    rc = sqlite3_bind_double(stmt_, index, v.AsDouble());
-  } else {
-    std::string text = v.IsDateTime() ? ToIsoText(v.AsDateTime()) : v.AsText();
-    rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-  }
+  const int rc = BindValue(stmt_, index, v);
   if (rc != SQLITE_OK) throw Error(rc);
 }
 
@@ -183,6 +224,43 @@ void Statement::Run() {
 }
 
 Failure Statement::Error(int rc) const {
+  return EngineFailure(*conn_, rc, sqlite3_errmsg(sqlite3_db_handle(stmt_)), source_, shown_);
+}
+
+PreparedStatement::PreparedStatement(Connection* conn, const std::string& sql, std::string shown,
+                                     const char* source)
+    : conn_(conn), shown_(std::move(shown)), source_(source) {
+  sqlite3* db = conn->Handle(source);
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throw EngineFailure(*conn, rc, sqlite3_errmsg(db), source, shown_);
+  }
+}
+
+PreparedStatement::~PreparedStatement() { sqlite3_finalize(stmt_); }
+
+void PreparedStatement::Bind(int index, const Value& v) {
+  conn_->Handle(source_);
+  const int rc = BindValue(stmt_, index, v);
+  if (rc != SQLITE_OK) throw Error(rc);
+}
+
+void PreparedStatement::Run() {
+  conn_->Handle(source_);
+  int rc;
+  while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) {
+    const Failure failure = Error(rc);
+    sqlite3_reset(stmt_);
+    throw failure;
+  }
+  sqlite3_reset(stmt_);
+}
+
+Failure PreparedStatement::Error(int rc) const {
   return EngineFailure(*conn_, rc, sqlite3_errmsg(sqlite3_db_handle(stmt_)), source_, shown_);
 }
 

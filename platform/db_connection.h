@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -26,21 +28,54 @@ inline constexpr char kQueryDefSource[] = "DAO.QueryDef";
 // How long a write waits for another program's write before it fails.
 inline constexpr int kBusyTimeoutMs = 60 * 1000;
 
+// A point in a database's history as one connection sees it. Two marks are
+// equal when nothing changed the database between them: no other
+// connection committed, this one changed no row and undid nothing.
+struct ChangeMark {
+  int64_t data_version = 0;  // moves when another connection commits
+  int64_t changes = 0;       // rows this connection changed
+  uint64_t rollbacks = 0;    // transactions this connection undid
+
+  friend bool operator==(const ChangeMark&, const ChangeMark&) = default;
+};
+
 struct Connection {
   sqlite3* db = nullptr;
   std::string path;
-  // Prepared statements by SQL text. A statement in use is taken out of
-  // the map, so the map never holds one that is running.
-  std::unordered_map<std::string, sqlite3_stmt*> statements;
+  // Prepared statements by SQL text. One in use is marked so, and a second
+  // use of the same text meanwhile prepares its own.
+  struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool in_use = false;
+  };
+  std::unordered_map<std::string, CachedStatement> statements;
+  // Transactions ended (committed or undone), counted by the engine's
+  // hooks: a transaction open now is the same one while this stays.
+  uint64_t transaction_ends = 0;
+  uint64_t rollbacks = 0;
 
   Connection() = default;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection() { Close(); }
 
+  // Counts the ends of transactions from now on; once, after opening.
+  void WatchTransactions();
   void Close();
   // The handle; fails when the database has been closed.
   sqlite3* Handle(const char* source) const;
+
+  // The mark now. Asks the engine (a statement), so a set takes it before
+  // it reads its rows: a commit in between then shows as a change.
+  ChangeMark Mark();
+  // The mark now, while a transaction is open: nothing but this connection
+  // changes what it sees until the transaction ends, so the engine is
+  // asked once per transaction. nullopt when none is open.
+  std::optional<ChangeMark> MarkInTransaction();
+
+ private:
+  uint64_t marked_transaction_ = UINT64_MAX;  // transaction_ends when marked_version_ was read
+  int64_t marked_version_ = 0;
 };
 
 // What OpenRecordset needs to read a set.
@@ -61,6 +96,10 @@ Failure EngineFailure(const Connection& conn, int rc, const std::string& message
 // TranslateSql with the database named in its failures.
 TranslatedSql Translate(const Connection& conn, const std::string& statement,
                         const std::vector<std::string>& parameter_names, const char* source);
+
+// Binds a value to parameter `index` (1-based) of a statement: the
+// engine's result code.
+int BindValue(sqlite3_stmt* stmt, int index, const Value& v);
 
 // One use of a prepared statement, taken from the connection's cache and
 // given back (reset, so it holds no read lock) when done.
@@ -88,7 +127,31 @@ class Statement {
 
  private:
   Connection* conn_;
-  std::string sql_;
+  std::string shown_;
+  const char* source_;
+  sqlite3_stmt* stmt_ = nullptr;
+  // The cache's entry the statement came from; null for one of its own.
+  Connection::CachedStatement* cached_ = nullptr;
+};
+
+// A statement its owner prepares once and runs many times, such as a record
+// set's UPDATE of one shape of columns; finalized with its owner.
+class PreparedStatement {
+ public:
+  PreparedStatement(Connection* conn, const std::string& sql, std::string shown,
+                    const char* source);
+  ~PreparedStatement();
+  PreparedStatement(const PreparedStatement&) = delete;
+  PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+  void Bind(int index, const Value& v);  // 1-based
+  // Steps to the end and resets, so no lock stays with it.
+  void Run();
+
+ private:
+  Failure Error(int rc) const;
+
+  Connection* conn_;
   std::string shown_;
   const char* source_;
   sqlite3_stmt* stmt_ = nullptr;

@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -34,7 +36,28 @@ std::optional<std::string> MatchKey(const Value& v) {
   return "t" + v.AsText();
 }
 
-bool SameKey(const Value& a, const Value& b) { return MatchKey(a) == MatchKey(b); }
+// A whole number as FindFirst compares it (MatchKey's "n" keys): found
+// through an index by value, without making a key text.
+std::optional<int64_t> WholeKey(const Value& v) {
+  if (v.IsInteger()) return v.AsInteger();
+  if (v.IsDouble()) {
+    const double d = v.AsDouble();
+    if (d == d && d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<int64_t>(d)))
+      return static_cast<int64_t>(d);
+  }
+  return std::nullopt;
+}
+
+bool SameKey(const Value& a, const Value& b) {
+  const std::optional<int64_t> wa = WholeKey(a), wb = WholeKey(b);
+  if (wa || wb) return wa == wb;
+  return MatchKey(a) == MatchKey(b);
+}
+
+// Whether FindFirst takes `cell` as equal to `wanted`.
+bool Matches(const Value& cell, const Value& wanted) {
+  return !wanted.IsNull() && !cell.IsNull() && SameKey(cell, wanted);
+}
 
 // The write lock of the database, taken at once (waiting for another
 // program's write as any write does) and held until Commit; a transaction
@@ -75,7 +98,31 @@ struct ColumnInfo {
 struct Recordset::Impl {
   enum class Pending { kNone, kAdd, kEdit };
   using Row = std::vector<Value>;
-  using Index = std::unordered_map<std::string, std::vector<int64_t>>;
+
+  // FindFirst's index of one column: the positions of the rows by value.
+  // Positions in a list ascend because rows are only ever appended.
+  struct Index {
+    std::unordered_map<int64_t, std::vector<int64_t>> whole;  // by WholeKey
+    std::unordered_map<std::string, std::vector<int64_t>> other;  // by MatchKey
+
+    void Add(const Value& v, int64_t p) {
+      if (std::optional<int64_t> w = WholeKey(v)) {
+        whole[*w].push_back(p);
+      } else if (std::optional<std::string> key = MatchKey(v)) {
+        other[*key].push_back(p);
+      }
+    }
+    const std::vector<int64_t>* Find(const Value& v) const {
+      if (std::optional<int64_t> w = WholeKey(v)) {
+        auto it = whole.find(*w);
+        return it == whole.end() ? nullptr : &it->second;
+      }
+      std::optional<std::string> key = MatchKey(v);
+      if (!key) return nullptr;
+      auto it = other.find(*key);
+      return it == other.end() ? nullptr : &it->second;
+    }
+  };
 
   std::shared_ptr<Connection> conn;  // dynasets only
   std::string path;
@@ -101,13 +148,20 @@ struct Recordset::Impl {
   std::vector<char> changed;
   int64_t edit_pos = 0;
 
-  // FindFirst indexes by column, built when first needed. Positions in a
-  // list ascend because rows are only ever appended.
-  std::unordered_map<int, Index> indexes;
+  // While the database's mark is this one, every row of the set is what
+  // the table holds: the set was read then and has written its own changes
+  // since. Only a transaction can tell (Connection::MarkInTransaction).
+  std::optional<ChangeMark> mark;
+  // The mark just after Edit read the pending row afresh in a transaction.
+  std::optional<ChangeMark> edit_read_mark;
+
+  std::unordered_map<int, Index> indexes;  // by column, built when first needed
   std::unordered_map<int64_t, int64_t> pos_of_rowid;
   bool pos_of_rowid_built = false;
   std::optional<std::vector<std::vector<std::string>>> unique_keys;
   std::vector<int> base_column_of;  // per column: its place in "SELECT *" of base
+  // One UPDATE per shape of columns the set writes.
+  std::map<std::vector<int>, std::unique_ptr<PreparedStatement>> updates;
 
   int64_t size() const { return static_cast<int64_t>(rows.size()); }
 
@@ -130,6 +184,13 @@ struct Recordset::Impl {
       throw Failure(err::kDbItemNotFound, kRecordsetSource,
                     "Item not found in this collection. (field '" + name + "' of " + Where() + ")");
     return it->second;
+  }
+
+  void RequireField(int c) const {
+    if (c < 0 || c >= static_cast<int>(cols.size()))
+      throw Failure(err::kDbItemNotFound, kRecordsetSource,
+                    "Item not found in this collection. (field " + std::to_string(c) + " of " +
+                        Where() + ")");
   }
 
   bool Writable(int c) const {
@@ -162,17 +223,14 @@ struct Recordset::Impl {
     if (it != indexes.end()) return it->second;
     Index& index = indexes[c];
     for (int64_t p = 0; p < size(); ++p) {
-      if (deleted[p]) continue;
-      if (auto key = MatchKey(rows[p][c])) index[*key].push_back(p);
+      if (!deleted[p]) index.Add(rows[p][c], p);
     }
     return index;
   }
 
   int64_t AppendRow(int64_t rowid, Row row) {
     int64_t p = size();
-    for (auto& [c, index] : indexes) {
-      if (auto key = MatchKey(row[c])) index[*key].push_back(p);
-    }
+    for (auto& [c, index] : indexes) index.Add(row[c], p);
     rows.push_back(std::move(row));
     rowids.push_back(rowid);
     deleted.push_back(0);
@@ -201,6 +259,37 @@ struct Recordset::Impl {
     if (it == pos_of_rowid.end()) return std::nullopt;
     return it->second;
   }
+
+  // Whether every row is what the table holds: in a transaction, with
+  // nothing changed since the set's mark.
+  bool RowsCurrent() const {
+    if (!mark) return false;
+    const std::optional<ChangeMark> now = conn->MarkInTransaction();
+    return now && *now == *mark;
+  }
+
+  // Around a write of the set's own: its rows stay current when nothing
+  // but the write changed them.
+  class OwnWrite {
+   public:
+    explicit OwnWrite(Impl& m) : m_(m) {
+      keeps_ = m.mark && m.mark->changes == sqlite3_total_changes64(m.conn->db) &&
+               m.mark->rollbacks == m.conn->rollbacks;
+    }
+    ~OwnWrite() {
+      if (keeps_ && std::uncaught_exceptions() == 0) {
+        m_.mark->changes = sqlite3_total_changes64(m_.conn->db);
+      } else {
+        m_.mark.reset();
+      }
+    }
+    OwnWrite(const OwnWrite&) = delete;
+    OwnWrite& operator=(const OwnWrite&) = delete;
+
+   private:
+    Impl& m_;
+    bool keeps_;
+  };
 
   // The row as the table holds it now; columns that do not come from the
   // table keep what old holds (Null for a new row).
@@ -281,17 +370,20 @@ struct Recordset::Impl {
   // "UPDATE base SET a = ?, b = ? WHERE _rowid_ = ?" for the columns given;
   // false when the row is gone.
   bool WriteColumns(int64_t rowid, const std::vector<int>& columns) {
-    std::string sql = "UPDATE " + QuoteName(base) + " SET ";
-    for (size_t k = 0; k < columns.size(); ++k) {
-      if (k > 0) sql += ", ";
-      sql += QuoteName(cols[columns[k]].origin) + " = ?";
+    std::unique_ptr<PreparedStatement>& st = updates[columns];
+    if (!st) {
+      std::string sql = "UPDATE " + QuoteName(base) + " SET ";
+      for (size_t k = 0; k < columns.size(); ++k) {
+        if (k > 0) sql += ", ";
+        sql += QuoteName(cols[columns[k]].origin) + " = ?";
+      }
+      sql += " WHERE _rowid_ = ?";
+      st = std::make_unique<PreparedStatement>(conn.get(), sql, For(sql), kRecordsetSource);
     }
-    sql += " WHERE _rowid_ = ?";
-    Statement st(conn.get(), sql, For(sql), kRecordsetSource);
     int i = 1;
-    for (int c : columns) st.Bind(i++, buffer[c]);
-    st.Bind(i, Value(rowid));
-    st.Run();
+    for (int c : columns) st->Bind(i++, buffer[c]);
+    st->Bind(i, Value(rowid));
+    st->Run();
     return sqlite3_changes(conn->db) > 0;
   }
 
@@ -401,6 +493,7 @@ struct Recordset::Impl {
 
   // Writes the pending row and makes it the current one.
   void Store() {
+    OwnWrite own(*this);
     if (pending == Pending::kAdd) {
       int64_t rowid = InsertPending();
       std::optional<Row> row = LoadRow(rowid, &buffer);
@@ -426,9 +519,10 @@ struct Recordset::Impl {
           pending = Pending::kNone;
           throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
         }
-        // Edit read the row just before and SetField converted every value
-        // to its column's type, so the buffer is what the table now holds.
-        ReplaceRow(p, buffer);
+        // Edit read the row just before (or knew it current) and SetField
+        // converted every value to its column's type, so the buffer is what
+        // the table now holds.
+        ReplaceRow(p, std::move(buffer));
       }
       pos = p;
     }
@@ -487,8 +581,13 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
       if (st.Step()) impl->base = shape.base_table;
     }
     // The rowid rides along as a first, hidden column.
-    if (!impl->base.empty())
+    if (!impl->base.empty()) {
       sql = t.sql.substr(0, shape.after_select) + " _rowid_," + t.sql.substr(shape.after_select);
+      // Taken before the rows are read: a commit in between shows as a
+      // change, never the other way round.
+      std::optional<ChangeMark> in_transaction = conn->MarkInTransaction();
+      impl->mark = in_transaction ? *in_transaction : conn->Mark();
+    }
   }
 
   Statement st(conn.get(), sql, request.shown, kRecordsetSource);
@@ -594,29 +693,43 @@ void Recordset::FindFirst(const std::string& criterion) {
 
 void Recordset::FindFirst(const std::string& field, const Value& value) {
   impl_->CheckOpen();
-  FindFirstAll({{field, value}});
+  FindFirst(impl_->Column(field), value);
+}
+
+void Recordset::FindFirst(int field_index, const Value& value) {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireField(field_index);
+  m.pending = Impl::Pending::kNone;
+  no_match_ = true;
+  m.no_current = true;
+  if (value.IsNull()) return;
+  const std::vector<int64_t>* found = m.IndexFor(field_index).Find(value);
+  if (found == nullptr) return;
+  for (int64_t p : *found) {
+    if (m.deleted[p]) continue;
+    m.pos = p;
+    m.no_current = false;
+    no_match_ = false;
+    return;
+  }
 }
 
 void Recordset::FindFirstAll(const std::vector<std::pair<std::string, Value>>& equalities) {
   Impl& m = *impl_;
   m.pending = Impl::Pending::kNone;
   std::vector<int> columns;
-  std::vector<std::optional<std::string>> keys;
-  for (const auto& [field, value] : equalities) {
-    columns.push_back(m.Column(field));
-    keys.push_back(MatchKey(value));
-  }
+  for (const auto& [field, value] : equalities) columns.push_back(m.Column(field));
   no_match_ = true;
   m.no_current = true;
-  if (columns.empty() || !keys[0]) return;
-  const Impl::Index& index = m.IndexFor(columns[0]);
-  auto it = index.find(*keys[0]);
-  if (it == index.end()) return;
-  for (int64_t p : it->second) {
+  if (columns.empty() || equalities[0].second.IsNull()) return;
+  const std::vector<int64_t>* found = m.IndexFor(columns[0]).Find(equalities[0].second);
+  if (found == nullptr) return;
+  for (int64_t p : *found) {
     if (m.deleted[p]) continue;
     bool all = true;
     for (size_t k = 1; k < columns.size() && all; ++k)
-      all = keys[k] && MatchKey(m.rows[p][columns[k]]) == keys[k];
+      all = Matches(m.rows[p][columns[k]], equalities[k].second);
     if (!all) continue;
     m.pos = p;
     m.no_current = false;
@@ -625,28 +738,43 @@ void Recordset::FindFirstAll(const std::vector<std::pair<std::string, Value>>& e
   }
 }
 
+int Recordset::FieldIndex(const std::string& name) const {
+  impl_->CheckOpen();
+  return impl_->Column(name);
+}
+
 Value Recordset::Field(const std::string& name) const {
+  impl_->CheckOpen();
+  return Field(impl_->Column(name));
+}
+
+Value Recordset::Field(int index) const {
   const Impl& m = *impl_;
   m.CheckOpen();
-  int c = m.Column(name);
-  if (m.pending != Impl::Pending::kNone) return m.buffer[c];
+  m.RequireField(index);
+  if (m.pending != Impl::Pending::kNone) return m.buffer[index];
   m.RequireCurrent();
-  return m.rows[m.pos][c];
+  return m.rows[m.pos][index];
 }
 
 void Recordset::SetField(const std::string& name, Value v) {
+  impl_->CheckOpen();
+  SetField(impl_->Column(name), std::move(v));
+}
+
+void Recordset::SetField(int index, Value v) {
   Impl& m = *impl_;
   m.CheckOpen();
-  int c = m.Column(name);
+  m.RequireField(index);
   if (m.pending == Impl::Pending::kNone)
     throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
-                  "Update or CancelUpdate without AddNew or Edit. (field '" + name + "' of " +
-                      m.Where() + ")");
-  if (!m.Writable(c))
+                  "Update or CancelUpdate without AddNew or Edit. (field '" + m.cols[index].name +
+                      "' of " + m.Where() + ")");
+  if (!m.Writable(index))
     throw Failure(err::kDbGeneric, kRecordsetSource,
-                  "Field '" + name + "' cannot be updated. (" + m.Where() + ")");
-  m.buffer[c] = m.Convert(c, std::move(v));
-  m.changed[c] = 1;
+                  "Field '" + m.cols[index].name + "' cannot be updated. (" + m.Where() + ")");
+  m.buffer[index] = m.Convert(index, std::move(v));
+  m.changed[index] = 1;
 }
 
 int Recordset::FieldCount() const {
@@ -678,13 +806,18 @@ void Recordset::Edit() {
   m.RequireWritable();
   m.pending = Impl::Pending::kNone;
   m.RequireCurrent();
-  // Another program may have stored the row since the set was read.
-  std::optional<Impl::Row> fresh = m.LoadRow(m.rowids[m.pos], &m.rows[m.pos]);
-  if (!fresh) {
-    m.MarkDeleted(m.pos);
-    throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+  m.edit_read_mark.reset();
+  // Another program may have stored the row since the set was read; in a
+  // transaction the set knows whether anything did.
+  if (!m.RowsCurrent()) {
+    std::optional<Impl::Row> fresh = m.LoadRow(m.rowids[m.pos], &m.rows[m.pos]);
+    if (!fresh) {
+      m.MarkDeleted(m.pos);
+      throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+    }
+    m.ReplaceRow(m.pos, std::move(*fresh));
+    m.edit_read_mark = m.conn->MarkInTransaction();
   }
-  m.ReplaceRow(m.pos, std::move(*fresh));
   m.buffer = m.rows[m.pos];
   m.changed.assign(m.cols.size(), 0);
   m.edit_pos = m.pos;
@@ -711,11 +844,17 @@ void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
   WriteTransaction transaction(m.conn.get());
   std::optional<Impl::Row> stored;
   if (m.pending == Impl::Pending::kEdit) {
-    stored = m.LoadRow(m.rowids[m.edit_pos], &m.rows[m.edit_pos]);
-    if (!stored) {
-      m.MarkDeleted(m.edit_pos);
-      m.pending = Impl::Pending::kNone;
-      throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+    // A row read in this transaction, or known current in it, cannot have
+    // changed: only a row read before it began is read again.
+    const bool current = m.RowsCurrent() || (m.edit_read_mark &&
+                                             m.conn->MarkInTransaction() == m.edit_read_mark);
+    if (!current) {
+      stored = m.LoadRow(m.rowids[m.edit_pos], &m.rows[m.edit_pos]);
+      if (!stored) {
+        m.MarkDeleted(m.edit_pos);
+        m.pending = Impl::Pending::kNone;
+        throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+      }
     }
   } else if (std::optional<int64_t> rowid = m.OtherProgramsRowWithSameKey()) {
     // Another program added the row since the set was read; the insert
@@ -753,6 +892,7 @@ void Recordset::Delete() {
   m.pending = Impl::Pending::kNone;
   m.RequireCurrent();
   std::string sql = "DELETE FROM " + QuoteName(m.base) + " WHERE _rowid_ = ?";
+  Impl::OwnWrite own(m);
   Statement st(m.conn.get(), sql, m.For(sql), kRecordsetSource);
   st.Bind(1, Value(m.rowids[m.pos]));
   st.Run();
@@ -764,6 +904,7 @@ void Recordset::Close() {
   impl_->closed = true;
   impl_->rows.clear();
   impl_->indexes.clear();
+  impl_->updates.clear();
   impl_->conn.reset();
 }
 

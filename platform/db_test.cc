@@ -471,6 +471,97 @@ TEST_F(DbTest, AStepBeforeTheWriteSeesWhatOtherProgramsStoredMeanwhile) {
   EXPECT_EQ(db_->OpenRecordset(day, RecordsetType::kSnapshot)->Field("TOTAL"), Value("41"));
 }
 
+// In a transaction a set takes its rows as the table holds them only while
+// nothing but the set itself has changed the database since it read them:
+// another program's commit before the transaction, a write of another set
+// of the same program, and a transaction undone all make it read afresh.
+TEST_F(DbTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
+  const auto total = [](Recordset& r) {
+    int64_t sum = 0;
+    for (const char* f : {"DATA_1", "DATA_2", "DATA_3"}) {
+      if (!r.Field(f).IsNull()) sum += r.Field(f).AsInteger();
+    }
+    r.SetField("TOTAL", std::to_string(sum));
+  };
+  const std::string day = "SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'";
+  {
+    auto rs = db_->OpenRecordset("D_DDAT");
+    for (int tag = 1; tag <= 3; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1");
+  }
+  // Each case on a set of its own: after any of them a set stops trusting
+  // its rows for good.
+  std::unique_ptr<Recordset> mine;
+  const auto edit = [&](int tag, const char* field, const char* v) {
+    mine->FindFirst("TAG_ID", Value(tag));
+    ASSERT_FALSE(mine->NoMatch());
+    mine->Edit();
+    mine->SetField(field, v);
+    mine->Update(total);
+  };
+
+  mine = db_->OpenRecordset(day);
+  {
+    Transaction t(*db_);
+    edit(2, "DATA_3", "3");
+    db_->Execute("UPDATE D_DDAT SET DATA_2 = '7' WHERE TAG_ID = 2");
+    edit(2, "DATA_3", "3");  // sees the other statement's cell
+    t.Commit();
+  }
+
+  mine = db_->OpenRecordset(day);
+  {
+    Transaction t(*db_);
+    edit(3, "DATA_1", "50");
+  }  // undone
+  {
+    Transaction t(*db_);
+    edit(3, "DATA_2", "2");  // sees the cell as it was
+    t.Commit();
+  }
+
+  mine = db_->OpenRecordset(day);
+  auto other = Database::Open(path_);
+  other->Execute("UPDATE D_DDAT SET DATA_2 = '20' WHERE TAG_ID = 1");
+  {
+    Transaction t(*db_);
+    edit(1, "DATA_3", "3");  // sees the other program's cell
+    t.Commit();
+  }
+
+  auto stored = other->OpenRecordset(day + " ORDER BY TAG_ID", RecordsetType::kSnapshot);
+  for (const char* expected : {"24", "11", "3"}) {
+    EXPECT_EQ(stored->Field("TOTAL"), Value(expected));
+    stored->MoveNext();
+  }
+}
+
+TEST_F(DbTest, FieldsByNumberAndWholeNumbersFoundByValue) {
+  auto rs = db_->OpenRecordset("D_5DAT");
+  const int tag = rs->FieldIndex("tag_id");
+  const int data = rs->FieldIndex("DATA");
+  EXPECT_EQ(rs->FieldName(tag), "TAG_ID");
+  for (int i = 1; i <= 3; ++i) {
+    rs->AddNew();
+    rs->SetField(tag, 10 + i);
+    rs->SetField("DATE", MakeDateTime(2024, 1, 5, 0, 5 * i));
+    rs->SetField(data, i == 2 ? Value(2.5) : Value(2.0 * i));
+    rs->Update();
+  }
+  rs->FindFirst(data, Value(6));  // stored as 6.0
+  ASSERT_FALSE(rs->NoMatch());
+  EXPECT_EQ(rs->Field(tag), Value(13));
+  rs->FindFirst(tag, Value(12.0));
+  EXPECT_EQ(rs->Field(data), Value(2.5));
+  rs->FindFirst("DATA", Value(2.5));
+  EXPECT_EQ(rs->Field(tag), Value(12));
+  for (const Value& none : {Value("11"), Value(11.5), Value()}) {
+    rs->FindFirst(tag, none);
+    EXPECT_TRUE(rs->NoMatch());
+  }
+  ExpectFailure(err::kDbItemNotFound, [&] { rs->FieldIndex("NOPE"); }, {"NOPE"});
+  ExpectFailure(err::kDbItemNotFound, [&] { rs->MoveFirst(), rs->Field(rs->FieldCount()); });
+}
+
 TEST_F(DbTest, SchemaOperations) {
   // Index names belong to their table, as the installation's tables expect.
   db_->CreateTable("D_30DAT", IntervalFields());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/error.h"
@@ -258,10 +259,32 @@ std::string RenderExponent(const Token& letter, const std::vector<Token>& tokens
   return out;
 }
 
-// One section applied to a non-negative value.
-std::string FormatSection(double v, std::string_view section) {
-  if (section.empty()) return GeneralNumber(v);
-  std::vector<Token> tokens = Tokenize(section);
+// One section of a pattern, taken apart once: what FormatSection needs of
+// it whatever the value.
+struct Section {
+  bool empty = false;          // the general number form
+  bool any_placeholder = false;
+  std::string literal_only;    // what a section without placeholders shows
+  std::vector<Token> integer;  // commas that group or scale taken out
+  std::vector<Token> fraction;
+  bool has_point = false;
+  std::vector<Token> exponent_part;
+  Token exponent_letter{Kind::kLiteral, {}};
+  bool has_exponent = false;
+  int percents = 0;  // each multiplies by 100
+  int scalings = 0;  // commas ending the integer part: each divides by 1000
+  bool grouping = false;
+  int decimals = 0;
+  int integer_places = 0;
+};
+
+Section CompileSection(std::string_view text) {
+  Section sec;
+  if (text.empty()) {
+    sec.empty = true;
+    return sec;
+  }
+  const std::vector<Token> tokens = Tokenize(text);
 
   size_t exponent_at = tokens.size();
   for (size_t k = 0; k < tokens.size(); ++k) {
@@ -275,93 +298,120 @@ std::string FormatSection(double v, std::string_view section) {
     if (tokens[k].kind == Kind::kPoint) point_at = k;
   }
   std::vector<Token> integer(tokens.begin(), tokens.begin() + point_at);
-  std::vector<Token> fraction;
-  if (point_at < exponent_at)
-    fraction.assign(tokens.begin() + point_at + 1, tokens.begin() + exponent_at);
-  std::vector<Token> exponent_part;
-  if (exponent_at < tokens.size())
-    exponent_part.assign(tokens.begin() + exponent_at + 1, tokens.end());
+  sec.has_point = point_at < exponent_at;
+  if (sec.has_point)
+    sec.fraction.assign(tokens.begin() + point_at + 1, tokens.begin() + exponent_at);
+  sec.has_exponent = exponent_at < tokens.size();
+  if (sec.has_exponent) {
+    sec.exponent_letter = tokens[exponent_at];
+    sec.exponent_part.assign(tokens.begin() + exponent_at + 1, tokens.end());
+  }
 
-  bool any_placeholder = false;
-  for (const Token& t : tokens) any_placeholder = any_placeholder || IsPlaceholder(t);
+  for (const Token& t : tokens) sec.any_placeholder = sec.any_placeholder || IsPlaceholder(t);
 
   // Percent signs anywhere scale; commas of the integer part group when
   // they stand between placeholders and scale when they end it.
-  for (const Token& t : tokens) {
-    if (t.kind == Kind::kPercent) v *= 100.0;
-  }
-  bool grouping = false;
-  {
-    size_t first = integer.size(), last = integer.size();
-    for (size_t k = 0; k < integer.size(); ++k) {
-      if (IsPlaceholder(integer[k])) {
-        if (first == integer.size()) first = k;
-        last = k;
-      }
+  for (const Token& t : tokens) sec.percents += t.kind == Kind::kPercent;
+  size_t first = integer.size(), last = integer.size();
+  for (size_t k = 0; k < integer.size(); ++k) {
+    if (IsPlaceholder(integer[k])) {
+      if (first == integer.size()) first = k;
+      last = k;
     }
-    std::vector<Token> kept;
-    for (size_t k = 0; k < integer.size(); ++k) {
-      Token& t = integer[k];
-      if (t.kind == Kind::kComma && first != integer.size() && k > first) {
-        if (k < last)
-          grouping = true;
-        else
-          v /= 1000.0;
-        continue;
-      }
-      if (t.kind == Kind::kComma) t = {Kind::kLiteral, ","};
-      if (t.kind == Kind::kPercent) t = {Kind::kLiteral, "%"};
-      kept.push_back(t);
-    }
-    integer = std::move(kept);
   }
-  if (!any_placeholder) {
+  for (size_t k = 0; k < integer.size(); ++k) {
+    Token& t = integer[k];
+    if (t.kind == Kind::kComma && first != integer.size() && k > first) {
+      if (k < last)
+        sec.grouping = true;
+      else
+        ++sec.scalings;
+      continue;
+    }
+    if (t.kind == Kind::kComma) t = {Kind::kLiteral, ","};
+    if (t.kind == Kind::kPercent) t = {Kind::kLiteral, "%"};
+    sec.integer.push_back(t);
+  }
+  if (!sec.any_placeholder) {
     // No place for the number: the pattern shows its own text only.
-    std::string out;
     for (const Token& t : tokens) {
       if (t.kind == Kind::kLiteral)
-        out += t.text;
+        sec.literal_only += t.text;
       else if (t.kind == Kind::kPoint)
-        out += '.';
+        sec.literal_only += '.';
       else if (t.kind == Kind::kComma)
-        out += ',';
+        sec.literal_only += ',';
       else if (t.kind == Kind::kPercent)
-        out += '%';
+        sec.literal_only += '%';
     }
-    return out;
+    return sec;
   }
 
-  int decimals = 0;
-  for (const Token& t : fraction) decimals += IsPlaceholder(t);
-  int integer_places = 0;
-  for (const Token& t : integer) integer_places += IsPlaceholder(t);
-  if (integer_places == 0) {
+  for (const Token& t : sec.fraction) sec.decimals += IsPlaceholder(t);
+  for (const Token& t : sec.integer) sec.integer_places += IsPlaceholder(t);
+  if (sec.integer_places == 0) {
     // ".00" still shows the integer digits, just before the point.
-    integer.push_back({Kind::kHash, {}});
+    sec.integer.push_back({Kind::kHash, {}});
   }
+  return sec;
+}
+
+// One section applied to a non-negative value.
+std::string FormatSection(double v, const Section& sec) {
+  if (sec.empty) return GeneralNumber(v);
+  for (int i = 0; i < sec.percents; ++i) v *= 100.0;
+  for (int i = 0; i < sec.scalings; ++i) v /= 1000.0;
+  if (!sec.any_placeholder) return sec.literal_only;
 
   // "%" can carry a value near the top of the double range past it.
   CheckFinite(v, "FormatNumber");
   Decimal d = ToDecimal15(v);
   int exponent = 0;
-  if (exponent_at < tokens.size() && !d.digits.empty()) {
-    const int leading = integer_places > 0 ? integer_places : 1;
+  if (sec.has_exponent && !d.digits.empty()) {
+    const int leading = sec.integer_places > 0 ? sec.integer_places : 1;
     exponent = d.point - leading;
     d.point = leading;
-    RoundDecimal(&d, decimals);
+    RoundDecimal(&d, sec.decimals);
     if (d.point > leading) {  // 9.99 became 10.0
       --d.point;
       ++exponent;
     }
   } else {
-    RoundDecimal(&d, decimals);
+    RoundDecimal(&d, sec.decimals);
   }
 
-  std::string out = RenderInteger(integer, IntegerDigits(d), grouping);
-  if (point_at < exponent_at) out += '.' + RenderFraction(fraction, FractionDigits(d, decimals));
-  if (exponent_at < tokens.size())
-    out += RenderExponent(tokens[exponent_at], exponent_part, exponent);
+  std::string out = RenderInteger(sec.integer, IntegerDigits(d), sec.grouping);
+  if (sec.has_point) out += '.' + RenderFraction(sec.fraction, FractionDigits(d, sec.decimals));
+  if (sec.has_exponent) out += RenderExponent(sec.exponent_letter, sec.exponent_part, exponent);
   return out;
+}
+
+// A whole pattern taken apart: its sections, positive;negative;zero.
+struct Pattern {
+  std::vector<Section> sections;
+};
+
+Pattern CompilePattern(std::string_view pattern) {
+  Pattern p;
+  for (std::string_view text : SplitSections(pattern)) p.sections.push_back(CompileSection(text));
+  return p;
+}
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+// The patterns a program formats with are few and used over and over (a
+// tag's pattern once for its cell and again for each summary of each of
+// its rows): each is taken apart once. Per thread, so no lock is needed.
+const Pattern& CompiledPattern(std::string_view pattern) {
+  constexpr size_t kMaxKept = 256;
+  thread_local std::unordered_map<std::string, Pattern, TextHash, std::equal_to<>> kept;
+  auto it = kept.find(pattern);
+  if (it != kept.end()) return it->second;
+  if (kept.size() >= kMaxKept) kept.clear();
+  return kept.emplace(std::string(pattern), CompilePattern(pattern)).first->second;
 }
 
 }  // namespace
@@ -391,9 +441,9 @@ std::string GeneralNumber(double v) {
 std::string FormatNumber(double v, std::string_view pattern) {
   CheckFinite(v, "FormatNumber");
   if (pattern.empty()) return GeneralNumber(v);
-  const std::vector<std::string_view> sections = SplitSections(pattern);
-  if (v < 0 && sections.size() >= 2 && !sections[1].empty()) return FormatSection(-v, sections[1]);
-  if (v == 0 && sections.size() >= 3 && !sections[2].empty())
+  const std::vector<Section>& sections = CompiledPattern(pattern).sections;
+  if (v < 0 && sections.size() >= 2 && !sections[1].empty) return FormatSection(-v, sections[1]);
+  if (v == 0 && sections.size() >= 3 && !sections[2].empty)
     return FormatSection(0.0, sections[2]);
   const std::string body = FormatSection(std::fabs(v), sections[0]);
   return v < 0 ? "-" + body : body;
