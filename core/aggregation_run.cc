@@ -11,8 +11,8 @@ const std::string& AggregationRun::PeriodKey() const {
   return periods.month_key;
 }
 
-void PauseBetweenRows(const AggregationRun& run) {
-  SleepUnlessStopped(run.pause_ms);
+void PauseBetweenRows(const AggregationRun& run, int rows) {
+  SleepUnlessStopped(run.pause_ms * rows);
   StopIfAsked();
 }
 
@@ -24,7 +24,7 @@ std::string SlotField(int slot) { return "DATA_" + std::to_string(slot); }
 
 bool FindPeriodRow(db::Recordset& rows, int64_t tag_id) {
   if (rows.RecordCount() == 0) return false;
-  rows.FindFirst("TAG_ID = " + std::to_string(tag_id));
+  rows.FindFirst("TAG_ID", db::Value(tag_id));
   return !rows.NoMatch();
 }
 

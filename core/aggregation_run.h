@@ -40,8 +40,9 @@ struct AggregationRun : RunDatabaseHandles {
   int interval_minutes = 60;
   // Log message of a raw reading failure, by program.
   std::string raw_failure_message = "集計 RawDataGetValueエラー発生";
-  // Pause per tag row of the hour pass and per source row of the roll-ups.
-  // The plant's programs keep it; the benchmark switches it off.
+  // Pause per tag row of the hour pass and per source row of the roll-ups,
+  // taken after each group of rows (write_groups.h). The plant's programs
+  // keep it; the benchmark switches it off.
   int pause_ms = 10;
 
   // Record of the current collected tag in the day's raw data file.
@@ -56,10 +57,11 @@ struct AggregationRun : RunDatabaseHandles {
   const std::string& PeriodKey() const;
 };
 
-// Lets the rest of the system run between tags, as the passes always did.
-// It is also the passes' check point for a stop (StopIfAsked): the pause
-// ends early and the run ends here, with no row pending.
-void PauseBetweenRows(const AggregationRun& run);
+// Lets the rest of the system run between tags, as the passes always did:
+// the pause of `rows` rows (a group's, once it is committed). It is also
+// the passes' check point for a stop (StopIfAsked): the pause ends early
+// and the run ends here, with no row pending.
+void PauseBetweenRows(const AggregationRun& run, int rows = 1);
 
 // The business day before the one whose key is given, as a key.
 std::string PreviousDayKey(const std::string& day_key);

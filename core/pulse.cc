@@ -49,7 +49,7 @@ CounterMemoryWrite CounterMemoryWrite::Changed(int64_t tag_id, db::Value old_dat
 
 void CounterMemoryWrite::Undo(db::Recordset& memory) const {
   if (kind_ == Kind::kNone) return;
-  memory.FindFirst("TAG_ID = " + std::to_string(tag_id_));
+  memory.FindFirst("TAG_ID", db::Value(tag_id_));
   if (memory.NoMatch()) return;
   if (kind_ == Kind::kAdded) {
     memory.Delete();
@@ -110,7 +110,7 @@ CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memo
   const bool empty = memory.RecordCount() == 0;
   bool found = false;
   if (!empty) {
-    memory.FindFirst("TAG_ID = " + std::to_string(tag_id));
+    memory.FindFirst("TAG_ID", db::Value(tag_id));
     found = !memory.NoMatch();
   }
   if (!found) {

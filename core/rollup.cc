@@ -6,6 +6,7 @@
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
+#include "core/write_groups.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -28,6 +29,28 @@ bool IsSummarizedKind(int16_t tag_kind) {
          tag_kind == kRunTimeTag || tag_kind == kExcelResultTag || tag_kind == kHourBeforeTag;
 }
 
+// Carries the source row into its tag's target row.
+void RollUpRow(AggregationRun& run, const RollupShape& shape, const std::string& column,
+               const db::Recordset& source, db::Recordset& rows) {
+  db::Recordset& tag = *run.tag_cursor;
+  const int64_t tag_id = source.Field("TAG_ID").AsInteger();
+  tag.FindFirst("TAG_ID", db::Value(tag_id));
+  // The tag was deleted after its row was written: nothing tells how to
+  // roll it up, so it is left out rather than given another tag's kinds.
+  if (tag.NoMatch()) return;
+  RunTagStep(tag, &rows, [&] {
+    FindOrAddPeriodRow(rows, tag_id, *shape.target_key);
+    const std::string field =
+        RollupSourceField(RollupKindOf(tag), SlotField(shape.last_value_slot));
+    if (!field.empty()) rows.SetField(column, source.Field(field));
+    if (IsSummarizedKind(TagKindOf(tag))) {
+      UpdateSummarized(run, rows, shape.slot_count);
+    } else {
+      rows.Update();
+    }
+  });
+}
+
 void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
   run.slot_count = static_cast<int16_t>(shape.slot_count);
   auto rows = run.Db(target).OpenRecordset(
@@ -36,35 +59,19 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
   auto source = run.data->OpenRecordset(
       std::string("SELECT * FROM ") + shape.source_table + " WHERE DATE = ?",
       RecordsetType::kSnapshot, {*shape.source_key});
-  db::Recordset& tag = *run.tag_cursor;
   const std::string column = SlotField(shape.column);
 
+  WriteGroups groups([&run](int source_rows) { PauseBetweenRows(run, source_rows); }, nullptr,
+                     run.Db(target));
   // A period without source rows has nothing to roll up.
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {
-    PauseBetweenRows(run);
-    const int64_t tag_id = source->Field("TAG_ID").AsInteger();
-    tag.FindFirst("TAG_ID = " + std::to_string(tag_id));
-    if (tag.NoMatch()) {
-      // The tag was deleted after its row was written: nothing tells how
-      // to roll it up, so it is left out rather than given another tag's
-      // kinds.
-      source->MoveNext();
-      continue;
-    }
-    RunTagStep(tag, rows.get(), [&] {
-      FindOrAddPeriodRow(*rows, tag_id, *shape.target_key);
-      const std::string field =
-          RollupSourceField(RollupKindOf(tag), SlotField(shape.last_value_slot));
-      if (!field.empty()) rows->SetField(column, source->Field(field));
-      if (IsSummarizedKind(TagKindOf(tag))) {
-        UpdateSummarized(run, *rows, shape.slot_count);
-      } else {
-        rows->Update();
-      }
-    });
+    groups.BeginRow();
+    RollUpRow(run, shape, column, *source, *rows);
+    groups.EndRow();
     source->MoveNext();
   }
+  groups.Finish();
   rows->Close();
   source->Close();
 }

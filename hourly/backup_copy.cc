@@ -20,7 +20,7 @@ void CopyCells(const db::Recordset& from, db::Recordset& to, const std::string& 
 }
 
 bool IsHourBeforeTag(db::Recordset& tag_cursor, int64_t tag_id) {
-  tag_cursor.FindFirst("TAG_ID = " + std::to_string(tag_id));
+  tag_cursor.FindFirst("TAG_ID", db::Value(tag_id));
   return !tag_cursor.NoMatch() && TagKindOf(tag_cursor) == kHourBeforeTag;
 }
 

@@ -141,8 +141,9 @@ TEST_F(StorageFaultTest, TheDataFolderOnAFullFileSystem) {
   if (!mount.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
   std::ofstream(Db("Velmori.mdb"), std::ios::binary) << master;
   std::ofstream(Db("LXData.mdb"), std::ios::binary) << data;
-  // Room for the shared-memory files and a few rows, not for the hour.
-  mount.FillUpTo(96 * 1024);
+  // Room for the shared-memory files and a little more, not for the hour:
+  // the run commits its rows in groups, each group's pages written once.
+  mount.FillUpTo(72 * 1024);
 
   EXPECT_EQ(Run("集計", "2024/01/05 11:05:00"), 1);
   const std::vector<std::string> lines = fault::LogLines(Log());

@@ -12,6 +12,7 @@
 #include "core/tag_step.h"
 #include "core/hour_pass/tag_kind_passes.h"
 #include "core/value_text.h"
+#include "core/write_groups.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
 
@@ -117,23 +118,28 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
   }
   db::Recordset& tag = *run.tag_cursor;
 
+  // Every row of the master counts towards its group's pause, collected or
+  // not; a group's counter memory is committed before its cells.
+  WriteGroups groups([&run](int tag_rows) { PauseBetweenRows(run, tag_rows); },
+                     memory ? run.master : nullptr, *run.data);
   tag.MoveFirst();
   run.raw_record_number = 1;
   while (!tag.Eof()) {
-    PauseBetweenRows(run);
+    groups.BeginRow();
     const int16_t kind = TagKindOf(tag);
-    if (!IsCollectedTag(kind, CollectionKindOf(tag))) {
-      tag.MoveNext();
-      continue;
+    if (IsCollectedTag(kind, CollectionKindOf(tag))) {
+      RunTagStep(tag, rows.get(), [&] {
+        AggregateCollectedTag(run, *rows, memory.get(), hooks, kind);
+      });
+      if (run.raw_record_number == INT16_MAX) {
+        throw Failure(err::kOverflow, ProgramName(), "Overflow: more than 32766 collected tags");
+      }
+      ++run.raw_record_number;
     }
-    RunTagStep(tag, rows.get(),
-               [&] { AggregateCollectedTag(run, *rows, memory.get(), hooks, kind); });
+    groups.EndRow();
     tag.MoveNext();
-    if (run.raw_record_number == INT16_MAX) {
-      throw Failure(err::kOverflow, ProgramName(), "Overflow: more than 32766 collected tags");
-    }
-    ++run.raw_record_number;
   }
+  groups.Finish();
 
   RunTagKindPasses(run, *rows, hooks.tag_kind_passes);
   if (memory) memory->Close();
