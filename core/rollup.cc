@@ -31,7 +31,7 @@ bool IsSummarizedKind(int16_t tag_kind) {
 
 // Carries the source row into its tag's target row.
 void RollUpRow(AggregationRun& run, const RollupShape& shape, const std::string& column,
-               const db::Recordset& source, db::Recordset& rows) {
+               const db::Recordset& source, db::Recordset& rows, const SummaryFields& summary) {
   db::Recordset& tag = *run.tag_cursor;
   const int64_t tag_id = source.Field("TAG_ID").AsInteger();
   tag.FindFirst("TAG_ID", db::Value(tag_id));
@@ -44,7 +44,7 @@ void RollUpRow(AggregationRun& run, const RollupShape& shape, const std::string&
         RollupSourceField(RollupKindOf(tag), SlotField(shape.last_value_slot));
     if (!field.empty()) rows.SetField(column, source.Field(field));
     if (IsSummarizedKind(TagKindOf(tag))) {
-      UpdateSummarized(run, rows, shape.slot_count);
+      UpdateSummarized(run, rows, summary);
     } else {
       rows.Update();
     }
@@ -60,6 +60,7 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
       std::string("SELECT * FROM ") + shape.source_table + " WHERE DATE = ?",
       RecordsetType::kSnapshot, {*shape.source_key});
   const std::string column = SlotField(shape.column);
+  const SummaryFields summary(*rows, *run.tag_cursor, shape.slot_count);
 
   WriteGroups groups([&run](int source_rows) { PauseBetweenRows(run, source_rows); }, nullptr,
                      run.Db(target));
@@ -67,7 +68,7 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {
     groups.BeginRow();
-    RollUpRow(run, shape, column, *source, *rows);
+    RollUpRow(run, shape, column, *source, *rows, summary);
     groups.EndRow();
     source->MoveNext();
   }

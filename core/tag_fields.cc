@@ -9,13 +9,14 @@ int16_t CodeOf(const db::Recordset& tag, const char* field) {
   return static_cast<int16_t>(v.AsInteger());
 }
 
-bool FlagOf(const db::Recordset& tag, const char* field) {
-  const db::Value v = tag.Field(field);
+bool FlagOf(const db::Recordset& tag, const char* field) { return FlagValue(tag.Field(field)); }
+
+}  // namespace
+
+bool FlagValue(const db::Value& v) {
   if (v.IsNull() || (v.IsText() && v.AsText().empty())) return false;
   return v.AsDouble() != 0;
 }
-
-}  // namespace
 
 int64_t TagIdOf(const db::Recordset& tag) { return tag.Field("TAG_ID").AsInteger(); }
 std::string TagNameOf(const db::Recordset& tag) { return tag.Field("TAG").AsText(); }

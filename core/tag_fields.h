@@ -21,6 +21,9 @@ int16_t RollupKindOf(const db::Recordset& tag);      // 種別
 std::string PatternOf(const db::Recordset& tag);     // 有効桁
 SummaryFlags SummaryFlagsOf(const db::Recordset& tag);
 
+// A summary flag's value: set when it is a number other than 0.
+bool FlagValue(const db::Value& v);
+
 // A tag with a record in the raw data file.
 bool IsCollectedTag(int16_t tag_kind, int16_t collection_kind);
 

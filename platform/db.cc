@@ -77,7 +77,10 @@ std::shared_ptr<Connection> Connect(const std::string& path, const std::string& 
                                     const char* source) {
   auto conn = std::make_shared<Connection>();
   conn->path = path;
-  int rc = sqlite3_open_v2(name.c_str(), &conn->db, flags, nullptr);
+  // One thread at a time uses a connection and what was opened on it (the
+  // layer's own state is not shared between threads either), so the engine
+  // need not lock the connection for every call.
+  int rc = sqlite3_open_v2(name.c_str(), &conn->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = conn->db != nullptr ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc);
     conn->Close();

@@ -46,7 +46,8 @@ void WritePreviousDayLastHour(AggregationRun& run, const std::string& text) {
 // The hour's cell of the collected tag on the tag cursor, its summaries,
 // and for a counter the memory with it: stored together or not at all.
 void AggregateCollectedTag(AggregationRun& run, db::Recordset& rows, db::Recordset* memory,
-                           const HourPassHooks& hooks, int16_t kind) {
+                           const HourPassHooks& hooks, const SummaryFields& summary,
+                           int16_t kind) {
   const db::Recordset& tag = *run.tag_cursor;
   const int16_t hour_slot = run.periods.hour_slot;
   FindOrAddPeriodRow(rows, TagIdOf(tag), run.periods.day_key);
@@ -92,7 +93,7 @@ void AggregateCollectedTag(AggregationRun& run, db::Recordset& rows, db::Records
   }
   try {
     if (summarize) {
-      UpdateSummarized(run, rows);
+      UpdateSummarized(run, rows, summary);
     } else {
       rows.Update();
     }
@@ -117,6 +118,7 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
     memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
   }
   db::Recordset& tag = *run.tag_cursor;
+  const SummaryFields summary(*rows, tag, run.slot_count);
 
   // Every row of the master counts towards its group's pause, collected or
   // not; a group's counter memory is committed before its cells.
@@ -129,7 +131,7 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
     const int16_t kind = TagKindOf(tag);
     if (IsCollectedTag(kind, CollectionKindOf(tag))) {
       RunTagStep(tag, rows.get(), [&] {
-        AggregateCollectedTag(run, *rows, memory.get(), hooks, kind);
+        AggregateCollectedTag(run, *rows, memory.get(), hooks, summary, kind);
       });
       if (run.raw_record_number == INT16_MAX) {
         throw Failure(err::kOverflow, ProgramName(), "Overflow: more than 32766 collected tags");
