@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/business_period.h"
+#include "core/raw_data.h"
 #include "platform/datetime.h"
 #include "platform/db.h"
 
@@ -47,6 +48,8 @@ struct AggregationRun : RunDatabaseHandles {
 
   // Record of the current collected tag in the day's raw data file.
   int16_t raw_record_number = 1;
+  // The day files, opened once for the run.
+  mutable RawDayFiles raw_files;
 
   BusinessPeriods periods;
   // Number of value cells a row summary covers: 24, the days of the

@@ -81,7 +81,7 @@ std::optional<double> ReadPrevCounterOrLog(std::string_view tag_name,
 void IntegratePulseFromRaw(const AggregationRun& run, db::Recordset& row, double current) {
   const db::Recordset& tag = *run.tag_cursor;
   const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
-                             run.interval_minutes};
+                             run.interval_minutes, &run.raw_files};
   const std::optional<double> read = ReadPrevCounterOrLog(ctx, TagNameOf(tag));
   if (!read) return;
   const double previous = *read;

@@ -1,10 +1,13 @@
 #include "core/raw_data.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "core/error_log.h"
@@ -45,10 +48,52 @@ class RawFile {
     return got;
   }
 
+  // The file's size now.
+  off_t Size() const {
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0) {
+      throw FileFailure(ProgramName(), "cannot read the raw data file", path_, errno);
+    }
+    return st.st_size;
+  }
+
  private:
   std::filesystem::path path_;
   Fd fd_;
 };
+
+}  // namespace
+
+struct RawDayFiles::Impl {
+  std::map<std::filesystem::path, RawFile> open;
+};
+
+RawDayFiles::RawDayFiles() : impl_(std::make_unique<Impl>()) {}
+RawDayFiles::~RawDayFiles() = default;
+
+// The file a read goes to: the run's open one (opened now when it is not
+// yet), or one of its own for this read.
+class RawFileFor {
+ public:
+  RawFileFor(const std::filesystem::path& file, RawDayFiles* files) {
+    if (files == nullptr) {
+      file_ = &own_.emplace(file);
+      return;
+    }
+    auto& open = files->impl_->open;
+    auto it = open.find(file);
+    if (it == open.end()) it = open.emplace(file, RawFile(file)).first;
+    file_ = &it->second;
+  }
+  const RawFile& operator*() const { return *file_; }
+  const RawFile* operator->() const { return file_; }
+
+ private:
+  std::optional<RawFile> own_;
+  const RawFile* file_ = nullptr;
+};
+
+namespace {
 
 constexpr std::string_view kBlank = " ";
 
@@ -69,8 +114,8 @@ std::filesystem::path PreviousDayFile(const RawReaderContext& ctx) {
 // The first of `indexes` whose value is not missing, tried in order; an
 // index is only touched when the ones before it were missing, so a
 // fallback that is never needed cannot fail.
-template <size_t K>
-double FirstPresent(const RawRecordView& record, const std::array<int, K>& indexes) {
+template <typename Record, size_t K>
+double FirstPresent(const Record& record, const std::array<int, K>& indexes) {
   for (int i : indexes) {
     const double v = record.Value(i);
     if (v != kMissingValue) return v;
@@ -78,11 +123,25 @@ double FirstPresent(const RawRecordView& record, const std::array<int, K>& index
   return kMissingValue;
 }
 
+void ForEachRecordOf(const RawFile& f, const std::function<bool(const RawRecordView&)>& visit) {
+  std::vector<char> block(kScanBlockRecords * kRawRecordSize);
+  off_t offset = 0;
+  for (;;) {
+    const size_t got = f.ReadAt(block.data(), block.size(), offset);
+    const size_t whole = got / kRawRecordSize;
+    for (size_t i = 0; i < whole; ++i) {
+      if (!visit(RawRecordView(block.data() + i * kRawRecordSize))) return;
+    }
+    if (got < block.size()) return;
+    offset += static_cast<off_t>(got);
+  }
+}
+
 // The first record of `file` whose name passes `matches`.
-std::optional<RawRecord> FindByName(const std::filesystem::path& file,
+std::optional<RawRecord> FindByName(const std::filesystem::path& file, RawDayFiles* files,
                                     const std::function<bool(std::string_view)>& matches) {
   std::optional<RawRecord> found;
-  ForEachRawRecord(file, [&](const RawRecordView& record) {
+  ForEachRecordOf(*RawFileFor(file, files), [&](const RawRecordView& record) {
     if (!matches(record.NameField())) return true;
     found.emplace(record);
     return false;
@@ -90,11 +149,21 @@ std::optional<RawRecord> FindByName(const std::filesystem::path& file,
   return found;
 }
 
+// The tag's record at `first` .. `last`, clamped to the minutes there are:
+// an index outside them fails when it is used, as with a whole record.
+std::optional<RawRecordPart> ReadOwnRecord(const std::filesystem::path& file,
+                                           const RawReaderContext& ctx, int first, int last) {
+  const int max = static_cast<int>(kRawValueCount) - 1;
+  first = std::clamp(first, 0, max);
+  last = std::clamp(last, first, max);
+  return ReadRawRecordPart(file, ctx.record_number, first, last, ctx.files);
+}
+
 // The count and statistic window: the record at the tag's number, today's
 // file or, at midnight, the previous day's; nothing when the record is
 // missing or belongs to another tag.
 struct Window {
-  std::optional<RawRecord> record;
+  std::optional<RawRecordPart> record;
   int start = 0;
 };
 
@@ -102,11 +171,56 @@ Window ReadWindow(const RawReaderContext& ctx, int16_t p, std::string_view tag_n
   Window w;
   const int n = ctx.interval_minutes;
   w.start = p != 0 ? p - n : 1440 - n;
-  w.record = ReadRawRecord(p != 0 ? TodayFile(ctx) : PreviousDayFile(ctx), ctx.record_number);
-  if (w.record && !RawNameMatchesFirstBlank(w.record->view().NameField(), RawNameKey(tag_name))) {
+  w.record = ReadOwnRecord(p != 0 ? TodayFile(ctx) : PreviousDayFile(ctx), ctx, w.start,
+                           w.start + n - 1);
+  if (w.record && !RawNameMatchesFirstBlank(w.record->NameField(), RawNameKey(tag_name))) {
     w.record.reset();
   }
   return w;
+}
+
+template <typename Record>
+double WindowCount(const Record& record, int first, int last) {
+  int count = 0;
+  for (int i = first; i <= last; ++i) {
+    const double v = record.Value(i);
+    if (v != kMissingValue && v != 0) ++count;
+  }
+  return count;
+}
+
+template <typename Record>
+double WindowStat(const Record& record, int first, int last, int mode) {
+  int count = 0;
+  double sum = 0;
+  double largest = 0;
+  double smallest = 0;
+  for (int i = first; i <= last; ++i) {
+    const double v = record.Value(i);
+    if (v == kMissingValue) continue;
+    if (count == 0 || v > largest) largest = v;
+    if (count == 0 || v < smallest) smallest = v;
+    sum += v;
+    ++count;
+  }
+  if (count == 0) return kMissingValue;
+  switch (mode) {
+    case kRawAverage:
+      return sum / count;
+    case kRawMaximum:
+      return largest;
+    case kRawMinimum:
+      return smallest;
+    case kRawSum:
+      return sum;
+    default:
+      return kMissingValue;
+  }
+}
+
+[[noreturn]] void MinuteOutOfRange(int index) {
+  throw Failure(err::kSubscriptOutOfRange, ProgramName(),
+                "raw data minute index out of range: " + std::to_string(index));
 }
 
 }  // namespace
@@ -119,10 +233,7 @@ std::filesystem::path RawDataFilePath(const std::filesystem::path& folder, DateT
 }
 
 double RawRecordView::Value(int index) const {
-  if (index < 0 || index >= static_cast<int>(kRawValueCount)) {
-    throw Failure(err::kSubscriptOutOfRange, ProgramName(),
-                  "raw data minute index out of range: " + std::to_string(index));
-  }
+  if (index < 0 || index >= static_cast<int>(kRawValueCount)) MinuteOutOfRange(index);
   double v;
   std::memcpy(&v, bytes_ + kRawNameSize + sizeof(double) * static_cast<size_t>(index), sizeof v);
   return v;
@@ -136,6 +247,38 @@ std::array<double, kRawValueCount> RawRecordView::Values() const {
 
 RawRecord::RawRecord(const RawRecordView& view) {
   std::memcpy(bytes_.data(), view.data(), kRawRecordSize);
+}
+
+double RawRecordPart::Value(int index) const {
+  if (index < 0 || index >= static_cast<int>(kRawValueCount)) MinuteOutOfRange(index);
+  if (index < first_ || index >= first_ + static_cast<int>(values_.size())) {
+    throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                  "raw data minute " + std::to_string(index) + " was not read");
+  }
+  return values_[index - first_];
+}
+
+std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file,
+                                               int record_number, int first, int last,
+                                               RawDayFiles* files) {
+  if (record_number < 1) {
+    throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                  "bad raw data record number " + std::to_string(record_number));
+  }
+  const RawFileFor f(file, files);
+  RawRecordPart part;
+  part.first_ = first;
+  part.values_.resize(static_cast<size_t>(last - first + 1));
+  const off_t start = static_cast<off_t>(record_number - 1) * static_cast<off_t>(kRawRecordSize);
+  const size_t value_bytes = sizeof(double) * part.values_.size();
+  if (f->ReadAt(part.name_.data(), kRawNameSize, start) < kRawNameSize) return std::nullopt;
+  if (f->ReadAt(reinterpret_cast<char*>(part.values_.data()), value_bytes,
+                start + static_cast<off_t>(kRawNameSize + sizeof(double) * first)) < value_bytes) {
+    return std::nullopt;
+  }
+  // Read after the parts, so a record cut meanwhile is not taken for whole.
+  if (f->Size() < start + static_cast<off_t>(kRawRecordSize)) return std::nullopt;
+  return part;
 }
 
 std::optional<RawRecord> ReadRawRecord(const std::filesystem::path& file, int record_number) {
@@ -152,18 +295,7 @@ std::optional<RawRecord> ReadRawRecord(const std::filesystem::path& file, int re
 
 void ForEachRawRecord(const std::filesystem::path& file,
                       const std::function<bool(const RawRecordView&)>& visit) {
-  const RawFile f(file);
-  std::vector<char> block(kScanBlockRecords * kRawRecordSize);
-  off_t offset = 0;
-  for (;;) {
-    const size_t got = f.ReadAt(block.data(), block.size(), offset);
-    const size_t whole = got / kRawRecordSize;
-    for (size_t i = 0; i < whole; ++i) {
-      if (!visit(RawRecordView(block.data() + i * kRawRecordSize))) return;
-    }
-    if (got < block.size()) return;
-    offset += static_cast<off_t>(got);
-  }
+  ForEachRecordOf(RawFile(file), visit);
 }
 
 size_t RawRecordCount(const std::filesystem::path& file) {
@@ -195,71 +327,47 @@ bool RawNameMatchesTrimmed(std::string_view name_field, std::string_view key) {
 }
 
 double RawWindowCount(const RawRecordView& record, int first, int last) {
-  int count = 0;
-  for (int i = first; i <= last; ++i) {
-    const double v = record.Value(i);
-    if (v != kMissingValue && v != 0) ++count;
-  }
-  return count;
+  return WindowCount(record, first, last);
 }
 
 double RawWindowStat(const RawRecordView& record, int first, int last, int mode) {
-  int count = 0;
-  double sum = 0;
-  double largest = 0;
-  double smallest = 0;
-  for (int i = first; i <= last; ++i) {
-    const double v = record.Value(i);
-    if (v == kMissingValue) continue;
-    if (count == 0 || v > largest) largest = v;
-    if (count == 0 || v < smallest) smallest = v;
-    sum += v;
-    ++count;
-  }
-  if (count == 0) return kMissingValue;
-  switch (mode) {
-    case kRawAverage:
-      return sum / count;
-    case kRawMaximum:
-      return largest;
-    case kRawMinimum:
-      return smallest;
-    case kRawSum:
-      return sum;
-    default:
-      return kMissingValue;
-  }
+  return WindowStat(record, first, last, mode);
+}
+
+double RawWindowCount(const RawRecordPart& record, int first, int last) {
+  return WindowCount(record, first, last);
+}
+
+double RawWindowStat(const RawRecordPart& record, int first, int last, int mode) {
+  return WindowStat(record, first, last, mode);
 }
 
 double RawDataGetCount(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
   const Window w = ReadWindow(ctx, p, tag_name);
   if (!w.record) return kMissingValue;
-  return RawWindowCount(w.record->view(), w.start, w.start + ctx.interval_minutes - 1);
+  return RawWindowCount(*w.record, w.start, w.start + ctx.interval_minutes - 1);
 }
 
 double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
                       int mode) {
   const Window w = ReadWindow(ctx, p, tag_name);
   if (!w.record) return kMissingValue;
-  return RawWindowStat(w.record->view(), w.start, w.start + ctx.interval_minutes - 1, mode);
+  return RawWindowStat(*w.record, w.start, w.start + ctx.interval_minutes - 1, mode);
 }
 
 double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
   const std::string key = RawNameKey(tag_name);
   {
-    const std::optional<RawRecord> today = ReadRawRecord(TodayFile(ctx), ctx.record_number);
-    if (!today || !RawNameMatchesFirstBlank(today->view().NameField(), key)) {
-      return kMissingValue;
-    }
-    const RawRecordView record = today->view();
-    const double v = record.Value(p);
+    const std::optional<RawRecordPart> today = ReadOwnRecord(TodayFile(ctx), ctx, p - 3, p);
+    if (!today || !RawNameMatchesFirstBlank(today->NameField(), key)) return kMissingValue;
+    const double v = today->Value(p);
     if (v != kMissingValue) return v;
-    if (p != 0) return FirstPresent(record, std::array{p - 1, p - 2, p - 3});
+    if (p != 0) return FirstPresent(*today, std::array{p - 1, p - 2, p - 3});
   }
   // Midnight: the record numbers of yesterday's file may differ, so the
   // tag is looked for by name.
-  const std::optional<RawRecord> found = FindByName(
-      PreviousDayFile(ctx), [&key](std::string_view field) {
+  const std::optional<RawRecord> found =
+      FindByName(PreviousDayFile(ctx), ctx.files, [&key](std::string_view field) {
         return RawNameMatchesFirstBlank(field, key);
       });
   if (!found) return kMissingValue;
@@ -271,14 +379,13 @@ double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p,
   const std::string key = RawNameKey(tag_name);
   const int n = ctx.interval_minutes;
   {
-    const std::optional<RawRecord> today = ReadRawRecord(TodayFile(ctx), ctx.record_number);
-    if (!today || !RawNameMatchesTrimmed(today->view().NameField(), key)) return kMissingValue;
-    if (p != 0) {
-      return FirstPresent(today->view(), std::array{p - n, p - n + 1, p - n + 2, p - n + 3});
-    }
+    const std::optional<RawRecordPart> today =
+        ReadOwnRecord(TodayFile(ctx), ctx, p - n, p - n + 3);
+    if (!today || !RawNameMatchesTrimmed(today->NameField(), key)) return kMissingValue;
+    if (p != 0) return FirstPresent(*today, std::array{p - n, p - n + 1, p - n + 2, p - n + 3});
   }
-  const std::optional<RawRecord> found = FindByName(
-      PreviousDayFile(ctx), [&key](std::string_view field) {
+  const std::optional<RawRecord> found =
+      FindByName(PreviousDayFile(ctx), ctx.files, [&key](std::string_view field) {
         return RawNameMatchesTrimmed(field, key);
       });
   if (!found) return kMissingValue;

@@ -10,9 +10,11 @@
 // value i being the reading of minute i of the day (index 1440 belongs to
 // no minute). A minute without a reading holds kMissingValue.
 //
-// The engine writes the file while the readers run, so every reader opens
-// the file read-only, reads what it needs and closes it again; nothing is
-// cached from one call to the next. Only whole records count: a file cut
+// The engine writes the file while the readers run, so every reader reads
+// only what it needs (the name field and the minutes of its window) as the
+// file holds it at that moment; nothing read is kept from one call to the
+// next. A run keeps its files open (RawDayFiles); without them each reader
+// opens and closes the file itself. Only whole records count: a file cut
 // in the middle of a record has as many records as it has whole ones.
 
 #include <array>
@@ -21,9 +23,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/tag_codes.h"
 #include "platform/datetime.h"
@@ -74,6 +78,51 @@ class RawRecord {
   std::array<char, kRawRecordSize> bytes_{};
 };
 
+class RawDayFiles;
+
+// The name field and the values `first` .. `last` of one record: what a
+// reader of a window of minutes needs of it.
+class RawRecordPart {
+ public:
+  std::string_view NameField() const { return std::string_view(name_.data(), kRawNameSize); }
+  // Value `index`, as RawRecordView::Value; an index between 0 and 1440
+  // that was not read is a Failure (err::kInvalidProcedureCall).
+  double Value(int index) const;
+
+ private:
+  friend std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path&, int, int,
+                                                        int, RawDayFiles*);
+  std::array<char, kRawNameSize> name_{};
+  int first_ = 0;
+  std::vector<double> values_;
+};
+
+// Day files kept open through a run: each is opened at its first read and
+// closed with this object, so a run opens a file once, not once per tag.
+// Every read still sees what the file holds at that moment (a file put in
+// place of it meanwhile is not seen). A file that cannot be opened is
+// tried again at the next read.
+class RawDayFiles {
+ public:
+  RawDayFiles();
+  ~RawDayFiles();
+  RawDayFiles(const RawDayFiles&) = delete;
+  RawDayFiles& operator=(const RawDayFiles&) = delete;
+
+ private:
+  friend class RawFileFor;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Record `record_number` (from 1) of `file`, its name field and values
+// `first` .. `last` (0 <= first <= last <= 1440), or nothing when the file
+// holds fewer whole records. `files`: the run's open files, or null to open
+// and close the file for this read. Failures as for ReadRawRecord.
+std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file,
+                                               int record_number, int first, int last,
+                                               RawDayFiles* files = nullptr);
+
 // Record `record_number` (from 1) of `file`, or nothing when the file holds
 // fewer whole records. Failures: the file does not exist
 // (err::kFileNotFound), cannot be opened or read (err::kPermissionDenied,
@@ -107,6 +156,8 @@ struct RawReaderContext {
   DateTime slot_end;
   int16_t record_number = 1;  // the tag's record in today's file
   int interval_minutes = 60;  // N: 60, 30 or 5
+  // The run's open day files; null: each read opens its file.
+  RawDayFiles* files = nullptr;
 };
 
 // The readers. p is the minute of the day at which the interval ends; p = 0
@@ -143,6 +194,8 @@ double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p,
 // reader of a window of minutes comes down to these two.
 double RawWindowCount(const RawRecordView& record, int first, int last);
 double RawWindowStat(const RawRecordView& record, int first, int last, int mode);
+double RawWindowCount(const RawRecordPart& record, int first, int last);
+double RawWindowStat(const RawRecordPart& record, int first, int last, int mode);
 
 struct RawValue {
   bool missing = true;

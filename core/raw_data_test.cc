@@ -297,6 +297,36 @@ TEST_F(RawDataTest, RecordOfAnotherTagOrPastTheEndIsMissing) {
   EXPECT_TRUE(LogLines().empty());
 }
 
+// A run keeps its day files open; each read still takes what the file
+// holds at that moment.
+TEST_F(RawDataTest, FilesKeptOpenForARunAreReadAsTheyAreNow) {
+  RawDayFiles files;
+  RawReaderContext ctx = Ctx(11, 0, 60, 2);
+  ctx.files = &files;
+  ExpectFailure(err::kFileNotFound, [&] { RawDataGetStat(ctx, 660, "TAG1", kRawSum); });
+  WriteDay(Today(), {Ramp("TAG0", 0), Ramp("TAG1", 0), Ramp("TAG2", 0)});
+  const double sum = RawDataGetStat(ctx, 660, "TAG1", kRawSum);  // tried again
+  EXPECT_EQ(sum, RawDataGetStat(Ctx(11, 0, 60, 2), 660, "TAG1", kRawSum));
+
+  const auto file = RawDataFilePath(install_.folder(), Today());
+  WriteRawValue(file, 2, 600, kMissingValue);
+  EXPECT_EQ(RawDataGetStat(ctx, 660, "TAG1", kRawSum), sum - RampValue(0, 600));
+  // Cut within the second record's later minutes: its hour is read, but
+  // the record is no longer whole.
+  std::filesystem::resize_file(file, kRawRecordSize + kRawRecordSize * 3 / 4);
+  EXPECT_EQ(RawDataGetStat(ctx, 660, "TAG1", kRawSum), kMissingValue);
+  EXPECT_EQ(RawDataGetInstant(ctx, 660, "TAG1"), kMissingValue);
+  ctx.record_number = 1;
+  EXPECT_EQ(RawDataGetInstant(ctx, 660, "TAG0"), RampValue(0, 660));
+
+  const std::optional<RawRecordPart> part = ReadRawRecordPart(file, 1, 600, 659, &files);
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->NameField().substr(0, 5), "TAG0 ");
+  EXPECT_EQ(part->Value(659), RampValue(0, 659));
+  ExpectFailure(err::kInvalidProcedureCall, [&] { part->Value(660); }, {"660"});
+  ExpectFailure(err::kSubscriptOutOfRange, [&] { part->Value(1441); });
+}
+
 TEST_F(RawDataTest, ReaderFailures) {
   WriteDay(Today(), {Ramp("TAG1", 0), RawRecordContent(std::string(300, 'L'))});
   const int not_found = err::kFileNotFound;

@@ -7,7 +7,8 @@
 namespace velmori {
 
 RawReaderContext IntervalRun::ReaderContext() const {
-  return RawReaderContext{ProgramFolder(), slot.end, raw_record_number, build->minutes};
+  return RawReaderContext{ProgramFolder(), slot.end, raw_record_number, build->minutes,
+                          &raw_files};
 }
 
 std::unique_ptr<db::Recordset> OpenIntervalRows(db::Database& db, std::string_view table,

@@ -25,6 +25,8 @@ struct IntervalRun : RunDatabaseHandles {
   int16_t raw_record_number = 1;
   // The row date of the hour-before tags, once the walk met one.
   std::optional<DateTime> hour_before_row_date;
+  // The day files, opened once for the run.
+  mutable RawDayFiles raw_files;
 
   // What the raw readers need for the current tag.
   RawReaderContext ReaderContext() const;

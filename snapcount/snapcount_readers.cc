@@ -39,7 +39,7 @@ DateTime ClockWithinHour(const RawReaderContext& ctx) {
 // The window's record and its minutes; no record when it is missing or
 // belongs to another tag.
 struct UpToNowWindow {
-  std::optional<RawRecord> record;
+  std::optional<RawRecordPart> record;
   int first = 0;
   int last = 0;
 };
@@ -50,8 +50,8 @@ UpToNowWindow ReadUpToNowWindow(const RawReaderContext& ctx, int16_t p,
   UpToNowWindow w;
   w.first = start.minute;
   w.last = start.minute + ToCivil(ClockWithinHour(ctx)).minute;
-  w.record = ReadRawRecord(start.file, ctx.record_number);
-  if (w.record && !RawNameMatchesFirstBlank(w.record->view().NameField(), RawNameKey(tag_name))) {
+  w.record = ReadRawRecordPart(start.file, ctx.record_number, w.first, w.last, ctx.files);
+  if (w.record && !RawNameMatchesFirstBlank(w.record->NameField(), RawNameKey(tag_name))) {
     w.record.reset();
   }
   return w;
@@ -60,20 +60,21 @@ UpToNowWindow ReadUpToNowWindow(const RawReaderContext& ctx, int16_t p,
 }  // namespace
 
 RawReaderContext HourReaderContext(const AggregationRun& run) {
-  return RawReaderContext{ProgramFolder(), run.slot_end, run.raw_record_number, kHourMinutes};
+  return RawReaderContext{ProgramFolder(), run.slot_end, run.raw_record_number, kHourMinutes,
+                          &run.raw_files};
 }
 
 double RawDataGetCountUpToNow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
   const UpToNowWindow w = ReadUpToNowWindow(ctx, p, tag_name);
   if (!w.record) return kMissingValue;
-  return RawWindowCount(w.record->view(), w.first, w.last);
+  return RawWindowCount(*w.record, w.first, w.last);
 }
 
 double RawDataGetStatUpToNow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
                              int mode) {
   const UpToNowWindow w = ReadUpToNowWindow(ctx, p, tag_name);
   if (!w.record) return kMissingValue;
-  return RawWindowStat(w.record->view(), w.first, w.last, mode);
+  return RawWindowStat(*w.record, w.first, w.last, mode);
 }
 
 double RawDataGetPrevCounterOfHour(const RawReaderContext& ctx, std::string_view tag_name) {
@@ -87,8 +88,9 @@ double RawDataGetPrevCounterOfHour(const RawReaderContext& ctx, std::string_view
   // file, which is tomorrow's. Here both of its files are the clock's day.
   const std::filesystem::path file = HourStartOf(ctx, p).file;
   const std::string key = RawNameKey(tag_name);
-  const std::optional<RawRecord> own = ReadRawRecord(file, ctx.record_number);
-  if (!own || !RawNameMatchesTrimmed(own->view().NameField(), key)) return kMissingValue;
+  const std::optional<RawRecordPart> own =
+      ReadRawRecordPart(file, ctx.record_number, 0, 0, ctx.files);
+  if (!own || !RawNameMatchesTrimmed(own->NameField(), key)) return kMissingValue;
   std::optional<RawRecord> found;
   ForEachRawRecord(file, [&](const RawRecordView& record) {
     if (!RawNameMatchesTrimmed(record.NameField(), key)) return true;

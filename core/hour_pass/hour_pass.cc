@@ -57,7 +57,7 @@ void AggregateCollectedTag(AggregationRun& run, db::Recordset& rows, db::Records
     hour = hooks.read_value(run, kind, CollectionKindOf(tag), TagNameOf(tag));
   } else {
     const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
-                               run.interval_minutes};
+                               run.interval_minutes, &run.raw_files};
     hour = RawDataGetValue(ctx, kind, CollectionKindOf(tag), TagNameOf(tag),
                            run.raw_failure_message);
   }
