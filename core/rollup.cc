@@ -29,22 +29,30 @@ bool IsSummarizedKind(int16_t tag_kind) {
          tag_kind == kRunTimeTag || tag_kind == kExcelResultTag || tag_kind == kHourBeforeTag;
 }
 
+// The fields a roll-up reads and writes by number.
+struct RollupFields {
+  TagColumns tag;
+  int source_tag_id;
+  int target;  // the column written
+  SummaryFields summary;
+};
+
 // Carries the source row into its tag's target row.
-void RollUpRow(AggregationRun& run, const RollupShape& shape, const std::string& column,
-               const db::Recordset& source, db::Recordset& rows, const SummaryFields& summary) {
+void RollUpRow(AggregationRun& run, const RollupShape& shape, const RollupFields& fields,
+               const db::Recordset& source, db::Recordset& rows) {
   db::Recordset& tag = *run.tag_cursor;
-  const int64_t tag_id = source.Field("TAG_ID").AsInteger();
-  tag.FindFirst("TAG_ID", db::Value(tag_id));
+  const int64_t tag_id = source.Field(fields.source_tag_id).AsInteger();
+  tag.FindFirst(fields.tag.IdField(), db::Value(tag_id));
   // The tag was deleted after its row was written: nothing tells how to
   // roll it up, so it is left out rather than given another tag's kinds.
   if (tag.NoMatch()) return;
   RunTagStep(tag, &rows, [&] {
     FindOrAddPeriodRow(rows, tag_id, *shape.target_key);
     const std::string field =
-        RollupSourceField(RollupKindOf(tag), SlotField(shape.last_value_slot));
-    if (!field.empty()) rows.SetField(column, source.Field(field));
-    if (IsSummarizedKind(TagKindOf(tag))) {
-      UpdateSummarized(run, rows, summary);
+        RollupSourceField(fields.tag.Rollup(tag), SlotField(shape.last_value_slot));
+    if (!field.empty()) rows.SetField(fields.target, source.Field(field));
+    if (IsSummarizedKind(fields.tag.Kind(tag))) {
+      UpdateSummarized(run, rows, fields.summary);
     } else {
       rows.Update();
     }
@@ -59,8 +67,9 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
   auto source = run.data->OpenRecordset(
       std::string("SELECT * FROM ") + shape.source_table + " WHERE DATE = ?",
       RecordsetType::kSnapshot, {*shape.source_key});
-  const std::string column = SlotField(shape.column);
-  const SummaryFields summary(*rows, *run.tag_cursor, shape.slot_count);
+  const RollupFields fields{TagColumns(*run.tag_cursor), source->FieldIndex("TAG_ID"),
+                            rows->FieldIndex(SlotField(shape.column)),
+                            SummaryFields(*rows, *run.tag_cursor, shape.slot_count)};
 
   WriteGroups groups([&run](int source_rows) { PauseBetweenRows(run, source_rows); }, nullptr,
                      run.Db(target));
@@ -68,7 +77,7 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {
     groups.BeginRow();
-    RollUpRow(run, shape, column, *source, *rows, summary);
+    RollUpRow(run, shape, fields, *source, *rows);
     groups.EndRow();
     source->MoveNext();
   }

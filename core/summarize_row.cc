@@ -33,7 +33,7 @@ void SummarizeRow(const AggregationRun& run, db::Recordset& row, const SummaryFi
   std::vector<std::optional<std::string>> cells;
   cells.reserve(fields.cells.size());
   for (int field : fields.cells) {
-    const db::Value v = row.Field(field);
+    const db::Value& v = row.Field(field);
     if (v.IsNull()) {
       cells.emplace_back(std::nullopt);
     } else {

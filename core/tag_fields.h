@@ -24,6 +24,23 @@ SummaryFlags SummaryFlagsOf(const db::Recordset& tag);
 // A summary flag's value: set when it is a number other than 0.
 bool FlagValue(const db::Value& v);
 
+// The same fields found by number in one set of the tag master's rows, for
+// a pass that reads them for every tag: each name is looked up once.
+class TagColumns {
+ public:
+  explicit TagColumns(const db::Recordset& tags);
+
+  int64_t Id(const db::Recordset& tag) const;
+  std::string Name(const db::Recordset& tag) const;
+  int16_t Kind(const db::Recordset& tag) const;
+  int16_t Collection(const db::Recordset& tag) const;
+  int16_t Rollup(const db::Recordset& tag) const;
+  int IdField() const { return id_; }  // for FindFirst
+
+ private:
+  int id_, name_, kind_, collection_, rollup_;
+};
+
 // A tag with a record in the raw data file.
 bool IsCollectedTag(int16_t tag_kind, int16_t collection_kind);
 

@@ -10,9 +10,10 @@ namespace velmori {
 void RunTagKindPass(AggregationRun& run, db::Recordset& rows, int16_t kind,
                     const TagValueRoutine& value_routine) {
   db::Recordset& tag = *run.tag_cursor;
+  const TagColumns columns(tag);
   tag.MoveFirst();
   while (!tag.Eof()) {
-    if (TagKindOf(tag) == kind) {
+    if (columns.Kind(tag) == kind) {
       StopIfAsked();
       RunTagStep(tag, &rows, [&] {
         const bool is_new = !FindPeriodRow(rows, TagIdOf(tag));

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -59,6 +60,8 @@ class Value {
   // significant digits); date-times in the general date form
   // "yyyy/mm/dd h:nn:ss", the date alone at midnight.
   std::string AsText() const;
+  // The text of a text value (IsText) where it lies, without a copy.
+  std::string_view TextView() const { return std::get<std::string>(v_); }
 
   friend bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
 
@@ -126,9 +129,10 @@ class Recordset {
   std::string FieldName(int index) const;
   // The number of a field (from 0, in the set's order), so that a loop over
   // many rows names it once; unknown names fail with 3265. Field and
-  // SetField take it as they take the name.
+  // SetField take it as they take the name; Field by number gives the
+  // value in place, good until the set is next changed or moved.
   int FieldIndex(const std::string& name) const;
-  Value Field(int index) const;
+  const Value& Field(int index) const;
   void SetField(int index, Value v);
 
   // At most one row is pending at a time. Edit starts from the row as the

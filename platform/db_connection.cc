@@ -243,7 +243,11 @@ PreparedStatement::~PreparedStatement() { sqlite3_finalize(stmt_); }
 
 void PreparedStatement::Bind(int index, const Value& v) {
   conn_->Handle(source_);
-  const int rc = BindValue(stmt_, index, v);
+  // A text is bound where it lies: the caller keeps the value until Run,
+  // and Run takes the bindings away again.
+  const int rc = v.IsText() ? sqlite3_bind_text64(stmt_, index, v.TextView().data(),
+                                                  v.TextView().size(), SQLITE_STATIC, SQLITE_UTF8)
+                            : BindValue(stmt_, index, v);
   if (rc != SQLITE_OK) throw Error(rc);
 }
 
@@ -252,12 +256,10 @@ void PreparedStatement::Run() {
   int rc;
   while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
   }
-  if (rc != SQLITE_DONE) {
-    const Failure failure = Error(rc);
-    sqlite3_reset(stmt_);
-    throw failure;
-  }
+  const Failure failure = rc == SQLITE_DONE ? Failure(0, "", "") : Error(rc);
   sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  if (rc != SQLITE_DONE) throw failure;
 }
 
 Failure PreparedStatement::Error(int rc) const {
@@ -293,10 +295,10 @@ Value ReadColumn(sqlite3_stmt* stmt, int column, Affinity affinity) {
       return Value();
     default: {
       const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      std::string text(p == nullptr ? "" : p, sqlite3_column_bytes(stmt, column));
+      std::string_view text(p == nullptr ? "" : p, sqlite3_column_bytes(stmt, column));
       DateTime t;
-      if (affinity == Affinity::kDateTime && ParseDateTime(text, &t)) return Value(t);
-      return Value(std::move(text));
+      if (affinity == Affinity::kDateTime && ParseDateTime(std::string(text), &t)) return Value(t);
+      return Value(std::string(text));
     }
   }
 }

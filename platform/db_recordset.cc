@@ -748,7 +748,7 @@ Value Recordset::Field(const std::string& name) const {
   return Field(impl_->Column(name));
 }
 
-Value Recordset::Field(int index) const {
+const Value& Recordset::Field(int index) const {
   const Impl& m = *impl_;
   m.CheckOpen();
   m.RequireField(index);

@@ -276,6 +276,10 @@ struct Section {
   bool grouping = false;
   int decimals = 0;
   int integer_places = 0;
+  // Digits and a point only ("0.0", "#0.00", "0"): the number's digits as
+  // they are, the integer part padded to `required` digits.
+  bool plain = false;
+  int required = 0;
 };
 
 Section CompileSection(std::string_view text) {
@@ -353,6 +357,12 @@ Section CompileSection(std::string_view text) {
     // ".00" still shows the integer digits, just before the point.
     sec.integer.push_back({Kind::kHash, {}});
   }
+  sec.plain = !sec.has_exponent && sec.percents == 0 && sec.scalings == 0 && !sec.grouping;
+  for (const Token& t : sec.integer) {
+    sec.plain = sec.plain && IsPlaceholder(t);
+    if (sec.required > 0 || t.kind == Kind::kZero) ++sec.required;
+  }
+  for (const Token& t : sec.fraction) sec.plain = sec.plain && t.kind == Kind::kZero;
   return sec;
 }
 
@@ -380,6 +390,17 @@ std::string FormatSection(double v, const Section& sec) {
     RoundDecimal(&d, sec.decimals);
   }
 
+  if (sec.plain) {
+    // What RenderInteger and RenderFraction make of such a section, without
+    // walking its tokens.
+    std::string out = IntegerDigits(d);
+    if (static_cast<int>(out.size()) < sec.required) out.insert(0, sec.required - out.size(), '0');
+    if (sec.has_point) {
+      out += '.';
+      out += FractionDigits(d, sec.decimals);
+    }
+    return out;
+  }
   std::string out = RenderInteger(sec.integer, IntegerDigits(d), sec.grouping);
   if (sec.has_point) out += '.' + RenderFraction(sec.fraction, FractionDigits(d, sec.decimals));
   if (sec.has_exponent) out += RenderExponent(sec.exponent_letter, sec.exponent_part, exponent);

@@ -46,20 +46,19 @@ void WritePreviousDayLastHour(AggregationRun& run, const std::string& text) {
 // The hour's cell of the collected tag on the tag cursor, its summaries,
 // and for a counter the memory with it: stored together or not at all.
 void AggregateCollectedTag(AggregationRun& run, db::Recordset& rows, db::Recordset* memory,
-                           const HourPassHooks& hooks, const SummaryFields& summary,
-                           int16_t kind) {
+                           const HourPassHooks& hooks, const TagColumns& columns,
+                           const SummaryFields& summary, int16_t kind, int16_t collection) {
   const db::Recordset& tag = *run.tag_cursor;
   const int16_t hour_slot = run.periods.hour_slot;
-  FindOrAddPeriodRow(rows, TagIdOf(tag), run.periods.day_key);
+  FindOrAddPeriodRow(rows, columns.Id(tag), run.periods.day_key);
 
   RawValue hour;
   if (hooks.read_value) {
-    hour = hooks.read_value(run, kind, CollectionKindOf(tag), TagNameOf(tag));
+    hour = hooks.read_value(run, kind, collection, columns.Name(tag));
   } else {
     const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
                                run.interval_minutes, &run.raw_files};
-    hour = RawDataGetValue(ctx, kind, CollectionKindOf(tag), TagNameOf(tag),
-                           run.raw_failure_message);
+    hour = RawDataGetValue(ctx, kind, collection, columns.Name(tag), run.raw_failure_message);
   }
   CounterMemoryWrite memory_write;
   bool summarize = false;
@@ -118,6 +117,7 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
     memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
   }
   db::Recordset& tag = *run.tag_cursor;
+  const TagColumns columns(tag);
   const SummaryFields summary(*rows, tag, run.slot_count);
 
   // Every row of the master counts towards its group's pause, collected or
@@ -128,10 +128,12 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
   run.raw_record_number = 1;
   while (!tag.Eof()) {
     groups.BeginRow();
-    const int16_t kind = TagKindOf(tag);
-    if (IsCollectedTag(kind, CollectionKindOf(tag))) {
+    const int16_t kind = columns.Kind(tag);
+    const int16_t collection = columns.Collection(tag);
+    if (IsCollectedTag(kind, collection)) {
       RunTagStep(tag, rows.get(), [&] {
-        AggregateCollectedTag(run, *rows, memory.get(), hooks, summary, kind);
+        AggregateCollectedTag(run, *rows, memory.get(), hooks, columns, summary, kind,
+                              collection);
       });
       if (run.raw_record_number == INT16_MAX) {
         throw Failure(err::kOverflow, ProgramName(), "Overflow: more than 32766 collected tags");
