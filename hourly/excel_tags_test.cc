@@ -317,7 +317,7 @@ TEST_F(ExcelTagsTest, CurrentPointOptionsWriteTextsAndMarkTheirLines) {
   EXPECT_NE(log.find("worksub/Format.xls"), std::string::npos) << log;
 }
 
-TEST_F(ExcelTagsTest, TheBuiltProgramLeavesNoOfficeBehind) {
+TEST_F(ExcelTagsTest, TheBuiltProgramLeavesNoOfficeBehindButItsProfile) {
   MakeLinkWorkbook();
   AddLinkTag({.name = "A_flow"}, "Flow_in", 1);
   AddLinkTag({.name = "B_heat"}, "Heat_in", 1);
@@ -326,21 +326,22 @@ TEST_F(ExcelTagsTest, TheBuiltProgramLeavesNoOfficeBehind) {
   fs::copy_file(VELMORI_BIN_DIR "/集計", plant.Path("集計"));
   plant.CloseDatabases();
 
-  const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY VELMORI_NOW='2024/01/05 11:30:00' '" +
-      plant.Path("集計").string() + "' 2024/01/05 11:00:00";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(OfficesLeft(), 0);
+  // Two runs one after the other: the second's office starts on the
+  // profile the first one left, which is kept beneath the run folder.
+  for (int run = 0; run < 2; ++run) {
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY VELMORI_NOW='2024/01/05 11:30:00' '" +
+        plant.Path("集計").string() + "' 2024/01/05 11:00:00";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(OfficesLeft(), 0);
+    EXPECT_TRUE(fs::is_directory(plant.Path("run/office-集計-1/user")));
+    EXPECT_FALSE(fs::exists(plant.Path("run/office-集計-2")));
+  }
 
   plant.ReopenDatabases();
   EXPECT_EQ(plant.Cell("D_DDAT", r1, "2024/1/5", "DATA_11"), "21.5");
-  // Its office's profile went with it.
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(plant.Path("run"), ec)) {
-    EXPECT_NE(entry.path().filename().string().rfind("office-", 0), 0u) << entry.path();
-  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,10 +48,16 @@ constexpr auto kStartTimeout = std::chrono::seconds(120);
 constexpr auto kEndTimeout = std::chrono::seconds(60);
 constexpr int kPollMs = 200;
 constexpr const char* kProfilePrefix = "office-";
+// Profiles of one program's name that can be in use at once, one per
+// running copy; beyond that a start fails.
+constexpr int kMaxProfiles = 16;
 
 struct State {
   pid_t pid = -1;  // the office's starter, leader of its process group
+  // This program's profile, kept from one start to the next and from run
+  // to run; the lock on its lock file is held as long as the process lives.
   std::filesystem::path profile;
+  int profile_lock = -1;
   Reference<css::uno::XComponentContext> context;
   Reference<css::frame::XDesktop2> desktop;
   uint64_t generation = 0;
@@ -124,24 +131,53 @@ void KillOfficesOf(const std::string& profile_url) {
   }
 }
 
-// Profiles (and offices) left by programs of this installation that died
-// without ending their office.
-void RemoveStaleProfiles(const std::filesystem::path& folder) {
+// The running program's file name, which names its profiles.
+std::string ProgramFileName() {
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(kProfilePrefix, 0) != 0) continue;
-    const long pid =
-        std::strtol(name.c_str() + std::char_traits<char>::length(kProfilePrefix), nullptr, 10);
-    if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
-    try {
-      KillOfficesOf(ToUtf8(FileUrl(entry.path().string())));
-    } catch (const Failure&) {
-      // A path the office cannot take was never given to one.
+  const std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+  return ec || name.empty() ? "program" : name;
+}
+
+// Takes a profile of this program beneath the run folder that no other
+// running program holds: the first of office-<program>-1, -2, ... whose lock
+// file can be locked. A profile is made once and kept: an office that
+// starts on a new one sets it up and starts itself again, seconds a run
+// with spreadsheet tags would pay every time.
+void TakeProfile(State& s) {
+  const std::filesystem::path run = RunFolder();
+  if (s.profile_lock >= 0 && s.profile.parent_path() == run) return;
+  if (s.profile_lock >= 0) close(s.profile_lock);  // a test's earlier folder
+  s.profile_lock = -1;
+  const std::string base = kProfilePrefix + ProgramFileName() + "-";
+  for (int n = 1; n <= kMaxProfiles; ++n) {
+    const std::filesystem::path profile = run / (base + std::to_string(n));
+    const std::string lock = profile.string() + ".lock";
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                    "Cannot start the office: '" + lock + "' cannot be opened: " +
+                        std::system_category().message(errno) + ".");
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(entry.path(), ignored);
+    int rc;
+    do {
+      rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+      s.profile = profile;
+      s.profile_lock = fd;
+      return;
+    }
+    const int error = errno;
+    close(fd);
+    if (error != EWOULDBLOCK) {
+      throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                    "Cannot start the office: '" + lock + "' cannot be locked: " +
+                        std::system_category().message(error) + ".");
+    }
   }
+  throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                "Cannot start the office: all " + std::to_string(kMaxProfiles) + " profiles " +
+                    base + "* beneath " + run.string() + " are in use.");
 }
 
 // Starts the office in a process group of its own, with nothing of ours
@@ -205,22 +241,15 @@ void TurnOffLockFiles(const Reference<css::uno::XComponentContext>& context) {
   Reference<css::util::XChangesBatch>(misc, UNO_QUERY_THROW)->commitChanges();
 }
 
-void Start(State& s) {
-  // A write to an office that has just died must come back as a failure
-  // of that call, not end the program by SIGPIPE.
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    signal(SIGPIPE, SIG_IGN);
-  }
-  const std::filesystem::path run = RunFolder();
-  RemoveStaleProfiles(run);
-  s.profile = run / (kProfilePrefix + std::to_string(getpid()));
-  std::error_code ignored;
-  std::filesystem::remove_all(s.profile, ignored);
-
+// Starts the office on the profile taken and connects to it; on a failure
+// nothing of it is left running.
+void StartOn(State& s) {
   const std::string pipe =
       "velmori_office_" + std::to_string(getpid()) + "_" + std::to_string(s.starts + 1);
   const std::string profile_url = ToUtf8(FileUrl(s.profile.string()));
+  // An office left running on this profile by a program of ours that was
+  // killed: only one office may use a profile.
+  KillOfficesOf(profile_url);
   s.pid =
       Launch({VELMORI_OFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--nologo",
               "--nodefault", "--norestore", "--nolockcheck", "-env:UserInstallation=" + profile_url,
@@ -260,6 +289,27 @@ void Start(State& s) {
     ShutDown();
     throw;
   }
+}
+
+void Start(State& s) {
+  // A write to an office that has just died must come back as a failure
+  // of that call, not end the program by SIGPIPE.
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    signal(SIGPIPE, SIG_IGN);
+  }
+  TakeProfile(s);
+  std::error_code ec;
+  const bool kept = std::filesystem::exists(s.profile, ec);
+  try {
+    StartOn(s);
+  } catch (const Failure&) {
+    // A profile that a killed office left damaged keeps the next one from
+    // coming up: it is made anew, once.
+    if (!kept) throw;
+    std::filesystem::remove_all(s.profile, ec);
+    StartOn(s);
+  }
   if (!s.exit_hook) {
     // Registered after the UNO runtime has set up its own statics, so it
     // runs before they are torn down.
@@ -292,6 +342,7 @@ Reference<css::frame::XDesktop2> Desktop() {
 }
 
 uint64_t Generation() { return TheState().generation; }
+std::filesystem::path Profile() { return TheState().profile; }
 bool Running() { return TheState().pid > 0; }
 std::size_t StartCount() { return TheState().starts; }
 
@@ -316,8 +367,6 @@ void ShutDown() noexcept {
   WaitForEnd(s.pid, kEndTimeout);
   KillAndReap(s.pid);
   s.pid = -1;
-  std::error_code ignored;
-  std::filesystem::remove_all(s.profile, ignored);
 }
 
 void CheckAlive() noexcept {

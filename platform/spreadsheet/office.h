@@ -2,12 +2,14 @@
 #define VELMORI_PLATFORM_SPREADSHEET_OFFICE_H_
 
 // This program's office process and its UNO connection: started on first
-// use with a private profile, reached through a named pipe, ended by
-// ShutDown or when the program ends. Internal to the spreadsheet layer.
+// use with a profile of this program's own (kept beneath the run folder
+// from run to run), reached through a named pipe, ended by ShutDown or when
+// the program ends. Internal to the spreadsheet layer.
 
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <cstdint>
+#include <filesystem>
 #include <rtl/ustring.hxx>
 #include <string>
 #include <string_view>
@@ -27,6 +29,8 @@ css::uno::Reference<css::frame::XDesktop2> Desktop();
 uint64_t Generation();
 bool Running();
 std::size_t StartCount();
+// The profile the office runs on, once it has been started.
+std::filesystem::path Profile();
 
 void ShutDown() noexcept;
 

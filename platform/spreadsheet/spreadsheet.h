@@ -108,6 +108,9 @@ void ShutDownOffice() noexcept;
 // started in all; for tests and diagnostics.
 bool OfficeRunning();
 std::size_t OfficeStartCount();
+// The profile folder the office runs on, beneath the run folder; empty
+// before the first start. It stays when the office ends, for the next start.
+std::filesystem::path OfficeProfileFolder();
 
 }  // namespace velmori
 

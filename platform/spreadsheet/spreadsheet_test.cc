@@ -3,8 +3,10 @@
 
 #include "platform/spreadsheet/spreadsheet.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,11 +102,18 @@ pid_t StartOrphanedOffice(const fs::path& profile, int* stdin_writer) {
   return pid;
 }
 
+// This program's n-th profile beneath the test's run folder.
+fs::path Profile(const fs::path& folder, int n) {
+  return folder / "run" /
+         ("office-" + fs::read_symlink("/proc/self/exe").filename().string() + "-" +
+          std::to_string(n));
+}
+
 TEST_F(SpreadsheetTest, WorkbookIsWrittenComputedSavedAndReadBack) {
   const std::size_t starts = OfficeStartCount();
-  // What a program that died with its office running left behind is
-  // cleared by the next start.
-  const fs::path stale = folder_ / "run" / "office-99999999";
+  // An office that a killed program left running on the profile is ended
+  // by the next start, which takes the profile over.
+  const fs::path stale = Profile(folder_, 1);
   fs::create_directories(stale);
   int writer = -1;
   const pid_t orphan = StartOrphanedOffice(stale, &writer);
@@ -120,7 +129,7 @@ TEST_F(SpreadsheetTest, WorkbookIsWrittenComputedSavedAndReadBack) {
   }
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   close(writer);
-  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(OfficeProfileFolder(), stale);
 
   // A lock file left by an office that was killed does not keep the
   // workbook from being opened, and no office of ours makes one.
@@ -226,7 +235,39 @@ TEST_F(SpreadsheetTest, OtherFormatsAreKeptAndTheOfficeEndsWithNothingLeft) {
   EXPECT_EQ(OfficeStartCount(), starts + 3);
   ShutDownOffice();
   EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
-  EXPECT_FALSE(fs::exists(folder_ / "run" / ("office-" + std::to_string(getpid()))));
+  // The profile stays for the next start.
+  EXPECT_TRUE(fs::exists(Profile(folder_, 1) / "user"));
+}
+
+// A program's office keeps its profile from one run to the next; a second
+// program of the same name running meanwhile takes a profile of its own,
+// and a profile the office cannot start on is made anew.
+TEST_F(SpreadsheetTest, ProfilesAreKeptNeverSharedAndMadeAnewWhenDamaged) {
+  MakeTemplate("Format.ods");
+  ShutDownOffice();
+  const fs::path first = OfficeProfileFolder();
+  EXPECT_EQ(first, Profile(folder_, 1));
+  EXPECT_TRUE(fs::exists(first / "user"));
+
+  // Another process of this name holds the first profile: the office, in a
+  // folder seen anew, takes the second.
+  test::TempInstall other{"velmori-sheet"};
+  fs::create_directories(other.Path("run"));
+  const int held = open((Profile(other.folder(), 1).string() + ".lock").c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  // A second profile that a killed office left unusable: no folder at all.
+  std::ofstream(Profile(other.folder(), 2)) << "damaged";
+  const std::size_t starts = OfficeStartCount();
+  other.Write("Format.ods", install_.Read("Format.ods"));
+  EXPECT_DOUBLE_EQ(
+      Workbook::Open(other.Path("Format.ods")).Sheet("Ledrix").Read("Result_out").number, 4);
+  EXPECT_EQ(OfficeProfileFolder(), Profile(other.folder(), 2));
+  EXPECT_TRUE(fs::is_directory(Profile(other.folder(), 2) / "user"));
+  EXPECT_EQ(OfficeStartCount(), starts + 2);  // the failed start and the good one
+  ShutDownOffice();
+  close(held);
 }
 
 }  // namespace

@@ -463,5 +463,6 @@ std::string Worksheet::Name() const { return ref_->name; }
 void ShutDownOffice() noexcept { office::ShutDown(); }
 bool OfficeRunning() { return office::Running(); }
 std::size_t OfficeStartCount() { return office::StartCount(); }
+std::filesystem::path OfficeProfileFolder() { return office::Profile(); }
 
 }  // namespace velmori
