@@ -122,6 +122,31 @@ fs::path LinkWorkCopyPath(std::string_view workbook_name) {
   return ProgramFolder() / "LX_Format" / ("work" + std::string(workbook_name));
 }
 
+void PrepareExcelLink(const AggregationRun& run) {
+  db::Recordset& tags = *run.tag_cursor;
+  bool input = false, result = false;
+  try {
+    const TagColumns columns(tags);
+    const int flag = tags.FieldIndex("ExFlg");
+    for (tags.MoveFirst(); !tags.Eof() && !input; tags.MoveNext()) {
+      const db::Value& v = tags.Field(flag);
+      input = input || (!IsEmptyField(v) && v.AsDouble() == 1);
+      result = result || columns.Kind(tags) == kExcelResultTag;
+    }
+  } catch (const Failure&) {
+    // A field the passes cannot read either: they say so themselves.
+    return;
+  }
+  // The writing pass opens the link workbook when it has input tags (and
+  // deletes the work copy first); else the result tags open the work copy.
+  const std::string name = LinkWorkbookName();
+  std::error_code ec;
+  if (input ? fs::exists(LinkWorkbookPath(name), ec)
+            : result && fs::exists(LinkWorkCopyPath(name), ec)) {
+    PrepareOffice();
+  }
+}
+
 void WriteExcelInputTags(AggregationRun& run, db::Recordset& rows,
                          const ExcelLinkOptions& options) {
   const std::string name = LinkWorkbookName();

@@ -44,6 +44,12 @@ std::string LinkWorkbookName();
 std::filesystem::path LinkWorkbookPath(std::string_view workbook_name);
 std::filesystem::path LinkWorkCopyPath(std::string_view workbook_name);
 
+// Starts the office in the background when the link passes of the run will
+// need it (input tags and the link workbook, or result tags alone and the
+// work copy), so that it comes up while the hour's other tags are
+// aggregated.
+void PrepareExcelLink(const AggregationRun& run);
+
 // Writes the input tags' cells of the run's hour slot into the link
 // workbook and saves it as a fresh work copy. Without input tags nothing
 // happens, and an earlier work copy stays. Otherwise the earlier copy is

@@ -10,6 +10,7 @@
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
+#include "core/hour_pass/excel_tags.h"
 #include "core/hour_pass/tag_kind_passes.h"
 #include "core/value_text.h"
 #include "core/write_groups.h"
@@ -116,6 +117,7 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
   if (!hooks.integrate_pulse) {
     memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
   }
+  PrepareExcelLink(run);
   db::Recordset& tag = *run.tag_cursor;
   const TagColumns columns(tag);
   const SummaryFields summary(*rows, tag, run.slot_count);

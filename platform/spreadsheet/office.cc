@@ -46,7 +46,10 @@ using css::uno::UNO_QUERY_THROW;
 // waits a little longer is better than one that gives up.
 constexpr auto kStartTimeout = std::chrono::seconds(120);
 constexpr auto kEndTimeout = std::chrono::seconds(60);
-constexpr int kPollMs = 200;
+// How often a start looks whether the office answers and an end whether
+// it has gone: short next to the second an office takes to come up, so a
+// run waits for it no longer than needed.
+constexpr int kPollMs = 10;
 constexpr const char* kProfilePrefix = "office-";
 // Profiles of one program's name that can be in use at once, one per
 // running copy; beyond that a start fails.
@@ -58,6 +61,8 @@ struct State {
   // to run; the lock on its lock file is held as long as the process lives.
   std::filesystem::path profile;
   int profile_lock = -1;
+  bool profile_was_there = false;  // when the office was launched on it
+  std::string pipe;                // the launched office's connection
   Reference<css::uno::XComponentContext> context;
   Reference<css::frame::XDesktop2> desktop;
   uint64_t generation = 0;
@@ -241,11 +246,31 @@ void TurnOffLockFiles(const Reference<css::uno::XComponentContext>& context) {
   Reference<css::util::XChangesBatch>(misc, UNO_QUERY_THROW)->commitChanges();
 }
 
-// Starts the office on the profile taken and connects to it; on a failure
-// nothing of it is left running.
-void StartOn(State& s) {
-  const std::string pipe =
-      "velmori_office_" + std::to_string(getpid()) + "_" + std::to_string(s.starts + 1);
+void IgnoreSigpipe() {
+  // A write to an office that has just died must come back as a failure
+  // of that call, not end the program by SIGPIPE.
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    signal(SIGPIPE, SIG_IGN);
+  }
+}
+
+void RegisterExitHook(State& s) {
+  if (s.exit_hook) return;
+  // Registered after the UNO runtime has set up its own statics, so it
+  // runs before they are torn down.
+  LocalContext();
+  std::atexit([] { ShutDown(); });
+  s.exit_hook = true;
+}
+
+// Starts the office process on this program's profile; it comes up while
+// the program goes on, and Connect waits for it.
+void StartProcess(State& s) {
+  TakeProfile(s);
+  std::error_code ec;
+  s.profile_was_there = std::filesystem::exists(s.profile, ec);
+  s.pipe = "velmori_office_" + std::to_string(getpid()) + "_" + std::to_string(s.starts + 1);
   const std::string profile_url = ToUtf8(FileUrl(s.profile.string()));
   // An office left running on this profile by a program of ours that was
   // killed: only one office may use a profile.
@@ -253,14 +278,18 @@ void StartOn(State& s) {
   s.pid =
       Launch({VELMORI_OFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--nologo",
               "--nodefault", "--norestore", "--nolockcheck", "-env:UserInstallation=" + profile_url,
-              "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"});
+              "--accept=pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext"});
   ++s.starts;
   ++s.generation;
+}
 
+// Connects to the launched office; on a failure nothing of it is left
+// running.
+void Connect(State& s) {
   try {
     const Reference<css::bridge::XUnoUrlResolver> resolver =
         css::bridge::UnoUrlResolver::create(LocalContext());
-    const OUString url = FromUtf8("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+    const OUString url = FromUtf8("uno:pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext");
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     for (;;) {
       try {
@@ -292,30 +321,20 @@ void StartOn(State& s) {
 }
 
 void Start(State& s) {
-  // A write to an office that has just died must come back as a failure
-  // of that call, not end the program by SIGPIPE.
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    signal(SIGPIPE, SIG_IGN);
-  }
-  TakeProfile(s);
-  std::error_code ec;
-  const bool kept = std::filesystem::exists(s.profile, ec);
+  IgnoreSigpipe();
+  if (s.pid <= 0) StartProcess(s);
   try {
-    StartOn(s);
+    Connect(s);
   } catch (const Failure&) {
     // A profile that a killed office left damaged keeps the next one from
     // coming up: it is made anew, once.
-    if (!kept) throw;
+    if (!s.profile_was_there) throw;
+    std::error_code ec;
     std::filesystem::remove_all(s.profile, ec);
-    StartOn(s);
+    StartProcess(s);
+    Connect(s);
   }
-  if (!s.exit_hook) {
-    // Registered after the UNO runtime has set up its own statics, so it
-    // runs before they are torn down.
-    std::atexit([] { ShutDown(); });
-    s.exit_hook = true;
-  }
+  RegisterExitHook(s);
 }
 
 // Documents still open would keep the office from ending when told to.
@@ -341,6 +360,22 @@ Reference<css::frame::XDesktop2> Desktop() {
   return s.desktop;
 }
 
+void Prepare() noexcept {
+  State& s = TheState();
+  if (s.pid > 0) return;
+  try {
+    IgnoreSigpipe();
+    StartProcess(s);
+    // While the office comes up: the program's own side of the
+    // connection, slow to set up, and the hook that ends the office with
+    // the program.
+    RegisterExitHook(s);
+  } catch (...) {
+    // The first workbook opened starts the office again and says why not.
+    ShutDown();
+  }
+}
+
 uint64_t Generation() { return TheState().generation; }
 std::filesystem::path Profile() { return TheState().profile; }
 bool Running() { return TheState().pid > 0; }
@@ -350,10 +385,12 @@ void ShutDown() noexcept {
   State& s = TheState();
   if (s.pid <= 0) return;
   ++s.generation;  // every workbook of this office is gone with it
+  bool told = false;
   try {
     if (s.desktop.is()) {
       CloseAll(s.desktop);
       s.desktop->terminate();
+      told = true;
     }
   } catch (...) {
     // The connection breaks as the office ends, or the office is gone.
@@ -363,8 +400,9 @@ void ShutDown() noexcept {
     s.context.clear();
   } catch (...) {
   }
-  // Whether or not it ended when told to, nothing of it may outlive us.
-  WaitForEnd(s.pid, kEndTimeout);
+  // Whether or not it ended when told to, nothing of it may outlive us; one
+  // that was never reached is not waited for.
+  if (told) WaitForEnd(s.pid, kEndTimeout);
   KillAndReap(s.pid);
   s.pid = -1;
 }

@@ -24,6 +24,9 @@ using ::rtl::OUString;
 // The office's desktop, starting the office when none runs.
 css::uno::Reference<css::frame::XDesktop2> Desktop();
 
+// Starts the office process without waiting for it; Desktop connects.
+void Prepare() noexcept;
+
 // Counts the office processes started; a workbook opened under one
 // generation is dead in any later one.
 uint64_t Generation();

@@ -98,6 +98,12 @@ class Worksheet {
   std::shared_ptr<Ref> ref_;
 };
 
+// Starts this program's office in the background when none runs, so that a
+// pass that needs it soon finds it up: it takes about a second to come up,
+// which the program spends on other work meanwhile. A start that fails
+// here is tried again, and told, by the first workbook opened.
+void PrepareOffice() noexcept;
+
 // Ends this program's office process, telling it to terminate and killing
 // it when it does not end in time, and forgets every open workbook. The
 // next workbook starts a new one. Never throws; nothing happens when no

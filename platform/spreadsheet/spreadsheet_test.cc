@@ -239,6 +239,25 @@ TEST_F(SpreadsheetTest, OtherFormatsAreKeptAndTheOfficeEndsWithNothingLeft) {
   EXPECT_TRUE(fs::exists(Profile(folder_, 1) / "user"));
 }
 
+// An office started ahead is the one the first workbook uses; one that no
+// workbook needed is ended like any other.
+TEST_F(SpreadsheetTest, AnOfficeStartedAheadIsUsedOrEnded) {
+  const std::size_t starts = OfficeStartCount();
+  PrepareOffice();
+  PrepareOffice();  // one is enough
+  EXPECT_TRUE(OfficeRunning());
+  MakeTemplate("Format.ods");
+  EXPECT_EQ(OfficeStartCount(), starts + 1);
+  ShutDownOffice();
+
+  PrepareOffice();
+  EXPECT_TRUE(OfficeRunning());
+  ShutDownOffice();
+  EXPECT_FALSE(OfficeRunning());
+  EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
+  EXPECT_EQ(OfficeStartCount(), starts + 2);
+}
+
 // A program's office keeps its profile from one run to the next; a second
 // program of the same name running meanwhile takes a profile of its own,
 // and a profile the office cannot start on is made anew.

@@ -460,6 +460,7 @@ void Worksheet::Rename(std::string_view name) {
 
 std::string Worksheet::Name() const { return ref_->name; }
 
+void PrepareOffice() noexcept { office::Prepare(); }
 void ShutDownOffice() noexcept { office::ShutDown(); }
 bool OfficeRunning() { return office::Running(); }
 std::size_t OfficeStartCount() { return office::StartCount(); }
