@@ -61,6 +61,11 @@ void RollUpRow(AggregationRun& run, const RollupShape& shape, const RollupFields
 
 void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
   run.slot_count = static_cast<int16_t>(shape.slot_count);
+  WriteGroups groups([&run](int source_rows) { PauseBetweenRows(run, source_rows); }, nullptr,
+                     run.Db(target));
+  // The target rows are read within the first group's transaction, so that
+  // none needs reading again before it is written.
+  groups.BeginRow();
   auto rows = run.Db(target).OpenRecordset(
       std::string("SELECT * FROM ") + shape.target_table + " WHERE DATE = ?",
       RecordsetType::kDynaset, {*shape.target_key});
@@ -71,8 +76,6 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
                             rows->FieldIndex(SlotField(shape.column)),
                             SummaryFields(*rows, *run.tag_cursor, shape.slot_count)};
 
-  WriteGroups groups([&run](int source_rows) { PauseBetweenRows(run, source_rows); }, nullptr,
-                     run.Db(target));
   // A period without source rows has nothing to roll up.
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {

@@ -329,6 +329,7 @@ QueryDef Database::GetQueryDef(const std::string& name) {
 }
 
 void Database::Execute(const std::string& statement, const std::vector<Value>& params) {
+  conn_->tables.clear();  // the statement may change a table's shape
   TranslatedSql t = Translate(*conn_, statement, {}, kDatabaseSource);
   Statement st(conn_.get(), t.sql, statement, kDatabaseSource);
   st.BindArgs(t.args, params, {});
@@ -353,6 +354,7 @@ void Database::CreateTable(const std::string& name, const std::vector<FieldDef>&
     if (f.not_null) sql += " NOT NULL";
   }
   sql += ")";
+  conn_->tables.clear();
   Exec(*conn_, sql, kDatabaseSource);
 }
 
@@ -368,6 +370,7 @@ void Database::CreateIndex(const std::string& table, const std::string& index_na
                     QuoteName(table + "." + index_name) + " ON " + QuoteName(table) + " (";
   for (size_t k = 0; k < fields.size(); ++k) sql += (k > 0 ? ", " : "") + QuoteName(fields[k]);
   sql += ")";
+  conn_->tables.clear();
   Exec(*conn_, sql, kDatabaseSource);
 }
 
@@ -377,6 +380,7 @@ void Database::DeleteTable(const std::string& name) {
   if (!HasTable(*conn_, name, &type))
     throw Failure(err::kDbItemNotFound, kDatabaseSource,
                   "Item not found in this collection. (table '" + name + "' in " + path_ + ")");
+  conn_->tables.clear();
   Exec(*conn_, (type == "view" ? "DROP VIEW " : "DROP TABLE ") + QuoteName(name), kDatabaseSource);
 }
 

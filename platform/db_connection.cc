@@ -33,6 +33,7 @@ void Connection::WatchTransactions() {
         Connection* conn = static_cast<Connection*>(self);
         ++conn->transaction_ends;
         ++conn->rollbacks;
+        conn->tables.clear();  // a schema change may have been undone
       },
       this);
 }
@@ -52,6 +53,32 @@ sqlite3* Connection::Handle(const char* source) const {
     throw Failure(err::kDbGeneric, source,
                   "Object invalid or no longer set: the database " + path + " is closed.");
   return db;
+}
+
+const Connection::TableFacts& Connection::FactsOf(const std::string& table) {
+  const std::string key = FoldName(table);
+  auto it = tables.find(key);
+  if (it != tables.end()) return it->second;
+  TableFacts facts;
+  {
+    Statement st(this,
+                 "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                 table, kRecordsetSource);
+    st.Bind(1, Value(table));
+    facts.is_table = st.Step();
+  }
+  if (facts.is_table) {
+    Statement st(this,
+                 "SELECT name FROM pragma_table_xinfo(?) WHERE dflt_value IS NOT NULL OR pk > 0 "
+                 "OR hidden != 0",
+                 table, kRecordsetSource);
+    st.Bind(1, Value(table));
+    while (st.Step()) {
+      facts.engine_filled.insert(
+          FoldName(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))));
+    }
+  }
+  return tables.emplace(key, std::move(facts)).first->second;
 }
 
 ChangeMark Connection::Mark() {

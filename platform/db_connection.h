@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,18 @@ struct Connection {
     bool in_use = false;
   };
   std::unordered_map<std::string, CachedStatement> statements;
+  // What the layer has learnt of the tables by folded name, asked once:
+  // table shapes change only by the settings program's own schema work
+  // (Database's schema operations and Execute forget them).
+  struct TableFacts {
+    bool is_table = false;  // a table, not a view or nothing
+    // Folded names of the columns the engine fills in itself when an
+    // insert leaves them out: defaults, keys, computed columns.
+    std::unordered_set<std::string> engine_filled;
+  };
+  std::unordered_map<std::string, TableFacts> tables;
+  const TableFacts& FactsOf(const std::string& table);
+
   // Transactions ended (committed or undone), counted by the engine's
   // hooks: a transaction open now is the same one while this stays.
   uint64_t transaction_ends = 0;

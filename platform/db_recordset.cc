@@ -491,12 +491,44 @@ struct Recordset::Impl {
                     "Update or CancelUpdate without AddNew or Edit. (" + Where() + ")");
   }
 
+  // Whether a row just inserted from the pending row holds exactly what the
+  // buffer holds: every field it set was converted to its column's type,
+  // and the engine filled in none it left out.
+  bool InsertedAsBuffered() {
+    const Connection::TableFacts& facts = conn->FactsOf(base);
+    for (size_t c = 0; c < cols.size(); ++c) {
+      if (!Writable(static_cast<int>(c))) continue;
+      if (!changed[c]) {
+        if (facts.engine_filled.count(FoldName(cols[c].origin)) != 0) return false;
+        continue;
+      }
+      switch (cols[c].affinity) {
+        case Affinity::kText:
+        case Affinity::kInteger:
+        case Affinity::kReal:
+        case Affinity::kDateTime:
+          break;
+        default:
+          return false;  // stored as the engine sees fit
+      }
+    }
+    return true;
+  }
+
   // Writes the pending row and makes it the current one.
   void Store() {
     OwnWrite own(*this);
     if (pending == Pending::kAdd) {
-      int64_t rowid = InsertPending();
-      std::optional<Row> row = LoadRow(rowid, &buffer);
+      bool inserted = false;
+      int64_t rowid = InsertPending(&inserted);
+      // A plain insert of what the buffer holds needs no reading back; one
+      // that became an edit of another program's row does.
+      std::optional<Row> row;
+      if (inserted && InsertedAsBuffered()) {
+        row = buffer;
+      } else {
+        row = LoadRow(rowid, &buffer);
+      }
       if (!row)
         throw Failure(err::kDbGeneric, kRecordsetSource,
                       "Record is deleted. (" + Where() + ")");  // by another program, at once
@@ -530,7 +562,9 @@ struct Recordset::Impl {
     pending = Pending::kNone;
   }
 
-  int64_t InsertPending() {
+  // The rowid of the row inserted, or of the row another program added
+  // with the same key and that was edited instead (*inserted false).
+  int64_t InsertPending(bool* inserted) {
     std::vector<int> set = ChangedColumns();
     std::string sql = "INSERT INTO " + QuoteName(base);
     if (set.empty()) {
@@ -548,7 +582,10 @@ struct Recordset::Impl {
       Statement st(conn.get(), sql, For(sql), kRecordsetSource);
       for (size_t k = 0; k < set.size(); ++k) st.Bind(static_cast<int>(k) + 1, buffer[set[k]]);
       int rc = st.TryStep();
-      if (rc == SQLITE_DONE) return sqlite3_last_insert_rowid(conn->db);
+      if (rc == SQLITE_DONE) {
+        *inserted = true;
+        return sqlite3_last_insert_rowid(conn->db);
+      }
       if (rc != SQLITE_CONSTRAINT_UNIQUE && rc != SQLITE_CONSTRAINT_PRIMARYKEY) throw st.Error(rc);
       clash = st.Error(rc);
     }
@@ -572,21 +609,17 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
   if (request.type == RecordsetType::kDynaset) {
     impl->conn = conn;
     SelectShape shape = AnalyzeSelect(t.sql);
-    if (!shape.base_table.empty()) {
-      // Only a table has rowids to write back through; a view is read-only.
-      Statement st(conn.get(),
-                   "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                   request.shown, kRecordsetSource);
-      st.Bind(1, Value(shape.base_table));
-      if (st.Step()) impl->base = shape.base_table;
+    // Only a table has rowids to write back through; a view is read-only.
+    if (!shape.base_table.empty() && conn->FactsOf(shape.base_table).is_table) {
+      impl->base = shape.base_table;
     }
     // The rowid rides along as a first, hidden column.
     if (!impl->base.empty()) {
       sql = t.sql.substr(0, shape.after_select) + " _rowid_," + t.sql.substr(shape.after_select);
-      // Taken before the rows are read: a commit in between shows as a
-      // change, never the other way round.
-      std::optional<ChangeMark> in_transaction = conn->MarkInTransaction();
-      impl->mark = in_transaction ? *in_transaction : conn->Mark();
+      // Rows read in a transaction are what the table holds until something
+      // else changes it; rows read outside one may be old by the time one
+      // begins, and are read again there.
+      impl->mark = conn->MarkInTransaction();
     }
   }
 

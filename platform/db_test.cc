@@ -488,8 +488,9 @@ TEST_F(DbTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
     auto rs = db_->OpenRecordset("D_DDAT");
     for (int tag = 1; tag <= 3; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1");
   }
-  // Each case on a set of its own: after any of them a set stops trusting
-  // its rows for good.
+  // Each case on a set of its own, read in a transaction (a set read
+  // outside one is read again in the next one): after any of them a set
+  // stops trusting its rows for good.
   std::unique_ptr<Recordset> mine;
   const auto edit = [&](int tag, const char* field, const char* v) {
     mine->FindFirst("TAG_ID", Value(tag));
@@ -499,18 +500,18 @@ TEST_F(DbTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
     mine->Update(total);
   };
 
-  mine = db_->OpenRecordset(day);
   {
     Transaction t(*db_);
+    mine = db_->OpenRecordset(day);
     edit(2, "DATA_3", "3");
     db_->Execute("UPDATE D_DDAT SET DATA_2 = '7' WHERE TAG_ID = 2");
     edit(2, "DATA_3", "3");  // sees the other statement's cell
     t.Commit();
   }
 
-  mine = db_->OpenRecordset(day);
   {
     Transaction t(*db_);
+    mine = db_->OpenRecordset(day);
     edit(3, "DATA_1", "50");
   }  // undone
   {
@@ -519,7 +520,11 @@ TEST_F(DbTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
     t.Commit();
   }
 
-  mine = db_->OpenRecordset(day);
+  {
+    Transaction t(*db_);
+    mine = db_->OpenRecordset(day);
+    t.Commit();
+  }
   auto other = Database::Open(path_);
   other->Execute("UPDATE D_DDAT SET DATA_2 = '20' WHERE TAG_ID = 1");
   {
@@ -533,6 +538,29 @@ TEST_F(DbTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
     EXPECT_EQ(stored->Field("TOTAL"), Value(expected));
     stored->MoveNext();
   }
+}
+
+// An added row shows what the table holds: the fields the engine filled in
+// itself (a default, the key) as well as the ones set.
+TEST_F(DbTest, AnAddedRowShowsWhatTheEngineFilledIn) {
+  db_->Execute(
+      "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT, KIND TEXT DEFAULT 'x', N NUMERIC)");
+  auto rs = db_->OpenRecordset("T");
+  rs->AddNew();
+  rs->SetField("NAME", "a");
+  rs->SetField("N", "12");
+  rs->Update();
+  EXPECT_EQ(rs->Field("ID"), Value(1));
+  EXPECT_EQ(rs->Field("KIND"), Value("x"));
+  EXPECT_EQ(rs->Field("N"), Value(12));  // as the column keeps it
+  rs->AddNew();
+  rs->SetField("ID", 7);
+  rs->SetField("NAME", "b");
+  rs->SetField("KIND", "y");
+  rs->Update();
+  EXPECT_EQ(rs->Field("ID"), Value(7));
+  EXPECT_EQ(rs->Field("KIND"), Value("y"));
+  EXPECT_EQ(rs->Field("N"), Value());
 }
 
 TEST_F(DbTest, FieldsByNumberAndWholeNumbersFoundByValue) {

@@ -111,21 +111,23 @@ std::string RangeCheckedText(const db::Recordset& tag, double v) {
 }
 
 void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
-  auto rows = OpenDayRows(*run.data, run.periods.day_key);
-  // A program with its own counter routine keeps its hands off the memory.
-  std::unique_ptr<db::Recordset> memory;
-  if (!hooks.integrate_pulse) {
-    memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
-  }
   PrepareExcelLink(run);
+  // A program with its own counter routine keeps its hands off the memory.
+  const bool own_memory = !hooks.integrate_pulse;
+  // Every row of the master counts towards its group's pause, collected or
+  // not; a group's counter memory is committed before its cells.
+  WriteGroups groups([&run](int tag_rows) { PauseBetweenRows(run, tag_rows); },
+                     own_memory ? run.master : nullptr, *run.data);
+  // The sets are read within the first group's transactions, so that no
+  // row of them needs reading again before it is written.
+  groups.BeginRow();
+  auto rows = OpenDayRows(*run.data, run.periods.day_key);
+  std::unique_ptr<db::Recordset> memory;
+  if (own_memory) memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
   db::Recordset& tag = *run.tag_cursor;
   const TagColumns columns(tag);
   const SummaryFields summary(*rows, tag, run.slot_count);
 
-  // Every row of the master counts towards its group's pause, collected or
-  // not; a group's counter memory is committed before its cells.
-  WriteGroups groups([&run](int tag_rows) { PauseBetweenRows(run, tag_rows); },
-                     memory ? run.master : nullptr, *run.data);
   tag.MoveFirst();
   run.raw_record_number = 1;
   while (!tag.Eof()) {
