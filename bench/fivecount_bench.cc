@@ -251,10 +251,11 @@ void RemoveSlot(const IntervalPlant& plant, DateTime slot_end) {
 
 void ReadRawSlot(const IntervalPlant& plant, DateTime slot_end) {
   int16_t record = 1;
+  RawDayFiles files;  // as a run keeps them
   const std::string_view failure = RawDataGetValueFailureMessage(5);
   for (const Tag& tag : plant.tags()) {
     if (!IsCollectedTag(tag.kind, tag.collection)) continue;
-    const RawReaderContext ctx{ProgramFolder(), slot_end, record++, 5};
+    const RawReaderContext ctx{ProgramFolder(), slot_end, record++, 5, &files};
     benchmark::DoNotOptimize(RawDataGetValue(ctx, tag.kind, tag.collection, tag.name, failure));
   }
 }

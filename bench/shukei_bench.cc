@@ -90,10 +90,11 @@ class Untimed {
 // The raw readings one run takes: one reader call per collected tag.
 void ReadRawHour(const BenchPlant& plant, DateTime slot_end) {
   int16_t record = 1;
+  RawDayFiles files;  // as a run keeps them
   const std::string_view failure = RawDataGetValueFailureMessage(60);
   for (const BenchTag& tag : plant.tags()) {
     if (!IsCollectedTag(tag.kind, tag.collection)) continue;
-    const RawReaderContext ctx{ProgramFolder(), slot_end, record++, 60};
+    const RawReaderContext ctx{ProgramFolder(), slot_end, record++, 60, &files};
     benchmark::DoNotOptimize(RawDataGetValue(ctx, tag.kind, tag.collection, tag.name, failure));
   }
 }

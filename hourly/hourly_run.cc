@@ -74,9 +74,9 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
     run.slot_end = SlotEndFrom(argument);
     run.raw_prev_counter_mode = !argument.empty() || settings.raw_prev_counter_mode;
 
-    // The counter memory is written before the hour's cell it belongs to.
-    // Syncing each of its writes keeps that order through a power cut: a
-    // memory that came back older than its cell would count the hour twice.
+    // A group's counter memory is committed before the group's cells.
+    // Syncing each of its commits keeps that order through a power cut: a
+    // memory that came back older than its cells would count the hour twice.
     databases.Open(run, MasterWrites::kSynced);
 
     ComputePeriods(run, settings);
