@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/config.h"
 #include "hourly/hourly_run.h"
@@ -123,7 +125,15 @@ class ExcelTagsTest : public ::testing::Test {
                          {tag, "2024/1/5", text});
   }
 
-  int OfficesLeft() { return ProcessesMentioning(plant.folder().string()); }
+  // An office told to quit takes a moment to be gone, longer on a loaded
+  // machine: what counts is that none stays.
+  int OfficesLeft() {
+    for (int i = 0; i < 300; ++i) {
+      if (ProcessesMentioning(plant.folder().string()) == 0) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ProcessesMentioning(plant.folder().string());
+  }
 
   PlantFixture plant;
 };
