@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,6 +48,7 @@ std::string SocketName(std::string_view application, std::string_view topic) {
   return LocalNameKey(application, topic, kMaxKeyLength, kKeptPrefix) + ".sock";
 }
 
+// Where a client looks; only a server makes the folder (RunSubfolder).
 std::filesystem::path DdeFolder() { return ProgramFolder() / "run" / "dde"; }
 
 // The socket path is named through a descriptor of its folder, so it stays
@@ -87,7 +87,7 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
 std::optional<std::string> Converse(std::string_view application, std::string_view topic,
                                     const std::string& question, int timeout_ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  Fd folder = Fd::Open(DdeFolder(), O_PATH | O_DIRECTORY);
+  Fd folder = Fd::Open(DdeFolder(), O_PATH | O_DIRECTORY | O_NOFOLLOW);
   if (folder.get() < 0) return std::nullopt;  // no server has ever served here
   const sockaddr_un address = SocketAddress(folder.get(), SocketName(application, topic));
 
@@ -126,17 +126,13 @@ bool Carriable(std::string_view item, size_t extra) {
 
 std::unique_ptr<DdeServer> DdeServer::Serve(std::string_view application, std::string_view topic,
                                              RequestHandler on_request, PokeHandler on_poke) {
-  RunFolder();
-  const std::filesystem::path folder = DdeFolder();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) Fail("cannot make", folder.string(), ec.value());
+  const std::filesystem::path folder = RunSubfolder("dde");
 
   std::unique_ptr<DdeServer> server(new DdeServer());
   server->on_request_ = std::move(on_request);
   server->on_poke_ = std::move(on_poke);
 
-  Fd folder_fd = Fd::Open(folder, O_PATH | O_DIRECTORY);
+  Fd folder_fd = Fd::Open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW);
   if (folder_fd.get() < 0) Fail("cannot open", folder.string(), errno);
   const std::string name = SocketName(application, topic);
   const std::string path = (folder / name).string();
@@ -162,9 +158,13 @@ std::unique_ptr<DdeServer> DdeServer::Serve(std::string_view application, std::s
     }
     unlinkat(folder_fd.get(), name.c_str(), 0);
   }
+  // Only our own programs may talk to us.
+  if (fchmodat(folder_fd.get(), name.c_str(), 0600, 0) != 0) Fail("cannot protect", path, errno);
   if (listen(server->listen_fd_, 16) != 0) Fail("cannot listen on", path, errno);
   struct stat st{};
-  if (fstatat(folder_fd.get(), name.c_str(), &st, 0) != 0) Fail("cannot look at", path, errno);
+  if (fstatat(folder_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    Fail("cannot look at", path, errno);
+  }
   server->socket_path_ = path;
   server->socket_dev_ = st.st_dev;
   server->socket_ino_ = st.st_ino;

@@ -7,7 +7,9 @@
 // pokes a new text into an item. Each conversation is one question and one
 // answer over a Unix-domain socket in the run folder's "dde" folder, named
 // after application and topic; both compare without regard to ASCII case,
-// and any text is safe as either, it never names a path.
+// and any text is safe as either, it never names a path. The folder and
+// the sockets are this account's alone: no other account can talk to a
+// server or stand in for one.
 //
 // Nothing here ever waits without a limit: a server that is gone, stuck or
 // slow makes the client give up after its timeout, and a client that

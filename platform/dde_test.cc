@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,6 +160,29 @@ TEST_F(DdeTest, NoServerGoneServerOrSilentServerGivesNothingWithoutHanging) {
   // A new server takes the place over.
   StartServing(MakeServer());
   EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE"), "0");
+}
+
+TEST_F(DdeTest, ItsFolderAndSocketsAreTheOwnersAlone) {
+  StartServing(MakeServer());
+  const fs::path dde = folder_ / "run" / "dde";
+  struct stat st;
+  for (const fs::path& folder : {folder_ / "run", dde}) {
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode, S_IFDIR | 0700u) << folder;
+  }
+  for (const auto& entry : fs::directory_iterator(dde)) {
+    ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode, S_IFSOCK | 0600u) << entry.path();
+  }
+  EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE"), "0");
+  StopServing();
+
+  // A link in the folder's place: no server is made where it points.
+  fs::remove_all(dde);
+  fs::create_directory(folder_ / "elsewhere");
+  fs::create_symlink(folder_ / "elsewhere", dde);
+  EXPECT_THROW(MakeServer(), Failure);
+  EXPECT_TRUE(fs::is_empty(folder_ / "elsewhere"));
 }
 
 TEST_F(DdeTest, ServerInAnotherProcessAnswers) {

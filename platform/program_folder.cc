@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/error.h"
+#include "platform/owner_only.h"
 
 namespace velmori {
 
@@ -34,13 +35,14 @@ std::filesystem::path ProgramFolder() {
 
 std::filesystem::path RunFolder() {
   std::filesystem::path run = ProgramFolder() / "run";
-  std::error_code ec;
-  std::filesystem::create_directories(run, ec);
-  if (ec) {
-    throw Failure(err::kPathFileAccess, "RunFolder",
-                  "cannot make " + run.string() + ": " + ec.message());
-  }
+  MakeOwnerOnlyFolder(run, "RunFolder");
   return run;
+}
+
+std::filesystem::path RunSubfolder(std::string_view name) {
+  std::filesystem::path folder = RunFolder() / name;
+  MakeOwnerOnlyFolder(folder, "RunFolder");
+  return folder;
 }
 
 void SetProgramFolderForTest(const std::filesystem::path& folder) {

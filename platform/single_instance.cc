@@ -1,15 +1,15 @@
 #include "platform/single_instance.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <set>
 #include <string>
 
 #include "platform/error.h"
+#include "platform/fd.h"
 #include "platform/file_failure.h"
+#include "platform/owner_only.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -39,22 +39,20 @@ bool AnotherInstanceRunning(std::string_view program_name) {
   const std::string path = (RunFolder() / (LockName(program_name) + ".lock")).string();
   if (held.count(path) != 0) return false;
 
-  // Close-on-exec: a program we start must not keep our lock alive.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    throw FileFailure("AnotherInstanceRunning", "cannot open", path, errno);
-  }
+  // Owner-only: another account that could open the file could hold its
+  // lock and keep the program from ever running. Close-on-exec: a program
+  // we start must not keep our lock alive.
+  Fd fd = OpenOwnerOnlyFile(path, "AnotherInstanceRunning");
   int rc;
   do {
-    rc = flock(fd, LOCK_EX | LOCK_NB);
+    rc = flock(fd.get(), LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
-    const int error = errno;
-    close(fd);
-    if (error == EWOULDBLOCK) return true;
-    throw FileFailure("AnotherInstanceRunning", "cannot lock", path, error);
+    if (errno == EWOULDBLOCK) return true;
+    throw FileFailure("AnotherInstanceRunning", "cannot lock", path, errno);
   }
   // The descriptor stays open on purpose: the lock lives as long as we do.
+  fd.release();
   held.insert(path);
   return false;
 }

@@ -12,8 +12,11 @@ namespace velmori {
 // without regard to ASCII case. Asking again for a name this process holds
 // answers false.
 //
-// A name that cannot be a file name (empty, ".", "..", holding '/') or a
-// lock file that cannot be opened is a Failure.
+// The lock file is this account's alone (see OpenOwnerOnlyFile), so no
+// other account can hold it in our place. A name that cannot be a file
+// name (empty, ".", "..", holding '/'), a lock file that cannot be opened
+// and one that is not ours (a symbolic link, another account's file) are a
+// Failure.
 bool AnotherInstanceRunning(std::string_view program_name);
 
 }  // namespace velmori

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "platform/error.h"
 #include "platform/file_failure.h"
 #include "platform/local_name.h"
+#include "platform/owner_only.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -29,6 +29,7 @@ constexpr std::string_view kForegroundRequest = "foreground";
 constexpr size_t kMaxKeyLength = 200;
 constexpr size_t kKeptPrefix = 150;
 
+// Where a client looks; only a holder makes the folder (RunSubfolder).
 std::filesystem::path WindowsFolder() { return ProgramFolder() / "run" / "windows"; }
 
 std::string WindowKey(std::string_view window_class, std::string_view caption) {
@@ -57,18 +58,14 @@ sockaddr_un SocketAddress(int folder_fd, const std::string& name) {
 std::unique_ptr<WindowHold> WindowHold::Hold(std::string_view window_class,
                                              std::string_view caption,
                                              std::function<void()> on_foreground) {
-  const std::filesystem::path folder = RunFolder() / "windows";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) Fail("cannot make", folder.string(), ec.value());
-
+  const std::filesystem::path folder = RunSubfolder("windows");
   const std::string key = WindowKey(window_class, caption);
   std::unique_ptr<WindowHold> hold(new WindowHold());
 
+  // Owner-only, so no other account can pretend to hold our windows.
   // Close-on-exec: a program we start must not keep our window alive.
   const std::string lock_path = (folder / (key + ".lock")).string();
-  hold->lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (hold->lock_fd_ < 0) Fail("cannot open", lock_path, errno);
+  hold->lock_fd_ = OpenOwnerOnlyFile(lock_path, "WindowHold").release();
   // A shared lock of the open file itself (not of the process): holders of
   // one window never conflict, and look-ups only test for it, so this never
   // has to wait.
@@ -80,7 +77,7 @@ std::unique_ptr<WindowHold> WindowHold::Hold(std::string_view window_class,
   if (!on_foreground) return hold;
   hold->on_foreground_ = std::move(on_foreground);
 
-  const int folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder_fd < 0) Fail("cannot open", folder.string(), errno);
   const std::string name = SocketName(key);
   const sockaddr_un address = SocketAddress(folder_fd, name);
@@ -97,8 +94,10 @@ std::unique_ptr<WindowHold> WindowHold::Hold(std::string_view window_class,
     error = errno;
     if (error == EADDRINUSE && attempt == 0) error = 0;
   }
+  // Only our own programs may ask us to come forward.
+  if (error == 0 && fchmodat(folder_fd, name.c_str(), 0600, 0) != 0) error = errno;
   struct stat st{};
-  if (error == 0 && fstatat(folder_fd, name.c_str(), &st, 0) != 0) error = errno;
+  if (error == 0 && fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
   close(folder_fd);
   if (error != 0) Fail("cannot listen on", (folder / name).string(), error);
   hold->socket_path_ = (folder / name).string();
@@ -143,7 +142,8 @@ bool WindowHold::PollRequests() {
 bool FindWindow(std::string_view window_class, std::string_view caption) {
   const std::string path =
       (WindowsFolder() / (WindowKey(window_class, caption) + ".lock")).string();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not through a symbolic link, and never waiting on a FIFO planted here.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return false;
     throw FileFailure("FindWindow", "cannot open", path, errno);
@@ -164,7 +164,8 @@ bool FindWindow(std::string_view window_class, std::string_view caption) {
 
 bool RequestForeground(std::string_view window_class, std::string_view caption) {
   if (!FindWindow(window_class, caption)) return false;
-  const int folder_fd = open(WindowsFolder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int folder_fd =
+      open(WindowsFolder().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder_fd < 0) return false;
   const sockaddr_un address =
       SocketAddress(folder_fd, SocketName(WindowKey(window_class, caption)));

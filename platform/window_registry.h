@@ -18,7 +18,8 @@ namespace velmori {
 // case; any text is safe as a caption, it never names a path.
 //
 // Several processes may hold the same window at once, as several windows
-// may share a caption.
+// may share a caption. The folder, the lock files and the sockets are this
+// account's alone, so no other account can hold, fake or call our windows.
 class WindowHold {
  public:
   // Holds the window until the object is destroyed. With `on_foreground`,

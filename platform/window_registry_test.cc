@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/error.h"
 #include "platform/program_folder.h"
 #include "testsupport/temp_install.h"
 
@@ -159,6 +161,35 @@ TEST_F(WindowRegistryTest, RequestsWorkInADeepInstallationFolder) {
   EXPECT_TRUE(RequestForeground(kClass, "タグマスター情報展開画面"));
   EXPECT_TRUE(hold->PollRequests());
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(WindowRegistryTest, ItsFilesAreTheOwnersAloneAndNoLinkIsFollowed) {
+  auto hold = WindowHold::Hold(kClass, "LX_PRO", [] {});
+  const fs::path windows = folder_ / "run" / "windows";
+  const auto mode = [](const fs::path& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+  };
+  EXPECT_EQ(mode(folder_ / "run"), S_IFDIR | 0700u);
+  EXPECT_EQ(mode(windows), S_IFDIR | 0700u);
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(windows)) {
+    SCOPED_TRACE(entry.path().string());
+    EXPECT_EQ(mode(entry.path()) & 07777, 0600u);
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);  // the lock and the socket
+  hold.reset();
+
+  // A link in a lock file's place makes no file where it points.
+  for (const auto& entry : fs::directory_iterator(windows)) {
+    if (entry.path().extension() != ".lock") continue;
+    fs::remove(entry.path());
+    fs::create_symlink(folder_ / "elsewhere", entry.path());
+  }
+  EXPECT_THROW(WindowHold::Hold(kClass, "LX_PRO"), Failure);
+  EXPECT_THROW(FindWindow(kClass, "LX_PRO"), Failure);
+  EXPECT_FALSE(fs::exists(folder_ / "elsewhere"));
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "platform/owner_only.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/error.h"
+#include "platform/file_failure.h"
+
+namespace velmori {
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
+
+// Why `path` could not be opened as the kind of thing it should be: a
+// symbolic link or something else in its place is said so, any other
+// refusal with the system's reason.
+[[noreturn]] void FailOpen(const std::filesystem::path& path, int e, const char* kind,
+                           const std::string& source) {
+  struct stat st;
+  if ((e == ELOOP || e == ENOTDIR) && ::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      throw Failure(err::kPathFileAccess, source,
+                    path.string() + " is a symbolic link, which is not followed");
+    }
+    throw Failure(err::kPathFileAccess, source, path.string() + " is not a " + kind);
+  }
+  throw FileFailure(source, "cannot open", path.string(), e);
+}
+
+// Takes what `fd` opened for this account alone: it must be of `type` and
+// ours, and gets `mode`.
+void Claim(const Fd& fd, const std::filesystem::path& path, mode_t type, mode_t mode,
+           const char* kind, const std::string& source) {
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) {
+    throw FileFailure(source, "cannot look at", path.string(), errno);
+  }
+  if ((st.st_mode & S_IFMT) != type) {
+    throw Failure(err::kPathFileAccess, source, path.string() + " is not a " + kind);
+  }
+  if (st.st_uid != ::geteuid()) {
+    throw Failure(err::kPermissionDenied, source,
+                  path.string() + " belongs to another account (user " +
+                      std::to_string(st.st_uid) + ")");
+  }
+  if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0) {
+    throw FileFailure(source, "cannot make owner-only", path.string(), errno);
+  }
+}
+
+}  // namespace
+
+Fd OpenOwnerOnlyFile(const std::filesystem::path& path, const std::string& source) {
+  // O_NONBLOCK: a FIFO in the file's place would otherwise hold the open
+  // until someone writes to it. A regular file ignores the flag.
+  Fd fd = Fd::Open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kFileMode);
+  if (!fd.valid()) FailOpen(path, errno, "regular file", source);
+  Claim(fd, path, S_IFREG, kFileMode, "regular file", source);
+  return fd;
+}
+
+void MakeOwnerOnlyFolder(const std::filesystem::path& path, const std::string& source) {
+  if (::mkdir(path.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+    throw FileFailure(source, "cannot make", path.string(), errno);
+  }
+  // Looked at through a descriptor, so the folder checked is the folder
+  // whose mode is set.
+  const Fd fd = Fd::Open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
+  if (!fd.valid()) FailOpen(path, errno, "folder", source);
+  Claim(fd, path, S_IFDIR, kFolderMode, "folder", source);
+}
+
+}  // namespace velmori

@@ -1,0 +1,33 @@
+#ifndef VELMORI_PLATFORM_OWNER_ONLY_H_
+#define VELMORI_PLATFORM_OWNER_ONLY_H_
+
+// Files that the programs of an installation share among themselves alone:
+// lock files, and the folders that hold locks and sockets. They belong to
+// the account that runs the programs and only it may use them, and no name
+// of theirs is followed elsewhere: another account can neither take a
+// program's lock nor make a program make or open a file somewhere else.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/fd.h"
+
+namespace velmori {
+
+// Opens `path` for reading and writing, making it when missing, as a
+// regular file of this account that no other may read or write (0600).
+// A symbolic link in its place is not followed, and nothing but a regular
+// file is taken, so a FIFO there never blocks the open. One of ours with
+// another mode is given 0600 first. Anything else, a file of another
+// account included, is a Failure naming `source` and the path.
+Fd OpenOwnerOnlyFile(const std::filesystem::path& path, const std::string& source);
+
+// Makes `path` a folder of this account that no other may enter (0700)
+// when it is missing; one of ours with another mode is given 0700. A
+// symbolic link in its place, something that is no folder and a folder of
+// another account are a Failure naming `source` and the path.
+void MakeOwnerOnlyFolder(const std::filesystem::path& path, const std::string& source);
+
+}  // namespace velmori
+
+#endif  // VELMORI_PLATFORM_OWNER_ONLY_H_

@@ -1,0 +1,115 @@
+#include "platform/owner_only.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/error.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/temp_folder.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OwnerOnlyTest : public ::testing::Test {
+ protected:
+  OwnerOnlyTest() : old_umask_(umask(0)) {}
+  ~OwnerOnlyTest() override { umask(old_umask_); }
+
+  fs::path Path(const std::string& name) const { return temp_.Path(name); }
+  static mode_t Mode(const fs::path& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+  }
+
+  mode_t old_umask_;
+  test::TempFolder temp_{"velmori-owner-only"};
+};
+
+TEST_F(OwnerOnlyTest, NewOnesAreTheOwnersAloneAndOldOnesAreMadeSo) {
+  // Made under no umask at all, they still let no one else in.
+  MakeOwnerOnlyFolder(Path("run"), "test");
+  EXPECT_EQ(Mode(Path("run")), S_IFDIR | 0700u);
+  {
+    const Fd fd = OpenOwnerOnlyFile(Path("run/a.lock"), "test");
+    EXPECT_TRUE(fd.valid());
+  }
+  EXPECT_EQ(Mode(Path("run/a.lock")), S_IFREG | 0600u);
+
+  // Left by an older installation, open to everyone: taken back, content
+  // and all.
+  ASSERT_EQ(mkdir(Path("old").c_str(), 0777), 0);
+  temp_.Write("old/b.lock", "kept");
+  ASSERT_EQ(chmod(Path("old/b.lock").c_str(), 0666), 0);
+  MakeOwnerOnlyFolder(Path("old"), "test");
+  OpenOwnerOnlyFile(Path("old/b.lock"), "test");
+  EXPECT_EQ(Mode(Path("old")), S_IFDIR | 0700u);
+  EXPECT_EQ(Mode(Path("old/b.lock")), S_IFREG | 0600u);
+  EXPECT_EQ(temp_.Read("old/b.lock"), "kept");
+}
+
+// Whatever stands in a lock file's or folder's place is refused, and a
+// link leads nowhere: its target is neither made nor changed.
+TEST_F(OwnerOnlyTest, NothingButAFileOrFolderOfItsOwnIsTaken) {
+  temp_.Write("target", "untouched");
+  ASSERT_EQ(chmod(Path("target").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(Path("target-folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+  fs::create_symlink(Path("target"), Path("link"));
+  fs::create_symlink(Path("nowhere"), Path("dangling"));
+  fs::create_symlink(Path("target-folder"), Path("folder-link"));
+
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> open;
+    const char* says;
+  } cases[] = {
+      {"link", [](const fs::path& p) { OpenOwnerOnlyFile(p, "test"); }, "symbolic link"},
+      {"dangling", [](const fs::path& p) { OpenOwnerOnlyFile(p, "test"); }, "symbolic link"},
+      {"fifo", [](const fs::path& p) { OpenOwnerOnlyFile(p, "test"); }, "not a regular file"},
+      {"target-folder", [](const fs::path& p) { OpenOwnerOnlyFile(p, "test"); }, "cannot open"},
+      {"folder-link", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); },
+       "symbolic link"},
+      {"dangling", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "symbolic link"},
+      {"target", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "not a folder"},
+      {"fifo", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "not a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mode_t before = Mode(Path(c.name));
+    test::ExpectFailureFrom("test", err::kPathFileAccess, [&] { c.open(Path(c.name)); },
+                            {c.says});
+    EXPECT_EQ(Mode(Path(c.name)), before);
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Path("nowhere"))));
+  EXPECT_EQ(Mode(Path("target")), S_IFREG | 0644u);
+  EXPECT_EQ(temp_.Read("target"), "untouched");
+  EXPECT_EQ(Mode(Path("target-folder")), S_IFDIR | 0755u);
+}
+
+TEST_F(OwnerOnlyTest, AnotherAccountsFileOrFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file away";
+  temp_.Write("theirs.lock", "");
+  ASSERT_EQ(chmod(Path("theirs.lock").c_str(), 0666), 0);
+  ASSERT_EQ(mkdir(Path("theirs").c_str(), 0777), 0);
+  for (const char* name : {"theirs.lock", "theirs"}) {
+    ASSERT_EQ(chown(Path(name).c_str(), 65534, 65534), 0);
+  }
+  test::ExpectFailure(err::kPermissionDenied,
+                      [&] { OpenOwnerOnlyFile(Path("theirs.lock"), "test"); },
+                      {"another account"});
+  test::ExpectFailure(err::kPermissionDenied,
+                      [&] { MakeOwnerOnlyFolder(Path("theirs"), "test"); }, {"another account"});
+  // Nor are they changed: they are not ours to change.
+  EXPECT_EQ(Mode(Path("theirs.lock")), S_IFREG | 0666u);
+  EXPECT_EQ(Mode(Path("theirs")), S_IFDIR | 0777u);
+}
+
+}  // namespace
+}  // namespace velmori
