@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/cp932.h"
 #include "platform/fd.h"
+#include "platform/owner_only.h"
 #include "platform/whole_file.h"
 
 namespace velmori {
@@ -140,9 +140,10 @@ bool WritableByFormat(std::string_view section, std::string_view key, std::strin
 }
 
 // Reads a whole file. *missing tells a file that is not there from one
-// that cannot be read.
+// that cannot be read. A symbolic link is not followed, and the open never
+// waits on a FIFO in the file's place: both are files that cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out, bool* missing) {
-  Fd fd = Fd::Open(path, O_RDONLY);
+  Fd fd = Fd::Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   *missing = !fd.valid() && (errno == ENOENT || errno == ENOTDIR);
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -158,16 +159,6 @@ bool ReadWholeFile(const std::string& path, std::string* out, bool* missing) {
   }
 }
 
-// The file a write really replaces: through a symbolic link, the file it
-// names, so the link stays a link.
-std::string ResolveTarget(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string resolved(real);
-  free(real);
-  return resolved;
-}
-
 void SplitPath(const std::string& path, std::string* dir, std::string* base) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
@@ -181,21 +172,23 @@ void SplitPath(const std::string& path, std::string* dir, std::string* base) {
 
 // An exclusive lock on a file beside the profile, held for a whole
 // read-modify-write. The lock file itself is never removed: removing it
-// would let two writers lock two different files of the same name.
+// would let two writers lock two different files of the same name. It is
+// owner-only (a Failure otherwise), so no other account can hold it.
 class WriterLock {
  public:
-  explicit WriterLock(const std::string& path) : fd_(Fd::Open(path, O_RDWR | O_CREAT, 0666)) {
-    // Made by another account: a read-only descriptor can still be locked.
-    if (!fd_.valid() && errno == EACCES) fd_ = Fd::Open(path, O_RDONLY);
-    while (fd_.valid() && flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) fd_.Close();
+  explicit WriterLock(const std::string& path)
+      : fd_(OpenOwnerOnlyFile(path, "ProfileWriteString")) {
+    while (flock(fd_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return;
     }
+    held_ = true;
   }
 
-  bool held() const { return fd_.valid(); }
+  bool held() const { return held_; }
 
  private:
   Fd fd_;  // closing it releases the lock
+  bool held_ = false;
 };
 
 bool WriteProfile(const std::string& path, std::string_view section, std::string_view key,
@@ -207,20 +200,23 @@ bool WriteProfile(const std::string& path, std::string_view section, std::string
   const std::string key_cp932 = Utf8ToCp932(key);
   const std::string value_cp932 = Utf8ToCp932(value);
 
-  const std::string target = ResolveTarget(path);
   std::string dir, base;
-  SplitPath(target, &dir, &base);
+  SplitPath(path, &dir, &base);
   if (base.empty()) return false;
   WriterLock lock(dir + "/." + base + ".lock");
   if (!lock.held()) return false;
 
+  // A symbolic link in the file's place reads as a file that cannot be
+  // read, so it is never written through.
   std::string old_text;
   bool missing = false;
-  if (!ReadWholeFile(target, &old_text, &missing) && !missing) return false;
+  if (!ReadWholeFile(path, &old_text, &missing) && !missing) return false;
   const std::string text = SetProfileValue(old_text, section_cp932, key_cp932, value_cp932);
   // A file without write permission is read-only, as Windows sees it: the
-  // write refuses it, though its rename could replace it.
-  return WriteFileWhole(target, text) == 0;
+  // write refuses it, though its rename could replace it. A rewrite keeps
+  // the file's mode and owner; a new file is owner-only, since the profile
+  // holds passwords.
+  return WriteFileWhole(path, text, 0600) == 0;
 }
 
 }  // namespace
@@ -314,8 +310,8 @@ bool ProfileWriteString(const std::string& path, std::string_view section, std::
   try {
     return WriteProfile(path, section, key, value);
   } catch (...) {
-    // Out of memory or no text conversion: the caller only learns that the
-    // key was not written.
+    // Out of memory, no text conversion or a lock file that is not ours:
+    // the caller only learns that the key was not written.
     return false;
   }
 }
@@ -327,7 +323,7 @@ int ProfileReplaceWhole(const std::string& path, std::string_view bytes) {
     if (base.empty()) return EISDIR;
     WriterLock lock(dir + "/." + base + ".lock");
     if (!lock.held()) return ENOLCK;
-    return WriteFileWhole(path, bytes);
+    return WriteFileWhole(path, bytes, 0600);
   } catch (...) {
     return ENOLCK;  // a lock file that could not be had
   }

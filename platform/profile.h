@@ -21,7 +21,9 @@ namespace velmori {
 // Names and values are UTF-8 here.
 
 // The value of key in section, or default_value (without its trailing
-// blanks) when the file, the section or the key is missing. The result is
+// blanks) when the file, the section or the key is missing. A file that
+// cannot be read counts as missing, and so does a symbolic link in its
+// place (never followed) or anything but a regular file. The result is
 // cut to buffer_size - 1 bytes of code page 932, as a fixed buffer of
 // buffer_size bytes would hold it, without splitting a character.
 std::string ProfileGetString(const std::string& path, std::string_view section,
@@ -34,17 +36,23 @@ std::string ProfileGetString(const std::string& path, std::string_view section,
 // The new file replaces the old one by rename, so a reader or a crash sees
 // either the old or the new file, never part of one; writers of the same
 // file serialize on a lock file beside it, so concurrent writes from
-// several processes all survive. False, with the file untouched, when the
-// write is not possible: a read-only file (as Windows refuses it), a
-// folder that cannot be written, names or a value that the format cannot
-// hold (an empty name, a line break, '=' in a key, ']' in a section).
+// several processes all survive. The file keeps the mode and (where the
+// process may give files away) the owner it had; a new one, and the lock
+// file, are readable and writable by their owner only, since the profile
+// holds passwords. False, with the file untouched, when the write is not
+// possible: a read-only file (as Windows refuses it), a folder that cannot
+// be written, a symbolic link in the file's place (never written through)
+// or a lock file that is not this account's own, names or a value that the
+// format cannot hold (an empty name, a line break, '=' in a key, ']' in a
+// section).
 bool ProfileWriteString(const std::string& path, std::string_view section,
                         std::string_view key, std::string_view value);
 
 // Replaces the whole file with `bytes` (code page 932 as they stand), as a
 // writer among the others: a key another program writes at the same
 // moment is written before or after it, never lost in between. The file
-// is replaced by rename as above. 0 or the errno.
+// is replaced by rename, with its mode and owner or owner-only when new,
+// as above. 0 or the errno.
 int ProfileReplaceWhole(const std::string& path, std::string_view bytes);
 
 // The same rules on the file's bytes, for tests and for callers that

@@ -1,7 +1,7 @@
 #include "platform/profile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -235,22 +236,68 @@ TEST_F(ProfileFileTest, WriteWhereNoFileCanBeMadeFails) {
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
-TEST_F(ProfileFileTest, WriteKeepsPermissions) {
-  Store(path_, "[S]\r\nk=1\r\n");
-  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
-  ASSERT_TRUE(ProfileWriteString(path_, "S", "k", "2"));
+// The profile holds the outside viewer's password: a new one is its
+// owner's alone, and a rewrite keeps what the engineer gave the file.
+TEST_F(ProfileFileTest, ANewFileIsOwnerOnlyARewriteKeepsModeAndOwner) {
+  const mode_t old_umask = umask(0);
+  ASSERT_TRUE(ProfileWriteString(path_, "PassWord", "Name", "secret"));
+  umask(old_umask);
   struct stat st;
+  for (const fs::path& p : {fs::path(path_), dir_ / ".VELMORI.ini.lock"}) {
+    ASSERT_EQ(lstat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode, S_IFREG | 0600u) << p;
+  }
+
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(ProfileWriteString(path_, "S", "k", "2"));
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  EXPECT_EQ(Get("S", "k"), "2");
 }
 
-TEST_F(ProfileFileTest, WriteThroughSymbolicLinkKeepsTheLink) {
+// Nothing but a file of its own is the profile: a link in its place (which
+// another account may have planted to make us write where it points) and
+// a FIFO (which would hold every reader) read as a file that cannot be
+// read and are never written.
+TEST_F(ProfileFileTest, ALinkOrFifoInTheFilesPlaceIsNeitherReadNorWrittenThrough) {
   const std::string real = (dir_ / "real.ini").string();
   Store(real, "[S]\r\nk=1\r\n");
-  fs::create_symlink(real, path_);
-  ASSERT_TRUE(ProfileWriteString(path_, "S", "k", "2"));
-  EXPECT_TRUE(fs::is_symlink(path_));
-  EXPECT_EQ(Load(real), "[S]\r\nk=2\r\n");
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::function<bool()> still_there;
+  } cases[] = {
+      {"link to a file", [&] { fs::create_symlink(real, path_); },
+       [&] { return fs::is_symlink(path_); }},
+      {"link to nothing", [&] { fs::create_symlink(dir_ / "made.ini", path_); },
+       [&] { return fs::is_symlink(path_); }},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0666), 0); },
+       [&] { return fs::is_fifo(path_); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plant();
+    EXPECT_EQ(ProfileGetString(path_, "S", "k", "default"), "default");
+    EXPECT_FALSE(ProfileWriteString(path_, "S", "k", "2"));
+    EXPECT_TRUE(c.still_there());
+    fs::remove(path_);
+  }
+  EXPECT_EQ(Load(real), "[S]\r\nk=1\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "made.ini"));
+
+  // Nor is a link in the lock file's place followed.
+  fs::remove(dir_ / ".VELMORI.ini.lock");
+  fs::create_symlink(dir_ / "made.lock", dir_ / ".VELMORI.ini.lock");
+  EXPECT_FALSE(ProfileWriteString(path_, "S", "k", "2"));
+  EXPECT_FALSE(fs::exists(dir_ / "made.lock"));
+  EXPECT_FALSE(fs::exists(path_));
 }
 
 TEST_F(ProfileFileTest, WriteRefusesWhatTheFormatCannotHold) {

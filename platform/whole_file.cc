@@ -30,7 +30,7 @@ WholeFile::~WholeFile() {
   if (!temp_.empty() && !placed_) ::unlink(temp_.c_str());
 }
 
-int WholeFile::Create(const std::filesystem::path& path) {
+int WholeFile::Create(const std::filesystem::path& path, mode_t mode) {
   static std::atomic<unsigned> counter{0};
   // A name of its own per process and call, hidden from whoever lists the
   // folder; one left by a crash is never taken for another.
@@ -38,7 +38,7 @@ int WholeFile::Create(const std::filesystem::path& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path temp =
         FolderOf(path) / (prefix + "." + std::to_string(counter.fetch_add(1)) + ".tmp");
-    fd_ = Fd::Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    fd_ = Fd::Open(temp, O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd_.valid()) {
       temp_ = temp;
       return 0;
@@ -99,9 +99,10 @@ int WholeFile::Place(const std::filesystem::path& path) {
   return 0;
 }
 
-int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes) {
+int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes,
+                   mode_t new_file_mode) {
   WholeFile file;
-  int e = file.Create(target);
+  int e = file.Create(target, new_file_mode);
   if (e == 0) e = file.Write(bytes);
   if (e == 0) e = file.Replace(target);
   return e;

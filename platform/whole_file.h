@@ -6,6 +6,8 @@
 // name, so that a reader, a program that picks files up from the folder,
 // or a crash sees the old file or the new one, never part of one.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -25,9 +27,10 @@ class WholeFile {
   WholeFile& operator=(const WholeFile&) = delete;
 
   // Makes the temporary file, empty, in the folder of `path` and named
-  // after it. It has the mode any new file of the process gets (0666 less
-  // the umask) until Replace gives it another.
-  int Create(const std::filesystem::path& path);
+  // after it. It has `mode` less the umask until Replace gives it another;
+  // a file whose content others must not read is made with 0600, so that
+  // not even its temporary file is ever open to them.
+  int Create(const std::filesystem::path& path, mode_t mode = 0666);
 
   // Appends `bytes`.
   int Write(std::string_view bytes);
@@ -59,8 +62,11 @@ class WholeFile {
 };
 
 // Replaces `target` with `bytes` through a WholeFile: 0 or the errno of
-// the step that failed, which leaves the target as it was.
-int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes);
+// the step that failed, which leaves the target as it was. A target that
+// exists passes on its mode (and owner, as Replace can); a new one gets
+// `new_file_mode` less the umask.
+int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes,
+                   mode_t new_file_mode = 0666);
 
 }  // namespace velmori
 

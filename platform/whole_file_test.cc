@@ -84,6 +84,24 @@ TEST_F(WholeFileTest, ANewFileFollowsTheUmaskAReplacedOneKeepsItsMode) {
   }
 }
 
+// A file that holds a secret is made owner-only, and no moment of its
+// writing lets another account read it.
+TEST_F(WholeFileTest, AnOwnerOnlyFileIsNeverOpenToOthers) {
+  WholeFile file;
+  ASSERT_EQ(file.Create(Path("secret.ini"), 0600), 0);
+  ASSERT_EQ(file.Write("password"), 0);
+  const std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(Mode(names[0]), 0600u) << names[0];
+  ASSERT_EQ(file.Replace(Path("secret.ini")), 0);
+  EXPECT_EQ(Mode("secret.ini"), 0600u);
+
+  // One that exists keeps the mode it was given.
+  ASSERT_EQ(chmod(Path("secret.ini").c_str(), 0640), 0);
+  ASSERT_EQ(WriteFileWhole(Path("secret.ini"), "new", 0600), 0);
+  EXPECT_EQ(Mode("secret.ini"), 0640u);
+}
+
 TEST_F(WholeFileTest, AReplacedFileKeepsItsOwnerWhereTheProcessMayGiveFilesAway) {
   if (geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file away";
   Store("owned", "old", 0640);

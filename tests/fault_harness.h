@@ -81,6 +81,32 @@ inline int Run(const fs::path& program, const std::string& now, const std::strin
   return Wait(Start(program, now, argument, output));
 }
 
+// What WaitAtMost answers for a program that was still running.
+constexpr int kStillRunning = -2;
+
+// The exit status as Wait gives it, or kStillRunning for a program that
+// had not ended after `limit`; that one is killed, so a program that hangs
+// fails its test instead of holding it for ever.
+inline int WaitAtMost(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      return -1;
+    }
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      Wait(pid);
+      return kStillRunning;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // False when a copy of `program` still runs after a minute.
 inline bool WaitUntilEnded(const fs::path& program) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
