@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/cp932.h"
 #include "platform/fd.h"
@@ -170,6 +172,15 @@ void SplitPath(const std::string& path, std::string* dir, std::string* base) {
   }
 }
 
+// How long a writer waits for the lock. Each writer holds it for one
+// small read and write, so a wait this long means a holder that does not
+// let go (a stuck program, or one that means harm); the write then fails
+// rather than stop its program for ever.
+constexpr auto kLockWait = std::chrono::seconds(5);
+// How often the lock is tried meanwhile: often enough to come in between
+// the writes of a program that sets many keys in a row.
+constexpr auto kLockRetry = std::chrono::milliseconds(1);
+
 // An exclusive lock on a file beside the profile, held for a whole
 // read-modify-write. The lock file itself is never removed: removing it
 // would let two writers lock two different files of the same name. It is
@@ -178,10 +189,16 @@ class WriterLock {
  public:
   explicit WriterLock(const std::string& path)
       : fd_(OpenOwnerOnlyFile(path, "ProfileWriteString")) {
-    while (flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) return;
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+      if (flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (std::chrono::steady_clock::now() >= deadline) return;
+      std::this_thread::sleep_for(kLockRetry);
     }
-    held_ = true;
   }
 
   bool held() const { return held_; }

@@ -36,15 +36,16 @@ std::string ProfileGetString(const std::string& path, std::string_view section,
 // The new file replaces the old one by rename, so a reader or a crash sees
 // either the old or the new file, never part of one; writers of the same
 // file serialize on a lock file beside it, so concurrent writes from
-// several processes all survive. The file keeps the mode and (where the
-// process may give files away) the owner it had; a new one, and the lock
-// file, are readable and writable by their owner only, since the profile
-// holds passwords. False, with the file untouched, when the write is not
-// possible: a read-only file (as Windows refuses it), a folder that cannot
-// be written, a symbolic link in the file's place (never written through)
-// or a lock file that is not this account's own, names or a value that the
-// format cannot hold (an empty name, a line break, '=' in a key, ']' in a
-// section).
+// several processes all survive. A writer waits for that lock about five
+// seconds at most. The file keeps the mode and (where the process may give
+// files away) the owner it had; a new one, and the lock file, are readable
+// and writable by their owner only, since the profile holds passwords.
+// False, with the file untouched, when the write is not possible: a
+// read-only file (as Windows refuses it), a folder that cannot be written,
+// a symbolic link in the file's place (never written through), a lock that
+// its holder did not give up in time or a lock file that is not this
+// account's own, names or a value that the format cannot hold (an empty
+// name, a line break, '=' in a key, ']' in a section).
 bool ProfileWriteString(const std::string& path, std::string_view section,
                         std::string_view key, std::string_view value);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -298,6 +299,48 @@ TEST_F(ProfileFileTest, ALinkOrFifoInTheFilesPlaceIsNeitherReadNorWrittenThrough
   EXPECT_FALSE(ProfileWriteString(path_, "S", "k", "2"));
   EXPECT_FALSE(fs::exists(dir_ / "made.lock"));
   EXPECT_FALSE(fs::exists(path_));
+}
+
+// Another process holds the writers' lock: a writer waits for it a while,
+// then gives up and leaves the file alone, rather than wait for ever.
+TEST_F(ProfileFileTest, AWriterWaitsForTheLockButNotForEver) {
+  const std::string before = "[SYUKEI]\r\nFLG=0\r\n";
+  Store(path_, before);
+  const std::string lock = (dir_ / ".VELMORI.ini.lock").string();
+  // A holder that keeps the lock for `hold_ms`, or until killed when 0.
+  const auto start_holder = [&lock](int hold_ms) {
+    int ready[2];
+    if (pipe(ready) != 0) return pid_t{-1};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+      if (hold_ms == 0) {
+        for (;;) pause();
+      }
+      usleep(static_cast<useconds_t>(hold_ms) * 1000);
+      _exit(0);
+    }
+    char ignored;
+    close(ready[1]);
+    if (read(ready[0], &ignored, 1) != 1) ADD_FAILURE() << "the holder did not take the lock";
+    close(ready[0]);
+    return pid;
+  };
+
+  const pid_t stuck = start_holder(0);
+  ASSERT_GT(stuck, 0);
+  EXPECT_FALSE(ProfileWriteString(path_, "SYUKEI", "FLG", "1"));
+  EXPECT_EQ(Load(path_), before);
+  kill(stuck, SIGKILL);
+  waitpid(stuck, nullptr, 0);
+
+  // One that lets go in time only delays the write.
+  const pid_t brief = start_holder(300);
+  ASSERT_GT(brief, 0);
+  EXPECT_TRUE(ProfileWriteString(path_, "SYUKEI", "FLG", "1"));
+  EXPECT_EQ(Get("SYUKEI", "FLG"), "1");
+  waitpid(brief, nullptr, 0);
 }
 
 TEST_F(ProfileFileTest, WriteRefusesWhatTheFormatCannotHold) {

@@ -5,10 +5,16 @@
 // and the first key of a name count), never crash, and leave every line
 // they do not write as it was.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +146,47 @@ TEST_F(ConfigFaultTest, AReadOnlyFileLogsThatTheFlagCannotBeWritten) {
     EXPECT_NE(lines[i].find("SYUKEI FLG書込みエラー発生   Value:" + value + "   Index:999"),
               std::string::npos)
         << lines[i];
+  }
+  EXPECT_TRUE(plant.Read("VELMORI.ini") == ini);
+}
+
+// Another process takes the lock the writers of the file share and never
+// lets go. Each program waits for it a few seconds, then goes on without
+// its flag, and tells both refused writes as it tells a read-only file's.
+TEST_F(ConfigFaultTest, AWritersLockNeverGivenUpCostsTheFlagNotTheRun) {
+  const std::string ini = plant.Read("VELMORI.ini");
+  const int holder = open(plant.Path(".VELMORI.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
+                          0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+  const std::pair<const char*, const char*> runs[] = {{"集計", "2024/01/05 11:05:00"},
+                                                       {"fivecount", "2024/01/05 11:05:20"},
+                                                       {"snapcount", "2024/01/05 11:05:30"}};
+  std::vector<pid_t> started;
+  for (const auto& [program, now] : runs) {
+    started.push_back(fault::Start(plant.Path(program), now, "", plant.Path("output.txt")));
+  }
+  for (size_t i = 0; i < started.size(); ++i) {
+    EXPECT_EQ(fault::WaitAtMost(started[i]), 0) << runs[i].first << " (-2: still running)";
+  }
+  close(holder);
+
+  plant.ReopenDatabases();
+  EXPECT_EQ(plant.Cell("D_DDAT", tag, "2024/1/5", "DATA_11"), "5.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", tag, "2024/1/5", "DATA_12"), "5.0");
+  fault::RawDb data(plant.Path("LX_DataBase/LXData.mdb"));
+  EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_5DAT WHERE DATA = 5"), "1");
+
+  const std::vector<std::string> lines = fault::LogLines(Log());
+  ASSERT_EQ(lines.size(), 6u) << Log();
+  for (const char* value : {"1", "0"}) {
+    const std::string refused =
+        std::string("SYUKEI FLG書込みエラー発生   Value:") + value + "   Index:999";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.ends_with(refused); }),
+              3)
+        << Log();
   }
   EXPECT_TRUE(plant.Read("VELMORI.ini") == ini);
 }
