@@ -25,18 +25,31 @@ namespace {
 // enough to stay well below a megabyte.
 constexpr size_t kScanBlockRecords = 32;
 
-// A day file opened read-only, closed on every way out of a reader.
+[[noreturn]] void ThrowNotFound(const std::filesystem::path& file, std::string_view why = "") {
+  throw Failure(err::kFileNotFound, ProgramName(),
+                "raw data file not found: " + file.string() + std::string(why));
+}
+
+// A day file opened read-only, closed on every way out of a reader. Only a
+// regular file is one: anything else in its place (a FIFO, a device, a
+// folder) is a file that is not there, and the open never waits on it.
+// A symbolic link is followed: reading through one makes nothing anywhere.
 class RawFile {
  public:
-  explicit RawFile(const std::filesystem::path& file) : path_(file), fd_(Fd::Open(file, O_RDONLY)) {
+  explicit RawFile(const std::filesystem::path& file)
+      : path_(file), fd_(Fd::Open(file, O_RDONLY | O_NONBLOCK)) {
     if (!fd_.valid()) {
       const int e = errno;
-      if (e == ENOENT || e == ENOTDIR) {
-        throw Failure(err::kFileNotFound, ProgramName(),
-                      "raw data file not found: " + file.string());
-      }
+      // ENXIO: a socket, or a device without its driver.
+      if (e == ENOENT || e == ENOTDIR || e == ENXIO) ThrowNotFound(file);
       throw FileFailure(ProgramName(), "cannot open the raw data file", file, e);
     }
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0) {
+      throw FileFailure(ProgramName(), "cannot open the raw data file", file, errno);
+    }
+    // O_NONBLOCK means nothing to a regular file's reads.
+    if (!S_ISREG(st.st_mode)) ThrowNotFound(file, " (not a regular file)");
   }
 
   // Reads up to `size` bytes at `offset`; fewer only at the end of the file.

@@ -124,8 +124,9 @@ std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file
                                                RawDayFiles* files = nullptr);
 
 // Record `record_number` (from 1) of `file`, or nothing when the file holds
-// fewer whole records. Failures: the file does not exist
-// (err::kFileNotFound), cannot be opened or read (err::kPermissionDenied,
+// fewer whole records. Failures: the file does not exist or is no regular
+// file, such as a FIFO that would never answer (err::kFileNotFound), cannot
+// be opened or read (err::kPermissionDenied,
 // err::kPathFileAccess), a record number below 1 (err::kInvalidProcedureCall).
 std::optional<RawRecord> ReadRawRecord(const std::filesystem::path& file, int record_number);
 

@@ -1,5 +1,12 @@
 #include "core/raw_data.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -32,6 +39,7 @@ RawRecordContent Sparse(const std::string& name, std::initializer_list<std::pair
 }
 
 using test::ExpectFailure;
+namespace fs = std::filesystem;
 
 class RawDataTest : public ::testing::Test {
  protected:
@@ -368,6 +376,43 @@ TEST_F(RawDataTest, ReaderFailures) {
   EXPECT_EQ(RawDataGetInstant(Ctx(0, 1, 5), 1, "TAG1"), 5);
   WriteDay(Today(), {RawRecordContent("TAG1")});
   ExpectFailure(index, [&] { RawDataGetInstant(Ctx(0, 1, 5), 1, "TAG1"); });
+}
+
+// Something else in the day file's place is a file that is not there, and
+// no reader ever waits on it (a FIFO would hold the open for ever). A link
+// to a day file is read: a reader makes nothing wherever it points.
+TEST_F(RawDataTest, AnythingButARegularFileIsAMissingFile) {
+  const fs::path file = RawDataFilePath(install_.folder(), Today());
+  fs::create_directories(file.parent_path());
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0666), 0); }},
+      {"folder", [&] { fs::create_directory(file); }},
+      {"link to a device", [&] { fs::create_symlink("/dev/zero", file); }},
+      {"socket",
+       [&] {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(file.string().size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, file.c_str());
+         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.plant();
+    ExpectFailure(err::kFileNotFound, [&] { ReadRawRecord(file, 1); }, {file.string()});
+    ExpectFailure(err::kFileNotFound, [&] { RawRecordCount(file); });
+    fs::remove(file);
+  }
+
+  WriteDay(Yesterday(), {Ramp("TAG1", 0)});
+  fs::create_symlink(RawDataFilePath(install_.folder(), Yesterday()), file);
+  EXPECT_EQ(RawRecordCount(file), 1u);
 }
 
 TEST_F(RawDataTest, GetValueDispatchesByKindOfCollection) {

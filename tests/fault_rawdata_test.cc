@@ -4,6 +4,7 @@
 // hour stored before is kept, and the log says why where a reader fails.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include "core/raw_data_writer.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
+#include "platform/profile.h"
 #include "tests/fault_harness.h"
 
 namespace velmori {
@@ -120,6 +123,55 @@ TEST(RawDataFaultTest, DamagedDayFilesLeaveTheirTagsMissing) {
     EXPECT_FALSE(fault::HasRunFailure(log)) << log;
     EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   }
+}
+
+// A FIFO in place of the day's file (or a device, anything but a file) is
+// the day's file missing for each program that reads it: it never waits on
+// it, ends as it ends without the file and puts the flag back to "0".
+TEST(RawDataFaultTest, AFifoInPlaceOfTheDayFileIsAMissingFile) {
+  struct Outcome {
+    std::vector<int> status;
+    std::string log;
+    std::map<std::string, std::vector<std::string>> master, data;
+    std::string flag;
+  };
+  const auto run = [](bool fifo) {
+    Outcome o;
+    PlantFixture plant(VELMORI_BIN_DIR "/mkinstall");
+    plant.AddTag({.name = "A"});
+    plant.AddTag({.name = "P", .kind = 1, .pattern = "0"});
+    std::map<std::string, std::map<int, double>> minutes;
+    for (int minute = 0; minute < 1440; ++minute) {
+      minutes["A"][minute] = 5;
+      minutes["P"][minute] = minute;
+    }
+    plant.WriteRawDay(AddDays(kDay, -1), minutes);
+    plant.CloseDatabases();
+    const fs::path file = RawDataFilePath(plant.folder(), kDay);
+    if (fifo) {
+      EXPECT_EQ(mkfifo(file.c_str(), 0666), 0);
+    }
+
+    for (const auto& [program, now] : {std::pair{"集計", "2024/01/05 11:05:00"},
+                                       std::pair{"fivecount", "2024/01/05 11:05:20"},
+                                       std::pair{"snapcount", "2024/01/05 11:05:30"}}) {
+      o.status.push_back(fault::WaitAtMost(fault::Start(plant.Path(program), now)));
+    }
+    o.log = Cp932ToUtf8(plant.Read("LXLOG/20240105.TXT"));
+    o.master = fault::Contents(plant.Path("LX_DataBase/Velmori.mdb"));
+    o.data = fault::Contents(plant.Path("LX_DataBase/LXData.mdb"));
+    o.flag = ProfileGetString(plant.Path("VELMORI.ini"), "SYUKEI", "FLG", "");
+    return o;
+  };
+  const Outcome missing = run(false);
+  const Outcome fifo = run(true);
+  EXPECT_EQ(fifo.status, missing.status) << "-2: still running";
+  EXPECT_EQ(missing.status, (std::vector<int>{0, 0, 0}));
+  EXPECT_FALSE(missing.log.empty());
+  EXPECT_EQ(fifo.log, missing.log);
+  EXPECT_EQ(fifo.master, missing.master);
+  EXPECT_EQ(fifo.data, missing.data);
+  EXPECT_EQ(fifo.flag, "0");
 }
 
 // The file grows and is rewritten while 集計 reads it, as when the settings
