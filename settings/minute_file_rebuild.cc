@@ -65,15 +65,19 @@ void CheckRecordCount(const fs::path& path, off_t size) {
   }
 }
 
-// The whole file, or nothing when there is none.
+// The whole file, or nothing when there is none. Anything but a regular
+// file in its place (a FIFO, a device) is a failure, never waited on.
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
-  Fd fd = Fd::Open(path, O_RDONLY);
+  Fd fd = Fd::Open(path, O_RDONLY | O_NONBLOCK);
   if (!fd.valid()) {
     if (errno == ENOENT) return std::nullopt;
     Fail("cannot open", path, errno);
   }
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) Fail("cannot read", path, errno);
+  if (!S_ISREG(st.st_mode)) {
+    throw Failure(err::kPathFileAccess, kSource, path.string() + " is not a regular file");
+  }
   CheckRecordCount(path, st.st_size);
   std::string bytes(static_cast<size_t>(st.st_size), '\0');
   size_t got = 0;

@@ -106,6 +106,21 @@ TEST_F(MinuteFileRebuildTest, NoFileToday) {
   EXPECT_TRUE(seam_.texts().empty());
 }
 
+// A FIFO in place of today's file is no file to rebuild from and none to
+// write into: the rebuild is told as failed, and never waits on it.
+TEST_F(MinuteFileRebuildTest, AFifoInPlaceOfTodaysFileIsToldNotWaitedOn) {
+  Tag("A");
+  fs::create_directories(plant_.Path("LX_RawData"));
+  ASSERT_EQ(mkfifo(plant_.Path(today_).c_str(), 0666), 0);
+  EXPECT_FALSE(Rebuild());
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_NE(seam_.texts()[0].find("20240105.dat is not a regular file"), std::string::npos)
+      << seam_.texts()[0];
+  EXPECT_TRUE(fs::is_fifo(plant_.Path(today_)));
+  EXPECT_FALSE(fs::exists(plant_.Path(work_)));
+  EXPECT_FALSE(fs::exists(plant_.Path(mark_)));
+}
+
 // Tags added and deleted since the engine wrote the file: every tag keeps
 // its minutes at its new place, in the same file, and work.dat holds the
 // file as it was. A calculated tag, which has no record, changes nothing.
