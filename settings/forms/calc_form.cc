@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
 #include "settings/forms/tag_list_form.h"
 
@@ -21,11 +22,7 @@ CalcForm::CalcForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
 }
 
 void CalcForm::Build() {
-  setObjectName("frmCalc");
-  setWindowTitle(Q("計算式"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::CustomizeWindowHint);
-  setModal(true);
+  MakeFixedDialog(this, "frmCalc", "計算式");
 
   static const char* const kLetters[] = {"A", "B", "C", "D", "E", "F"};
   auto* operands = new QGridLayout;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "settings/error_notice.h"
+#include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
 #include "settings/forms/tag_list_form.h"
 
@@ -43,11 +44,7 @@ HeadingEditorForm::HeadingEditorForm(SettingsSession& session, MessageSeam& seam
 HeadingEditorForm::~HeadingEditorForm() { CloseSharedDatabase(session_); }
 
 void HeadingEditorForm::Build() {
-  setObjectName("frmKoumoku");
-  setWindowTitle(Q("見出し項目"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::CustomizeWindowHint);
-  setModal(true);
+  MakeFixedDialog(this, "frmKoumoku", "見出し項目");
 
   combo_ = new QComboBox(this);
   combo_->setObjectName("Combo1");

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "settings/error_notice.h"
+#include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
 #include "settings/forms/tag_list_form.h"
 
@@ -144,11 +145,7 @@ LayoutEditorForm::LayoutEditorForm(SettingsSession& session, MessageSeam& seam, 
 LayoutEditorForm::~LayoutEditorForm() { CloseSharedDatabase(session_); }
 
 void LayoutEditorForm::Build() {
-  setObjectName("frmJyoho");
-  setWindowTitle(Q("ページレイアウト"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::CustomizeWindowHint);
-  setModal(true);
+  MakeFixedDialog(this, "frmJyoho", "ページレイアウト");
 
   kind_ = new QComboBox(this);
   kind_->setObjectName("cmbTyoHyo");

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "settings/error_notice.h"
+#include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
@@ -60,11 +61,7 @@ PrintPagesForm::PrintPagesForm(SettingsSession& session, MessageSeam& seam, QWid
 PrintPagesForm::~PrintPagesForm() { CloseSharedDatabase(session_); }
 
 void PrintPagesForm::Build() {
-  setObjectName("frmPageOut");
-  setWindowTitle(Q("印刷ページ設定"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::CustomizeWindowHint);
-  setModal(true);
+  MakeFixedDialog(this, "frmPageOut", "印刷ページ設定");
 
   kind_ = new QComboBox(this);
   kind_->setObjectName("cmbJyoho");

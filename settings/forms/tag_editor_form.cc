@@ -25,6 +25,7 @@
 #include "platform/program_folder.h"
 #include "settings/error_notice.h"
 #include "settings/forms/calc_form.h"
+#include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
 #include "settings/forms/keep_painted.h"
 #include "settings/forms/tag_list_form.h"
@@ -94,12 +95,8 @@ TagEditorForm::~TagEditorForm() {
 }
 
 void TagEditorForm::Build() {
-  setObjectName("frmTag");
-  setWindowTitle(Q("タグマスター情報"));
   // Fixed, without a close box: 閉じる is the way out.
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::CustomizeWindowHint);
-  setModal(true);
+  MakeFixedDialog(this, "frmTag", "タグマスター情報");
 
   auto* title = new QLabel(Q("タ グ マ ス タ ー 情 報"), this);
   title->setObjectName("lblTitle");

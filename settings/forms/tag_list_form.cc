@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/error.h"
+#include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
@@ -29,11 +30,7 @@ TagListForm::TagListForm(SettingsSession& session, MessageSeam& seam,
 }
 
 void TagListForm::Build() {
-  setObjectName("frmItiran");
-  setWindowTitle(Q("説明一覧"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::CustomizeWindowHint);
-  setModal(true);
+  MakeFixedDialog(this, "frmItiran", "説明一覧");
 
   auto* frame = new QGroupBox(Q("並び替え"), this);
   frame->setObjectName("Frame1");
