@@ -144,10 +144,12 @@ bool WritableByFormat(std::string_view section, std::string_view key, std::strin
 // Reads a whole file. *missing tells a file that is not there from one
 // that cannot be read. A symbolic link is not followed, and the open never
 // waits on a FIFO in the file's place: both are files that cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* out, bool* missing) {
+bool ReadWholeFile(const std::string& path, std::string* out, bool* missing,
+                   struct stat* read = nullptr) {
   Fd fd = Fd::Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   *missing = !fd.valid() && (errno == ENOENT || errno == ENOTDIR);
-  struct stat st;
+  struct stat own;
+  struct stat& st = read != nullptr ? *read : own;
   if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   out->clear();
   char buf[65536];
@@ -208,6 +210,26 @@ class WriterLock {
   bool held_ = false;
 };
 
+struct ChangedBytes {
+  size_t offset = 0;
+  size_t size = 0;
+};
+
+// The bytes in which `after` differs from `before` when both have one
+// length and the differing bytes lie in one sector; none is an empty
+// change. Nothing otherwise.
+std::optional<ChangedBytes> OneSectorChange(std::string_view before, std::string_view after) {
+  if (before.size() != after.size()) return std::nullopt;
+  size_t first = 0;
+  while (first < before.size() && before[first] == after[first]) ++first;
+  if (first == before.size()) return ChangedBytes{};
+  size_t last = before.size() - 1;
+  while (before[last] == after[last]) --last;
+  const size_t sector = static_cast<size_t>(kAtomicSectorBytes);
+  if (first / sector != last / sector) return std::nullopt;
+  return ChangedBytes{first, last - first + 1};
+}
+
 bool WriteProfile(const std::string& path, std::string_view section, std::string_view key,
                   std::string_view value) {
   section = Trim(section);
@@ -227,8 +249,22 @@ bool WriteProfile(const std::string& path, std::string_view section, std::string
   // read, so it is never written through.
   std::string old_text;
   bool missing = false;
-  if (!ReadWholeFile(path, &old_text, &missing) && !missing) return false;
+  struct stat read {};
+  if (!ReadWholeFile(path, &old_text, &missing, &read)) {
+    if (!missing) return false;
+    old_text.clear();
+  }
   const std::string text = SetProfileValue(old_text, section_cp932, key_cp932, value_cp932);
+  // A value that keeps its length and changes bytes of one sector only,
+  // such as the running flag every program raises and lowers, is written
+  // in place. Read while the file was read, it lands in that file or in
+  // none (then the whole file is replaced after all).
+  if (const std::optional<ChangedBytes> change = OneSectorChange(old_text, text);
+      change && !missing) {
+    const int e = OverwriteInPlace(path, read, change->offset,
+                                   std::string_view(text).substr(change->offset, change->size));
+    if (e != ESTALE) return e == 0;
+  }
   // A file without write permission is read-only, as Windows sees it: the
   // write refuses it, though its rename could replace it. A rewrite keeps
   // the file's mode and owner; a new file is owner-only, since the profile

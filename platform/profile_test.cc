@@ -231,6 +231,45 @@ TEST_F(ProfileFileTest, WriteToReadOnlyFileFailsAndLeavesIt) {
   EXPECT_EQ(Get("SYUKEI", "FLG"), "1");
 }
 
+// A value that keeps its length and changes bytes of one 512-byte sector
+// is written into the file itself (the running flag, twice a run, costs one
+// sync instead of two); any other change replaces the file. Either way the
+// bytes are those of the table above.
+TEST_F(ProfileFileTest, AChangeWithinOneSectorIsWrittenInPlace) {
+  // Pads the text so that the value of "[V] k" begins at byte `at`.
+  const auto with_value_at = [](size_t at, const std::string& value) {
+    const std::string head = "[pad]\r\nx=";
+    const std::string tail = "\r\n[V]\r\nk=";
+    return head + std::string(at - head.size() - tail.size(), 'p') + tail + value + "\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    bool in_place;
+  } cases[] = {
+      {"flag raised", "[SYUKEI]\r\nFLG=0\r\n", "SYUKEI", "FLG", "1", true},
+      {"value unchanged", "[SYUKEI]\r\nFLG=1\r\n", "SYUKEI", "FLG", "1", true},
+      {"same length, last bytes of a sector", with_value_at(510, "ab"), "V", "k", "cd", true},
+      {"same length, across a sector boundary", with_value_at(511, "ab"), "V", "k", "cd", false},
+      {"longer value", "[SYUKEI]\r\nFLG=0\r\n", "SYUKEI", "FLG", "10", false},
+      {"new key", "[SYUKEI]\r\nFLG=0\r\n", "SYUKEI", "New", "1", false},
+      {"trimmed spaces around '='", "[S]\r\nk = 0\r\n", "S", "k", "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store(path_, c.before);
+    struct stat before, after;
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+    ASSERT_TRUE(ProfileWriteString(path_, c.section, c.key, c.value));
+    ASSERT_EQ(stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(Load(path_), SetProfileValue(c.before, c.section, c.key, c.value));
+    EXPECT_EQ(after.st_ino == before.st_ino, c.in_place);
+  }
+}
+
 TEST_F(ProfileFileTest, WriteWhereNoFileCanBeMadeFails) {
   EXPECT_FALSE(ProfileWriteString((dir_ / "missing" / "VELMORI.ini").string(), "S", "k", "v"));
   EXPECT_FALSE(ProfileWriteString(dir_.string(), "S", "k", "v"));  // a folder

@@ -108,4 +108,26 @@ int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes,
   return e;
 }
 
+int OverwriteInPlace(const std::filesystem::path& target, const struct stat& read, off_t offset,
+                     std::string_view bytes) {
+  if (offset < 0) return EINVAL;
+  if (!bytes.empty() && offset / kAtomicSectorBytes !=
+                            (offset + static_cast<off_t>(bytes.size()) - 1) / kAtomicSectorBytes) {
+    return EINVAL;
+  }
+  Fd fd = Fd::Open(target, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!fd.valid()) return errno == ELOOP ? ESTALE : errno;
+  struct stat now;
+  if (::fstat(fd.get(), &now) != 0) return errno;
+  if (!S_ISREG(now.st_mode) || now.st_dev != read.st_dev || now.st_ino != read.st_ino ||
+      now.st_size != read.st_size) {
+    return ESTALE;
+  }
+  // The superuser opens a file without write permission all the same.
+  if ((now.st_mode & 0222) == 0) return EACCES;
+  if (const int e = WriteAllAt(fd.get(), bytes, offset); e != 0) return e;
+  if (::fdatasync(fd.get()) != 0) return errno;
+  return fd.Close();
+}
+
 }  // namespace velmori

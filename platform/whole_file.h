@@ -6,6 +6,7 @@
 // name, so that a reader, a program that picks files up from the folder,
 // or a crash sees the old file or the new one, never part of one.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -67,6 +68,22 @@ class WholeFile {
 // `new_file_mode` less the umask.
 int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes,
                    mode_t new_file_mode = 0666);
+
+// The sector a disk writes whole or not at all.
+inline constexpr off_t kAtomicSectorBytes = 512;
+
+// Writes `bytes` over the file's own bytes at `offset` and flushes them to
+// disk, without a temporary file: for a change a crash cannot leave half
+// done, bytes within one sector (kAtomicSectorBytes) of a file whose size
+// stays. One sync does what a replacement's two (file and folder) do, and
+// the file keeps its inode, mode and owner. `read`: the file as its
+// content was read; another file in its place, or one of another size, is
+// refused with ESTALE, so bytes placed by what was read never land in a
+// file they do not fit. A target without write permission is refused with
+// EACCES, as Replace refuses it; bytes across a sector boundary with
+// EINVAL. 0 or the errno, the file unchanged after a refusal.
+int OverwriteInPlace(const std::filesystem::path& target, const struct stat& read, off_t offset,
+                     std::string_view bytes);
 
 }  // namespace velmori
 

@@ -169,5 +169,37 @@ TEST_F(WholeFileTest, PlacingNeverReplacesAnotherFile) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"job_1.pdf", "job_2.pdf"}));
 }
 
+// In place means in the file that was read: another file put in its place,
+// a file of another size, bytes across a sector boundary or a read-only
+// file are refused, each leaving the file as it was.
+TEST_F(WholeFileTest, AnOverwriteInPlaceLandsOnlyInTheFileThatWasRead) {
+  const std::string before = std::string(600, 'a');
+  Store("f", before, 0600);
+  struct stat read;
+  ASSERT_EQ(stat(Path("f").c_str(), &read), 0);
+
+  ASSERT_EQ(OverwriteInPlace(Path("f"), read, 10, "xyz"), 0);
+  std::string after = before;
+  after.replace(10, 3, "xyz");
+  EXPECT_EQ(Read("f"), after);
+  EXPECT_EQ(OverwriteInPlace(Path("f"), read, 510, "1234"), EINVAL);
+  EXPECT_EQ(OverwriteInPlace(Path("f"), read, -1, "1"), EINVAL);
+
+  Store("other", before, 0600);
+  ASSERT_EQ(rename(Path("other").c_str(), Path("f").c_str()), 0);
+  EXPECT_EQ(OverwriteInPlace(Path("f"), read, 0, "z"), ESTALE);
+  EXPECT_EQ(Read("f"), before);
+
+  ASSERT_EQ(stat(Path("f").c_str(), &read), 0);
+  temp_.Write("f", before + "b");  // the same file, grown since it was read
+  EXPECT_EQ(OverwriteInPlace(Path("f"), read, 0, "z"), ESTALE);
+
+  ASSERT_EQ(stat(Path("f").c_str(), &read), 0);
+  ASSERT_EQ(chmod(Path("f").c_str(), 0444), 0);
+  EXPECT_EQ(OverwriteInPlace(Path("f"), read, 0, "z"), EACCES);
+  EXPECT_EQ(Read("f"), before + "b");
+  EXPECT_EQ(Names(), std::vector<std::string>{"f"});
+}
+
 }  // namespace
 }  // namespace velmori
