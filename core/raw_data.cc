@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <list>
 #include <vector>
 
 #include "core/error_log.h"
@@ -24,6 +25,12 @@ namespace {
 // that a scan of ten thousand records takes a few hundred reads, small
 // enough to stay well below a megabyte.
 constexpr size_t kScanBlockRecords = 32;
+
+// A record's name field and its window are read in one call when they lie
+// within this many bytes from the record's start (the early minutes of
+// the day): copying the minutes between them costs less than a second
+// system call up to about this span, and more beyond it.
+constexpr size_t kOneReadSpan = 3072;
 
 [[noreturn]] void ThrowNotFound(const std::filesystem::path& file, std::string_view why = "") {
   throw Failure(err::kFileNotFound, ProgramName(),
@@ -61,14 +68,16 @@ class RawFile {
     return got;
   }
 
-  // The file's size now.
+  // The file's size now. A seek to the end tells it with less work than a
+  // whole fstat; the position it leaves is used by nothing, as every read
+  // says where it reads.
   off_t Size() const {
-    struct stat st;
-    if (::fstat(fd_.get(), &st) != 0) {
-      throw FileFailure(ProgramName(), "cannot read the raw data file", path_, errno);
-    }
-    return st.st_size;
+    const off_t size = ::lseek(fd_.get(), 0, SEEK_END);
+    if (size < 0) throw FileFailure(ProgramName(), "cannot read the raw data file", path_, errno);
+    return size;
   }
+
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;
@@ -78,7 +87,40 @@ class RawFile {
 }  // namespace
 
 struct RawDayFiles::Impl {
-  std::map<std::filesystem::path, RawFile> open;
+  struct Held {
+    explicit Held(const std::filesystem::path& path) : file(path) {}
+    RawFile file;
+    // The folder and day (midnight) whose file this is, once a reader
+    // asked for it by them; day -1: not yet.
+    std::string folder;
+    int64_t day = -1;
+  };
+
+  // The held file at `path`, opened now when it is not held yet.
+  Held& ByPath(const std::filesystem::path& path) {
+    for (Held& h : held) {
+      if (h.file.path().native() == path.native()) return h;
+    }
+    return held.emplace_back(path);
+  }
+
+  // The held file of `day` beneath `folder`: once found, found again
+  // without building its path.
+  const RawFile& ByDay(const std::filesystem::path& folder, DateTime day) {
+    const int64_t midnight = DateOnly(day).seconds;
+    for (const Held& h : held) {
+      if (h.day == midnight && h.folder == folder.native()) return h.file;
+    }
+    Held& h = ByPath(RawDataFilePath(folder, day));
+    h.folder = folder.native();
+    h.day = midnight;
+    return h.file;
+  }
+
+  // A run holds one or two files (today's and, at midnight, the previous
+  // day's), so a list searched in order is enough; a list, as the readers
+  // hold on to a file while another is added.
+  std::list<Held> held;
 };
 
 RawDayFiles::RawDayFiles() : impl_(std::make_unique<Impl>()) {}
@@ -89,22 +131,70 @@ RawDayFiles::~RawDayFiles() = default;
 class RawFileFor {
  public:
   RawFileFor(const std::filesystem::path& file, RawDayFiles* files) {
-    if (files == nullptr) {
-      file_ = &own_.emplace(file);
-      return;
-    }
-    auto& open = files->impl_->open;
-    auto it = open.find(file);
-    if (it == open.end()) it = open.emplace(file, RawFile(file)).first;
-    file_ = &it->second;
+    file_ = files != nullptr ? &files->impl_->ByPath(file).file : &own_.emplace(file);
   }
+  // The day file of `day` beneath `folder`.
+  RawFileFor(const std::filesystem::path& folder, DateTime day, RawDayFiles* files) {
+    file_ = files != nullptr ? &files->impl_->ByDay(folder, day)
+                             : &own_.emplace(RawDataFilePath(folder, day));
+  }
+  RawFileFor(const RawFileFor&) = delete;
+  RawFileFor& operator=(const RawFileFor&) = delete;
+
   const RawFile& operator*() const { return *file_; }
   const RawFile* operator->() const { return file_; }
 
+  // Record `record_number` (checked by the caller), its name field and
+  // values `first` .. `last`, or nothing when the file holds fewer whole
+  // records.
+  std::optional<RawRecordPart> ReadPart(int record_number, int first, int last) const;
+
  private:
+  // Fills `part` from record `record_number`: false when the file does not
+  // hold the whole record.
+  bool Fill(int record_number, RawRecordPart& part) const;
+
   std::optional<RawFile> own_;
   const RawFile* file_ = nullptr;
 };
+
+std::optional<RawRecordPart> RawFileFor::ReadPart(int record_number, int first, int last) const {
+  if (first < 0 || last < first || last >= static_cast<int>(kRawValueCount)) {
+    throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                  "bad raw data minutes " + std::to_string(first) + " .. " + std::to_string(last));
+  }
+  std::optional<RawRecordPart> part(std::in_place);
+  part->first_ = first;
+  part->count_ = last - first + 1;
+  if (part->count_ > RawRecordPart::kHeldValues) {
+    part->more_.resize(static_cast<size_t>(part->count_));
+  }
+  if (!Fill(record_number, *part)) part.reset();
+  return part;
+}
+
+bool RawFileFor::Fill(int record_number, RawRecordPart& part) const {
+  char* name = part.name_.data();
+  char* values = reinterpret_cast<char*>(part.values());
+  const off_t start = static_cast<off_t>(record_number - 1) * static_cast<off_t>(kRawRecordSize);
+  const size_t skipped = sizeof(double) * static_cast<size_t>(part.first_);
+  const size_t value_bytes = sizeof(double) * static_cast<size_t>(part.count_);
+  const size_t span = kRawNameSize + skipped + value_bytes;
+  if (span <= kOneReadSpan) {
+    std::array<char, kOneReadSpan> bytes;
+    if (file_->ReadAt(bytes.data(), span, start) < span) return false;
+    std::memcpy(name, bytes.data(), kRawNameSize);
+    std::memcpy(values, bytes.data() + kRawNameSize + skipped, value_bytes);
+  } else {
+    if (file_->ReadAt(name, kRawNameSize, start) < kRawNameSize) return false;
+    if (file_->ReadAt(values, value_bytes, start + static_cast<off_t>(kRawNameSize + skipped)) <
+        value_bytes) {
+      return false;
+    }
+  }
+  // Read after the parts, so a record cut meanwhile is not taken for whole.
+  return file_->Size() >= start + static_cast<off_t>(kRawRecordSize);
+}
 
 namespace {
 
@@ -116,12 +206,13 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-std::filesystem::path TodayFile(const RawReaderContext& ctx) {
-  return RawDataFilePath(ctx.program_folder, ctx.slot_end);
-}
+DateTime PreviousDay(const RawReaderContext& ctx) { return AddDays(DateOnly(ctx.slot_end), -1); }
 
-std::filesystem::path PreviousDayFile(const RawReaderContext& ctx) {
-  return RawDataFilePath(ctx.program_folder, AddDays(DateOnly(ctx.slot_end), -1));
+void CheckRecordNumber(int record_number) {
+  if (record_number < 1) {
+    throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                  "bad raw data record number " + std::to_string(record_number));
+  }
 }
 
 // The first of `indexes` whose value is not missing, tried in order; an
@@ -150,11 +241,12 @@ void ForEachRecordOf(const RawFile& f, const std::function<bool(const RawRecordV
   }
 }
 
-// The first record of `file` whose name passes `matches`.
-std::optional<RawRecord> FindByName(const std::filesystem::path& file, RawDayFiles* files,
+// The first record of the previous day's file whose name passes `matches`.
+std::optional<RawRecord> FindByName(const RawReaderContext& ctx,
                                     const std::function<bool(std::string_view)>& matches) {
   std::optional<RawRecord> found;
-  ForEachRecordOf(*RawFileFor(file, files), [&](const RawRecordView& record) {
+  const RawFileFor file(ctx.program_folder, PreviousDay(ctx), ctx.files);
+  ForEachRecordOf(*file, [&](const RawRecordView& record) {
     if (!matches(record.NameField())) return true;
     found.emplace(record);
     return false;
@@ -162,14 +254,16 @@ std::optional<RawRecord> FindByName(const std::filesystem::path& file, RawDayFil
   return found;
 }
 
-// The tag's record at `first` .. `last`, clamped to the minutes there are:
-// an index outside them fails when it is used, as with a whole record.
-std::optional<RawRecordPart> ReadOwnRecord(const std::filesystem::path& file,
-                                           const RawReaderContext& ctx, int first, int last) {
+// The tag's record in the file of `day` at `first` .. `last`, clamped to
+// the minutes there are: an index outside them fails when it is used, as
+// with a whole record.
+std::optional<RawRecordPart> ReadOwnRecord(const RawReaderContext& ctx, DateTime day, int first,
+                                           int last) {
   const int max = static_cast<int>(kRawValueCount) - 1;
   first = std::clamp(first, 0, max);
   last = std::clamp(last, first, max);
-  return ReadRawRecordPart(file, ctx.record_number, first, last, ctx.files);
+  CheckRecordNumber(ctx.record_number);
+  return RawFileFor(ctx.program_folder, day, ctx.files).ReadPart(ctx.record_number, first, last);
 }
 
 // The count and statistic window: the record at the tag's number, today's
@@ -181,11 +275,10 @@ struct Window {
 };
 
 Window ReadWindow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
-  Window w;
   const int n = ctx.interval_minutes;
-  w.start = p != 0 ? p - n : 1440 - n;
-  w.record = ReadOwnRecord(p != 0 ? TodayFile(ctx) : PreviousDayFile(ctx), ctx, w.start,
-                           w.start + n - 1);
+  const int start = p != 0 ? p - n : 1440 - n;
+  Window w{ReadOwnRecord(ctx, p != 0 ? ctx.slot_end : PreviousDay(ctx), start, start + n - 1),
+           start};
   if (w.record && !RawNameMatchesFirstBlank(w.record->NameField(), RawNameKey(tag_name))) {
     w.record.reset();
   }
@@ -262,43 +355,21 @@ RawRecord::RawRecord(const RawRecordView& view) {
   std::memcpy(bytes_.data(), view.data(), kRawRecordSize);
 }
 
-double RawRecordPart::Value(int index) const {
+void RawRecordPart::NotRead(int index) {
   if (index < 0 || index >= static_cast<int>(kRawValueCount)) MinuteOutOfRange(index);
-  if (index < first_ || index >= first_ + static_cast<int>(values_.size())) {
-    throw Failure(err::kInvalidProcedureCall, ProgramName(),
-                  "raw data minute " + std::to_string(index) + " was not read");
-  }
-  return values_[index - first_];
+  throw Failure(err::kInvalidProcedureCall, ProgramName(),
+                "raw data minute " + std::to_string(index) + " was not read");
 }
 
 std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file,
                                                int record_number, int first, int last,
                                                RawDayFiles* files) {
-  if (record_number < 1) {
-    throw Failure(err::kInvalidProcedureCall, ProgramName(),
-                  "bad raw data record number " + std::to_string(record_number));
-  }
-  const RawFileFor f(file, files);
-  RawRecordPart part;
-  part.first_ = first;
-  part.values_.resize(static_cast<size_t>(last - first + 1));
-  const off_t start = static_cast<off_t>(record_number - 1) * static_cast<off_t>(kRawRecordSize);
-  const size_t value_bytes = sizeof(double) * part.values_.size();
-  if (f->ReadAt(part.name_.data(), kRawNameSize, start) < kRawNameSize) return std::nullopt;
-  if (f->ReadAt(reinterpret_cast<char*>(part.values_.data()), value_bytes,
-                start + static_cast<off_t>(kRawNameSize + sizeof(double) * first)) < value_bytes) {
-    return std::nullopt;
-  }
-  // Read after the parts, so a record cut meanwhile is not taken for whole.
-  if (f->Size() < start + static_cast<off_t>(kRawRecordSize)) return std::nullopt;
-  return part;
+  CheckRecordNumber(record_number);
+  return RawFileFor(file, files).ReadPart(record_number, first, last);
 }
 
 std::optional<RawRecord> ReadRawRecord(const std::filesystem::path& file, int record_number) {
-  if (record_number < 1) {
-    throw Failure(err::kInvalidProcedureCall, ProgramName(),
-                  "bad raw data record number " + std::to_string(record_number));
-  }
+  CheckRecordNumber(record_number);
   const RawFile f(file);
   RawRecord record;
   const off_t offset = static_cast<off_t>(record_number - 1) * static_cast<off_t>(kRawRecordSize);
@@ -371,7 +442,7 @@ double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view t
 double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
   const std::string key = RawNameKey(tag_name);
   {
-    const std::optional<RawRecordPart> today = ReadOwnRecord(TodayFile(ctx), ctx, p - 3, p);
+    const std::optional<RawRecordPart> today = ReadOwnRecord(ctx, ctx.slot_end, p - 3, p);
     if (!today || !RawNameMatchesFirstBlank(today->NameField(), key)) return kMissingValue;
     const double v = today->Value(p);
     if (v != kMissingValue) return v;
@@ -379,10 +450,9 @@ double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_vie
   }
   // Midnight: the record numbers of yesterday's file may differ, so the
   // tag is looked for by name.
-  const std::optional<RawRecord> found =
-      FindByName(PreviousDayFile(ctx), ctx.files, [&key](std::string_view field) {
-        return RawNameMatchesFirstBlank(field, key);
-      });
+  const std::optional<RawRecord> found = FindByName(ctx, [&key](std::string_view field) {
+    return RawNameMatchesFirstBlank(field, key);
+  });
   if (!found) return kMissingValue;
   return FirstPresent(found->view(), std::array{1439, 1438, 1437});
 }
@@ -392,15 +462,13 @@ double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p,
   const std::string key = RawNameKey(tag_name);
   const int n = ctx.interval_minutes;
   {
-    const std::optional<RawRecordPart> today =
-        ReadOwnRecord(TodayFile(ctx), ctx, p - n, p - n + 3);
+    const std::optional<RawRecordPart> today = ReadOwnRecord(ctx, ctx.slot_end, p - n, p - n + 3);
     if (!today || !RawNameMatchesTrimmed(today->NameField(), key)) return kMissingValue;
     if (p != 0) return FirstPresent(*today, std::array{p - n, p - n + 1, p - n + 2, p - n + 3});
   }
-  const std::optional<RawRecord> found =
-      FindByName(PreviousDayFile(ctx), ctx.files, [&key](std::string_view field) {
-        return RawNameMatchesTrimmed(field, key);
-      });
+  const std::optional<RawRecord> found = FindByName(ctx, [&key](std::string_view field) {
+    return RawNameMatchesTrimmed(field, key);
+  });
   if (!found) return kMissingValue;
   return FirstPresent(found->view(), std::array{1440 - n, 1439 - n, 1438 - n});
 }

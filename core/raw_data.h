@@ -79,6 +79,7 @@ class RawRecord {
 };
 
 class RawDayFiles;
+class RawFileFor;
 
 // The name field and the values `first` .. `last` of one record: what a
 // reader of a window of minutes needs of it.
@@ -86,22 +87,37 @@ class RawRecordPart {
  public:
   std::string_view NameField() const { return std::string_view(name_.data(), kRawNameSize); }
   // Value `index`, as RawRecordView::Value; an index between 0 and 1440
-  // that was not read is a Failure (err::kInvalidProcedureCall).
-  double Value(int index) const;
+  // that was not read is a Failure (err::kInvalidProcedureCall). Inline:
+  // the window statistics take every value of a tag's window through it.
+  double Value(int index) const {
+    if (index < first_ || index >= first_ + count_) NotRead(index);
+    return values()[index - first_];
+  }
 
  private:
-  friend std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path&, int, int,
-                                                        int, RawDayFiles*);
+  friend class RawFileFor;
+  [[noreturn]] static void NotRead(int index);
+  // A reader's window is at most an hour, kept here rather than on the
+  // heap, as a part is read for every tag of a run; a wider part keeps
+  // its values in more_.
+  static constexpr int kHeldValues = 60;
+  double* values() { return count_ <= kHeldValues ? held_.data() : more_.data(); }
+  const double* values() const { return count_ <= kHeldValues ? held_.data() : more_.data(); }
+
   std::array<char, kRawNameSize> name_{};
+  // The minutes read, always within 0 .. 1440.
   int first_ = 0;
-  std::vector<double> values_;
+  int count_ = 0;
+  std::array<double, kHeldValues> held_{};
+  std::vector<double> more_;
 };
 
 // Day files kept open through a run: each is opened at its first read and
-// closed with this object, so a run opens a file once, not once per tag.
-// Every read still sees what the file holds at that moment (a file put in
-// place of it meanwhile is not seen). A file that cannot be opened is
-// tried again at the next read.
+// closed with this object, so a run opens a file once, not once per tag,
+// and the readers find a day's file again by its folder and day without
+// naming it anew. Every read still sees what the file holds at that moment
+// (a file put in place of it meanwhile is not seen). A file that cannot be
+// opened is tried again at the next read.
 class RawDayFiles {
  public:
   RawDayFiles();
@@ -118,7 +134,8 @@ class RawDayFiles {
 // Record `record_number` (from 1) of `file`, its name field and values
 // `first` .. `last` (0 <= first <= last <= 1440), or nothing when the file
 // holds fewer whole records. `files`: the run's open files, or null to open
-// and close the file for this read. Failures as for ReadRawRecord.
+// and close the file for this read. Failures as for ReadRawRecord, and
+// minutes outside those bounds (err::kInvalidProcedureCall).
 std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file,
                                                int record_number, int first, int last,
                                                RawDayFiles* files = nullptr);

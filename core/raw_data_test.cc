@@ -17,6 +17,7 @@
 #include "platform/error.h"
 #include "testsupport/crlf_lines.h"
 #include "testsupport/expect_failure.h"
+#include "testsupport/temp_folder.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -333,6 +334,62 @@ TEST_F(RawDataTest, FilesKeptOpenForARunAreReadAsTheyAreNow) {
   EXPECT_EQ(part->Value(659), RampValue(0, 659));
   ExpectFailure(err::kInvalidProcedureCall, [&] { part->Value(660); }, {"660"});
   ExpectFailure(err::kSubscriptOutOfRange, [&] { part->Value(1441); });
+}
+
+// Early in the day the name field and the window come in one read, later
+// in two; either way a record cut short after its window is not whole.
+TEST_F(RawDataTest, RecordCutAfterItsWindowIsMissingEarlyOrLate) {
+  const auto file = RawDataFilePath(install_.folder(), Today());
+  for (int hour : {1, 2, 11, 23}) {
+    SCOPED_TRACE(hour);
+    WriteDay(Today(), {Ramp("TAG0", 0), Ramp("TAG1", 0)});
+    RawDayFiles files;
+    RawReaderContext ctx = Ctx(hour, 0, 60, 2);
+    ctx.files = &files;
+    const auto p = static_cast<int16_t>(hour * 60);
+    EXPECT_EQ(RawDataGetStat(ctx, p, "TAG1", kRawMaximum), RampValue(0, p - 1));
+    EXPECT_EQ(RawDataGetInstant(ctx, p, "TAG1"), RampValue(0, p));
+    EXPECT_EQ(RawDataGetPrevCounter(ctx, p, "TAG1"), RampValue(0, p - 60));
+    std::filesystem::resize_file(file, 2 * kRawRecordSize - 1);
+    EXPECT_EQ(RawDataGetStat(ctx, p, "TAG1", kRawMaximum), kMissingValue);
+    EXPECT_EQ(RawDataGetInstant(ctx, p, "TAG1"), kMissingValue);
+    EXPECT_EQ(RawDataGetPrevCounter(ctx, p, "TAG1"), kMissingValue);
+    EXPECT_FALSE(ReadRawRecordPart(file, 2, 0, 59, &files));
+  }
+}
+
+// The files a run holds are found again by their day and folder: today's
+// and the previous day's stay apart, a read by path shares them, another
+// folder has files of its own, and a held file is not opened anew.
+TEST_F(RawDataTest, HeldFilesAreToldApartByDayAndFolder) {
+  RawRecordContent today = Ramp("TAG1", 0);
+  today.values[0] = kMissingValue;  // the midnight instant looks into yesterday
+  WriteDay(Today(), {today});
+  WriteDay(Yesterday(), {Ramp("TAG0", 0), Ramp("TAG1", 10000)});
+  const test::TempFolder elsewhere;
+  WriteRawDataFile(RawDataFilePath(elsewhere.folder(), Today()),
+                   std::vector<RawRecordContent>{Ramp("TAG1", 20000)});
+
+  RawDayFiles files;
+  RawReaderContext hour = Ctx(11, 0, 60);
+  RawReaderContext midnight = Ctx(0, 0, 60, 2);
+  RawReaderContext other = Ctx(11, 0, 60);
+  hour.files = midnight.files = other.files = &files;
+  other.program_folder = elsewhere.folder();
+  const auto yesterday = RawDataFilePath(install_.folder(), Yesterday());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(RawDataGetStat(hour, 660, "TAG1", kRawMaximum), RampValue(0, 659));
+    EXPECT_EQ(RawDataGetStat(midnight, 0, "TAG1", kRawMaximum), RampValue(10000, 1439));
+    EXPECT_EQ(RawDataGetStat(other, 660, "TAG1", kRawMaximum), RampValue(20000, 659));
+    midnight.record_number = 1;
+    EXPECT_EQ(RawDataGetInstant(midnight, 0, "TAG1"), RampValue(10000, 1439));
+    midnight.record_number = 2;
+    EXPECT_EQ(ReadRawRecordPart(yesterday, 2, 1439, 1439, &files)->Value(1439),
+              RampValue(10000, 1439));
+    // A file put in place of a held one is not seen, by day or by path.
+    WriteDay(Yesterday(), {Ramp("TAG0", 0), Ramp("TAG1", 30000)});
+  }
 }
 
 TEST_F(RawDataTest, ReaderFailures) {

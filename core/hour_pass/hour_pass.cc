@@ -46,9 +46,11 @@ void WritePreviousDayLastHour(AggregationRun& run, const std::string& text) {
 
 // The hour's cell of the collected tag on the tag cursor, its summaries,
 // and for a counter the memory with it: stored together or not at all.
+// `raw`: the pass's reader context, set to the tag's record here.
 void AggregateCollectedTag(AggregationRun& run, db::Recordset& rows, db::Recordset* memory,
                            const HourPassHooks& hooks, const TagColumns& columns,
-                           const SummaryFields& summary, int16_t kind, int16_t collection) {
+                           const SummaryFields& summary, RawReaderContext& raw, int16_t kind,
+                           int16_t collection) {
   const db::Recordset& tag = *run.tag_cursor;
   const int16_t hour_slot = run.periods.hour_slot;
   FindOrAddPeriodRow(rows, columns.Id(tag), run.periods.day_key);
@@ -57,9 +59,8 @@ void AggregateCollectedTag(AggregationRun& run, db::Recordset& rows, db::Records
   if (hooks.read_value) {
     hour = hooks.read_value(run, kind, collection, columns.Name(tag));
   } else {
-    const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
-                               run.interval_minutes, &run.raw_files};
-    hour = RawDataGetValue(ctx, kind, collection, columns.Name(tag), run.raw_failure_message);
+    raw.record_number = run.raw_record_number;
+    hour = RawDataGetValue(raw, kind, collection, columns.Name(tag), run.raw_failure_message);
   }
   CounterMemoryWrite memory_write;
   bool summarize = false;
@@ -127,6 +128,8 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
   db::Recordset& tag = *run.tag_cursor;
   const TagColumns columns(tag);
   const SummaryFields summary(*rows, tag, run.slot_count);
+  // Made once for the pass: only the record number changes from tag to tag.
+  RawReaderContext raw{ProgramFolder(), run.slot_end, 1, run.interval_minutes, &run.raw_files};
 
   tag.MoveFirst();
   run.raw_record_number = 1;
@@ -136,7 +139,7 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
     const int16_t collection = columns.Collection(tag);
     if (IsCollectedTag(kind, collection)) {
       RunTagStep(tag, rows.get(), [&] {
-        AggregateCollectedTag(run, *rows, memory.get(), hooks, columns, summary, kind,
+        AggregateCollectedTag(run, *rows, memory.get(), hooks, columns, summary, raw, kind,
                               collection);
       });
       if (run.raw_record_number == INT16_MAX) {
