@@ -2,8 +2,12 @@
 
 #include "platform/format.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,11 +19,86 @@ namespace velmori {
 namespace {
 
 // A non-negative decimal 0.DIGITS x 10^point: digits without leading or
-// trailing zeros (empty for zero). 123.45 is {"12345", 3}, 0.0012 {"12", -2}.
+// trailing zeros (none for zero). 123.45 is {"12345", 3}, 0.0012 {"12", -2}.
+// There are never more than 15 digits, so they are kept in place.
 struct Decimal {
-  std::string digits;
+  char digits[15];
+  int size = 0;
   int point = 0;
+
+  std::string_view Digits() const { return {digits, static_cast<size_t>(size)}; }
+  void TrimZeros() {
+    while (size > 0 && digits[size - 1] == '0') --size;
+  }
 };
+
+constexpr uint64_t kPowersOf10[] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000,
+                                    100000000000,
+                                    1000000000000,
+                                    10000000000000,
+                                    100000000000000,
+                                    1000000000000000,
+                                    10000000000000000,
+                                    100000000000000000,
+                                    1000000000000000000,
+                                    10000000000000000000u};
+
+__extension__ typedef unsigned __int128 Uint128;  // a GCC and Clang type
+
+Uint128 PowerOf10(int k) {  // 0 <= k <= 38
+  return k <= 19 ? Uint128{kPowersOf10[k]} : Uint128{kPowersOf10[k - 19]} * kPowersOf10[19];
+}
+
+// The 15 significant digits of v as an integer 10^14 <= *q < 10^15, v
+// being close to *q x 10^(*point - 15), rounded the way to_chars rounds:
+// to the nearest, a tie to the even neighbour. Worked out exactly on the
+// binary value m x 2^e, as to_chars does, but with one 128-bit product
+// instead of its general-purpose printing; so only for 1e-8 <= v < 1e15,
+// where m x 10^k fits in 128 bits (k <= 22). False for any other v.
+bool Round15Exact(double v, uint64_t* q, int* point) {
+  if (!(v >= 1e-8 && v < 1e15)) return false;
+  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int shift = 1075 - static_cast<int>(bits >> 52);  // v = m / 2^shift, 3 <= shift <= 79
+  // k so that 10^14 <= v x 10^k < 10^15. The binary exponent times log10(2)
+  // (78913 / 2^18) is the decimal one or one less; the integer test below
+  // tells which.
+  const int binary_exponent = static_cast<int>(bits >> 52) - 1023;
+  int k = 14 - ((binary_exponent * 78913) >> 18);
+  for (int tries = 0; tries < 2; ++tries) {
+    if (k < 0 || k > 22) return false;
+    const Uint128 scaled = m * PowerOf10(k);
+    const uint64_t whole = static_cast<uint64_t>(scaled >> shift);
+    if (whole < kPowersOf10[14]) {
+      ++k;
+      continue;
+    }
+    if (whole >= kPowersOf10[15]) {
+      --k;
+      continue;
+    }
+    const Uint128 rest = scaled & ((Uint128{1} << shift) - 1);
+    const Uint128 half = Uint128{1} << (shift - 1);
+    *q = whole + (rest > half || (rest == half && (whole & 1) != 0));
+    *point = 15 - k;
+    if (*q == kPowersOf10[15]) {  // 999999999999999.7 became 10^15
+      *q = kPowersOf10[14];
+      ++*point;
+    }
+    return true;
+  }
+  return false;
+}
 
 // |v| to 15 significant digits, the precision in which the stored values
 // have always been written; the patterns round from these digits, not from
@@ -27,6 +106,13 @@ struct Decimal {
 Decimal ToDecimal15(double v) {
   Decimal d;
   if (v == 0.0) return d;
+  uint64_t q = 0;
+  if (Round15Exact(std::fabs(v), &q, &d.point)) {
+    std::to_chars(d.digits, d.digits + sizeof d.digits, q);  // exactly 15 digits
+    d.size = 15;
+    d.TrimZeros();
+    return d;
+  }
   char buf[64];
   auto [end, ec] =
       std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
@@ -34,53 +120,77 @@ Decimal ToDecimal15(double v) {
   // d.dddddddddddddde[+-]xx
   std::string_view text(buf, end - buf);
   const size_t e = text.find('e');
-  d.digits = std::string(1, text[0]) + std::string(text.substr(2, e - 2));
+  d.digits[0] = text[0];
+  text.substr(2, e - 2).copy(d.digits + 1, sizeof d.digits - 1);
+  d.size = static_cast<int>(e - 1);
   int exponent = 0;
   std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), end, exponent);
   d.point = exponent + 1;
-  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  d.TrimZeros();
   return d;
 }
 
 // Rounds to `decimals` digits behind the point, a half away from zero.
 void RoundDecimal(Decimal* d, int decimals) {
   const long keep = static_cast<long>(d->point) + decimals;
-  if (keep >= static_cast<long>(d->digits.size())) return;
+  if (keep >= d->size) return;
   if (keep < 0) {
-    d->digits.clear();
+    d->size = 0;
     return;
   }
   const bool up = d->digits[keep] >= '5';
-  d->digits.resize(keep);
+  d->size = static_cast<int>(keep);
   if (up) {
     long i = keep - 1;
     while (i >= 0 && d->digits[i] == '9') d->digits[i--] = '0';
     if (i >= 0) {
       ++d->digits[i];
-    } else {
-      d->digits.insert(d->digits.begin(), '1');
+    } else {  // all nines: 0.999 became 1.000
+      d->digits[0] = '1';
+      d->size = 1;
       ++d->point;
     }
   }
-  d->digits.erase(d->digits.find_last_not_of('0') + 1);
-  if (d->digits.empty()) d->point = 0;
+  d->TrimZeros();
+  if (d->size == 0) d->point = 0;
 }
 
-// The digits before the point ("" for a value below 1).
+// Appends the digits before the point ("" for a value below 1), led by
+// zeros up to `at_least` digits.
+void AppendIntegerDigits(const Decimal& d, int at_least, std::string* out) {
+  const int count = d.size == 0 ? 0 : std::max(d.point, 0);
+  if (count < at_least) out->append(at_least - count, '0');
+  if (count == 0) return;
+  const std::string_view digits = d.Digits();
+  if (count <= d.size) {
+    out->append(digits.substr(0, count));
+  } else {
+    out->append(digits);
+    out->append(count - d.size, '0');
+  }
+}
+
 std::string IntegerDigits(const Decimal& d) {
-  if (d.point <= 0 || d.digits.empty()) return "";
-  std::string s = d.digits.substr(0, d.point);
-  s.append(d.point - s.size(), '0');
+  std::string s;
+  AppendIntegerDigits(d, 0, &s);
   return s;
 }
 
-// Exactly `count` digits behind the point.
+// Appends exactly `count` digits behind the point.
+void AppendFractionDigits(const Decimal& d, int count, std::string* out) {
+  // Zeros for the places before the first digit, the digits that fall
+  // within `count`, zeros for the rest.
+  const int before = std::clamp(-d.point, 0, count);
+  const int from = d.point + before;
+  const int taken = from < d.size ? std::min(d.size - from, count - before) : 0;
+  out->append(before, '0');
+  if (taken > 0) out->append(d.digits + from, taken);
+  out->append(count - before - taken, '0');
+}
+
 std::string FractionDigits(const Decimal& d, int count) {
   std::string s;
-  for (int i = 0; i < count; ++i) {
-    const long at = static_cast<long>(d.point) + i;
-    s += at >= 0 && at < static_cast<long>(d.digits.size()) ? d.digits[at] : '0';
-  }
+  AppendFractionDigits(d, count, &s);
   return s;
 }
 
@@ -367,17 +477,23 @@ Section CompileSection(std::string_view text) {
 }
 
 // One section applied to a non-negative value.
-std::string FormatSection(double v, const Section& sec) {
-  if (sec.empty) return GeneralNumber(v);
+void FormatSection(double v, const Section& sec, std::string* out) {
+  if (sec.empty) {
+    *out += GeneralNumber(v);
+    return;
+  }
   for (int i = 0; i < sec.percents; ++i) v *= 100.0;
   for (int i = 0; i < sec.scalings; ++i) v /= 1000.0;
-  if (!sec.any_placeholder) return sec.literal_only;
+  if (!sec.any_placeholder) {
+    *out += sec.literal_only;
+    return;
+  }
 
   // "%" can carry a value near the top of the double range past it.
   CheckFinite(v, "FormatNumber");
   Decimal d = ToDecimal15(v);
   int exponent = 0;
-  if (sec.has_exponent && !d.digits.empty()) {
+  if (sec.has_exponent && d.size > 0) {
     const int leading = sec.integer_places > 0 ? sec.integer_places : 1;
     exponent = d.point - leading;
     d.point = leading;
@@ -393,28 +509,30 @@ std::string FormatSection(double v, const Section& sec) {
   if (sec.plain) {
     // What RenderInteger and RenderFraction make of such a section, without
     // walking its tokens.
-    std::string out = IntegerDigits(d);
-    if (static_cast<int>(out.size()) < sec.required) out.insert(0, sec.required - out.size(), '0');
+    AppendIntegerDigits(d, sec.required, out);
     if (sec.has_point) {
-      out += '.';
-      out += FractionDigits(d, sec.decimals);
+      *out += '.';
+      AppendFractionDigits(d, sec.decimals, out);
     }
-    return out;
+    return;
   }
-  std::string out = RenderInteger(sec.integer, IntegerDigits(d), sec.grouping);
-  if (sec.has_point) out += '.' + RenderFraction(sec.fraction, FractionDigits(d, sec.decimals));
-  if (sec.has_exponent) out += RenderExponent(sec.exponent_letter, sec.exponent_part, exponent);
-  return out;
+  *out += RenderInteger(sec.integer, IntegerDigits(d), sec.grouping);
+  if (sec.has_point) *out += '.' + RenderFraction(sec.fraction, FractionDigits(d, sec.decimals));
+  if (sec.has_exponent) *out += RenderExponent(sec.exponent_letter, sec.exponent_part, exponent);
 }
 
+}  // namespace
+
 // A whole pattern taken apart: its sections, positive;negative;zero.
-struct Pattern {
+struct NumberPattern::Sections {
   std::vector<Section> sections;
 };
 
-Pattern CompilePattern(std::string_view pattern) {
-  Pattern p;
-  for (std::string_view text : SplitSections(pattern)) p.sections.push_back(CompileSection(text));
+namespace {
+
+std::shared_ptr<const NumberPattern::Sections> CompilePattern(std::string_view pattern) {
+  auto p = std::make_shared<NumberPattern::Sections>();
+  for (std::string_view text : SplitSections(pattern)) p->sections.push_back(CompileSection(text));
   return p;
 }
 
@@ -425,14 +543,30 @@ struct TextHash {
 
 // The patterns a program formats with are few and used over and over (a
 // tag's pattern once for its cell and again for each summary of each of
-// its rows): each is taken apart once. Per thread, so no lock is needed.
-const Pattern& CompiledPattern(std::string_view pattern) {
+// its rows): each is taken apart once. Per thread, so no lock is needed;
+// what is handed out stays valid when the map is cleared.
+const std::shared_ptr<const NumberPattern::Sections>& CompiledPattern(std::string_view pattern) {
   constexpr size_t kMaxKept = 256;
-  thread_local std::unordered_map<std::string, Pattern, TextHash, std::equal_to<>> kept;
+  thread_local std::unordered_map<std::string, std::shared_ptr<const NumberPattern::Sections>,
+                                  TextHash, std::equal_to<>>
+      kept;
   auto it = kept.find(pattern);
   if (it != kept.end()) return it->second;
   if (kept.size() >= kMaxKept) kept.clear();
   return kept.emplace(std::string(pattern), CompilePattern(pattern)).first->second;
+}
+
+std::string FormatWithSections(double v, const std::vector<Section>& sections) {
+  std::string out;
+  if (v < 0 && sections.size() >= 2 && !sections[1].empty) {
+    FormatSection(-v, sections[1], &out);
+  } else if (v == 0 && sections.size() >= 3 && !sections[2].empty) {
+    FormatSection(0.0, sections[2], &out);
+  } else {
+    if (v < 0) out += '-';
+    FormatSection(std::fabs(v), sections[0], &out);
+  }
+  return out;
 }
 
 }  // namespace
@@ -441,33 +575,47 @@ std::string GeneralNumber(double v) {
   CheckFinite(v, "GeneralNumber");
   if (v == 0.0) return "0";
   const Decimal d = ToDecimal15(v);
+  const std::string_view digits = d.Digits();
   std::string out = v < 0 ? "-" : "";
   const int exponent = d.point - 1;
   if (exponent >= 15 || exponent < -4) {
-    out += d.digits[0];
-    if (d.digits.size() > 1) out += '.' + d.digits.substr(1);
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
     const std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
     out += exponent < 0 ? "E-" : "E+";
-    out += (e.size() < 2 ? "0" : "") + e;
+    if (e.size() < 2) out += '0';
+    out += e;
   } else if (d.point <= 0) {
-    out += "0." + std::string(-d.point, '0') + d.digits;
-  } else if (d.point >= static_cast<int>(d.digits.size())) {
-    out += d.digits + std::string(d.point - d.digits.size(), '0');
+    out += "0.";
+    out.append(-d.point, '0');
+    out += digits;
+  } else if (d.point >= d.size) {
+    out += digits;
+    out.append(d.point - d.size, '0');
   } else {
-    out += d.digits.substr(0, d.point) + '.' + d.digits.substr(d.point);
+    out += digits.substr(0, d.point);
+    out += '.';
+    out += digits.substr(d.point);
   }
   return out;
 }
 
+NumberPattern::NumberPattern(std::string_view pattern)
+    : general_(pattern.empty()), sections_(general_ ? nullptr : CompiledPattern(pattern)) {}
+
 std::string FormatNumber(double v, std::string_view pattern) {
   CheckFinite(v, "FormatNumber");
   if (pattern.empty()) return GeneralNumber(v);
-  const std::vector<Section>& sections = CompiledPattern(pattern).sections;
-  if (v < 0 && sections.size() >= 2 && !sections[1].empty) return FormatSection(-v, sections[1]);
-  if (v == 0 && sections.size() >= 3 && !sections[2].empty)
-    return FormatSection(0.0, sections[2]);
-  const std::string body = FormatSection(std::fabs(v), sections[0]);
-  return v < 0 ? "-" + body : body;
+  return FormatWithSections(v, CompiledPattern(pattern)->sections);
+}
+
+std::string FormatNumber(double v, const NumberPattern& pattern) {
+  CheckFinite(v, "FormatNumber");
+  if (pattern.general_) return GeneralNumber(v);
+  return FormatWithSections(v, pattern.sections_->sections);
 }
 
 std::string FormatText(std::string_view text, std::string_view pattern) {

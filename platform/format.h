@@ -2,6 +2,8 @@
 #define VELMORI_PLATFORM_FORMAT_H_
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,9 @@ bool IsNumeric(std::string_view text);
 // magnitude beyond the double range is Failure(err::kOverflow, "ToDouble",
 // "Overflow"); one too small for a double reads as 0.
 double ToDouble(std::string_view text);
+// IsNumeric and ToDouble in one reading: the number of a text IsNumeric
+// accepts, nullopt for any other.
+std::optional<double> NumericValue(std::string_view text);
 
 // A text read as above and rounded to a 16-bit integer, halves to the even
 // neighbour (7.5 -> 8, 6.5 -> 6, -2.5 -> -2). Failures carry the source
@@ -78,6 +83,25 @@ std::string GeneralNumber(double v);
 // placeholder gives its literal text only (with "-" for a negative value).
 // A non-finite value is Failure(err::kOverflow, "FormatNumber", "Overflow").
 std::string FormatNumber(double v, std::string_view pattern);
+
+// A number pattern taken apart once, for a caller that formats several
+// values with one pattern: FormatNumber with it gives what FormatNumber
+// with its text gives, without finding the text's parts again. Copies
+// share the parts.
+class NumberPattern {
+ public:
+  explicit NumberPattern(std::string_view pattern);
+
+  struct Sections;  // what format.cc makes of the text
+
+ private:
+  friend std::string FormatNumber(double v, const NumberPattern& pattern);
+
+  bool general_;  // the empty pattern
+  std::shared_ptr<const Sections> sections_;
+};
+
+std::string FormatNumber(double v, const NumberPattern& pattern);
 
 // FormatNumber of a text that IsNumeric accepts; any other text ("*", "")
 // comes back unchanged, as a stored value that is no number does.

@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,26 +54,60 @@ Reading Compose(bool negative, std::string digits, long exponent, double* out) {
   return Reading::kNumber;
 }
 
+constexpr double kExactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double of few digits and a small exponent, the way stored values
+// mostly are ("12.3", "-0.25"): below 2^53 the digits are an exact double,
+// and so is 10^k up to 10^22, so one multiplication or division rounds
+// the exact quotient once, to the very double Compose's reader gives.
+// False where that does not hold.
+bool ComposeExact(bool negative, std::string_view whole, std::string_view fraction,
+                  long exponent, double* out) {
+  uint64_t digits = 0;
+  int significant = 0;
+  for (std::string_view part : {whole, fraction}) {
+    for (char c : part) {
+      if (significant > 0 || c != '0') ++significant;
+      digits = digits * 10 + (c - '0');
+      if (significant > 15) return false;  // 10^15 < 2^53
+    }
+  }
+  if (digits == 0) {
+    *out = 0.0;
+    return true;
+  }
+  const long scale = exponent - static_cast<long>(fraction.size());
+  if (scale < -22 || scale > 22) return false;
+  double value = static_cast<double>(digits);
+  if (scale < 0) {
+    value /= kExactPowersOf10[-scale];
+  } else {
+    value *= kExactPowersOf10[scale];
+  }
+  *out = negative ? -value : value;
+  return true;
+}
+
 Reading ReadStrict(std::string_view text, double* out) {
   size_t i = 0;
   const size_t n = text.size();
   auto skip_blanks = [&] {
     while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
   };
+  auto digits_from = [&](size_t start) {
+    while (i < n && IsDigit(text[i])) ++i;
+    return text.substr(start, i - start);
+  };
   skip_blanks();
   bool negative = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::string digits;
+  const std::string_view whole = digits_from(i);
+  std::string_view fraction;
+  if (i < n && text[i] == '.') fraction = digits_from(++i);
+  if (whole.empty() && fraction.empty()) return Reading::kNotNumber;
   long exponent = 0;
-  bool any_digit = false;
-  for (; i < n && IsDigit(text[i]); ++i, any_digit = true) digits += text[i];
-  if (i < n && text[i] == '.') {
-    for (++i; i < n && IsDigit(text[i]); ++i, any_digit = true) {
-      digits += text[i];
-      --exponent;
-    }
-  }
-  if (!any_digit) return Reading::kNotNumber;
   if (i < n && IsExponentLetter(text[i])) {
     ++i;
     bool exponent_negative = false;
@@ -79,11 +115,14 @@ Reading ReadStrict(std::string_view text, double* out) {
     if (i == n || !IsDigit(text[i])) return Reading::kNotNumber;
     long written = 0;
     for (; i < n && IsDigit(text[i]); ++i) AddExponentDigit(&written, text[i]);
-    exponent += exponent_negative ? -written : written;
+    exponent = exponent_negative ? -written : written;
   }
   skip_blanks();
   if (i != n) return Reading::kNotNumber;
-  return Compose(negative, std::move(digits), exponent, out);
+  if (ComposeExact(negative, whole, fraction, exponent, out)) return Reading::kNumber;
+  std::string digits(whole);
+  digits += fraction;
+  return Compose(negative, std::move(digits), exponent - static_cast<long>(fraction.size()), out);
 }
 
 // Rounds to the nearest integer, a half to the even neighbour. Exact for
@@ -120,6 +159,12 @@ double ToDoubleFrom(std::string_view text, const char* source) {
 bool IsNumeric(std::string_view text) {
   double unused = 0.0;
   return ReadStrict(text, &unused) == Reading::kNumber;
+}
+
+std::optional<double> NumericValue(std::string_view text) {
+  double value = 0.0;
+  if (ReadStrict(text, &value) != Reading::kNumber) return std::nullopt;
+  return value;
 }
 
 double ToDouble(std::string_view text) { return ToDoubleFrom(text, "ToDouble"); }
