@@ -1,13 +1,11 @@
 #include "core/row_summary.h"
 
-#include <cstdint>
-
 #include "core/value_text.h"
 
 namespace velmori {
 namespace {
 
-std::string SummaryText(bool on, double v, std::string_view pattern) {
+std::string SummaryText(bool on, double v, const NumberPattern& pattern) {
   if (!on) return "";
   std::string text = FormatValueText(v, pattern);
   if (text.size() > kSummaryMaxChars) return "";
@@ -16,47 +14,50 @@ std::string SummaryText(bool on, double v, std::string_view pattern) {
 
 }  // namespace
 
-Summary SummarizeCells(const std::vector<std::optional<std::string>>& cells, SummaryFlags flags,
-                       std::string_view pattern) {
-  int16_t valid = 0;
-  int16_t invalid = 0;
-  double sum = 0;
-  double greatest = 0;
-  double least = 0;
-  for (const std::optional<std::string>& cell : cells) {
-    switch (ClassifyCell(cell)) {
-      case CellKind::kValue: {
-        const double x = ReadCellValue(*cell);
-        if (valid == 0) greatest = least = x;
-        if (x >= greatest) greatest = x;
-        if (x <= least) least = x;
-        sum += x;
-        ++valid;
-        break;
-      }
-      case CellKind::kInvalid:
-        ++invalid;
-        break;
-      case CellKind::kNone:
-        break;
+void CellSums::Add(std::optional<std::string_view> cell) {
+  switch (ClassifyCell(cell)) {
+    case CellKind::kValue: {
+      const double x = ReadCellValue(*cell);
+      if (valid_ == 0) greatest_ = least_ = x;
+      if (x >= greatest_) greatest_ = x;
+      if (x <= least_) least_ = x;
+      sum_ += x;
+      ++valid_;
+      break;
     }
+    case CellKind::kInvalid:
+      ++invalid_;
+      break;
+    case CellKind::kNone:
+      break;
   }
+}
 
+Summary CellSums::Finish(SummaryFlags flags, std::string_view pattern) const {
   Summary s;
-  if (valid == 0) {
+  if (valid_ == 0) {
     // One "*" alone leaves the summaries empty; two or more make them "*",
     // and the flags do not matter then.
-    if (invalid >= 2) {
+    if (invalid_ >= 2) {
       const std::string star(kInvalidValueText);
       s = Summary{star, star, star, star};
     }
     return s;
   }
-  s.total = SummaryText(flags.total, sum, pattern);
-  s.ave = SummaryText(flags.ave, sum / valid, pattern);
-  s.max = SummaryText(flags.max, greatest, pattern);
-  s.min = SummaryText(flags.min, least, pattern);
+  // Taken apart once for the four texts.
+  const NumberPattern parts(pattern);
+  s.total = SummaryText(flags.total, sum_, parts);
+  s.ave = SummaryText(flags.ave, sum_ / valid_, parts);
+  s.max = SummaryText(flags.max, greatest_, parts);
+  s.min = SummaryText(flags.min, least_, parts);
   return s;
+}
+
+Summary SummarizeCells(const std::vector<std::optional<std::string>>& cells, SummaryFlags flags,
+                       std::string_view pattern) {
+  CellSums sums;
+  for (const std::optional<std::string>& cell : cells) sums.Add(cell);
+  return sums.Finish(flags, pattern);
 }
 
 }  // namespace velmori

@@ -4,6 +4,7 @@
 // TOTAL, AVE, MAX and MIN of one row of the daily, monthly or yearly table,
 // computed from the stored texts of its value cells.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,23 @@ struct Summary {
 // A summary text is stored only when it fits this many characters;
 // longer ones are stored as "".
 inline constexpr size_t kSummaryMaxChars = 12;
+
+// The sums of a row's cells, taken one cell at a time where the cells lie.
+// SummarizeCells below is Add for each cell, then Finish.
+class CellSums {
+ public:
+  // A cell's text, nullopt for Null. A text that is no number is a
+  // type-mismatch Failure.
+  void Add(std::optional<std::string_view> cell);
+  Summary Finish(SummaryFlags flags, std::string_view pattern) const;
+
+ private:
+  int16_t valid_ = 0;
+  int16_t invalid_ = 0;
+  double sum_ = 0;
+  double greatest_ = 0;
+  double least_ = 0;
+};
 
 // `cells` are DATA_1 .. DATA_<slot_count> of the row (nullopt for Null).
 // The summaries use the cells as stored, already rounded to the pattern;

@@ -2,7 +2,8 @@
 
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 #include "core/row_summary.h"
 #include "core/tag_fields.h"
@@ -11,6 +12,13 @@ namespace velmori {
 namespace {
 
 bool FlagAt(const db::Recordset& tag, int field) { return FlagValue(tag.Field(field)); }
+
+// A value's text as AsText gives it; a text value's own, without a copy.
+std::string_view TextOf(const db::Value& v, std::string* scratch) {
+  if (v.IsText()) return v.TextView();
+  *scratch = v.AsText();
+  return *scratch;
+}
 
 }  // namespace
 
@@ -30,24 +38,26 @@ SummaryFields::SummaryFields(const db::Recordset& rows, const db::Recordset& tag
 }
 
 void SummarizeRow(const AggregationRun& run, db::Recordset& row, const SummaryFields& fields) {
-  std::vector<std::optional<std::string>> cells;
-  cells.reserve(fields.cells.size());
-  for (int field : fields.cells) {
-    const db::Value& v = row.Field(field);
-    if (v.IsNull()) {
-      cells.emplace_back(std::nullopt);
-    } else {
-      cells.emplace_back(v.AsText());
-    }
-  }
   const db::Recordset& tag = *run.tag_cursor;
   const SummaryFlags flags{FlagAt(tag, fields.total_flag), FlagAt(tag, fields.ave_flag),
                            FlagAt(tag, fields.max_flag), FlagAt(tag, fields.min_flag)};
-  const Summary s = SummarizeCells(cells, flags, tag.Field(fields.pattern).AsText());
-  row.SetField(fields.total, s.total);
-  row.SetField(fields.ave, s.ave);
-  row.SetField(fields.max, s.max);
-  row.SetField(fields.min, s.min);
+  // The cells are read where the row holds them: nothing of the row
+  // changes before its summaries are set.
+  CellSums sums;
+  std::string scratch;
+  for (int field : fields.cells) {
+    const db::Value& v = row.Field(field);
+    if (v.IsNull()) {
+      sums.Add(std::nullopt);
+    } else {
+      sums.Add(TextOf(v, &scratch));
+    }
+  }
+  Summary s = sums.Finish(flags, TextOf(tag.Field(fields.pattern), &scratch));
+  row.SetField(fields.total, std::move(s.total));
+  row.SetField(fields.ave, std::move(s.ave));
+  row.SetField(fields.max, std::move(s.max));
+  row.SetField(fields.min, std::move(s.min));
 }
 
 void UpdateSummarized(const AggregationRun& run, db::Recordset& row, const SummaryFields& fields) {

@@ -1,11 +1,14 @@
 #include "core/value_text.h"
 
 #include "platform/error.h"
-#include "platform/format.h"
 
 namespace velmori {
 
 std::string FormatValueText(double v, std::string_view pattern) {
+  return FormatNumber(v, pattern);
+}
+
+std::string FormatValueText(double v, const NumberPattern& pattern) {
   return FormatNumber(v, pattern);
 }
 
@@ -16,7 +19,7 @@ std::string CheckedValueText(double v, double min, double max, std::string_view 
   return FormatValueText(v, pattern);
 }
 
-CellKind ClassifyCell(const std::optional<std::string>& cell) {
+CellKind ClassifyCell(std::optional<std::string_view> cell) {
   if (!cell.has_value() || cell->empty()) return CellKind::kNone;
   if (*cell == kInvalidValueText) return CellKind::kInvalid;
   return CellKind::kValue;
@@ -24,10 +27,11 @@ CellKind ClassifyCell(const std::optional<std::string>& cell) {
 
 double ReadCellValue(std::string_view text) {
   // Said with the text, so the log line leads to the cell.
-  if (!IsNumeric(text)) {
+  const std::optional<double> v = NumericValue(text);
+  if (!v.has_value()) {
     throw Failure(err::kTypeMismatch, "", "型が一致しません。 (" + std::string(text) + ")");
   }
-  return ToDouble(text);
+  return *v;
 }
 
 }  // namespace velmori

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/format.h"
+
 namespace velmori {
 
 // The stored text of an invalid value.
@@ -17,6 +19,8 @@ inline constexpr std::string_view kInvalidValueText = "*";
 // A valid value as stored: all integer digits, as many decimals as the
 // pattern asks for, halves rounded away from zero.
 std::string FormatValueText(double v, std::string_view pattern);
+// The same with the pattern taken apart beforehand, for several values.
+std::string FormatValueText(double v, const NumberPattern& pattern);
 
 // Both bounds belong to the range. A tag whose minimum lies above its
 // maximum has no valid value.
@@ -29,7 +33,7 @@ enum class CellKind { kNone, kInvalid, kValue };
 
 // Null and "" are no value, "*" is invalid, any other text is meant to be
 // a number.
-CellKind ClassifyCell(const std::optional<std::string>& cell);
+CellKind ClassifyCell(std::optional<std::string_view> cell);
 
 // The number of a value cell. A text that is no number (typed in, or
 // written with a pattern that groups digits) is a type-mismatch Failure
