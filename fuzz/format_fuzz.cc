@@ -2,10 +2,12 @@
 // carry them. Input: a pattern, a line feed, a number text (without a line
 // feed, the whole input is both).
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,15 +25,24 @@ void RequireNumber(const Failure& f, std::string_view source) {
   Require(f.source() == source, "a conversion failure names another source");
 }
 
-void Format(double v, std::string_view pattern) {
+void Format(double v, std::string_view pattern, const NumberPattern& parts) {
+  std::string text;
   try {
-    const std::string s = FormatNumber(v, pattern);
-    (void)s;
+    text = FormatNumber(v, pattern);
   } catch (const Failure& f) {
     // Only a value that is no finite number, or one a pattern scales out
     // of range, may fail.
     Require(f.number() == err::kOverflow, "FormatNumber failed with another number");
+    text = "(failed)";
   }
+  std::string with_parts;
+  try {
+    with_parts = FormatNumber(v, parts);
+  } catch (const Failure& f) {
+    Require(f.number() == err::kOverflow, "FormatNumber failed with another number");
+    with_parts = "(failed)";
+  }
+  Require(text == with_parts, "the pattern taken apart beforehand formats otherwise");
 }
 
 void Run(std::string_view input) {
@@ -40,6 +51,9 @@ void Run(std::string_view input) {
   const std::string_view text = parts.second;
 
   const bool numeric = IsNumeric(text);
+  const NumberPattern taken_apart(pattern);
+  const std::optional<double> value = NumericValue(text);
+  Require(value.has_value() == numeric, "NumericValue and IsNumeric disagree");
   double number = 0;
   bool have_number = false;
   try {
@@ -47,6 +61,8 @@ void Run(std::string_view input) {
     have_number = true;
     Require(numeric, "ToDouble read a text IsNumeric refuses");
     Require(std::isfinite(number), "ToDouble gave a value that is not finite");
+    Require(std::bit_cast<uint64_t>(*value) == std::bit_cast<uint64_t>(number),
+            "NumericValue read another number than ToDouble");
   } catch (const Failure& f) {
     RequireNumber(f, "ToDouble");
     Require(!numeric || f.number() == err::kOverflow, "ToDouble refused a numeric text");
@@ -60,16 +76,16 @@ void Run(std::string_view input) {
   try {
     const double v = Val(text);
     Require(std::isfinite(v), "Val gave a value that is not finite");
-    Format(v, pattern);
+    Format(v, pattern, taken_apart);
   } catch (const Failure& f) {
     RequireNumber(f, "Val");
   }
 
-  if (have_number) Format(number, pattern);
+  if (have_number) Format(number, pattern, taken_apart);
   static constexpr double kValues[] = {0.0, -0.0, 2.675, -1234.5678, 0.0004, 999999.5,
                                        1e15, -1e-7, 1.7976931348623157e308,
                                        std::numeric_limits<double>::denorm_min()};
-  for (double v : kValues) Format(v, pattern);
+  for (double v : kValues) Format(v, pattern, taken_apart);
   try {
     (void)FormatText(text, pattern);
   } catch (const Failure& f) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/datetime.h"
@@ -79,12 +80,32 @@ TEST(ToDoubleTest, StrictReading) {
   EXPECT_DOUBLE_EQ(ToDouble("5."), 5.0);
   EXPECT_EQ(ToDouble("1e-400"), 0.0);
   EXPECT_EQ(ToDouble("0.1"), 0.1);  // correctly rounded, like a literal
+  // Short texts are read by a quicker path than long ones; both round as
+  // the compiler rounds a literal.
+  struct Case {
+    const char* text;
+    double expected;
+  } cases[] = {
+      {"123456789012345", 123456789012345.0},   {"1234567890123456", 1234567890123456.0},
+      {"9007199254740993", 9007199254740993.0}, {"-12.3e-25", -12.3e-25},
+      {"1e22", 1e22},                           {"1e23", 1e23},
+      {"0.000000000000000000001", 1e-21},       {"000.50", 0.5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToDouble(c.text), c.expected) << c.text;
+    EXPECT_EQ(NumericValue(c.text), c.expected) << c.text;
+  }
   EXPECT_TRUE(IsNumeric("1d2"));
   EXPECT_FALSE(IsNumeric("*"));
   EXPECT_FALSE(IsNumeric(""));
   EXPECT_FALSE(IsNumeric("1e999"));
   ExpectFailure(err::kTypeMismatch, [] { ToDouble("*"); });
   ExpectFailure(err::kOverflow, [] { ToDouble("1e999"); });
+  // The reading that does not fail: no number for what IsNumeric refuses.
+  EXPECT_EQ(NumericValue(" 12.5 "), 12.5);
+  EXPECT_EQ(NumericValue("*"), std::nullopt);
+  EXPECT_EQ(NumericValue(""), std::nullopt);
+  EXPECT_EQ(NumericValue("1e999"), std::nullopt);
 }
 
 TEST(ValTest, ReadsTheLeadingNumber) {
@@ -121,6 +142,8 @@ TEST(GeneralNumberTest, FifteenDigitsAndExponentSwitch) {
       {1e15, "1E+15"},
       {1e16, "1E+16"},
       {999999999999999.5, "1E+15"},
+      {100000000000000.5, "100000000000000"},  // a half of the 15th digit goes to the even one
+      {100000000000001.5, "100000000000002"},
       {123456789012345678.0, "1.23456789012346E+17"},
       {0.0001, "0.0001"},
       {0.00001, "1E-05"},
@@ -142,6 +165,8 @@ struct PatternCase {
 void ExpectFormats(const PatternCase* begin, const PatternCase* end) {
   for (const PatternCase* c = begin; c != end; ++c) {
     EXPECT_EQ(FormatNumber(c->v, c->pattern), c->expected) << c->v << " with " << c->pattern;
+    EXPECT_EQ(FormatNumber(c->v, NumberPattern(c->pattern)), c->expected)
+        << c->v << " with " << c->pattern << " taken apart beforehand";
   }
 }
 
