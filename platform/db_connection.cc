@@ -283,10 +283,15 @@ void PreparedStatement::Run() {
   int rc;
   while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
   }
-  const Failure failure = rc == SQLITE_DONE ? Failure(0, "", "") : Error(rc);
+  if (rc == SQLITE_DONE) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    return;
+  }
+  const Failure failure = Error(rc);  // before the reset takes the message away
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
-  if (rc != SQLITE_DONE) throw failure;
+  throw failure;
 }
 
 Failure PreparedStatement::Error(int rc) const {
@@ -312,20 +317,27 @@ Affinity AffinityOf(const char* declared_type) {
   return Affinity::kNumeric;
 }
 
-Value ReadColumn(sqlite3_stmt* stmt, int column, Affinity affinity) {
+void AppendColumn(sqlite3_stmt* stmt, int column, Affinity affinity, std::vector<Value>* row) {
   switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
-      return Value(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
+      row->emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
+      return;
     case SQLITE_FLOAT:
-      return Value(sqlite3_column_double(stmt, column));
+      row->emplace_back(sqlite3_column_double(stmt, column));
+      return;
     case SQLITE_NULL:
-      return Value();
+      row->emplace_back();
+      return;
     default: {
       const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
       std::string_view text(p == nullptr ? "" : p, sqlite3_column_bytes(stmt, column));
       DateTime t;
-      if (affinity == Affinity::kDateTime && ParseDateTime(std::string(text), &t)) return Value(t);
-      return Value(std::string(text));
+      if (affinity == Affinity::kDateTime && ParseDateTime(std::string(text), &t)) {
+        row->emplace_back(t);
+      } else {
+        row->emplace_back(std::string(text));
+      }
+      return;
     }
   }
 }

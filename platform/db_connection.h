@@ -174,8 +174,9 @@ enum class Affinity { kText, kInteger, kReal, kNumeric, kDateTime, kNone };
 // The type a column was declared with, as the layer treats it.
 Affinity AffinityOf(const char* declared_type);
 
-// A column of the current row, converted: date-time columns give DateTime.
-Value ReadColumn(sqlite3_stmt* stmt, int column, Affinity affinity);
+// Appends a column of the current row to `row`, converted: date-time
+// columns give DateTime. Built in place, as a set reads thousands of them.
+void AppendColumn(sqlite3_stmt* stmt, int column, Affinity affinity, std::vector<Value>* row);
 
 // Case-insensitive key of a field or table name (ASCII letters folded).
 std::string FoldName(const std::string& name);

@@ -93,34 +93,56 @@ struct ColumnInfo {
   std::string table;   // the table the column comes from; "" for expressions
   std::string origin;  // its name in that table
   Affinity affinity = Affinity::kNone;
+  bool writable = false;  // a column of the base table, written through the set
 };
 
 struct Recordset::Impl {
   enum class Pending { kNone, kAdd, kEdit };
   using Row = std::vector<Value>;
 
-  // FindFirst's index of one column: the positions of the rows by value.
-  // Positions in a list ascend because rows are only ever appended.
+  // FindFirst's index of one column: per value the first and last row
+  // that holds it, and per row the next one with the same value, so that a
+  // column of distinct values (a key) costs one entry per row and no list
+  // of its own. Positions ascend along a chain because rows are only ever
+  // appended.
   struct Index {
-    std::unordered_map<int64_t, std::vector<int64_t>> whole;  // by WholeKey
-    std::unordered_map<std::string, std::vector<int64_t>> other;  // by MatchKey
+    struct Chain {
+      int64_t first;
+      int64_t last;
+    };
+    std::unordered_map<int64_t, Chain> whole;     // by WholeKey
+    std::unordered_map<std::string, Chain> other;  // by MatchKey
+    std::vector<int64_t> next;                     // by position; -1 ends a chain
 
     void Add(const Value& v, int64_t p) {
+      if (static_cast<int64_t>(next.size()) <= p) next.resize(p + 1, -1);
       if (std::optional<int64_t> w = WholeKey(v)) {
-        whole[*w].push_back(p);
+        Append(whole.try_emplace(*w, Chain{p, p}), p);
       } else if (std::optional<std::string> key = MatchKey(v)) {
-        other[*key].push_back(p);
+        Append(other.try_emplace(std::move(*key), Chain{p, p}), p);
       }
     }
-    const std::vector<int64_t>* Find(const Value& v) const {
+    // The first row that holds the value; -1 when none does.
+    int64_t First(const Value& v) const {
       if (std::optional<int64_t> w = WholeKey(v)) {
         auto it = whole.find(*w);
-        return it == whole.end() ? nullptr : &it->second;
+        return it == whole.end() ? -1 : it->second.first;
       }
       std::optional<std::string> key = MatchKey(v);
-      if (!key) return nullptr;
+      if (!key) return -1;
       auto it = other.find(*key);
-      return it == other.end() ? nullptr : &it->second;
+      return it == other.end() ? -1 : it->second.first;
+    }
+    // The next row after p with the same value; -1 after the last.
+    int64_t Next(int64_t p) const { return next[p]; }
+
+   private:
+    template <typename Entry>
+    void Append(const std::pair<Entry, bool>& emplaced, int64_t p) {
+      if (emplaced.second) return;  // the value's first row
+      Chain& chain = emplaced.first->second;
+      next[chain.last] = p;
+      chain.last = p;
     }
   };
 
@@ -144,8 +166,14 @@ struct Recordset::Impl {
   bool closed = false;
 
   Pending pending = Pending::kNone;
+  // The pending row. After AddNew, and once an Update step has taken in
+  // the row as stored, it holds every field (buffer_whole); after Edit only
+  // the fields set, the others being those of the row edited, which stays
+  // as it is until the Update: an edit of a few fields copies no row.
   Row buffer;
+  bool buffer_whole = false;
   std::vector<char> changed;
+  std::vector<int> changed_columns;  // Store's list of them, kept for its capacity
   int64_t edit_pos = 0;
 
   // While the database's mark is this one, every row of the set is what
@@ -193,8 +221,11 @@ struct Recordset::Impl {
                         Where() + ")");
   }
 
-  bool Writable(int c) const {
-    return !cols[c].origin.empty() && FoldName(cols[c].table) == FoldName(base);
+  bool Writable(int c) const { return cols[c].writable; }
+
+  // A field of the pending row.
+  const Value& PendingField(int c) const {
+    return buffer_whole || changed[c] ? buffer[c] : rows[edit_pos][c];
   }
 
   void RequireWritable() const {
@@ -222,6 +253,8 @@ struct Recordset::Impl {
     auto it = indexes.find(c);
     if (it != indexes.end()) return it->second;
     Index& index = indexes[c];
+    index.next.assign(rows.size(), -1);
+    index.whole.reserve(rows.size());
     for (int64_t p = 0; p < size(); ++p) {
       if (!deleted[p]) index.Add(rows[p][c], p);
     }
@@ -239,7 +272,8 @@ struct Recordset::Impl {
     return p;
   }
 
-  void ReplaceRow(int64_t p, Row row) {
+  // Puts `row` in place of row p; `row` is left with the old one.
+  void ReplaceRow(int64_t p, Row& row) {
     for (auto it = indexes.begin(); it != indexes.end();) {
       if (SameKey(rows[p][it->first], row[it->first])) {
         ++it;
@@ -247,7 +281,18 @@ struct Recordset::Impl {
         it = indexes.erase(it);  // rebuilt when next needed
       }
     }
-    rows[p] = std::move(row);
+    rows[p].swap(row);
+  }
+
+  // Moves the given fields of the pending row into row p.
+  void StoreFields(int64_t p, const std::vector<int>& columns) {
+    Row& row = rows[p];
+    for (int c : columns) {
+      auto index = indexes.find(c);
+      if (index != indexes.end() && !SameKey(row[c], buffer[c]))
+        indexes.erase(index);  // rebuilt when next needed
+      row[c] = std::move(buffer[c]);
+    }
   }
 
   std::optional<int64_t> PosOfRowid(int64_t rowid) {
@@ -311,13 +356,16 @@ struct Recordset::Impl {
         }
       }
     }
-    Row row(cols.size());
+    Row row;
+    row.reserve(cols.size());
     for (size_t c = 0; c < cols.size(); ++c) {
       int j = base_column_of[c];
       if (j >= 0) {
-        row[c] = ReadColumn(st.get(), j, cols[c].affinity);
+        AppendColumn(st.get(), j, cols[c].affinity, &row);
       } else if (old != nullptr) {
-        row[c] = (*old)[c];
+        row.push_back((*old)[c]);
+      } else {
+        row.emplace_back();
       }
     }
     return row;
@@ -353,18 +401,19 @@ struct Recordset::Impl {
           throw mismatch("the text '" + v.AsText() + "'");
         }
       case Affinity::kText:
-        return v.IsText() ? v : Value(v.AsText());
+        if (v.IsText()) return v;
+        return Value(v.AsText());
       default:
         return v;
     }
   }
 
-  std::vector<int> ChangedColumns() const {
-    std::vector<int> out;
+  // The fields set since AddNew or Edit, in the set's order.
+  void ChangedColumns(std::vector<int>* out) const {
+    out->clear();
     for (size_t c = 0; c < changed.size(); ++c) {
-      if (changed[c]) out.push_back(static_cast<int>(c));
+      if (changed[c]) out->push_back(static_cast<int>(c));
     }
-    return out;
   }
 
   // "UPDATE base SET a = ?, b = ? WHERE _rowid_ = ?" for the columns given;
@@ -473,8 +522,9 @@ struct Recordset::Impl {
       // found, not a race: that stays a failure.
       if (std::optional<int64_t> known = PosOfRowid(rowid); known && !deleted[*known])
         return std::nullopt;
-      std::vector<int> rest;
-      for (int c : ChangedColumns()) {
+      std::vector<int> set, rest;
+      ChangedColumns(&set);
+      for (int c : set) {
         bool is_key = false;
         for (int k : key_cols) is_key = is_key || k == c;
         if (!is_key) rest.push_back(c);
@@ -525,7 +575,7 @@ struct Recordset::Impl {
       // that became an edit of another program's row does.
       std::optional<Row> row;
       if (inserted && InsertedAsBuffered()) {
-        row = buffer;
+        row = std::move(buffer);
       } else {
         row = LoadRow(rowid, &buffer);
       }
@@ -537,13 +587,14 @@ struct Recordset::Impl {
       // is new to the set.
       std::optional<int64_t> known = PosOfRowid(rowid);
       if (known && !deleted[*known]) {
-        ReplaceRow(*known, std::move(*row));
+        ReplaceRow(*known, *row);
         pos = *known;
       } else {
         pos = AppendRow(rowid, std::move(*row));
       }
     } else {
-      std::vector<int> set = ChangedColumns();
+      ChangedColumns(&changed_columns);
+      const std::vector<int>& set = changed_columns;
       int64_t p = edit_pos;
       if (!set.empty()) {
         if (!WriteColumns(rowids[p], set)) {
@@ -552,9 +603,13 @@ struct Recordset::Impl {
           throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
         }
         // Edit read the row just before (or knew it current) and SetField
-        // converted every value to its column's type, so the buffer is what
-        // the table now holds.
-        ReplaceRow(p, std::move(buffer));
+        // converted every value to its column's type, so the pending row is
+        // what the table now holds.
+        if (buffer_whole) {
+          ReplaceRow(p, buffer);
+        } else {
+          StoreFields(p, set);
+        }
       }
       pos = p;
     }
@@ -565,7 +620,8 @@ struct Recordset::Impl {
   // The rowid of the row inserted, or of the row another program added
   // with the same key and that was edited instead (*inserted false).
   int64_t InsertPending(bool* inserted) {
-    std::vector<int> set = ChangedColumns();
+    std::vector<int> set;
+    ChangedColumns(&set);
     std::string sql = "INSERT INTO " + QuoteName(base);
     if (set.empty()) {
       sql += " DEFAULT VALUES";
@@ -634,6 +690,7 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
     if (const char* table = sqlite3_column_table_name(s, j)) col.table = table;
     if (const char* origin = sqlite3_column_origin_name(s, j)) col.origin = origin;
     col.affinity = AffinityOf(sqlite3_column_decltype(s, j));
+    col.writable = !col.origin.empty() && FoldName(col.table) == FoldName(impl->base);
     int c = static_cast<int>(impl->cols.size());
     impl->by_name.emplace(FoldName(col.name), c);
     impl->by_exact_name.emplace(col.name, c);
@@ -641,10 +698,9 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
     impl->cols.push_back(std::move(col));
   }
   while (st.Step()) {
-    Impl::Row row;
+    Impl::Row& row = impl->rows.emplace_back();
     row.reserve(impl->cols.size());
-    for (int j = first; j < n; ++j) row.push_back(ReadColumn(s, j, impl->cols[j - first].affinity));
-    impl->rows.push_back(std::move(row));
+    for (int j = first; j < n; ++j) AppendColumn(s, j, impl->cols[j - first].affinity, &row);
     impl->rowids.push_back(first == 1 ? sqlite3_column_int64(s, 0) : 0);
   }
   impl->deleted.assign(impl->rows.size(), 0);
@@ -737,9 +793,8 @@ void Recordset::FindFirst(int field_index, const Value& value) {
   no_match_ = true;
   m.no_current = true;
   if (value.IsNull()) return;
-  const std::vector<int64_t>* found = m.IndexFor(field_index).Find(value);
-  if (found == nullptr) return;
-  for (int64_t p : *found) {
+  const Impl::Index& index = m.IndexFor(field_index);
+  for (int64_t p = index.First(value); p >= 0; p = index.Next(p)) {
     if (m.deleted[p]) continue;
     m.pos = p;
     m.no_current = false;
@@ -756,9 +811,8 @@ void Recordset::FindFirstAll(const std::vector<std::pair<std::string, Value>>& e
   no_match_ = true;
   m.no_current = true;
   if (columns.empty() || equalities[0].second.IsNull()) return;
-  const std::vector<int64_t>* found = m.IndexFor(columns[0]).Find(equalities[0].second);
-  if (found == nullptr) return;
-  for (int64_t p : *found) {
+  const Impl::Index& index = m.IndexFor(columns[0]);
+  for (int64_t p = index.First(equalities[0].second); p >= 0; p = index.Next(p)) {
     if (m.deleted[p]) continue;
     bool all = true;
     for (size_t k = 1; k < columns.size() && all; ++k)
@@ -785,7 +839,7 @@ const Value& Recordset::Field(int index) const {
   const Impl& m = *impl_;
   m.CheckOpen();
   m.RequireField(index);
-  if (m.pending != Impl::Pending::kNone) return m.buffer[index];
+  if (m.pending != Impl::Pending::kNone) return m.PendingField(index);
   m.RequireCurrent();
   return m.rows[m.pos][index];
 }
@@ -829,6 +883,7 @@ void Recordset::AddNew() {
   m.CheckOpen();
   m.RequireWritable();
   m.buffer.assign(m.cols.size(), Value());
+  m.buffer_whole = true;
   m.changed.assign(m.cols.size(), 0);
   m.pending = Impl::Pending::kAdd;
 }
@@ -848,10 +903,11 @@ void Recordset::Edit() {
       m.MarkDeleted(m.pos);
       throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
     }
-    m.ReplaceRow(m.pos, std::move(*fresh));
+    m.ReplaceRow(m.pos, *fresh);
     m.edit_read_mark = m.conn->MarkInTransaction();
   }
-  m.buffer = m.rows[m.pos];
+  m.buffer.resize(m.cols.size());
+  m.buffer_whole = false;
   m.changed.assign(m.cols.size(), 0);
   m.edit_pos = m.pos;
   m.pending = Impl::Pending::kEdit;
@@ -896,8 +952,9 @@ void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
   }
   if (stored) {
     for (size_t c = 0; c < m.cols.size(); ++c) {
-      if (!m.changed[c]) m.buffer[c] = (*stored)[c];
+      if (!m.changed[c]) m.buffer[c] = std::move((*stored)[c]);
     }
+    m.buffer_whole = true;
   }
   before_write(*this);
   m.Store();
