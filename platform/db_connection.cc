@@ -318,19 +318,24 @@ Affinity AffinityOf(const char* declared_type) {
 }
 
 void AppendColumn(sqlite3_stmt* stmt, int column, Affinity affinity, std::vector<Value>* row) {
-  switch (sqlite3_column_type(stmt, column)) {
+  // The column's value is taken once and read through the sqlite3_value_*
+  // calls, which unlike each sqlite3_column_* call do not look the column
+  // up again. The engine allows that on a connection without a mutex of
+  // its own (opened SQLITE_OPEN_NOMUTEX, as Connect opens every one).
+  sqlite3_value* v = sqlite3_column_value(stmt, column);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-      row->emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
+      row->emplace_back(static_cast<int64_t>(sqlite3_value_int64(v)));
       return;
     case SQLITE_FLOAT:
-      row->emplace_back(sqlite3_column_double(stmt, column));
+      row->emplace_back(sqlite3_value_double(v));
       return;
     case SQLITE_NULL:
       row->emplace_back();
       return;
     default: {
-      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      std::string_view text(p == nullptr ? "" : p, sqlite3_column_bytes(stmt, column));
+      const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      std::string_view text(p == nullptr ? "" : p, sqlite3_value_bytes(v));
       DateTime t;
       if (affinity == Affinity::kDateTime && ParseDateTime(std::string(text), &t)) {
         row->emplace_back(t);
