@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "platform/error.h"
 
@@ -317,32 +318,49 @@ Affinity AffinityOf(const char* declared_type) {
   return Affinity::kNumeric;
 }
 
-void AppendColumn(sqlite3_stmt* stmt, int column, Affinity affinity, std::vector<Value>* row) {
-  // The column's value is taken once and read through the sqlite3_value_*
-  // calls, which unlike each sqlite3_column_* call do not look the column
-  // up again. The engine allows that on a connection without a mutex of
-  // its own (opened SQLITE_OPEN_NOMUTEX, as Connect opens every one).
-  sqlite3_value* v = sqlite3_column_value(stmt, column);
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-      row->emplace_back(static_cast<int64_t>(sqlite3_value_int64(v)));
-      return;
-    case SQLITE_FLOAT:
-      row->emplace_back(sqlite3_value_double(v));
-      return;
-    case SQLITE_NULL:
-      row->emplace_back();
-      return;
-    default: {
-      const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-      std::string_view text(p == nullptr ? "" : p, sqlite3_value_bytes(v));
-      DateTime t;
-      if (affinity == Affinity::kDateTime && ParseDateTime(std::string(text), &t)) {
-        row->emplace_back(t);
-      } else {
-        row->emplace_back(std::string(text));
+namespace {
+
+// A text of a date-time column: the date-time it names, or else the text.
+void AppendDateTimeOrText(std::string_view text, std::vector<Value>* row) {
+  DateTime t;
+  if (ParseDateTime(std::string(text), &t)) {
+    row->emplace_back(t);
+  } else {
+    row->emplace_back(text);
+  }
+}
+
+}  // namespace
+
+void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* affinities,
+                   std::vector<Value>* row) {
+  for (int k = 0; k < count; ++k) {
+    // The value is taken from the engine once and read through the
+    // sqlite3_value_* calls, which unlike each sqlite3_column_* call do not
+    // look the column up again. The engine allows that on a connection
+    // without a mutex of its own (opened SQLITE_OPEN_NOMUTEX, as Connect
+    // opens every one).
+    sqlite3_value* v = sqlite3_column_value(stmt, first + k);
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_INTEGER:
+        row->emplace_back(static_cast<int64_t>(sqlite3_value_int64(v)));
+        break;
+      case SQLITE_FLOAT:
+        row->emplace_back(sqlite3_value_double(v));
+        break;
+      case SQLITE_NULL:
+        row->emplace_back();
+        break;
+      default: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const std::string_view text(p == nullptr ? "" : p, sqlite3_value_bytes(v));
+        if (affinities[k] == Affinity::kDateTime) {
+          AppendDateTimeOrText(text, row);
+        } else {
+          row->emplace_back(text);
+        }
+        break;
       }
-      return;
     }
   }
 }

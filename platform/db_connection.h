@@ -174,9 +174,12 @@ enum class Affinity { kText, kInteger, kReal, kNumeric, kDateTime, kNone };
 // The type a column was declared with, as the layer treats it.
 Affinity AffinityOf(const char* declared_type);
 
-// Appends a column of the current row to `row`, converted: date-time
-// columns give DateTime. Built in place, as a set reads thousands of them.
-void AppendColumn(sqlite3_stmt* stmt, int column, Affinity affinity, std::vector<Value>* row);
+// Appends columns first .. first + count - 1 of the current row to `row`,
+// converted: date-time columns (by affinities[0 .. count - 1]) give
+// DateTime. A whole row at a time, as a set reads thousands of them.
+void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* affinities,
+                   std::vector<Value>* row);
+
 
 // Case-insensitive key of a field or table name (ASCII letters folded).
 std::string FoldName(const std::string& name);

@@ -152,6 +152,7 @@ struct Recordset::Impl {
   std::string shown;
   std::string base;  // the table written to; empty when the set is read-only
   std::vector<ColumnInfo> cols;
+  int width = 0;  // cols.size()
   std::unordered_map<std::string, int> by_name;
   // Callers name fields as the table spells them; finding those without
   // folding keeps field access off the profile of a pass.
@@ -199,11 +200,13 @@ struct Recordset::Impl {
   // failed and the set it wrote for.
   std::string For(const std::string& sql) const { return sql + "' for record set '" + shown; }
 
+  // The checks below run for every field a pass reads or sets; their
+  // failures are built out of line (Fail...) to keep them small.
   void CheckOpen() const {
-    if (closed)
-      throw Failure(err::kDbGeneric, kRecordsetSource,
-                    "Object invalid or no longer set: " + Where() + " is closed.");
+    if (closed) [[unlikely]]
+      FailClosed();
   }
+  [[noreturn]] void FailClosed() const;
 
   int Column(const std::string& name) const {
     if (auto exact = by_exact_name.find(name); exact != by_exact_name.end()) return exact->second;
@@ -215,11 +218,10 @@ struct Recordset::Impl {
   }
 
   void RequireField(int c) const {
-    if (c < 0 || c >= static_cast<int>(cols.size()))
-      throw Failure(err::kDbItemNotFound, kRecordsetSource,
-                    "Item not found in this collection. (field " + std::to_string(c) + " of " +
-                        Where() + ")");
+    if (c < 0 || c >= width) [[unlikely]]
+      FailNoField(c);
   }
+  [[noreturn]] void FailNoField(int c) const;
 
   bool Writable(int c) const { return cols[c].writable; }
 
@@ -235,12 +237,10 @@ struct Recordset::Impl {
   }
 
   void RequireCurrent() const {
-    if (live == 0 || no_current || pos < 0 || pos >= size())
-      throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
-                    "No current record. (" + Where() + ")");
-    if (deleted[pos])
-      throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
+    if (live == 0 || no_current || pos < 0 || pos >= size() || deleted[pos]) [[unlikely]]
+      FailNotCurrent();
   }
+  [[noreturn]] void FailNotCurrent() const;
 
   void MarkDeleted(int64_t p) {
     if (!deleted[p]) {
@@ -361,7 +361,7 @@ struct Recordset::Impl {
     for (size_t c = 0; c < cols.size(); ++c) {
       int j = base_column_of[c];
       if (j >= 0) {
-        AppendColumn(st.get(), j, cols[c].affinity, &row);
+        AppendColumns(st.get(), j, 1, &cols[c].affinity, &row);
       } else if (old != nullptr) {
         row.push_back((*old)[c]);
       } else {
@@ -650,6 +650,24 @@ struct Recordset::Impl {
   }
 };
 
+void Recordset::Impl::FailClosed() const {
+  throw Failure(err::kDbGeneric, kRecordsetSource,
+                "Object invalid or no longer set: " + Where() + " is closed.");
+}
+
+void Recordset::Impl::FailNoField(int c) const {
+  throw Failure(err::kDbItemNotFound, kRecordsetSource,
+                "Item not found in this collection. (field " + std::to_string(c) + " of " +
+                    Where() + ")");
+}
+
+void Recordset::Impl::FailNotCurrent() const {
+  if (live == 0 || no_current || pos < 0 || pos >= size())
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + Where() + ")");
+  throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
+}
+
 Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Recordset::~Recordset() = default;
 
@@ -684,23 +702,27 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
   sqlite3_stmt* s = st.get();
   const int first = impl->base.empty() ? 0 : 1;
   const int n = sqlite3_column_count(s);
+  const std::string folded_base = FoldName(impl->base);
   for (int j = first; j < n; ++j) {
     ColumnInfo col;
     col.name = sqlite3_column_name(s, j);
     if (const char* table = sqlite3_column_table_name(s, j)) col.table = table;
     if (const char* origin = sqlite3_column_origin_name(s, j)) col.origin = origin;
     col.affinity = AffinityOf(sqlite3_column_decltype(s, j));
-    col.writable = !col.origin.empty() && FoldName(col.table) == FoldName(impl->base);
+    col.writable = !col.origin.empty() && FoldName(col.table) == folded_base;
     int c = static_cast<int>(impl->cols.size());
     impl->by_name.emplace(FoldName(col.name), c);
     impl->by_exact_name.emplace(col.name, c);
     if (!col.table.empty()) impl->by_name.emplace(FoldName(col.table + "." + col.origin), c);
     impl->cols.push_back(std::move(col));
   }
+  impl->width = static_cast<int>(impl->cols.size());
+  std::vector<Affinity> affinities;
+  for (const ColumnInfo& col : impl->cols) affinities.push_back(col.affinity);
   while (st.Step()) {
     Impl::Row& row = impl->rows.emplace_back();
-    row.reserve(impl->cols.size());
-    for (int j = first; j < n; ++j) AppendColumn(s, j, impl->cols[j - first].affinity, &row);
+    row.reserve(impl->width);
+    AppendColumns(s, first, impl->width, affinities.data(), &row);
     impl->rowids.push_back(first == 1 ? sqlite3_column_int64(s, 0) : 0);
   }
   impl->deleted.assign(impl->rows.size(), 0);
