@@ -56,30 +56,31 @@ sqlite3* Connection::Handle(const char* source) const {
   return db;
 }
 
-const Connection::TableFacts& Connection::FactsOf(const std::string& table) {
+Connection::TableFacts& Connection::Learn(const std::string& table) {
   const std::string key = FoldName(table);
   auto it = tables.find(key);
   if (it != tables.end()) return it->second;
   TableFacts facts;
-  {
-    Statement st(this,
-                 "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                 table, kRecordsetSource);
-    st.Bind(1, Value(table));
-    facts.is_table = st.Step();
-  }
-  if (facts.is_table) {
-    Statement st(this,
-                 "SELECT name FROM pragma_table_xinfo(?) WHERE dflt_value IS NOT NULL OR pk > 0 "
-                 "OR hidden != 0",
-                 table, kRecordsetSource);
-    st.Bind(1, Value(table));
-    while (st.Step()) {
-      facts.engine_filled.insert(
-          FoldName(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))));
-    }
-  }
+  Statement st(this, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
+               table, kRecordsetSource);
+  st.Bind(1, Value(table));
+  facts.is_table = st.Step();
   return tables.emplace(key, std::move(facts)).first->second;
+}
+
+const std::unordered_set<std::string>& Connection::EngineFilled(const std::string& table) {
+  TableFacts& facts = Learn(table);
+  if (facts.engine_filled) return *facts.engine_filled;
+  std::unordered_set<std::string> filled;
+  Statement st(this,
+               "SELECT name FROM pragma_table_xinfo(?) WHERE dflt_value IS NOT NULL OR pk > 0 "
+               "OR hidden != 0",
+               table, kRecordsetSource);
+  st.Bind(1, Value(table));
+  while (st.Step()) {
+    filled.insert(FoldName(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))));
+  }
+  return facts.engine_filled.emplace(std::move(filled));
 }
 
 ChangeMark Connection::Mark() {

@@ -56,11 +56,14 @@ struct Connection {
   struct TableFacts {
     bool is_table = false;  // a table, not a view or nothing
     // Folded names of the columns the engine fills in itself when an
-    // insert leaves them out: defaults, keys, computed columns.
-    std::unordered_set<std::string> engine_filled;
+    // insert leaves them out: defaults, keys, computed columns. Asked when
+    // first needed (EngineFilled): only a set that adds rows needs them.
+    std::optional<std::unordered_set<std::string>> engine_filled;
   };
   std::unordered_map<std::string, TableFacts> tables;
-  const TableFacts& FactsOf(const std::string& table);
+  const TableFacts& FactsOf(const std::string& table) { return Learn(table); }
+  // FactsOf(table).engine_filled, for a table (is_table).
+  const std::unordered_set<std::string>& EngineFilled(const std::string& table);
 
   // Transactions ended (committed or undone), counted by the engine's
   // hooks: a transaction open now is the same one while this stays.
@@ -87,6 +90,8 @@ struct Connection {
   std::optional<ChangeMark> MarkInTransaction();
 
  private:
+  TableFacts& Learn(const std::string& table);
+
   uint64_t marked_transaction_ = UINT64_MAX;  // transaction_ends when marked_version_ was read
   int64_t marked_version_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/db.h"
 #include "platform/db_connection.h"
@@ -545,11 +546,11 @@ struct Recordset::Impl {
   // buffer holds: every field it set was converted to its column's type,
   // and the engine filled in none it left out.
   bool InsertedAsBuffered() {
-    const Connection::TableFacts& facts = conn->FactsOf(base);
+    const std::unordered_set<std::string>& engine_filled = conn->EngineFilled(base);
     for (size_t c = 0; c < cols.size(); ++c) {
       if (!Writable(static_cast<int>(c))) continue;
       if (!changed[c]) {
-        if (facts.engine_filled.count(FoldName(cols[c].origin)) != 0) return false;
+        if (engine_filled.count(FoldName(cols[c].origin)) != 0) return false;
         continue;
       }
       switch (cols[c].affinity) {
