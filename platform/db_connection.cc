@@ -83,6 +83,28 @@ const std::unordered_set<std::string>& Connection::EngineFilled(const std::strin
   return facts.engine_filled.emplace(std::move(filled));
 }
 
+const Connection::SetStatement& Connection::SetStatementFor(
+    const std::string& statement, const std::vector<std::string>& parameter_names) {
+  std::string key = statement;
+  for (const std::string& name : parameter_names) {
+    key += '\0';
+    key += name;
+  }
+  auto it = set_statements.find(key);
+  if (it != set_statements.end()) return it->second;
+  SetStatement set;
+  set.translated = Translate(*this, statement, parameter_names, kRecordsetSource);
+  set.shape = AnalyzeSelect(set.translated.sql);
+  if (!set.shape.base_table.empty()) {
+    const std::string& sql = set.translated.sql;
+    set.with_rowid =
+        sql.substr(0, set.shape.after_select) + " _rowid_," + sql.substr(set.shape.after_select);
+  }
+  // A program that opens many different statements just works them out again.
+  if (set_statements.size() >= kMaxCachedStatements) set_statements.clear();
+  return set_statements.emplace(std::move(key), std::move(set)).first->second;
+}
+
 ChangeMark Connection::Mark() {
   Statement st(this, "PRAGMA data_version", "PRAGMA data_version", kDatabaseSource);
   st.Step();
@@ -185,17 +207,26 @@ Statement::~Statement() {
   sqlite3_finalize(stmt_);
 }
 
-int BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
+const std::string& Connection::IsoText(DateTime t) {
+  if (iso_text_.empty() || t != iso_time_) {
+    iso_text_ = ToIsoText(t);
+    iso_time_ = t;
+  }
+  return iso_text_;
+}
+
+int BindValue(Connection& conn, sqlite3_stmt* stmt, int index, const Value& v) {
   if (v.IsNull()) return sqlite3_bind_null(stmt, index);
   if (v.IsInteger()) return sqlite3_bind_int64(stmt, index, v.AsInteger());
   if (v.IsDouble()) return sqlite3_bind_double(stmt, index, v.AsDouble());
-  std::string text = v.IsDateTime() ? ToIsoText(v.AsDateTime()) : v.AsText();
+  const std::string_view text =
+      v.IsDateTime() ? std::string_view(conn.IsoText(v.AsDateTime())) : v.TextView();
   return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
                              SQLITE_UTF8);
 }
 
 void Statement::Bind(int index, const Value& v) {
-  const int rc = BindValue(stmt_, index, v);
+  const int rc = BindValue(*conn_, stmt_, index, v);
   if (rc != SQLITE_OK) throw Error(rc);
 }
 
@@ -276,7 +307,7 @@ void PreparedStatement::Bind(int index, const Value& v) {
   // and Run takes the bindings away again.
   const int rc = v.IsText() ? sqlite3_bind_text64(stmt_, index, v.TextView().data(),
                                                   v.TextView().size(), SQLITE_STATIC, SQLITE_UTF8)
-                            : BindValue(stmt_, index, v);
+                            : BindValue(*conn_, stmt_, index, v);
   if (rc != SQLITE_OK) throw Error(rc);
 }
 
@@ -366,12 +397,24 @@ void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* aff
   }
 }
 
+namespace {
+
+char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 std::string FoldName(const std::string& name) {
   std::string out = name;
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = FoldChar(c);
   return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace velmori::db

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -65,6 +66,19 @@ struct Connection {
   // FactsOf(table).engine_filled, for a table (is_table).
   const std::unordered_set<std::string>& EngineFilled(const std::string& table);
 
+  // What the statement of a set becomes for the engine, by the statement
+  // and the names of its parameters: pure text work, done once although a
+  // pass may open a set of one statement for every tag.
+  struct SetStatement {
+    TranslatedSql translated;
+    SelectShape shape;       // of translated.sql
+    std::string with_rowid;  // translated.sql with the rowid as a first column
+  };
+  std::unordered_map<std::string, SetStatement> set_statements;
+  // Fails as Translate does; good until the next call.
+  const SetStatement& SetStatementFor(const std::string& statement,
+                                      const std::vector<std::string>& parameter_names);
+
   // Transactions ended (committed or undone), counted by the engine's
   // hooks: a transaction open now is the same one while this stays.
   uint64_t transaction_ends = 0;
@@ -81,6 +95,11 @@ struct Connection {
   // The handle; fails when the database has been closed.
   sqlite3* Handle(const char* source) const;
 
+  // ToIsoText(t), the form in which date-times are bound. The last one is
+  // kept: a pass binds the one time of its slot for every tag, and the
+  // text is dear to make.
+  const std::string& IsoText(DateTime t);
+
   // The mark now. Asks the engine (a statement), so a set takes it before
   // it reads its rows: a commit in between then shows as a change.
   ChangeMark Mark();
@@ -92,6 +111,8 @@ struct Connection {
  private:
   TableFacts& Learn(const std::string& table);
 
+  DateTime iso_time_;
+  std::string iso_text_;  // of iso_time_; empty before the first
   uint64_t marked_transaction_ = UINT64_MAX;  // transaction_ends when marked_version_ was read
   int64_t marked_version_ = 0;
 };
@@ -115,9 +136,9 @@ Failure EngineFailure(const Connection& conn, int rc, const std::string& message
 TranslatedSql Translate(const Connection& conn, const std::string& statement,
                         const std::vector<std::string>& parameter_names, const char* source);
 
-// Binds a value to parameter `index` (1-based) of a statement: the
-// engine's result code.
-int BindValue(sqlite3_stmt* stmt, int index, const Value& v);
+// Binds a value to parameter `index` (1-based) of a statement of `conn`,
+// texts copied by the engine: the engine's result code.
+int BindValue(Connection& conn, sqlite3_stmt* stmt, int index, const Value& v);
 
 // One use of a prepared statement, taken from the connection's cache and
 // given back (reset, so it holds no read lock) when done.
@@ -188,6 +209,8 @@ void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* aff
 
 // Case-insensitive key of a field or table name (ASCII letters folded).
 std::string FoldName(const std::string& name);
+// FoldName(a) == FoldName(b), without making either.
+bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace velmori::db
 

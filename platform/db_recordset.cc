@@ -154,10 +154,13 @@ struct Recordset::Impl {
   std::string base;  // the table written to; empty when the set is read-only
   std::vector<ColumnInfo> cols;
   int width = 0;  // cols.size()
-  std::unordered_map<std::string, int> by_name;
   // Callers name fields as the table spells them; finding those without
   // folding keeps field access off the profile of a pass.
   std::unordered_map<std::string, int> by_exact_name;
+  // By folded name and folded "table.column": made when a name is first
+  // not found as it is spelt (a set opened for one tag's row seldom needs it).
+  mutable std::unordered_map<std::string, int> by_name;
+  mutable bool by_name_made = false;
 
   std::vector<Row> rows;
   std::vector<int64_t> rowids;
@@ -211,6 +214,13 @@ struct Recordset::Impl {
 
   int Column(const std::string& name) const {
     if (auto exact = by_exact_name.find(name); exact != by_exact_name.end()) return exact->second;
+    if (!by_name_made) {
+      for (int c = 0; c < width; ++c) {
+        by_name.emplace(FoldName(cols[c].name), c);
+        if (!cols[c].table.empty()) by_name.emplace(FoldName(cols[c].table + "." + cols[c].origin), c);
+      }
+      by_name_made = true;
+    }
     auto it = by_name.find(FoldName(name));
     if (it == by_name.end())
       throw Failure(err::kDbItemNotFound, kRecordsetSource,
@@ -350,7 +360,7 @@ struct Recordset::Impl {
       for (size_t c = 0; c < cols.size(); ++c) {
         if (!Writable(static_cast<int>(c))) continue;
         for (int j = 0; j < n; ++j) {
-          if (FoldName(sqlite3_column_name(st.get(), j)) == FoldName(cols[c].origin)) {
+          if (SameName(sqlite3_column_name(st.get(), j), cols[c].origin)) {
             base_column_of[c] = j;
             break;
           }
@@ -475,8 +485,7 @@ struct Recordset::Impl {
     key_cols->clear();
     for (const std::string& name : key) {
       for (size_t c = 0; c < cols.size(); ++c) {
-        if (changed[c] && Writable(static_cast<int>(c)) &&
-            FoldName(cols[c].origin) == FoldName(name)) {
+        if (changed[c] && Writable(static_cast<int>(c)) && SameName(cols[c].origin, name)) {
           key_cols->push_back(static_cast<int>(c));
           break;
         }
@@ -678,19 +687,19 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
   impl->type = request.type;
   impl->path = conn->path;
   impl->shown = request.shown;
-  TranslatedSql t = Translate(*conn, request.statement, request.parameter_names, kRecordsetSource);
+  const Connection::SetStatement& set =
+      conn->SetStatementFor(request.statement, request.parameter_names);
 
-  std::string sql = t.sql;
+  const std::string* sql = &set.translated.sql;
   if (request.type == RecordsetType::kDynaset) {
     impl->conn = conn;
-    SelectShape shape = AnalyzeSelect(t.sql);
     // Only a table has rowids to write back through; a view is read-only.
-    if (!shape.base_table.empty() && conn->FactsOf(shape.base_table).is_table) {
-      impl->base = shape.base_table;
+    if (!set.shape.base_table.empty() && conn->FactsOf(set.shape.base_table).is_table) {
+      impl->base = set.shape.base_table;
     }
     // The rowid rides along as a first, hidden column.
     if (!impl->base.empty()) {
-      sql = t.sql.substr(0, shape.after_select) + " _rowid_," + t.sql.substr(shape.after_select);
+      sql = &set.with_rowid;
       // Rows read in a transaction are what the table holds until something
       // else changes it; rows read outside one may be old by the time one
       // begins, and are read again there.
@@ -698,23 +707,19 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
     }
   }
 
-  Statement st(conn.get(), sql, request.shown, kRecordsetSource);
-  st.BindArgs(t.args, request.positional, request.named);
+  Statement st(conn.get(), *sql, request.shown, kRecordsetSource);
+  st.BindArgs(set.translated.args, request.positional, request.named);
   sqlite3_stmt* s = st.get();
   const int first = impl->base.empty() ? 0 : 1;
   const int n = sqlite3_column_count(s);
-  const std::string folded_base = FoldName(impl->base);
   for (int j = first; j < n; ++j) {
     ColumnInfo col;
     col.name = sqlite3_column_name(s, j);
     if (const char* table = sqlite3_column_table_name(s, j)) col.table = table;
     if (const char* origin = sqlite3_column_origin_name(s, j)) col.origin = origin;
     col.affinity = AffinityOf(sqlite3_column_decltype(s, j));
-    col.writable = !col.origin.empty() && FoldName(col.table) == folded_base;
-    int c = static_cast<int>(impl->cols.size());
-    impl->by_name.emplace(FoldName(col.name), c);
-    impl->by_exact_name.emplace(col.name, c);
-    if (!col.table.empty()) impl->by_name.emplace(FoldName(col.table + "." + col.origin), c);
+    col.writable = !col.origin.empty() && SameName(col.table, impl->base);
+    impl->by_exact_name.emplace(col.name, static_cast<int>(impl->cols.size()));
     impl->cols.push_back(std::move(col));
   }
   impl->width = static_cast<int>(impl->cols.size());
