@@ -2,6 +2,7 @@
 // no read lock stays open while a program works through them), written
 // back row by row through the base table's rowid.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -177,8 +178,8 @@ struct Recordset::Impl {
   // as it is until the Update: an edit of a few fields copies no row.
   Row buffer;
   bool buffer_whole = false;
-  std::vector<char> changed;
-  std::vector<int> changed_columns;  // Store's list of them, kept for its capacity
+  std::vector<char> changed;         // by column: set since AddNew or Edit
+  std::vector<int> changed_columns;  // the same as a list
   int64_t edit_pos = 0;
 
   // While the database's mark is this one, every row of the set is what
@@ -420,11 +421,9 @@ struct Recordset::Impl {
   }
 
   // The fields set since AddNew or Edit, in the set's order.
-  void ChangedColumns(std::vector<int>* out) const {
-    out->clear();
-    for (size_t c = 0; c < changed.size(); ++c) {
-      if (changed[c]) out->push_back(static_cast<int>(c));
-    }
+  const std::vector<int>& ChangedColumns() {
+    std::sort(changed_columns.begin(), changed_columns.end());
+    return changed_columns;
   }
 
   // "UPDATE base SET a = ?, b = ? WHERE _rowid_ = ?" for the columns given;
@@ -532,9 +531,8 @@ struct Recordset::Impl {
       // found, not a race: that stays a failure.
       if (std::optional<int64_t> known = PosOfRowid(rowid); known && !deleted[*known])
         return std::nullopt;
-      std::vector<int> set, rest;
-      ChangedColumns(&set);
-      for (int c : set) {
+      std::vector<int> rest;
+      for (int c : ChangedColumns()) {
         bool is_key = false;
         for (int k : key_cols) is_key = is_key || k == c;
         if (!is_key) rest.push_back(c);
@@ -555,13 +553,7 @@ struct Recordset::Impl {
   // buffer holds: every field it set was converted to its column's type,
   // and the engine filled in none it left out.
   bool InsertedAsBuffered() {
-    const std::unordered_set<std::string>& engine_filled = conn->EngineFilled(base);
-    for (size_t c = 0; c < cols.size(); ++c) {
-      if (!Writable(static_cast<int>(c))) continue;
-      if (!changed[c]) {
-        if (engine_filled.count(FoldName(cols[c].origin)) != 0) return false;
-        continue;
-      }
+    for (int c : changed_columns) {
       switch (cols[c].affinity) {
         case Affinity::kText:
         case Affinity::kInteger:
@@ -570,6 +562,13 @@ struct Recordset::Impl {
           break;
         default:
           return false;  // stored as the engine sees fit
+      }
+    }
+    // Few columns, often none, are filled by the engine: those are looked
+    // for among the fields left out.
+    for (const std::string& filled : conn->EngineFilled(base)) {
+      for (int c = 0; c < width; ++c) {
+        if (Writable(c) && !changed[c] && SameName(cols[c].origin, filled)) return false;
       }
     }
     return true;
@@ -603,8 +602,7 @@ struct Recordset::Impl {
         pos = AppendRow(rowid, std::move(*row));
       }
     } else {
-      ChangedColumns(&changed_columns);
-      const std::vector<int>& set = changed_columns;
+      const std::vector<int>& set = ChangedColumns();
       int64_t p = edit_pos;
       if (!set.empty()) {
         if (!WriteColumns(rowids[p], set)) {
@@ -630,8 +628,7 @@ struct Recordset::Impl {
   // The rowid of the row inserted, or of the row another program added
   // with the same key and that was edited instead (*inserted false).
   int64_t InsertPending(bool* inserted) {
-    std::vector<int> set;
-    ChangedColumns(&set);
+    const std::vector<int>& set = ChangedColumns();
     std::string sql = "INSERT INTO " + QuoteName(base);
     if (set.empty()) {
       sql += " DEFAULT VALUES";
@@ -889,7 +886,10 @@ void Recordset::SetField(int index, Value v) {
     throw Failure(err::kDbGeneric, kRecordsetSource,
                   "Field '" + m.cols[index].name + "' cannot be updated. (" + m.Where() + ")");
   m.buffer[index] = m.Convert(index, std::move(v));
-  m.changed[index] = 1;
+  if (!m.changed[index]) {
+    m.changed[index] = 1;
+    m.changed_columns.push_back(index);
+  }
 }
 
 int Recordset::FieldCount() const {
@@ -913,6 +913,7 @@ void Recordset::AddNew() {
   m.buffer.assign(m.cols.size(), Value());
   m.buffer_whole = true;
   m.changed.assign(m.cols.size(), 0);
+  m.changed_columns.clear();
   m.pending = Impl::Pending::kAdd;
 }
 
@@ -937,6 +938,7 @@ void Recordset::Edit() {
   m.buffer.resize(m.cols.size());
   m.buffer_whole = false;
   m.changed.assign(m.cols.size(), 0);
+  m.changed_columns.clear();
   m.edit_pos = m.pos;
   m.pending = Impl::Pending::kEdit;
 }
