@@ -18,6 +18,18 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// A text of a date-time column: the date-time it names, or else the text.
+void AppendDateTimeOrText(std::string_view text, std::vector<Value>* row) {
+  DateTime t;
+  if (ParseDateTime(std::string(text), &t)) {
+    row->emplace_back(t);
+  } else {
+    row->emplace_back(text);
+  }
+}
+
+char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 void Connection::WatchTransactions() {
@@ -85,14 +97,11 @@ const std::unordered_set<std::string>& Connection::EngineFilled(const std::strin
 
 const Connection::SetStatement& Connection::SetStatementFor(
     const std::string& statement, const std::vector<std::string>& parameter_names) {
-  std::string key = statement;
-  for (const std::string& name : parameter_names) {
-    key += '\0';
-    key += name;
-  }
-  auto it = set_statements.find(key);
-  if (it != set_statements.end()) return it->second;
+  auto it = set_statements.find(statement);
+  if (it != set_statements.end() && it->second.parameter_names == parameter_names)
+    return it->second;
   SetStatement set;
+  set.parameter_names = parameter_names;
   set.translated = Translate(*this, statement, parameter_names, kRecordsetSource);
   set.shape = AnalyzeSelect(set.translated.sql);
   if (!set.shape.base_table.empty()) {
@@ -100,9 +109,13 @@ const Connection::SetStatement& Connection::SetStatementFor(
     set.with_rowid =
         sql.substr(0, set.shape.after_select) + " _rowid_," + sql.substr(set.shape.after_select);
   }
+  if (it != set_statements.end()) {  // the same text with other parameters
+    it->second = std::move(set);
+    return it->second;
+  }
   // A program that opens many different statements just works them out again.
   if (set_statements.size() >= kMaxCachedStatements) set_statements.clear();
-  return set_statements.emplace(std::move(key), std::move(set)).first->second;
+  return set_statements.emplace(statement, std::move(set)).first->second;
 }
 
 ChangeMark Connection::Mark() {
@@ -350,20 +363,6 @@ Affinity AffinityOf(const char* declared_type) {
   return Affinity::kNumeric;
 }
 
-namespace {
-
-// A text of a date-time column: the date-time it names, or else the text.
-void AppendDateTimeOrText(std::string_view text, std::vector<Value>* row) {
-  DateTime t;
-  if (ParseDateTime(std::string(text), &t)) {
-    row->emplace_back(t);
-  } else {
-    row->emplace_back(text);
-  }
-}
-
-}  // namespace
-
 void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* affinities,
                    std::vector<Value>* row) {
   for (int k = 0; k < count; ++k) {
@@ -396,12 +395,6 @@ void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* aff
     }
   }
 }
-
-namespace {
-
-char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::string FoldName(const std::string& name) {
   std::string out = name;

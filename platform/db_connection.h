@@ -67,9 +67,10 @@ struct Connection {
   const std::unordered_set<std::string>& EngineFilled(const std::string& table);
 
   // What the statement of a set becomes for the engine, by the statement
-  // and the names of its parameters: pure text work, done once although a
-  // pass may open a set of one statement for every tag.
+  // (with the names of its parameters): pure text work, done once although
+  // a pass may open a set of one statement for every tag.
   struct SetStatement {
+    std::vector<std::string> parameter_names;
     TranslatedSql translated;
     SelectShape shape;       // of translated.sql
     std::string with_rowid;  // translated.sql with the rowid as a first column
@@ -205,7 +206,6 @@ Affinity AffinityOf(const char* declared_type);
 // DateTime. A whole row at a time, as a set reads thousands of them.
 void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* affinities,
                    std::vector<Value>* row);
-
 
 // Case-insensitive key of a field or table name (ASCII letters folded).
 std::string FoldName(const std::string& name);
