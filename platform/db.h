@@ -41,6 +41,8 @@ class Value {
   Value(double v) : v_(v) {}
   Value(const char* v) : v_(std::string(v)) {}
   Value(std::string v) : v_(std::move(v)) {}
+  // A text copied from where it lies, made in place (a set reads thousands).
+  explicit Value(std::string_view v) : v_(std::in_place_type<std::string>, v) {}
   Value(DateTime v) : v_(v) {}
 
   bool IsNull() const { return std::holds_alternative<std::monostate>(v_); }

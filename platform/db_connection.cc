@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "platform/error.h"
 
@@ -16,6 +17,18 @@ constexpr size_t kMaxCachedStatements = 64;
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
+
+// A text of a date-time column: the date-time it names, or else the text.
+void AppendDateTimeOrText(std::string_view text, std::vector<Value>* row) {
+  DateTime t;
+  if (ParseDateTime(std::string(text), &t)) {
+    row->emplace_back(t);
+  } else {
+    row->emplace_back(text);
+  }
+}
+
+char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -55,30 +68,54 @@ sqlite3* Connection::Handle(const char* source) const {
   return db;
 }
 
-const Connection::TableFacts& Connection::FactsOf(const std::string& table) {
+Connection::TableFacts& Connection::Learn(const std::string& table) {
   const std::string key = FoldName(table);
   auto it = tables.find(key);
   if (it != tables.end()) return it->second;
   TableFacts facts;
-  {
-    Statement st(this,
-                 "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                 table, kRecordsetSource);
-    st.Bind(1, Value(table));
-    facts.is_table = st.Step();
-  }
-  if (facts.is_table) {
-    Statement st(this,
-                 "SELECT name FROM pragma_table_xinfo(?) WHERE dflt_value IS NOT NULL OR pk > 0 "
-                 "OR hidden != 0",
-                 table, kRecordsetSource);
-    st.Bind(1, Value(table));
-    while (st.Step()) {
-      facts.engine_filled.insert(
-          FoldName(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))));
-    }
-  }
+  Statement st(this, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE",
+               table, kRecordsetSource);
+  st.Bind(1, Value(table));
+  facts.is_table = st.Step();
   return tables.emplace(key, std::move(facts)).first->second;
+}
+
+const std::unordered_set<std::string>& Connection::EngineFilled(const std::string& table) {
+  TableFacts& facts = Learn(table);
+  if (facts.engine_filled) return *facts.engine_filled;
+  std::unordered_set<std::string> filled;
+  Statement st(this,
+               "SELECT name FROM pragma_table_xinfo(?) WHERE dflt_value IS NOT NULL OR pk > 0 "
+               "OR hidden != 0",
+               table, kRecordsetSource);
+  st.Bind(1, Value(table));
+  while (st.Step()) {
+    filled.insert(FoldName(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))));
+  }
+  return facts.engine_filled.emplace(std::move(filled));
+}
+
+const Connection::SetStatement& Connection::SetStatementFor(
+    const std::string& statement, const std::vector<std::string>& parameter_names) {
+  auto it = set_statements.find(statement);
+  if (it != set_statements.end() && it->second.parameter_names == parameter_names)
+    return it->second;
+  SetStatement set;
+  set.parameter_names = parameter_names;
+  set.translated = Translate(*this, statement, parameter_names, kRecordsetSource);
+  set.shape = AnalyzeSelect(set.translated.sql);
+  if (!set.shape.base_table.empty()) {
+    const std::string& sql = set.translated.sql;
+    set.with_rowid =
+        sql.substr(0, set.shape.after_select) + " _rowid_," + sql.substr(set.shape.after_select);
+  }
+  if (it != set_statements.end()) {  // the same text with other parameters
+    it->second = std::move(set);
+    return it->second;
+  }
+  // A program that opens many different statements just works them out again.
+  if (set_statements.size() >= kMaxCachedStatements) set_statements.clear();
+  return set_statements.emplace(statement, std::move(set)).first->second;
 }
 
 ChangeMark Connection::Mark() {
@@ -183,17 +220,26 @@ Statement::~Statement() {
   sqlite3_finalize(stmt_);
 }
 
-int BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
+const std::string& Connection::IsoText(DateTime t) {
+  if (iso_text_.empty() || t != iso_time_) {
+    iso_text_ = ToIsoText(t);
+    iso_time_ = t;
+  }
+  return iso_text_;
+}
+
+int BindValue(Connection& conn, sqlite3_stmt* stmt, int index, const Value& v) {
   if (v.IsNull()) return sqlite3_bind_null(stmt, index);
   if (v.IsInteger()) return sqlite3_bind_int64(stmt, index, v.AsInteger());
   if (v.IsDouble()) return sqlite3_bind_double(stmt, index, v.AsDouble());
-  std::string text = v.IsDateTime() ? ToIsoText(v.AsDateTime()) : v.AsText();
+  const std::string_view text =
+      v.IsDateTime() ? std::string_view(conn.IsoText(v.AsDateTime())) : v.TextView();
   return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
                              SQLITE_UTF8);
 }
 
 void Statement::Bind(int index, const Value& v) {
-  const int rc = BindValue(stmt_, index, v);
+  const int rc = BindValue(*conn_, stmt_, index, v);
   if (rc != SQLITE_OK) throw Error(rc);
 }
 
@@ -274,7 +320,7 @@ void PreparedStatement::Bind(int index, const Value& v) {
   // and Run takes the bindings away again.
   const int rc = v.IsText() ? sqlite3_bind_text64(stmt_, index, v.TextView().data(),
                                                   v.TextView().size(), SQLITE_STATIC, SQLITE_UTF8)
-                            : BindValue(stmt_, index, v);
+                            : BindValue(*conn_, stmt_, index, v);
   if (rc != SQLITE_OK) throw Error(rc);
 }
 
@@ -283,10 +329,15 @@ void PreparedStatement::Run() {
   int rc;
   while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
   }
-  const Failure failure = rc == SQLITE_DONE ? Failure(0, "", "") : Error(rc);
+  if (rc == SQLITE_DONE) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    return;
+  }
+  const Failure failure = Error(rc);  // before the reset takes the message away
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
-  if (rc != SQLITE_DONE) throw failure;
+  throw failure;
 }
 
 Failure PreparedStatement::Error(int rc) const {
@@ -312,30 +363,51 @@ Affinity AffinityOf(const char* declared_type) {
   return Affinity::kNumeric;
 }
 
-Value ReadColumn(sqlite3_stmt* stmt, int column, Affinity affinity) {
-  switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-      return Value(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-      return Value(sqlite3_column_double(stmt, column));
-    case SQLITE_NULL:
-      return Value();
-    default: {
-      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      std::string_view text(p == nullptr ? "" : p, sqlite3_column_bytes(stmt, column));
-      DateTime t;
-      if (affinity == Affinity::kDateTime && ParseDateTime(std::string(text), &t)) return Value(t);
-      return Value(std::string(text));
+void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* affinities,
+                   std::vector<Value>* row) {
+  for (int k = 0; k < count; ++k) {
+    // The value is taken from the engine once and read through the
+    // sqlite3_value_* calls, which unlike each sqlite3_column_* call do not
+    // look the column up again. The engine allows that on a connection
+    // without a mutex of its own (opened SQLITE_OPEN_NOMUTEX, as Connect
+    // opens every one).
+    sqlite3_value* v = sqlite3_column_value(stmt, first + k);
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_INTEGER:
+        row->emplace_back(static_cast<int64_t>(sqlite3_value_int64(v)));
+        break;
+      case SQLITE_FLOAT:
+        row->emplace_back(sqlite3_value_double(v));
+        break;
+      case SQLITE_NULL:
+        row->emplace_back();
+        break;
+      default: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const std::string_view text(p == nullptr ? "" : p, sqlite3_value_bytes(v));
+        if (affinities[k] == Affinity::kDateTime) {
+          AppendDateTimeOrText(text, row);
+        } else {
+          row->emplace_back(text);
+        }
+        break;
+      }
     }
   }
 }
 
 std::string FoldName(const std::string& name) {
   std::string out = name;
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = FoldChar(c);
   return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace velmori::db

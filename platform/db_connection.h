@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -56,11 +57,28 @@ struct Connection {
   struct TableFacts {
     bool is_table = false;  // a table, not a view or nothing
     // Folded names of the columns the engine fills in itself when an
-    // insert leaves them out: defaults, keys, computed columns.
-    std::unordered_set<std::string> engine_filled;
+    // insert leaves them out: defaults, keys, computed columns. Asked when
+    // first needed (EngineFilled): only a set that adds rows needs them.
+    std::optional<std::unordered_set<std::string>> engine_filled;
   };
   std::unordered_map<std::string, TableFacts> tables;
-  const TableFacts& FactsOf(const std::string& table);
+  const TableFacts& FactsOf(const std::string& table) { return Learn(table); }
+  // FactsOf(table).engine_filled, for a table (is_table).
+  const std::unordered_set<std::string>& EngineFilled(const std::string& table);
+
+  // What the statement of a set becomes for the engine, by the statement
+  // (with the names of its parameters): pure text work, done once although
+  // a pass may open a set of one statement for every tag.
+  struct SetStatement {
+    std::vector<std::string> parameter_names;
+    TranslatedSql translated;
+    SelectShape shape;       // of translated.sql
+    std::string with_rowid;  // translated.sql with the rowid as a first column
+  };
+  std::unordered_map<std::string, SetStatement> set_statements;
+  // Fails as Translate does; good until the next call.
+  const SetStatement& SetStatementFor(const std::string& statement,
+                                      const std::vector<std::string>& parameter_names);
 
   // Transactions ended (committed or undone), counted by the engine's
   // hooks: a transaction open now is the same one while this stays.
@@ -78,6 +96,11 @@ struct Connection {
   // The handle; fails when the database has been closed.
   sqlite3* Handle(const char* source) const;
 
+  // ToIsoText(t), the form in which date-times are bound. The last one is
+  // kept: a pass binds the one time of its slot for every tag, and the
+  // text is dear to make.
+  const std::string& IsoText(DateTime t);
+
   // The mark now. Asks the engine (a statement), so a set takes it before
   // it reads its rows: a commit in between then shows as a change.
   ChangeMark Mark();
@@ -87,6 +110,10 @@ struct Connection {
   std::optional<ChangeMark> MarkInTransaction();
 
  private:
+  TableFacts& Learn(const std::string& table);
+
+  DateTime iso_time_;
+  std::string iso_text_;  // of iso_time_; empty before the first
   uint64_t marked_transaction_ = UINT64_MAX;  // transaction_ends when marked_version_ was read
   int64_t marked_version_ = 0;
 };
@@ -110,9 +137,9 @@ Failure EngineFailure(const Connection& conn, int rc, const std::string& message
 TranslatedSql Translate(const Connection& conn, const std::string& statement,
                         const std::vector<std::string>& parameter_names, const char* source);
 
-// Binds a value to parameter `index` (1-based) of a statement: the
-// engine's result code.
-int BindValue(sqlite3_stmt* stmt, int index, const Value& v);
+// Binds a value to parameter `index` (1-based) of a statement of `conn`,
+// texts copied by the engine: the engine's result code.
+int BindValue(Connection& conn, sqlite3_stmt* stmt, int index, const Value& v);
 
 // One use of a prepared statement, taken from the connection's cache and
 // given back (reset, so it holds no read lock) when done.
@@ -174,11 +201,16 @@ enum class Affinity { kText, kInteger, kReal, kNumeric, kDateTime, kNone };
 // The type a column was declared with, as the layer treats it.
 Affinity AffinityOf(const char* declared_type);
 
-// A column of the current row, converted: date-time columns give DateTime.
-Value ReadColumn(sqlite3_stmt* stmt, int column, Affinity affinity);
+// Appends columns first .. first + count - 1 of the current row to `row`,
+// converted: date-time columns (by affinities[0 .. count - 1]) give
+// DateTime. A whole row at a time, as a set reads thousands of them.
+void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* affinities,
+                   std::vector<Value>* row);
 
 // Case-insensitive key of a field or table name (ASCII letters folded).
 std::string FoldName(const std::string& name);
+// FoldName(a) == FoldName(b), without making either.
+bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace velmori::db
 

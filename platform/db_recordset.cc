@@ -2,6 +2,7 @@
 // no read lock stays open while a program works through them), written
 // back row by row through the base table's rowid.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/db.h"
 #include "platform/db_connection.h"
@@ -93,34 +95,56 @@ struct ColumnInfo {
   std::string table;   // the table the column comes from; "" for expressions
   std::string origin;  // its name in that table
   Affinity affinity = Affinity::kNone;
+  bool writable = false;  // a column of the base table, written through the set
 };
 
 struct Recordset::Impl {
   enum class Pending { kNone, kAdd, kEdit };
   using Row = std::vector<Value>;
 
-  // FindFirst's index of one column: the positions of the rows by value.
-  // Positions in a list ascend because rows are only ever appended.
+  // FindFirst's index of one column: per value the first and last row
+  // that holds it, and per row the next one with the same value, so that a
+  // column of distinct values (a key) costs one entry per row and no list
+  // of its own. Positions ascend along a chain because rows are only ever
+  // appended.
   struct Index {
-    std::unordered_map<int64_t, std::vector<int64_t>> whole;  // by WholeKey
-    std::unordered_map<std::string, std::vector<int64_t>> other;  // by MatchKey
+    struct Chain {
+      int64_t first;
+      int64_t last;
+    };
+    std::unordered_map<int64_t, Chain> whole;     // by WholeKey
+    std::unordered_map<std::string, Chain> other;  // by MatchKey
+    std::vector<int64_t> next;                     // by position; -1 ends a chain
 
     void Add(const Value& v, int64_t p) {
+      if (static_cast<int64_t>(next.size()) <= p) next.resize(p + 1, -1);
       if (std::optional<int64_t> w = WholeKey(v)) {
-        whole[*w].push_back(p);
+        Append(whole.try_emplace(*w, Chain{p, p}), p);
       } else if (std::optional<std::string> key = MatchKey(v)) {
-        other[*key].push_back(p);
+        Append(other.try_emplace(std::move(*key), Chain{p, p}), p);
       }
     }
-    const std::vector<int64_t>* Find(const Value& v) const {
+    // The first row that holds the value; -1 when none does.
+    int64_t First(const Value& v) const {
       if (std::optional<int64_t> w = WholeKey(v)) {
         auto it = whole.find(*w);
-        return it == whole.end() ? nullptr : &it->second;
+        return it == whole.end() ? -1 : it->second.first;
       }
       std::optional<std::string> key = MatchKey(v);
-      if (!key) return nullptr;
+      if (!key) return -1;
       auto it = other.find(*key);
-      return it == other.end() ? nullptr : &it->second;
+      return it == other.end() ? -1 : it->second.first;
+    }
+    // The next row after p with the same value; -1 after the last.
+    int64_t Next(int64_t p) const { return next[p]; }
+
+   private:
+    template <typename Entry>
+    void Append(const std::pair<Entry, bool>& emplaced, int64_t p) {
+      if (emplaced.second) return;  // the value's first row
+      Chain& chain = emplaced.first->second;
+      next[chain.last] = p;
+      chain.last = p;
     }
   };
 
@@ -130,10 +154,14 @@ struct Recordset::Impl {
   std::string shown;
   std::string base;  // the table written to; empty when the set is read-only
   std::vector<ColumnInfo> cols;
-  std::unordered_map<std::string, int> by_name;
+  int width = 0;  // cols.size()
   // Callers name fields as the table spells them; finding those without
   // folding keeps field access off the profile of a pass.
   std::unordered_map<std::string, int> by_exact_name;
+  // By folded name and folded "table.column": made when a name is first
+  // not found as it is spelt (a set opened for one tag's row seldom needs it).
+  mutable std::unordered_map<std::string, int> by_name;
+  mutable bool by_name_made = false;
 
   std::vector<Row> rows;
   std::vector<int64_t> rowids;
@@ -144,8 +172,14 @@ struct Recordset::Impl {
   bool closed = false;
 
   Pending pending = Pending::kNone;
+  // The pending row. After AddNew, and once an Update step has taken in
+  // the row as stored, it holds every field (buffer_whole); after Edit only
+  // the fields set, the others being those of the row edited, which stays
+  // as it is until the Update: an edit of a few fields copies no row.
   Row buffer;
-  std::vector<char> changed;
+  bool buffer_whole = false;
+  std::vector<char> changed;         // by column: set since AddNew or Edit
+  std::vector<int> changed_columns;  // the same as a list
   int64_t edit_pos = 0;
 
   // While the database's mark is this one, every row of the set is what
@@ -171,14 +205,23 @@ struct Recordset::Impl {
   // failed and the set it wrote for.
   std::string For(const std::string& sql) const { return sql + "' for record set '" + shown; }
 
+  // The checks below run for every field a pass reads or sets; their
+  // failures are built out of line (Fail...) to keep them small.
   void CheckOpen() const {
-    if (closed)
-      throw Failure(err::kDbGeneric, kRecordsetSource,
-                    "Object invalid or no longer set: " + Where() + " is closed.");
+    if (closed) [[unlikely]]
+      FailClosed();
   }
+  [[noreturn]] void FailClosed() const;
 
   int Column(const std::string& name) const {
     if (auto exact = by_exact_name.find(name); exact != by_exact_name.end()) return exact->second;
+    if (!by_name_made) {
+      for (int c = 0; c < width; ++c) {
+        by_name.emplace(FoldName(cols[c].name), c);
+        if (!cols[c].table.empty()) by_name.emplace(FoldName(cols[c].table + "." + cols[c].origin), c);
+      }
+      by_name_made = true;
+    }
     auto it = by_name.find(FoldName(name));
     if (it == by_name.end())
       throw Failure(err::kDbItemNotFound, kRecordsetSource,
@@ -187,14 +230,16 @@ struct Recordset::Impl {
   }
 
   void RequireField(int c) const {
-    if (c < 0 || c >= static_cast<int>(cols.size()))
-      throw Failure(err::kDbItemNotFound, kRecordsetSource,
-                    "Item not found in this collection. (field " + std::to_string(c) + " of " +
-                        Where() + ")");
+    if (c < 0 || c >= width) [[unlikely]]
+      FailNoField(c);
   }
+  [[noreturn]] void FailNoField(int c) const;
 
-  bool Writable(int c) const {
-    return !cols[c].origin.empty() && FoldName(cols[c].table) == FoldName(base);
+  bool Writable(int c) const { return cols[c].writable; }
+
+  // A field of the pending row.
+  const Value& PendingField(int c) const {
+    return buffer_whole || changed[c] ? buffer[c] : rows[edit_pos][c];
   }
 
   void RequireWritable() const {
@@ -204,12 +249,10 @@ struct Recordset::Impl {
   }
 
   void RequireCurrent() const {
-    if (live == 0 || no_current || pos < 0 || pos >= size())
-      throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
-                    "No current record. (" + Where() + ")");
-    if (deleted[pos])
-      throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
+    if (live == 0 || no_current || pos < 0 || pos >= size() || deleted[pos]) [[unlikely]]
+      FailNotCurrent();
   }
+  [[noreturn]] void FailNotCurrent() const;
 
   void MarkDeleted(int64_t p) {
     if (!deleted[p]) {
@@ -222,6 +265,8 @@ struct Recordset::Impl {
     auto it = indexes.find(c);
     if (it != indexes.end()) return it->second;
     Index& index = indexes[c];
+    index.next.assign(rows.size(), -1);
+    index.whole.reserve(rows.size());
     for (int64_t p = 0; p < size(); ++p) {
       if (!deleted[p]) index.Add(rows[p][c], p);
     }
@@ -239,7 +284,8 @@ struct Recordset::Impl {
     return p;
   }
 
-  void ReplaceRow(int64_t p, Row row) {
+  // Puts `row` in place of row p; `row` is left with the old one.
+  void ReplaceRow(int64_t p, Row& row) {
     for (auto it = indexes.begin(); it != indexes.end();) {
       if (SameKey(rows[p][it->first], row[it->first])) {
         ++it;
@@ -247,7 +293,18 @@ struct Recordset::Impl {
         it = indexes.erase(it);  // rebuilt when next needed
       }
     }
-    rows[p] = std::move(row);
+    rows[p].swap(row);
+  }
+
+  // Moves the given fields of the pending row into row p.
+  void StoreFields(int64_t p, const std::vector<int>& columns) {
+    Row& row = rows[p];
+    for (int c : columns) {
+      auto index = indexes.find(c);
+      if (index != indexes.end() && !SameKey(row[c], buffer[c]))
+        indexes.erase(index);  // rebuilt when next needed
+      row[c] = std::move(buffer[c]);
+    }
   }
 
   std::optional<int64_t> PosOfRowid(int64_t rowid) {
@@ -304,20 +361,23 @@ struct Recordset::Impl {
       for (size_t c = 0; c < cols.size(); ++c) {
         if (!Writable(static_cast<int>(c))) continue;
         for (int j = 0; j < n; ++j) {
-          if (FoldName(sqlite3_column_name(st.get(), j)) == FoldName(cols[c].origin)) {
+          if (SameName(sqlite3_column_name(st.get(), j), cols[c].origin)) {
             base_column_of[c] = j;
             break;
           }
         }
       }
     }
-    Row row(cols.size());
+    Row row;
+    row.reserve(cols.size());
     for (size_t c = 0; c < cols.size(); ++c) {
       int j = base_column_of[c];
       if (j >= 0) {
-        row[c] = ReadColumn(st.get(), j, cols[c].affinity);
+        AppendColumns(st.get(), j, 1, &cols[c].affinity, &row);
       } else if (old != nullptr) {
-        row[c] = (*old)[c];
+        row.push_back((*old)[c]);
+      } else {
+        row.emplace_back();
       }
     }
     return row;
@@ -353,18 +413,17 @@ struct Recordset::Impl {
           throw mismatch("the text '" + v.AsText() + "'");
         }
       case Affinity::kText:
-        return v.IsText() ? v : Value(v.AsText());
+        if (v.IsText()) return v;
+        return Value(v.AsText());
       default:
         return v;
     }
   }
 
-  std::vector<int> ChangedColumns() const {
-    std::vector<int> out;
-    for (size_t c = 0; c < changed.size(); ++c) {
-      if (changed[c]) out.push_back(static_cast<int>(c));
-    }
-    return out;
+  // The fields set since AddNew or Edit, in the set's order.
+  const std::vector<int>& ChangedColumns() {
+    std::sort(changed_columns.begin(), changed_columns.end());
+    return changed_columns;
   }
 
   // "UPDATE base SET a = ?, b = ? WHERE _rowid_ = ?" for the columns given;
@@ -425,8 +484,7 @@ struct Recordset::Impl {
     key_cols->clear();
     for (const std::string& name : key) {
       for (size_t c = 0; c < cols.size(); ++c) {
-        if (changed[c] && Writable(static_cast<int>(c)) &&
-            FoldName(cols[c].origin) == FoldName(name)) {
+        if (changed[c] && Writable(static_cast<int>(c)) && SameName(cols[c].origin, name)) {
           key_cols->push_back(static_cast<int>(c));
           break;
         }
@@ -495,13 +553,7 @@ struct Recordset::Impl {
   // buffer holds: every field it set was converted to its column's type,
   // and the engine filled in none it left out.
   bool InsertedAsBuffered() {
-    const Connection::TableFacts& facts = conn->FactsOf(base);
-    for (size_t c = 0; c < cols.size(); ++c) {
-      if (!Writable(static_cast<int>(c))) continue;
-      if (!changed[c]) {
-        if (facts.engine_filled.count(FoldName(cols[c].origin)) != 0) return false;
-        continue;
-      }
+    for (int c : changed_columns) {
       switch (cols[c].affinity) {
         case Affinity::kText:
         case Affinity::kInteger:
@@ -510,6 +562,13 @@ struct Recordset::Impl {
           break;
         default:
           return false;  // stored as the engine sees fit
+      }
+    }
+    // Few columns, often none, are filled by the engine: those are looked
+    // for among the fields left out.
+    for (const std::string& filled : conn->EngineFilled(base)) {
+      for (int c = 0; c < width; ++c) {
+        if (Writable(c) && !changed[c] && SameName(cols[c].origin, filled)) return false;
       }
     }
     return true;
@@ -525,7 +584,7 @@ struct Recordset::Impl {
       // that became an edit of another program's row does.
       std::optional<Row> row;
       if (inserted && InsertedAsBuffered()) {
-        row = buffer;
+        row = std::move(buffer);
       } else {
         row = LoadRow(rowid, &buffer);
       }
@@ -537,13 +596,13 @@ struct Recordset::Impl {
       // is new to the set.
       std::optional<int64_t> known = PosOfRowid(rowid);
       if (known && !deleted[*known]) {
-        ReplaceRow(*known, std::move(*row));
+        ReplaceRow(*known, *row);
         pos = *known;
       } else {
         pos = AppendRow(rowid, std::move(*row));
       }
     } else {
-      std::vector<int> set = ChangedColumns();
+      const std::vector<int>& set = ChangedColumns();
       int64_t p = edit_pos;
       if (!set.empty()) {
         if (!WriteColumns(rowids[p], set)) {
@@ -552,9 +611,13 @@ struct Recordset::Impl {
           throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
         }
         // Edit read the row just before (or knew it current) and SetField
-        // converted every value to its column's type, so the buffer is what
-        // the table now holds.
-        ReplaceRow(p, std::move(buffer));
+        // converted every value to its column's type, so the pending row is
+        // what the table now holds.
+        if (buffer_whole) {
+          ReplaceRow(p, buffer);
+        } else {
+          StoreFields(p, set);
+        }
       }
       pos = p;
     }
@@ -565,7 +628,7 @@ struct Recordset::Impl {
   // The rowid of the row inserted, or of the row another program added
   // with the same key and that was edited instead (*inserted false).
   int64_t InsertPending(bool* inserted) {
-    std::vector<int> set = ChangedColumns();
+    const std::vector<int>& set = ChangedColumns();
     std::string sql = "INSERT INTO " + QuoteName(base);
     if (set.empty()) {
       sql += " DEFAULT VALUES";
@@ -594,6 +657,24 @@ struct Recordset::Impl {
   }
 };
 
+void Recordset::Impl::FailClosed() const {
+  throw Failure(err::kDbGeneric, kRecordsetSource,
+                "Object invalid or no longer set: " + Where() + " is closed.");
+}
+
+void Recordset::Impl::FailNoField(int c) const {
+  throw Failure(err::kDbItemNotFound, kRecordsetSource,
+                "Item not found in this collection. (field " + std::to_string(c) + " of " +
+                    Where() + ")");
+}
+
+void Recordset::Impl::FailNotCurrent() const {
+  if (live == 0 || no_current || pos < 0 || pos >= size())
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + Where() + ")");
+  throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
+}
+
 Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Recordset::~Recordset() = default;
 
@@ -603,19 +684,19 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
   impl->type = request.type;
   impl->path = conn->path;
   impl->shown = request.shown;
-  TranslatedSql t = Translate(*conn, request.statement, request.parameter_names, kRecordsetSource);
+  const Connection::SetStatement& set =
+      conn->SetStatementFor(request.statement, request.parameter_names);
 
-  std::string sql = t.sql;
+  const std::string* sql = &set.translated.sql;
   if (request.type == RecordsetType::kDynaset) {
     impl->conn = conn;
-    SelectShape shape = AnalyzeSelect(t.sql);
     // Only a table has rowids to write back through; a view is read-only.
-    if (!shape.base_table.empty() && conn->FactsOf(shape.base_table).is_table) {
-      impl->base = shape.base_table;
+    if (!set.shape.base_table.empty() && conn->FactsOf(set.shape.base_table).is_table) {
+      impl->base = set.shape.base_table;
     }
     // The rowid rides along as a first, hidden column.
     if (!impl->base.empty()) {
-      sql = t.sql.substr(0, shape.after_select) + " _rowid_," + t.sql.substr(shape.after_select);
+      sql = &set.with_rowid;
       // Rows read in a transaction are what the table holds until something
       // else changes it; rows read outside one may be old by the time one
       // begins, and are read again there.
@@ -623,8 +704,8 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
     }
   }
 
-  Statement st(conn.get(), sql, request.shown, kRecordsetSource);
-  st.BindArgs(t.args, request.positional, request.named);
+  Statement st(conn.get(), *sql, request.shown, kRecordsetSource);
+  st.BindArgs(set.translated.args, request.positional, request.named);
   sqlite3_stmt* s = st.get();
   const int first = impl->base.empty() ? 0 : 1;
   const int n = sqlite3_column_count(s);
@@ -634,17 +715,17 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
     if (const char* table = sqlite3_column_table_name(s, j)) col.table = table;
     if (const char* origin = sqlite3_column_origin_name(s, j)) col.origin = origin;
     col.affinity = AffinityOf(sqlite3_column_decltype(s, j));
-    int c = static_cast<int>(impl->cols.size());
-    impl->by_name.emplace(FoldName(col.name), c);
-    impl->by_exact_name.emplace(col.name, c);
-    if (!col.table.empty()) impl->by_name.emplace(FoldName(col.table + "." + col.origin), c);
+    col.writable = !col.origin.empty() && SameName(col.table, impl->base);
+    impl->by_exact_name.emplace(col.name, static_cast<int>(impl->cols.size()));
     impl->cols.push_back(std::move(col));
   }
+  impl->width = static_cast<int>(impl->cols.size());
+  std::vector<Affinity> affinities;
+  for (const ColumnInfo& col : impl->cols) affinities.push_back(col.affinity);
   while (st.Step()) {
-    Impl::Row row;
-    row.reserve(impl->cols.size());
-    for (int j = first; j < n; ++j) row.push_back(ReadColumn(s, j, impl->cols[j - first].affinity));
-    impl->rows.push_back(std::move(row));
+    Impl::Row& row = impl->rows.emplace_back();
+    row.reserve(impl->width);
+    AppendColumns(s, first, impl->width, affinities.data(), &row);
     impl->rowids.push_back(first == 1 ? sqlite3_column_int64(s, 0) : 0);
   }
   impl->deleted.assign(impl->rows.size(), 0);
@@ -737,9 +818,8 @@ void Recordset::FindFirst(int field_index, const Value& value) {
   no_match_ = true;
   m.no_current = true;
   if (value.IsNull()) return;
-  const std::vector<int64_t>* found = m.IndexFor(field_index).Find(value);
-  if (found == nullptr) return;
-  for (int64_t p : *found) {
+  const Impl::Index& index = m.IndexFor(field_index);
+  for (int64_t p = index.First(value); p >= 0; p = index.Next(p)) {
     if (m.deleted[p]) continue;
     m.pos = p;
     m.no_current = false;
@@ -756,9 +836,8 @@ void Recordset::FindFirstAll(const std::vector<std::pair<std::string, Value>>& e
   no_match_ = true;
   m.no_current = true;
   if (columns.empty() || equalities[0].second.IsNull()) return;
-  const std::vector<int64_t>* found = m.IndexFor(columns[0]).Find(equalities[0].second);
-  if (found == nullptr) return;
-  for (int64_t p : *found) {
+  const Impl::Index& index = m.IndexFor(columns[0]);
+  for (int64_t p = index.First(equalities[0].second); p >= 0; p = index.Next(p)) {
     if (m.deleted[p]) continue;
     bool all = true;
     for (size_t k = 1; k < columns.size() && all; ++k)
@@ -785,7 +864,7 @@ const Value& Recordset::Field(int index) const {
   const Impl& m = *impl_;
   m.CheckOpen();
   m.RequireField(index);
-  if (m.pending != Impl::Pending::kNone) return m.buffer[index];
+  if (m.pending != Impl::Pending::kNone) return m.PendingField(index);
   m.RequireCurrent();
   return m.rows[m.pos][index];
 }
@@ -807,7 +886,10 @@ void Recordset::SetField(int index, Value v) {
     throw Failure(err::kDbGeneric, kRecordsetSource,
                   "Field '" + m.cols[index].name + "' cannot be updated. (" + m.Where() + ")");
   m.buffer[index] = m.Convert(index, std::move(v));
-  m.changed[index] = 1;
+  if (!m.changed[index]) {
+    m.changed[index] = 1;
+    m.changed_columns.push_back(index);
+  }
 }
 
 int Recordset::FieldCount() const {
@@ -829,7 +911,9 @@ void Recordset::AddNew() {
   m.CheckOpen();
   m.RequireWritable();
   m.buffer.assign(m.cols.size(), Value());
+  m.buffer_whole = true;
   m.changed.assign(m.cols.size(), 0);
+  m.changed_columns.clear();
   m.pending = Impl::Pending::kAdd;
 }
 
@@ -848,11 +932,13 @@ void Recordset::Edit() {
       m.MarkDeleted(m.pos);
       throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
     }
-    m.ReplaceRow(m.pos, std::move(*fresh));
+    m.ReplaceRow(m.pos, *fresh);
     m.edit_read_mark = m.conn->MarkInTransaction();
   }
-  m.buffer = m.rows[m.pos];
+  m.buffer.resize(m.cols.size());
+  m.buffer_whole = false;
   m.changed.assign(m.cols.size(), 0);
+  m.changed_columns.clear();
   m.edit_pos = m.pos;
   m.pending = Impl::Pending::kEdit;
 }
@@ -896,8 +982,9 @@ void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
   }
   if (stored) {
     for (size_t c = 0; c < m.cols.size(); ++c) {
-      if (!m.changed[c]) m.buffer[c] = (*stored)[c];
+      if (!m.changed[c]) m.buffer[c] = std::move((*stored)[c]);
     }
+    m.buffer_whole = true;
   }
   before_write(*this);
   m.Store();

@@ -147,6 +147,36 @@ TEST_F(DbTest, DynasetFindsItsOwnAddedRows) {
   EXPECT_EQ(rs->Field("TAG_ID"), Value(50));
 }
 
+TEST_F(DbTest, FindFirstTakesRepeatedValuesInRowOrderAsRowsComeAndGo) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  const char* firsts[] = {"a", "b", "a", "a"};
+  for (int tag = 1; tag <= 4; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", firsts[tag - 1]);
+  rs->FindFirst("DATA_1", Value("a"));
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(1));
+  rs->Delete();
+  rs->FindFirst("DATA_1", Value("a"));
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(3));
+  // A row added after the set was searched is found after the others.
+  Store(*rs, 5, "2024/1/5", "DATA_1", "a");
+  rs->FindFirst("DATA_1 = 'a' AND TAG_ID = 5");
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(5));
+  // An edit moves a row from one value to another.
+  Store(*rs, 3, "2024/1/5", "DATA_1", "b");
+  rs->FindFirst("DATA_1", Value("a"));
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(4));
+  rs->FindFirst("DATA_1 = 'b' AND TAG_ID = 3");
+  EXPECT_FALSE(rs->NoMatch());
+
+  // A pending edit shows the fields set over the row's others, until it is
+  // cancelled.
+  rs->Edit();
+  rs->SetField("DATA_2", "new");
+  EXPECT_EQ(rs->Field("DATA_1"), Value("b"));
+  EXPECT_EQ(rs->Field("DATA_2"), Value("new"));
+  rs->CancelUpdate();
+  EXPECT_TRUE(rs->Field("DATA_2").IsNull());
+}
+
 TEST_F(DbTest, PendingRowRules) {
   auto rs = db_->OpenRecordset("D_DDAT");
   ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->Update(); },
