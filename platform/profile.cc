@@ -259,8 +259,8 @@ bool WriteProfile(const std::string& path, std::string_view section, std::string
   // such as the running flag every program raises and lowers, is written
   // in place. Read while the file was read, it lands in that file or in
   // none (then the whole file is replaced after all).
-  if (const std::optional<ChangedBytes> change = OneSectorChange(old_text, text);
-      change && !missing) {
+  // (A missing file reads as empty, which no text of a key has the length of.)
+  if (const std::optional<ChangedBytes> change = OneSectorChange(old_text, text)) {
     const int e = OverwriteInPlace(path, read, change->offset,
                                    std::string_view(text).substr(change->offset, change->size));
     if (e != ESTALE) return e == 0;

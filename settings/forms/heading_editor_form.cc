@@ -109,13 +109,8 @@ void HeadingEditorForm::Build() {
 
 bool HeadingEditorForm::Load() {
   WaitCursor wait;
-  db::Database* master = nullptr;
-  if (!NoticeOnFailure(seam_, kDatabaseOpenFailedText,
-                       [&] { master = &OpenMasterDatabase(session_); })) {
-    return false;
-  }
-  if (!NoticeOnFailure(seam_, kListReadFailedText, [&] { OpenHeadingEditor(state_, *master); })) {
-    CloseSharedDatabase(session_);
+  if (!ReadFromMasterDatabase(session_, seam_,
+                              [this](db::Database& master) { OpenHeadingEditor(state_, master); })) {
     return false;
   }
   {

@@ -232,14 +232,10 @@ void LayoutEditorForm::Build() {
 
 bool LayoutEditorForm::Load() {
   WaitCursor wait;
-  db::Database* master = nullptr;
-  if (!NoticeOnFailure(seam_, kDatabaseOpenFailedText,
-                       [&] { master = &OpenMasterDatabase(session_); })) {
-    return false;
-  }
-  state_ = LayoutEditorState{};
-  if (!NoticeOnFailure(seam_, kListReadFailedText, [&] { ShowLayoutPage(state_, *master); })) {
-    CloseSharedDatabase(session_);
+  if (!ReadFromMasterDatabase(session_, seam_, [this](db::Database& master) {
+        state_ = LayoutEditorState{};
+        ShowLayoutPage(state_, master);
+      })) {
     return false;
   }
   Render();

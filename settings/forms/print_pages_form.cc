@@ -124,14 +124,10 @@ void PrintPagesForm::Build() {
 
 bool PrintPagesForm::Load() {
   WaitCursor wait;
-  db::Database* master = nullptr;
-  if (!NoticeOnFailure(seam_, kDatabaseOpenFailedText,
-                       [&] { master = &OpenMasterDatabase(session_); })) {
-    return false;
-  }
-  state_ = PrintPagesState{};
-  if (!NoticeOnFailure(seam_, kListReadFailedText, [&] { ListSet(state_, *master); })) {
-    CloseSharedDatabase(session_);
+  if (!ReadFromMasterDatabase(session_, seam_, [this](db::Database& master) {
+        state_ = PrintPagesState{};
+        ListSet(state_, master);
+      })) {
     return false;
   }
   Render();
