@@ -227,23 +227,41 @@ std::string EndText(pid_t pid) {
   return "it ended";
 }
 
-// Lock files beside the documents are left behind when an office is
-// killed, and a stale one makes the next run's office refuse the file.
-// The programs never share a workbook through the office, so no lock file
-// is made or heeded.
-void TurnOffLockFiles(const Reference<css::uno::XComponentContext>& context) {
+Reference<css::uno::XInterface> ConfigurationNode(
+    const Reference<css::uno::XComponentContext>& context, const char* node_path) {
   const Reference<css::lang::XMultiServiceFactory> provider =
       css::configuration::theDefaultProvider::get(context);
   css::beans::PropertyValue path;
   path.Name = "nodepath";
-  path.Value <<= OUString("/org.openoffice.Office.Common/Misc");
+  path.Value <<= OUString::createFromAscii(node_path);
   const css::uno::Any arg(path);
+  return provider->createInstanceWithArguments(
+      "com.sun.star.configuration.ConfigurationUpdateAccess",
+      css::uno::Sequence<css::uno::Any>(&arg, 1));
+}
+
+// Settings kept in the program's profile, made at every start since they
+// cost nothing once they hold.
+void SetUpProfile(const Reference<css::uno::XComponentContext>& context) {
+  // Lock files beside the documents are left behind when an office is
+  // killed, and a stale one makes the next run's office refuse the file.
+  // The programs never share a workbook through the office, so no lock
+  // file is made or heeded.
   const Reference<css::container::XNameReplace> misc(
-      provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
-                                            css::uno::Sequence<css::uno::Any>(&arg, 1)),
-      UNO_QUERY_THROW);
+      ConfigurationNode(context, "/org.openoffice.Office.Common/Misc"), UNO_QUERY_THROW);
   misc->replaceByName("UseLocking", css::uno::Any(false));
   Reference<css::util::XChangesBatch>(misc, UNO_QUERY_THROW)->commitChanges();
+
+  // Until a profile records that this version has been started, the
+  // office runs its graphics self-tests at every start, over a second
+  // each time; only a window shown to a user ever records it.
+  const Reference<css::container::XNameReplace> product(
+      ConfigurationNode(context, "/org.openoffice.Setup/Product"), UNO_QUERY_THROW);
+  const css::uno::Any version = product->getByName("ooSetupVersion");
+  if (product->getByName("ooSetupLastVersion") != version) {
+    product->replaceByName("ooSetupLastVersion", version);
+    Reference<css::util::XChangesBatch>(product, UNO_QUERY_THROW)->commitChanges();
+  }
 }
 
 void IgnoreSigpipe() {
@@ -308,7 +326,7 @@ void Connect(State& s) {
         SleepMs(kPollMs);
       }
     }
-    TurnOffLockFiles(s.context);
+    SetUpProfile(s.context);
     s.desktop = css::frame::Desktop::create(s.context);
   } catch (const css::uno::Exception& e) {
     const Failure failure = FailureFrom(err::kApplicationDefined, "Cannot reach the office", e);

@@ -258,6 +258,20 @@ TEST_F(SpreadsheetTest, AnOfficeStartedAheadIsUsedOrEnded) {
   EXPECT_EQ(OfficeStartCount(), starts + 2);
 }
 
+// The office runs its graphics self-tests (over a second) at every start
+// on a profile that has not recorded its version; a kept profile must
+// record it, or every run pays for them again.
+TEST_F(SpreadsheetTest, AKeptProfileStartsWithoutTheSelfTests) {
+  MakeTemplate("Format.ods");
+  ShutDownOffice();
+  const fs::path log = OfficeProfileFolder() / "user" / "GraphicsRenderTests.log";
+  if (!fs::exists(log)) GTEST_SKIP() << "this office keeps no self-test log";
+  const auto first = fs::last_write_time(log);
+  MakeTemplate("Format.ods");
+  ShutDownOffice();
+  EXPECT_EQ(fs::last_write_time(log), first);
+}
+
 // A program's office keeps its profile from one run to the next; a second
 // program of the same name running meanwhile takes a profile of its own,
 // and a profile the office cannot start on is made anew.
