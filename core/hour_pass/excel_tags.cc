@@ -233,8 +233,9 @@ void ReadExcelResultTag(AggregationRun& run, db::Recordset& rows, bool is_new,
 
 void ProcessExcelResultTags(AggregationRun& run, db::Recordset& rows,
                             const ExcelLinkOptions& options) {
+  // The roll-ups that follow need no office: it ends while they run.
   struct OfficeEnd {
-    ~OfficeEnd() { ShutDownOffice(); }
+    ~OfficeEnd() { EndOfficeInBackground(); }
   } office_end;
   ExcelResultPass pass{options};
   RunTagKindPass(run, rows, kExcelResultTag,

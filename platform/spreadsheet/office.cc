@@ -68,6 +68,8 @@ struct State {
   uint64_t generation = 0;
   std::size_t starts = 0;
   bool exit_hook = false;
+  // An office told to end that the program has not yet seen gone.
+  pid_t ending = -1;
 };
 
 // Never destroyed: the exit hook may still need it while static objects
@@ -115,6 +117,15 @@ void KillAndReap(pid_t pid) {
 void WaitForEnd(pid_t pid, std::chrono::steady_clock::duration timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!HasEnded(pid) && std::chrono::steady_clock::now() < deadline) SleepMs(kPollMs);
+}
+
+// An office told to end in the background is gone once this returns,
+// killed if it is late.
+void AwaitEnding(State& s) noexcept {
+  if (s.ending <= 0) return;
+  WaitForEnd(s.ending, kEndTimeout);
+  KillAndReap(s.ending);
+  s.ending = -1;
 }
 
 // Kills the processes started with `profile_url` as their profile: an
@@ -285,6 +296,9 @@ void RegisterExitHook(State& s) {
 // Starts the office process on this program's profile; it comes up while
 // the program goes on, and Connect waits for it.
 void StartProcess(State& s) {
+  // Two offices on one profile would meet: the new one hands its work to
+  // the ending one and quits.
+  AwaitEnding(s);
   TakeProfile(s);
   std::error_code ec;
   s.profile_was_there = std::filesystem::exists(s.profile, ec);
@@ -369,6 +383,28 @@ void CloseAll(const Reference<css::frame::XDesktop2>& desktop) {
   }
 }
 
+// Tells the office to close its documents and end; false when it could not
+// be reached. Every workbook of it is gone from here on.
+bool TellToEnd(State& s) noexcept {
+  ++s.generation;
+  bool told = false;
+  try {
+    if (s.desktop.is()) {
+      CloseAll(s.desktop);
+      s.desktop->terminate();
+      told = true;
+    }
+  } catch (...) {
+    // The connection breaks as the office ends, or the office is gone.
+  }
+  try {
+    s.desktop.clear();
+    s.context.clear();
+  } catch (...) {
+  }
+  return told;
+}
+
 }  // namespace
 
 Reference<css::frame::XDesktop2> Desktop() {
@@ -401,27 +437,25 @@ std::size_t StartCount() { return TheState().starts; }
 
 void ShutDown() noexcept {
   State& s = TheState();
+  AwaitEnding(s);
   if (s.pid <= 0) return;
-  ++s.generation;  // every workbook of this office is gone with it
-  bool told = false;
-  try {
-    if (s.desktop.is()) {
-      CloseAll(s.desktop);
-      s.desktop->terminate();
-      told = true;
-    }
-  } catch (...) {
-    // The connection breaks as the office ends, or the office is gone.
-  }
-  try {
-    s.desktop.clear();
-    s.context.clear();
-  } catch (...) {
-  }
   // Whether or not it ended when told to, nothing of it may outlive us; one
   // that was never reached is not waited for.
-  if (told) WaitForEnd(s.pid, kEndTimeout);
+  if (TellToEnd(s)) WaitForEnd(s.pid, kEndTimeout);
   KillAndReap(s.pid);
+  s.pid = -1;
+}
+
+void EndInBackground() noexcept {
+  State& s = TheState();
+  if (s.pid <= 0) return;
+  if (!TellToEnd(s)) {
+    KillAndReap(s.pid);
+    s.pid = -1;
+    return;
+  }
+  AwaitEnding(s);  // none: a start awaits the one before
+  s.ending = s.pid;
   s.pid = -1;
 }
 

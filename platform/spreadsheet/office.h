@@ -36,6 +36,9 @@ std::size_t StartCount();
 std::filesystem::path Profile();
 
 void ShutDown() noexcept;
+// Tells the office to end and returns at once; the program waits for it
+// (and kills it when late) before it starts another office or exits.
+void EndInBackground() noexcept;
 
 // After a UNO call failed: when the office has gone meanwhile, its remains
 // are cleared so the next call starts a new one.

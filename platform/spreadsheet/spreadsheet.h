@@ -110,6 +110,11 @@ void PrepareOffice() noexcept;
 // office runs.
 void ShutDownOffice() noexcept;
 
+// As ShutDownOffice, but returns without waiting for the office to go: the
+// program goes on with its own work meanwhile, and waits for it before it
+// starts another office or exits.
+void EndOfficeInBackground() noexcept;
+
 // Whether this program has an office process now, and how many it has
 // started in all; for tests and diagnostics.
 bool OfficeRunning();

@@ -258,6 +258,22 @@ TEST_F(SpreadsheetTest, AnOfficeStartedAheadIsUsedOrEnded) {
   EXPECT_EQ(OfficeStartCount(), starts + 2);
 }
 
+// An office told to end in the background is gone before the next one
+// starts on the same profile, which would otherwise hand its work to the
+// ending one.
+TEST_F(SpreadsheetTest, AnOfficeEndingInTheBackgroundMakesWayForTheNext) {
+  MakeTemplate("Format.ods");
+  EndOfficeInBackground();
+  EXPECT_FALSE(OfficeRunning());
+  const std::size_t starts = OfficeStartCount();
+  EXPECT_DOUBLE_EQ(
+      Workbook::Open(folder_ / "Format.ods").Sheet("Ledrix").Read("Result_out").number, 4);
+  EXPECT_EQ(OfficeStartCount(), starts + 1);
+  EndOfficeInBackground();
+  ShutDownOffice();  // also waits for one ending in the background
+  EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
+}
+
 // The office runs its graphics self-tests (over a second) at every start
 // on a profile that has not recorded its version; a kept profile must
 // record it, or every run pays for them again.

@@ -462,6 +462,7 @@ std::string Worksheet::Name() const { return ref_->name; }
 
 void PrepareOffice() noexcept { office::Prepare(); }
 void ShutDownOffice() noexcept { office::ShutDown(); }
+void EndOfficeInBackground() noexcept { office::EndInBackground(); }
 bool OfficeRunning() { return office::Running(); }
 std::size_t OfficeStartCount() { return office::StartCount(); }
 std::filesystem::path OfficeProfileFolder() { return office::Profile(); }
