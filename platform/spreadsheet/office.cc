@@ -265,13 +265,19 @@ void SetUpProfile(const Reference<css::uno::XComponentContext>& context) {
 
   // Until a profile records that this version has been started, the
   // office runs its graphics self-tests at every start, over a second
-  // each time; only a window shown to a user ever records it.
-  const Reference<css::container::XNameReplace> product(
-      ConfigurationNode(context, "/org.openoffice.Setup/Product"), UNO_QUERY_THROW);
-  const css::uno::Any version = product->getByName("ooSetupVersion");
-  if (product->getByName("ooSetupLastVersion") != version) {
-    product->replaceByName("ooSetupLastVersion", version);
-    Reference<css::util::XChangesBatch>(product, UNO_QUERY_THROW)->commitChanges();
+  // each time; only a window shown to a user ever records it. Only time
+  // is at stake: an office without these settings is used as it is.
+  try {
+    const Reference<css::container::XNameReplace> product(
+        ConfigurationNode(context, "/org.openoffice.Setup/Product"), UNO_QUERY_THROW);
+    const css::uno::Any version = product->getByName("ooSetupVersion");
+    if (product->getByName("ooSetupLastVersion") != version) {
+      product->replaceByName("ooSetupLastVersion", version);
+      Reference<css::util::XChangesBatch>(product, UNO_QUERY_THROW)->commitChanges();
+    }
+  } catch (const css::uno::RuntimeException&) {
+    throw;  // the connection itself failed
+  } catch (const css::uno::Exception&) {
   }
 }
 
