@@ -47,8 +47,8 @@ using css::uno::UNO_QUERY_THROW;
 constexpr auto kStartTimeout = std::chrono::seconds(120);
 constexpr auto kEndTimeout = std::chrono::seconds(60);
 // How often a start looks whether the office answers and an end whether
-// it has gone: short next to the second an office takes to come up, so a
-// run waits for it no longer than needed.
+// it has gone: short next to the quarter second an office takes to come
+// up, so a run waits for it no longer than needed.
 constexpr int kPollMs = 10;
 constexpr const char* kProfilePrefix = "office-";
 // Profiles of one program's name that can be in use at once, one per

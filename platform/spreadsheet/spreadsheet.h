@@ -99,9 +99,10 @@ class Worksheet {
 };
 
 // Starts this program's office in the background when none runs, so that a
-// pass that needs it soon finds it up: it takes about a second to come up,
-// which the program spends on other work meanwhile. A start that fails
-// here is tried again, and told, by the first workbook opened.
+// pass that needs it soon finds it up: it takes a quarter of a second or
+// more to come up, which the program spends on other work meanwhile. A
+// start that fails here is tried again, and told, by the first workbook
+// opened.
 void PrepareOffice() noexcept;
 
 // Ends this program's office process, telling it to terminate and killing
