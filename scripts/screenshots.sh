@@ -11,7 +11,11 @@ for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
+# A fixed folder, since the pictures show paths beneath it: a picture then
+# changes only when its window does.
+work=/tmp/velmori-screenshots
+rm -rf -- "$work"
+mkdir -m 700 -- "$work"
 trap 'rm -rf -- "$work"' EXIT
 "$build/bin/mkinstall" "$work/install" >/dev/null
 "$work/install/demo-setup" fill "$work/install" "$work" "$(date +%Y/%m/%d) 00:00" --no-excel >/dev/null
