@@ -25,24 +25,22 @@ void RequireNumber(const Failure& f, std::string_view source) {
   Require(f.source() == source, "a conversion failure names another source");
 }
 
+// What a formatting call gives, "(failed)" for the one failure allowed: a
+// value that is no finite number, or one a pattern scales out of range.
+template <typename Call>
+std::string Formatted(const Call& call) {
+  try {
+    return call();
+  } catch (const Failure& f) {
+    Require(f.number() == err::kOverflow, "FormatNumber failed with another number");
+    return "(failed)";
+  }
+}
+
 void Format(double v, std::string_view pattern, const NumberPattern& parts) {
-  std::string text;
-  try {
-    text = FormatNumber(v, pattern);
-  } catch (const Failure& f) {
-    // Only a value that is no finite number, or one a pattern scales out
-    // of range, may fail.
-    Require(f.number() == err::kOverflow, "FormatNumber failed with another number");
-    text = "(failed)";
-  }
-  std::string with_parts;
-  try {
-    with_parts = FormatNumber(v, parts);
-  } catch (const Failure& f) {
-    Require(f.number() == err::kOverflow, "FormatNumber failed with another number");
-    with_parts = "(failed)";
-  }
-  Require(text == with_parts, "the pattern taken apart beforehand formats otherwise");
+  Require(Formatted([&] { return FormatNumber(v, pattern); }) ==
+              Formatted([&] { return FormatNumber(v, parts); }),
+          "the pattern taken apart beforehand formats otherwise");
 }
 
 void Run(std::string_view input) {

@@ -68,7 +68,8 @@ struct State {
   uint64_t generation = 0;
   std::size_t starts = 0;
   bool exit_hook = false;
-  // An office told to end that the program has not yet seen gone.
+  // An office told to end that the program has not yet seen gone. At most
+  // one: a start awaits it before there is another office to end.
   pid_t ending = -1;
 };
 
@@ -460,7 +461,6 @@ void EndInBackground() noexcept {
     s.pid = -1;
     return;
   }
-  AwaitEnding(s);  // none: a start awaits the one before
   s.ending = s.pid;
   s.pid = -1;
 }
