@@ -1,6 +1,7 @@
 #include "platform/db_connection.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -152,6 +153,12 @@ Failure EngineFailure(const Connection& conn, int rc, const std::string& message
       break;
     case SQLITE_FULL:
       number = err::kDiskFull;
+      break;
+    case SQLITE_IOERR:
+      // A full disk met while writing the log or its shared memory comes
+      // back as an I/O error; it is a full disk all the same, and is told
+      // as one, as a file write that meets it is.
+      if (conn.db != nullptr && sqlite3_system_errno(conn.db) == ENOSPC) number = err::kDiskFull;
       break;
     case SQLITE_ERROR:
       if (StartsWith(message, "no such table")) {

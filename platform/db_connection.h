@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db.h"
+#include "platform/db_value.h"
 #include "platform/error.h"
 #include "platform/sql_translate.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/db.h"
+#include "platform/db_value.h"
 #include "platform/error.h"
 
 namespace velmori::db {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
-#include "platform/db.h"
+#include "platform/db_value.h"
 
 namespace velmori::db {
 

@@ -2,24 +2,58 @@
 """Holds the source tree's layering: platform, then core, then one folder
 per program, then tools, tests and benchmarks. A file may include from its
 own folder, from a folder that holds it, and from a lower layer; never from
-a higher layer or from a sibling program. Tests and program entry points may
-reach across (they sit on top of what they test), and so may test support
-(testsupport/, any testing/ folder), but no two files may include each other
-through any chain."""
+a higher layer or from a sibling program. Tests may reach across (they sit
+on top of what they test), and so may test support (testsupport/, any
+testing/ folder); a program's entry point (*_main.cc) may reach down but
+never into a sibling program. No two files, no header and source pair and
+no two folders include each other through any chain.
+
+An outside library is included only where its stand-in lives: the database
+engines in the record-set layer, the print libraries in the print engine,
+ODBC in its connection, the office in platform/spreadsheet, Qt in the
+desktop programs' forms and the few tools that show a window. Tests and
+benchmarks may use any of them to look at what the programs did.
+
+Includes are read in every form the compiler accepts: "quoted" (beside the
+file first, then from the top of the tree), <angled> from the top of the
+tree, and relative paths with "..".
+
+Usage: check_layers.py [ROOT]; prints each violation, exits 1 if any."""
 import os
 import re
 import sys
 
-ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
 LAYERS = {'platform': 0, 'core': 1, 'core/hour_pass': 2}
 PROGRAMS = ['hourly', 'interval', 'snapcount', 'autoprint', 'settings', 'reaggregate',
             'slotconvert', 'enginewatch']
 TOP = ['tools', 'tests', 'bench', 'fuzz', 'layouts', 'testsupport']
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+# Outside libraries: the headers that name them, and the files allowed to
+# include them (a test over a path relative to the top of the tree).
+OUTSIDE = [
+    ('SQLite', re.compile(r'^sqlite3(ext)?\.h$'),
+     lambda p: p.startswith('platform/db')),
+    ('PostgreSQL', re.compile(r'^(libpq-fe\.h|libpq/|postgresql/|pg_config)'),
+     lambda p: p.startswith('platform/db')),
+    ('Qt', re.compile(r'^Q[A-Za-z]+$|^Qt[A-Za-z]+/'),
+     lambda p: '/forms/' in p or p.startswith(('platform/qt/', 'tools/msgbox/',
+                                               'tools/screengrab/'))),
+    ('CUPS, cairo or Pango', re.compile(r'^(cups|cairo|pango)/'),
+     lambda p: p.startswith('platform/print')),
+    ('ODBC', re.compile(r'^(sql|sqlext|sqltypes|sqlucode)\.h$'),
+     lambda p: p.startswith('platform/odbc')),
+    ('the office', re.compile(r'^(com/sun/|cppu|cppuhelper/|rtl/|osl/|sal/|uno/)'),
+     lambda p: p.startswith('platform/spreadsheet/')),
+]
 
 
 def folder(path):
     return os.path.dirname(path)
+
+
+def top(path):
+    return path.split('/')[0]
 
 
 def layer(path):
@@ -31,37 +65,107 @@ def layer(path):
                 best = (prefix, rank)
     if best:
         return best[1]
-    top = d.split('/')[0]
-    if top in PROGRAMS:
+    if top(path) in PROGRAMS:
         return 3
     return 4
 
 
-def exempt(path):
+def is_test(path):
     base = os.path.basename(path)
-    return (base.endswith('_test.cc') or base.endswith('_main.cc') or base.startswith('test_')
-            or '/testing/' in path or path.endswith('_test_plant.h') or layer(path) == 4)
+    return (base.endswith('_test.cc') or base.startswith('test_') or '/testing/' in path
+            or path.endswith('_test_plant.h') or top(path) in ('tests', 'testsupport', 'bench',
+                                                               'fuzz'))
 
 
-def main():
+def is_main(path):
+    return path.endswith('_main.cc')
+
+
+def exempt(path):
+    return is_test(path) or is_main(path) or layer(path) == 4
+
+
+def unit(path):
+    """A header and its source are one unit: 'a/b.h' and 'a/b.cc' are 'a/b'."""
+    return os.path.splitext(path)[0]
+
+
+def read_tree(root):
+    """Every source file's includes, as (form, text) pairs, by path."""
     files = {}
-    for dirpath, dirnames, names in os.walk(ROOT):
+    for dirpath, dirnames, names in os.walk(root):
         dirnames[:] = [d for d in dirnames if not d.startswith('.') and not d.startswith('build')
-                       and d not in ('demo',)]
+                       and d not in ('demo', 'node_modules')]
         for n in names:
             if n.endswith(('.cc', '.h')):
-                rel = os.path.relpath(os.path.join(dirpath, n), ROOT)
-                with open(os.path.join(dirpath, n), encoding='utf-8', errors='replace') as f:
-                    files[rel] = [i for i in INCLUDE.findall(f.read())]
+                full = os.path.join(dirpath, n)
+                rel = os.path.relpath(full, root).replace(os.sep, '/')
+                with open(full, encoding='utf-8', errors='replace') as f:
+                    files[rel] = INCLUDE.findall(f.read())
+    return files
+
+
+def resolve(path, form, text, files):
+    """The tree's file an include names, or None for an outside header."""
+    candidates = []
+    if form == '"':
+        candidates.append(os.path.normpath(os.path.join(folder(path), text)))
+    candidates.append(os.path.normpath(text))
+    for c in candidates:
+        c = c.replace(os.sep, '/')
+        if c in files:
+            return c
+    return None
+
+
+def find_loops(graph):
+    """Every loop met by a depth-first walk of `graph` (node -> set of nodes)."""
+    loops = []
+    state = {}
+    stack = []
+
+    def visit(node):
+        state[node] = 1
+        stack.append(node)
+        for nxt in sorted(graph.get(node, ())):
+            if state.get(nxt) == 1:
+                loops.append(stack[stack.index(nxt):] + [nxt])
+            elif nxt not in state:
+                visit(nxt)
+        stack.pop()
+        state[node] = 2
+
+    for node in sorted(graph):
+        if node not in state:
+            visit(node)
+    return loops
+
+
+def check(root):
+    files = read_tree(root)
     faults = []
-    for path, includes in files.items():
-        for inc in includes:
-            if inc not in files:
+    resolved = {}
+    for path, includes in sorted(files.items()):
+        resolved[path] = []
+        for form, text in includes:
+            inc = resolve(path, form, text, files)
+            if inc is None:
+                if not is_test(path):
+                    for name, header, allowed in OUTSIDE:
+                        if header.search(text) and not allowed(path):
+                            faults.append(f'{path} includes <{text}>: {name} belongs elsewhere')
                 continue
-            # Platform's own tests use testsupport/: it stands on platform alone.
-            if folder(path).split('/')[0] == 'testsupport' and \
-                    folder(inc).split('/')[0] not in ('testsupport', 'platform'):
+            resolved[path].append(inc)
+            if form == '<' or '..' in text.split('/'):
+                faults.append(f'{path} includes {form}{text}: name a file of the tree as '
+                              f'"{inc}"')
+            # Test support stands on platform alone, so platform's own tests can use it.
+            if top(path) == 'testsupport' and top(inc) not in ('testsupport', 'platform'):
                 faults.append(f'{path} includes {inc}, but test support stands on platform alone')
+                continue
+            if is_main(path) and top(path) in PROGRAMS and top(inc) in PROGRAMS and \
+                    top(inc) != top(path) and not is_test(inc):
+                faults.append(f'{path} includes {inc}, a sibling program')
                 continue
             if exempt(path):
                 continue
@@ -71,26 +175,33 @@ def main():
             if layer(inc) < layer(path):
                 continue
             faults.append(f'{path} includes {inc}, which sits above or beside it')
-    # No loops, tests included.
-    state = {}
-    stack = []
 
-    def visit(node):
-        state[node] = 1
-        stack.append(node)
-        for inc in files.get(node, []):
-            if inc not in files:
-                continue
-            if state.get(inc) == 1:
-                faults.append('include loop: ' + ' -> '.join(stack[stack.index(inc):] + [inc]))
-            elif inc not in state:
-                visit(inc)
-        stack.pop()
-        state[node] = 2
+    # No loops of files, of header and source pairs, or of folders. A test
+    # support folder is not a folder of the programs: a test reaching it
+    # from beside the code it tests makes no loop of the code.
+    file_graph = {p: set(incs) for p, incs in resolved.items()}
+    for loop in find_loops(file_graph):
+        faults.append('include loop: ' + ' -> '.join(loop))
+    unit_graph, folder_graph = {}, {}
+    for path, incs in resolved.items():
+        for inc in incs:
+            if unit(inc) != unit(path):
+                unit_graph.setdefault(unit(path), set()).add(unit(inc))
+            if not exempt(path) and not is_test(inc) and folder(inc) != folder(path):
+                folder_graph.setdefault(folder(path), set()).add(folder(inc))
+    file_loops = {tuple(map(unit, l)) for l in find_loops(file_graph)}
+    for loop in find_loops(unit_graph):
+        if tuple(loop) not in file_loops:
+            faults.append('include loop through header and source: ' + ' -> '.join(loop))
+    for loop in find_loops(folder_graph):
+        faults.append('folder include loop: ' + ' -> '.join(loop))
+    return faults
 
-    for node in sorted(files):
-        if node not in state:
-            visit(node)
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(os.path.dirname(__file__), '..'))
+    faults = check(root)
     for f in faults:
         print(f)
     return 1 if faults else 0

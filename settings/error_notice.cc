@@ -26,18 +26,4 @@ bool NoticeOnFailure(MessageSeam& seam, std::string_view fixed_text,
   }
 }
 
-bool ReadFromMasterDatabase(SettingsSession& session, MessageSeam& seam,
-                            const std::function<void(db::Database& master)>& read) {
-  db::Database* master = nullptr;
-  if (!NoticeOnFailure(seam, kDatabaseOpenFailedText,
-                       [&] { master = &OpenMasterDatabase(session); })) {
-    return false;
-  }
-  if (!NoticeOnFailure(seam, kListReadFailedText, [&] { read(*master); })) {
-    CloseSharedDatabase(session);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace velmori

@@ -11,7 +11,6 @@
 
 #include "platform/error.h"
 #include "platform/message_seam.h"
-#include "settings/session.h"
 
 namespace velmori {
 
@@ -26,17 +25,6 @@ std::string ErrorNoticeText(std::string_view fixed_text, const Failure& failure)
 // never end the program, whatever fails under it.
 bool NoticeOnFailure(MessageSeam& seam, std::string_view fixed_text,
                      const std::function<void()>& step);
-
-// Notices of our own for failures that the dialogs never reported before:
-// a master database that cannot be opened, a list that cannot be read.
-inline constexpr char kDatabaseOpenFailedText[] = "データベースを開けません ｴﾗｰ番号 ";
-inline constexpr char kListReadFailedText[] = "登録リストを読み込めません ｴﾗｰ番号 ";
-// Opens the master database and lets `read` fill a form's lists from it,
-// each step with its notice (kDatabaseOpenFailedText, kListReadFailedText)
-// on a failure; a failed read closes the database again. False after a
-// failure.
-bool ReadFromMasterDatabase(SettingsSession& session, MessageSeam& seam,
-                            const std::function<void(db::Database& master)>& read);
 
 // What a control's handler tells of a failure nothing nearer caught.
 inline constexpr char kHandlerFailedText[] = "処理中にエラーが発生しました ｴﾗｰ番号 ";

@@ -1,5 +1,7 @@
 #include "settings/session.h"
 
+#include "settings/error_notice.h"
+
 namespace velmori {
 
 db::Database& OpenMasterDatabase(SettingsSession& session) {
@@ -11,6 +13,20 @@ db::Database& OpenMasterDatabase(SettingsSession& session) {
 void CloseSharedDatabase(SettingsSession& session) {
   if (session.SharedDatabase) session.SharedDatabase->Close();
   session.SharedDatabase.reset();
+}
+
+bool ReadFromMasterDatabase(SettingsSession& session, MessageSeam& seam,
+                            const std::function<void(db::Database& master)>& read) {
+  db::Database* master = nullptr;
+  if (!NoticeOnFailure(seam, kDatabaseOpenFailedText,
+                       [&] { master = &OpenMasterDatabase(session); })) {
+    return false;
+  }
+  if (!NoticeOnFailure(seam, kListReadFailedText, [&] { read(*master); })) {
+    CloseSharedDatabase(session);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace velmori

@@ -6,10 +6,12 @@
 // dialog on screen works on. Members keep the names the dialogs have
 // always used for them.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/db.h"
+#include "platform/message_seam.h"
 #include "settings/launch.h"
 #include "settings/tag_form.h"
 #include "settings/tag_list.h"
@@ -42,6 +44,17 @@ struct SettingsSession {
 // the one held before. A file that is missing or no database is a Failure.
 db::Database& OpenMasterDatabase(SettingsSession& session);
 void CloseSharedDatabase(SettingsSession& session);
+
+// Notices of our own for failures that the dialogs never reported before:
+// a master database that cannot be opened, a list that cannot be read.
+inline constexpr char kDatabaseOpenFailedText[] = "データベースを開けません ｴﾗｰ番号 ";
+inline constexpr char kListReadFailedText[] = "登録リストを読み込めません ｴﾗｰ番号 ";
+// Opens the master database and lets `read` fill a form's lists from it,
+// each step with its notice (kDatabaseOpenFailedText, kListReadFailedText)
+// on a failure; a failed read closes the database again. False after a
+// failure.
+bool ReadFromMasterDatabase(SettingsSession& session, MessageSeam& seam,
+                            const std::function<void(db::Database& master)>& read);
 
 }  // namespace velmori
 

@@ -12,7 +12,7 @@
 
 #include "platform/message_seam.h"
 #include "settings/tag_form.h"
-#include "settings/tag_store.h"
+#include "settings/tag_sets.h"
 
 namespace velmori {
 

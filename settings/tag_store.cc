@@ -12,8 +12,6 @@
 namespace velmori {
 namespace {
 
-constexpr char kTagBrowseSql[] = "SELECT * FROM M_TAG ORDER BY TAG";
-
 double NumberOf(const std::string& text) { return db::Value(text).AsDouble(); }
 
 // Blanks around a name or formula are not part of it.
@@ -136,34 +134,6 @@ std::optional<int16_t> TagKindOnScreen(const TagEditorState& form) {
   if (form.chkKakin) return kExcelResultTag;
   if (form.chkDB) return kOdbcTag;
   return form.chkMae ? kHourBeforeTag : kNormalTag;
-}
-
-void OpenTagStore(TagStore& store, db::Database& master) {
-  store.SharedDatabase = &master;
-  for (HeadingKind kind : kHeadingKinds) {
-    store.HeadingLookupSets[static_cast<size_t>(kind)] = master.OpenRecordset(
-        std::string("SELECT * FROM ") + HeadingTableOf(kind).table + " ORDER BY 名称");
-  }
-  store.TagBrowseSet = master.OpenRecordset(kTagBrowseSql);
-  if (store.TagBrowseSet->RecordCount() != 0) store.TagBrowseSet->MoveFirst();
-}
-
-void CloseTagStore(TagStore& store) {
-  if (store.TagBrowseSet) store.TagBrowseSet->Close();
-  store.TagBrowseSet.reset();
-  for (auto& set : store.HeadingLookupSets) {
-    if (set) set->Close();
-    set.reset();
-  }
-  store.SharedDatabase = nullptr;
-}
-
-std::vector<std::string> HeadingLookupNames(TagStore& store, HeadingKind kind) {
-  db::Recordset& set = store.Headings(kind);
-  std::vector<std::string> names;
-  if (set.RecordCount() == 0) return names;
-  for (set.MoveFirst(); !set.Eof(); set.MoveNext()) names.push_back(set.Field("名称").AsText());
-  return names;
 }
 
 bool AddTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam) {

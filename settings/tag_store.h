@@ -20,31 +20,9 @@
 #include "platform/message_seam.h"
 #include "settings/heading_editor.h"
 #include "settings/tag_form.h"
+#include "settings/tag_sets.h"
 
 namespace velmori {
-
-// The record sets the tag editor keeps open on the master database while
-// it is open.
-struct TagStore {
-  db::Database* SharedDatabase = nullptr;
-  // The tags in TAG order; its current row is the tag shown.
-  std::unique_ptr<db::Recordset> TagBrowseSet;
-  // 大項目情報, 中項目情報, 小項目情報, M_UNIT by name, indexed by HeadingKind.
-  std::array<std::unique_ptr<db::Recordset>, 4> HeadingLookupSets;
-
-  db::Recordset& Headings(HeadingKind kind) {
-    return *HeadingLookupSets[static_cast<size_t>(kind)];
-  }
-};
-
-// Opens the sets on `master`; TagBrowseSet stands on its first row, if
-// any. Throws on failure.
-void OpenTagStore(TagStore& store, db::Database& master);
-void CloseTagStore(TagStore& store);
-
-// The names a heading box lists: every row of its look-up set in name
-// order, the row for "none" included, a Null name as "".
-std::vector<std::string> HeadingLookupNames(TagStore& store, HeadingKind kind);
 
 // The P種別 the kind boxes give, the first box checked winning; nothing for
 // 力率 without a power-factor option, which leaves the stored kind alone.

@@ -134,16 +134,23 @@ class StorageFaultTest : public ::testing::Test {
   std::vector<int64_t> averages_, counters_;
 };
 
-TEST_F(StorageFaultTest, TheDataFolderOnAFullFileSystem) {
+// However little room is left, a full disk is told as one: the engine may
+// meet it as a full database or as a write of its log that failed.
+class FullDiskTest : public StorageFaultTest, public ::testing::WithParamInterface<size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(RoomLeft, FullDiskTest,
+                         ::testing::Values(8 * 1024, 40 * 1024, 72 * 1024, 160 * 1024));
+
+TEST_P(FullDiskTest, TheDataFolderOnAFullFileSystem) {
   StoreAnHour(30, 5);
   const std::string master = Bytes(Db("Velmori.mdb")), data = Bytes(Db("LXData.mdb"));
   TmpfsMount mount(plant.Path("LX_DataBase"), master.size() + data.size() + (1 << 20));
   if (!mount.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << mount.error();
   std::ofstream(Db("Velmori.mdb"), std::ios::binary) << master;
   std::ofstream(Db("LXData.mdb"), std::ios::binary) << data;
-  // Room for the shared-memory files and a little more, not for the hour:
-  // the run commits its rows in groups, each group's pages written once.
-  mount.FillUpTo(72 * 1024);
+  // Room for the shared-memory files at most, not for the hour: the run
+  // commits its rows in groups, each group's pages written once.
+  mount.FillUpTo(GetParam());
 
   EXPECT_EQ(Run("集計", "2024/01/05 11:05:00"), 1);
   const std::vector<std::string> lines = fault::LogLines(Log());

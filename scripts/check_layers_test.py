@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""The layering check catches each kind of violation planted in a small
+tree, and passes the same tree without it."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
+
+# A sound little tree: each file with the includes it has.
+SOUND = {
+    'platform/db.h': ['<sqlite3.h>'],
+    'platform/db.cc': ['"platform/db.h"'],
+    'platform/print_pdf.cc': ['<cairo/cairo.h>', '<pango/pango.h>'],
+    'core/run.h': ['"platform/db.h"'],
+    'core/run.cc': ['"core/run.h"', '"run.h"'],
+    'core/run_test.cc': ['"core/run.h"', '<sqlite3.h>', '"core/testing/fixture.h"'],
+    'core/testing/fixture.h': ['"core/run.h"'],
+    'hourly/hourly_run.h': ['"core/run.h"'],
+    'hourly/shukei_main.cc': ['"hourly/hourly_run.h"'],
+    'interval/interval_run.h': ['"core/run.h"', '<vector>'],
+    'interval/interval_main.cc': ['"interval/interval_run.h"'],
+    'autoprint/report.h': [],
+    'autoprint/csv/csv_file.h': ['"autoprint/report.h"'],
+    'autoprint/autoprint_main.cc': ['"autoprint/csv/csv_file.h"'],
+    'settings/forms/menu.cc': ['<QWidget>', '<QtCore/QTimer>', '"settings/session.h"'],
+    'settings/session.h': [],
+    'tests/e2e_test.cc': ['"hourly/hourly_run.h"', '"interval/interval_run.h"', '<QWidget>'],
+}
+
+# Each violation: the files it adds or replaces, and a word the report
+# must hold.
+PLANTED = [
+    ('angled include of a sibling program',
+     {'interval/interval_run.cc': ['<hourly/hourly_run.h>']}, 'interval/interval_run.cc'),
+    ('relative include of a sibling program',
+     {'interval/interval_run.cc': ['"../hourly/hourly_run.h"']}, 'interval/interval_run.cc'),
+    ('a lower layer reaching up',
+     {'core/run.cc': ['"core/run.h"', '"hourly/hourly_run.h"']}, 'above or beside'),
+    ('an entry point reaching a sibling program',
+     {'interval/interval_main.cc': ['"hourly/hourly_run.h"']}, 'sibling program'),
+    ('two headers including each other',
+     {'core/a.h': ['"core/b.h"'], 'core/b.h': ['"core/a.h"']}, 'include loop'),
+    ('a loop through header and source pairs',
+     {'core/a.h': [], 'core/a.cc': ['"core/b.h"'], 'core/b.h': [], 'core/b.cc': ['"core/a.h"']},
+     'header and source'),
+    ('a loop of folders',
+     {'autoprint/report.cc': ['"autoprint/csv/csv_file.h"']}, 'folder include loop'),
+    ('test support reaching above platform',
+     {'testsupport/temp.h': ['"core/run.h"']}, 'test support'),
+    ('the database engine outside the record-set layer',
+     {'core/run.cc': ['<sqlite3.h>']}, 'SQLite'),
+    ('the server database outside the record-set layer',
+     {'core/run.cc': ['<libpq-fe.h>']}, 'PostgreSQL'),
+    ('Qt outside the forms', {'settings/session.cc': ['<QString>']}, 'Qt'),
+    ('Qt by module path outside the forms', {'settings/session.cc': ['<QtCore/QString>']}, 'Qt'),
+    ('cairo outside the print engine', {'autoprint/report.cc': ['<cairo/cairo.h>']}, 'cairo'),
+    ('ODBC outside its connection', {'core/run.cc': ['<sql.h>']}, 'ODBC'),
+    ('the office outside its link',
+     {'core/run.cc': ['<com/sun/star/uno/Reference.hxx>']}, 'office'),
+]
+
+
+def write_tree(root, files):
+    for path, includes in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'w', encoding='utf-8') as f:
+            for inc in includes:
+                f.write(f'#include {inc}\n')
+
+
+class LayerCheckTest(unittest.TestCase):
+    def test_the_sound_tree_passes(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, SOUND)
+            self.assertEqual(check_layers.check(root), [])
+
+    def test_each_planted_violation_is_caught(self):
+        for name, files, word in PLANTED:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                write_tree(root, {**SOUND, **files})
+                faults = check_layers.check(root)
+                self.assertTrue(any(word in f for f in faults), f'{name}: {faults}')
+
+
+if __name__ == '__main__':
+    unittest.main()
