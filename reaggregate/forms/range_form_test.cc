@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,8 +25,8 @@ namespace velmori {
 namespace {
 
 // The programs as the loop's thread meets them: each start is recorded and
-// ends at once, the flag reads "0". A start may fail, or press キャンセル
-// while its program runs.
+// ends at once, the flag reads "0". A start may fail, hang until it is
+// stopped, or press キャンセル while its program runs.
 class FakeLauncher : public SlotLauncher {
  public:
   bool Start(const std::string& command_line) override {
@@ -35,16 +36,25 @@ class FakeLauncher : public SlotLauncher {
     if (on_start) on_start();
     return true;
   }
-  void WaitUntilEnded() override {}
+  bool WaitUntilEnded(int ms) override {
+    if (hang_start != static_cast<int>(started.size())) return true;
+    clock_ms_ += ms;
+    return false;
+  }
+  void Stop() override { ++stopped; }
   std::string ReadRunningFlag() override { return "0"; }
-  void Sleep(int) override {}
+  void Sleep(int ms) override { clock_ms_ += ms; }
+  int64_t ClockMs() override { return clock_ms_; }
 
   std::vector<std::string> started;
   int fail_start = 0;
+  int hang_start = 0;
+  int stopped = 0;
   std::function<void()> on_start;
 
  private:
   std::mutex mutex_;
+  int64_t clock_ms_ = 0;
 };
 
 class RangeFormTest : public ::testing::Test {
@@ -228,7 +238,23 @@ TEST_F(RangeFormTest, CancelStopsAfterTheRunningSlot) {
   Click(form.get(), "cmdJikkou");
   EXPECT_EQ(launcher.started, std::vector<std::string>{"\"/lx/集計\" 2024/01/05 01:00:00"});
   EXPECT_FALSE(form->progress_form()->isVisible());
+  EXPECT_TRUE(Find<QPushButton>(form->progress_form(), "cmdEnd")->isEnabled())
+      << "キャンセル stays pressable";
   EXPECT_TRUE(messages.asked().empty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(RangeFormTest, AProgramThatHangsIsStoppedAndNamedWithItsSlot) {
+  auto form = Load();
+  launcher.hang_start = 2;
+  Set(form.get(), "2024/01/05", "1", "0", "2024/01/05", "5", "0");
+  Click(form.get(), "cmdJikkou");
+  EXPECT_EQ(launcher.started.size(), 2u);
+  EXPECT_EQ(launcher.stopped, 1);
+  EXPECT_EQ(messages.texts(),
+            std::vector<std::string>{"2024年01月05日 02時 の再集計で集計が制限時間内に終了しない"
+                                     "ため停止しました。再集計を中止します。"});
+  EXPECT_FALSE(form->progress_form()->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
