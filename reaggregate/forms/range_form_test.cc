@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <atomic>
 #include <chrono>
@@ -154,6 +155,61 @@ TEST_F(RangeFormTest, AModeChangeRefillsTheMinutesAndKeepsDatesAndHours) {
   Find<QRadioButton>(form.get(), "Option1(0)")->setChecked(true);
   EXPECT_TRUE(minute->isHidden());
   EXPECT_EQ(minute->currentText(), "0");
+}
+
+// What a click with the mouse does to a button: it takes the focus and is
+// pressed.
+void ClickWithMouse(QWidget* form, QAbstractButton* button) {
+  form->show();
+  form->activateWindow();
+  QApplication::processEvents();
+  button->setFocus(Qt::MouseFocusReason);
+  button->click();
+}
+
+// The names of the controls that Tab (or Shift+Tab) reaches from `first`,
+// in turn, until the focus comes back to it.
+std::vector<std::string> TabWalk(QWidget* form, const char* first, bool backwards) {
+  form->show();
+  form->activateWindow();
+  QApplication::processEvents();
+  QWidget* start = form->findChild<QWidget*>(first);
+  start->setFocus(Qt::TabFocusReason);
+  std::vector<std::string> names{first};
+  for (int i = 0; i < 30; ++i) {
+    QKeyEvent press(QEvent::KeyPress, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                    backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QWidget* now = QApplication::focusWidget();
+    if (now == start || now == nullptr) break;
+    names.push_back(now->objectName().toStdString());
+  }
+  return names;
+}
+
+TEST_F(RangeFormTest, TabMovesThroughEveryControlInReadingOrder) {
+  // The mode buttons are one stop, at the one that is on; the arrows move
+  // between them. Hidden boxes are passed over.
+  WriteConfigValue("5MIN", "FLG", "1");
+  auto form = Load();
+  const struct {
+    const char* mode;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"Option1(0)",
+       {"txtDate", "cmbHour", "txtDate2", "cmbHour2", "cmdJikkou", "cmdEnd", "Option1(0)"}},
+      {"Option1(2)",
+       {"txtDate", "cmbHour", "cmbMin", "txtDate2", "cmbHour2", "cmbMin2", "cmdJikkou", "cmdEnd",
+        "Option1(2)"}},
+  };
+  for (const auto& c : cases) {
+    ClickWithMouse(form.get(), Find<QRadioButton>(form.get(), c.mode));
+    ASSERT_TRUE(Find<QRadioButton>(form.get(), c.mode)->isChecked());
+    EXPECT_EQ(TabWalk(form.get(), "txtDate", false), c.order) << c.mode;
+    std::vector<std::string> back(c.order.rbegin(), c.order.rend() - 1);
+    back.insert(back.begin(), "txtDate");
+    EXPECT_EQ(TabWalk(form.get(), "txtDate", true), back) << c.mode;
+  }
 }
 
 TEST_F(RangeFormTest, ARangeThatCannotRunSaysWhyAndStartsNothing) {
