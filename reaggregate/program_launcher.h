@@ -13,8 +13,10 @@
 namespace velmori {
 
 // How long a program that is stopped has to end by itself before it is
-// killed: a run stops at its next tag or row, well within this.
-constexpr int kStopGraceMs = 10 * 1000;
+// killed. A run stops at its next tag or row; one that waits on a data
+// source there gets it after that call's 30 s, and ends cleanly, with the
+// flag down, rather than killed with the flag left up.
+constexpr int kStopGraceMs = 35 * 1000;
 
 class ProgramLauncher : public SlotLauncher {
  public:

@@ -40,11 +40,11 @@ class SlotLauncher {
   virtual int64_t ClockMs() = 0;
 };
 
-// The least time limit of a slot, and what a tag adds to it above a few
-// thousand tags: an hourly run pauses 10 ms per tag for the hour and for
-// each of its two roll-ups, and the limit is four times that, so that no
-// healthy run reaches it while a program that hangs is stopped within
-// ten minutes on most plants.
+// A slot's time limit: four times what a paced hourly run takes (10 ms per
+// tag for the hour and for each of its two roll-ups), so that no healthy
+// run reaches it, and never less than ten minutes, which leaves a small
+// plant's office and data sources their time. A program that hangs is
+// stopped within ten minutes on a plant of up to 5,000 tags.
 constexpr int kLeastSlotLimitMs = 10 * 60 * 1000;
 constexpr int kSlotLimitMsPerTag = 4 * 3 * 10;
 
