@@ -48,7 +48,8 @@ int WaitChildProgramFor(pid_t child, int ms);
 // its status as WaitChildProgram gives it. First SIGTERM, which the
 // programs take as a request to stop where nothing is half written (with
 // SIGCONT, so that a stopped child acts on it too); when it is still there
-// after `grace_ms`, SIGKILL to it and to what it started in its session.
+// after `grace_ms`, SIGKILL to its process group, which it leads: what it
+// started without a session of its own goes with it.
 int StopChildProgram(pid_t child, int grace_ms);
 
 // Sleeps the calling thread for `ms` milliseconds (nothing for 0 or less).
