@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -172,6 +175,50 @@ int WaitChildProgram(pid_t child) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+int WaitChildProgramFor(pid_t child, int ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  // The descriptor wakes us the moment the child ends; without it (an old
+  // kernel) we look every 10 ms.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  for (;;) {
+    int status = 0;
+    pid_t waited;
+    do {
+      waited = waitpid(child, &status, WNOHANG);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == child) {
+      if (pidfd >= 0) close(pidfd);
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      return -1;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (waited < 0 || left <= 0) {
+      if (pidfd >= 0) close(pidfd);
+      return waited < 0 ? -1 : kChildRunning;
+    }
+    if (pidfd >= 0) {
+      pollfd ready{pidfd, POLLIN, 0};
+      poll(&ready, 1, static_cast<int>(left));
+    } else {
+      SleepMs(static_cast<int>(std::min<long long>(left, 10)));
+    }
+  }
+}
+
+int StopChildProgram(pid_t child, int grace_ms) {
+  kill(child, SIGTERM);
+  kill(child, SIGCONT);
+  const int status = WaitChildProgramFor(child, grace_ms);
+  if (status != kChildRunning) return status;
+  // The child leads its own session and process group (StartChildProgram).
+  kill(-child, SIGKILL);
+  kill(child, SIGKILL);
+  return WaitChildProgram(child);
 }
 
 void SleepMs(int ms) {

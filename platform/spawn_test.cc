@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -161,6 +163,70 @@ TEST_F(SpawnTest, AChildProgramIsWaitedFor) {
   WriteProgram("NotRunnable", "");
   fs::permissions(folder_ / "NotRunnable", fs::perms::owner_read);
   EXPECT_EQ(StartChildProgram("NotRunnable"), -1);
+}
+
+// Whether a process has ended: no longer there, or a zombie its new
+// parent has yet to collect.
+bool Ended(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t paren = text.rfind(')');
+  return paren != std::string::npos && text.compare(paren, 3, ") Z") == 0;
+}
+
+// A child that does not end: the wait gives up at its limit, and the stop
+// ends it however it behaves.
+TEST_F(SpawnTest, AChildThatDoesNotEndIsStopped) {
+  struct Case {
+    const char* what;
+    const char* before;  // ahead of the recorder
+    const char* after;
+    bool stops_itself;
+    int status;
+  } cases[] = {
+      {"sleeps", "", "exec sleep 60\n", false, 128 + SIGTERM},
+      {"stopped", "", "kill -STOP $$\nexit 3\n", true, 128 + SIGTERM},
+      {"ignores SIGTERM", "trap '' TERM\n", "exec sleep 60\n", false, 128 + SIGKILL},
+  };
+  const std::string recorder = std::string(kRecorder).substr(std::strlen("#!/bin/sh\n"));
+  for (const Case& c : cases) {
+    WriteProgram("Hung", std::string("#!/bin/sh\n") + c.before + recorder + c.after);
+    const pid_t child = StartChildProgram("Hung");
+    ASSERT_GT(child, 0) << c.what;
+    ASSERT_EQ(WaitForRecord().pid, child) << c.what;
+    if (c.stops_itself) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(status));
+    }
+    EXPECT_EQ(WaitChildProgramFor(child, 50), kChildRunning) << c.what;
+    EXPECT_EQ(StopChildProgram(child, 300), c.status) << c.what;
+    EXPECT_EQ(kill(child, 0), -1) << c.what << ": waited for, no zombie";
+  }
+
+  // A child that ends within the wait gives its status as it ends.
+  WriteProgram("Quick", "#!/bin/sh\nexit 5\n");
+  EXPECT_EQ(WaitChildProgramFor(StartChildProgram("Quick"), 20000), 5);
+}
+
+// What a program started in its session, and which ignores SIGTERM as
+// well, goes with it when it has to be killed.
+TEST_F(SpawnTest, AKilledChildTakesItsSessionWithIt) {
+  WriteProgram("Parent",
+               "#!/bin/sh\ntrap '' TERM\nsleep 60 &\n"
+               "out=\"$(dirname \"$0\")/out\"\n"
+               "{ echo 0; echo $!; } > \"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\nwait\n");
+  const pid_t child = StartChildProgram("Parent");
+  ASSERT_GT(child, 0);
+  const pid_t grandchild = WaitForRecord().pid;
+  ASSERT_GT(grandchild, 0);
+  EXPECT_EQ(StopChildProgram(child, 200), 128 + SIGKILL);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Ended(grandchild) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(Ended(grandchild));
 }
 
 TEST(CommandLineArgumentTest, JoinsTheArgumentsWithSingleBlanks) {

@@ -1,28 +1,64 @@
 #include "reaggregate/program_launcher.h"
 
+#include <chrono>
+#include <exception>
+
 #include "core/config.h"
+#include "core/db_paths.h"
+#include "platform/db.h"
 #include "platform/spawn.h"
 
 namespace velmori {
 
-ProgramLauncher::~ProgramLauncher() { WaitUntilEnded(); }
+ProgramLauncher::~ProgramLauncher() { Reap(); }
 
 bool ProgramLauncher::Start(const std::string& command_line) {
-  WaitUntilEnded();
+  Reap();
   child_ = StartChildProgram(command_line);
   return child_ > 0;
 }
 
-void ProgramLauncher::WaitUntilEnded() {
+void ProgramLauncher::Reap() {
   if (child_ <= 0) return;
+  WaitChildProgram(child_);
+  child_ = -1;
+}
+
+bool ProgramLauncher::WaitUntilEnded(int ms) {
+  if (child_ <= 0) return true;
   // The program reports its own failures in its error log; its status
   // tells the loop nothing more.
-  WaitChildProgram(child_);
+  if (WaitChildProgramFor(child_, ms) == kChildRunning) return false;
+  child_ = -1;
+  return true;
+}
+
+void ProgramLauncher::Stop() {
+  if (child_ <= 0) return;
+  StopChildProgram(child_, stop_grace_ms_);
   child_ = -1;
 }
 
 std::string ProgramLauncher::ReadRunningFlag() { return ReadConfigValue("SYUKEI", "FLG"); }
 
 void ProgramLauncher::Sleep(int ms) { SleepMs(ms); }
+
+int64_t ProgramLauncher::ClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+SlotLoopSettings InstallationLoopSettings() {
+  SlotLoopSettings settings;
+  try {
+    auto master = db::Database::OpenReadOnly(MasterDbPath());
+    auto count = master->OpenRecordset("SELECT COUNT(*) AS N FROM M_TAG",
+                                       db::RecordsetType::kSnapshot);
+    settings.slot_limit_ms = SlotLimitMs(count->Field("N").AsInteger());
+  } catch (const std::exception&) {
+  }
+  return settings;
+}
 
 }  // namespace velmori

@@ -1,19 +1,28 @@
 #include "reaggregate/slot_loop.h"
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace velmori {
 namespace {
 
-// Waits until the flag reads "0"; false when the limit passes first.
-bool WaitForFlagDown(SlotLauncher& launcher, const SlotLoopSettings& settings) {
-  int waited = 0;
+bool Cancelled(const SlotLoopView& view) {
+  return view.cancel_requested && view.cancel_requested();
+}
+
+enum class FlagWait { kDown, kLimit, kCancelled };
+
+// Waits until the flag reads "0", until the clock reaches `deadline`, or
+// until キャンセル; the flag is read once more after each of them.
+FlagWait WaitForFlagDown(SlotLauncher& launcher, const SlotLoopView& view,
+                         const SlotLoopSettings& settings, int64_t deadline) {
   while (launcher.ReadRunningFlag() != "0") {
-    if (waited >= settings.flag_limit_ms) return false;
+    if (Cancelled(view)) return FlagWait::kCancelled;
+    if (launcher.ClockMs() >= deadline) return FlagWait::kLimit;
     launcher.Sleep(settings.flag_poll_ms);
-    waited += settings.flag_poll_ms;
   }
-  return true;
+  return FlagWait::kDown;
 }
 
 // The loop itself; `result` follows it, so a failure can tell where it was.
@@ -24,25 +33,38 @@ void RunSlots(ReaggregateMode mode, DateTime first, DateTime last,
   DateTime& slot = result.slot;
   slot = first;
   do {
-    if (view.cancel_requested && view.cancel_requested()) {
+    if (Cancelled(view)) {
       result.end = SlotLoopResult::End::kCancelled;
       return;
     }
     if (view.show_progress) view.show_progress(ProgressText(mode, slot));
     // Another aggregation program runs: the slot's program would end at once.
-    if (launcher.ReadRunningFlag() == "1" && !WaitForFlagDown(launcher, settings)) {
-      result.end = SlotLoopResult::End::kFlagStuck;
-      return;
+    if (launcher.ReadRunningFlag() == "1") {
+      switch (WaitForFlagDown(launcher, view, settings,
+                              launcher.ClockMs() + settings.slot_limit_ms)) {
+        case FlagWait::kDown: break;
+        case FlagWait::kCancelled:  // nothing of this slot has started
+          result.end = SlotLoopResult::End::kCancelled;
+          return;
+        case FlagWait::kLimit:
+          result.end = SlotLoopResult::End::kFlagStuck;
+          return;
+      }
     }
     if (!launcher.Start(SlotCommandLine(mode, program_folder, slot))) {
       result.end = SlotLoopResult::End::kStartFailed;
       return;
     }
     ++result.started;
-    launcher.WaitUntilEnded();
+    const int64_t deadline = launcher.ClockMs() + settings.slot_limit_ms;
+    if (!launcher.WaitUntilEnded(settings.slot_limit_ms)) {
+      launcher.Stop();
+      result.end = SlotLoopResult::End::kStopped;
+      return;
+    }
     // What the program started before it ended (fivecount's 30-minute run)
-    // keeps the flag up.
-    if (!WaitForFlagDown(launcher, settings)) {
+    // keeps the flag up; a program that was killed left it up for good.
+    if (WaitForFlagDown(launcher, view, settings, deadline) != FlagWait::kDown) {
       result.end = SlotLoopResult::End::kFlagStuck;
       return;
     }
@@ -51,6 +73,12 @@ void RunSlots(ReaggregateMode mode, DateTime first, DateTime last,
 }
 
 }  // namespace
+
+int SlotLimitMs(int64_t tags) {
+  constexpr int64_t kMostTags = std::numeric_limits<int>::max() / kSlotLimitMsPerTag;
+  return std::max(kLeastSlotLimitMs,
+                  static_cast<int>(std::clamp<int64_t>(tags, 0, kMostTags) * kSlotLimitMsPerTag));
+}
 
 SlotLoopResult RunSlotLoop(ReaggregateMode mode, DateTime first, DateTime last,
                            const std::string& program_folder, SlotLauncher& launcher,
@@ -72,6 +100,9 @@ std::string SlotLoopNotice(ReaggregateMode mode, const SlotLoopResult& result) {
     case SlotLoopResult::End::kStartFailed:
       return slot + " の再集計で" + std::string(SpecOf(mode).program) +
              "を起動できませんでした。再集計を中止します。";
+    case SlotLoopResult::End::kStopped:
+      return slot + " の再集計で" + std::string(SpecOf(mode).program) +
+             "が制限時間内に終了しないため停止しました。再集計を中止します。";
     case SlotLoopResult::End::kFlagStuck:
       return slot + " の再集計で集計処理の終了を確認できませんでした。再集計を中止します。";
     case SlotLoopResult::End::kFailed:

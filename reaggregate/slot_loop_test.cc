@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@ class FakeLauncher : public SlotLauncher {
   std::deque<std::string> flags;
   std::string settled = "0";
   std::set<int> failing_starts;  // by the start's number, from 1
+  std::map<int, int> run_ms;     // how long a start's program runs (by its number); 0 if not set
   int failing_read = 0;          // this read (from 1) throws, as a file that cannot be read
 
   std::vector<std::string> log;
@@ -38,9 +42,21 @@ class FakeLauncher : public SlotLauncher {
     log.push_back("start " + command_line);
     return true;
   }
-  void WaitUntilEnded() override {
+  bool WaitUntilEnded(int ms) override {
+    const int run = run_ms.count(starts_) > 0 ? run_ms[starts_] : 0;
+    if (run > ms) {
+      clock_ms += ms;
+      log.push_back("still running");
+      return false;
+    }
+    clock_ms += run;
     running_ = false;
     log.push_back("ended");
+    return true;
+  }
+  void Stop() override {
+    running_ = false;
+    log.push_back("stopped");
   }
   std::string ReadRunningFlag() override {
     if (++reads_ == failing_read) {
@@ -56,10 +72,14 @@ class FakeLauncher : public SlotLauncher {
   }
   void Sleep(int ms) override {
     slept_ms += ms;
+    clock_ms += ms;
     if (log.empty() || log.back() != "sleep") log.push_back("sleep");
   }
+  int64_t ClockMs() override { return clock_ms; }
+  int reads() const { return reads_; }
 
   int slept_ms = 0;
+  int64_t clock_ms = 0;
 
  private:
   int starts_ = 0;
@@ -76,7 +96,10 @@ class SlotLoopTest : public ::testing::Test {
       progress.push_back(text);
       launcher.log.push_back("show " + text);
     };
-    view.cancel_requested = [&] { return cancel_after >= 0 && launcher_starts() >= cancel_after; };
+    view.cancel_requested = [&] {
+      return (cancel_after >= 0 && launcher_starts() >= cancel_after) ||
+             (cancel_at_read > 0 && launcher.reads() >= cancel_at_read);
+    };
     return RunSlotLoop(mode, first, last, "/lx", launcher, view, settings);
   }
   int launcher_starts() const {
@@ -87,7 +110,8 @@ class SlotLoopTest : public ::testing::Test {
 
   FakeLauncher launcher;
   std::vector<std::string> progress;
-  int cancel_after = -1;
+  int cancel_after = -1;    // pressed once this many programs were started
+  int cancel_at_read = -1;  // pressed once the flag was read this many times
 };
 
 TEST_F(SlotLoopTest, EachSlotWaitsForItsProgramThenForTheFlag) {
@@ -154,7 +178,7 @@ TEST_F(SlotLoopTest, AProgramThatCannotStartStopsTheLoopAtItsSlot) {
 }
 
 TEST_F(SlotLoopTest, AFlagThatStaysUpStopsTheLoopAfterTheLimit) {
-  const SlotLoopSettings settings{.flag_poll_ms = 100, .flag_limit_ms = 1000};
+  const SlotLoopSettings settings{.flag_poll_ms = 100, .slot_limit_ms = 1000};
   launcher.settled = "1";
   // Up after the program ended: the program never lowered it.
   launcher.flags = {"0"};
@@ -177,6 +201,79 @@ TEST_F(SlotLoopTest, AFlagThatStaysUpStopsTheLoopAfterTheLimit) {
   EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 2));
   EXPECT_EQ(r.started, 0);
   EXPECT_EQ(launcher.slept_ms, 1000);
+}
+
+TEST_F(SlotLoopTest, AProgramStillRunningAtTheLimitIsStoppedAndTheLoopStops) {
+  const SlotLoopSettings settings{.flag_poll_ms = 100, .slot_limit_ms = 1000};
+  launcher.run_ms = {{2, 1'000'000}};  // hangs
+  const SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
+                               MakeDateTime(2024, 1, 5, 3), settings);
+  EXPECT_EQ(r.end, End::kStopped);
+  EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 2));
+  EXPECT_EQ(r.started, 2);
+  EXPECT_EQ(launcher.clock_ms, 1000);
+  EXPECT_EQ(std::vector<std::string>(launcher.log.end() - 3, launcher.log.end()),
+            (std::vector<std::string>{"start \"/lx/集計\" 2024/01/05 02:00:00", "still running",
+                                      "stopped"}));
+  EXPECT_EQ(SlotLoopNotice(ReaggregateMode::kReports, r),
+            "2024年01月05日 02時 の再集計で集計が制限時間内に終了しないため停止しました。"
+            "再集計を中止します。");
+}
+
+TEST_F(SlotLoopTest, TheLimitCoversTheProgramsRunAndTheFlagAfterIt) {
+  const SlotLoopSettings settings{.flag_poll_ms = 100, .slot_limit_ms = 1000};
+  launcher.run_ms = {{1, 700}};
+  launcher.flags = {"0"};  // before the start
+  launcher.settled = "1";  // up after the end
+  const SlotLoopResult r = Run(ReaggregateMode::kHalfHour, MakeDateTime(2024, 1, 5, 1),
+                               MakeDateTime(2024, 1, 5, 2), settings);
+  EXPECT_EQ(r.end, End::kFlagStuck);
+  EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 1));
+  EXPECT_EQ(launcher.slept_ms, 300) << "the rest of the slot's limit";
+}
+
+TEST_F(SlotLoopTest, CancelEndsAWaitForTheFlag) {
+  // The slot's program was killed and left the flag up: キャンセル ends the
+  // wait, and the notice names the slot whose end was not seen.
+  launcher.flags = {"0"};
+  launcher.settled = "1";
+  cancel_at_read = 4;
+  SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
+                         MakeDateTime(2024, 1, 5, 3));
+  EXPECT_EQ(r.end, End::kFlagStuck);
+  EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 1));
+  EXPECT_EQ(r.started, 1);
+  EXPECT_EQ(launcher.slept_ms, 200);
+  EXPECT_EQ(launcher.log.back(), "flag 1") << "a last look at the flag";
+  EXPECT_EQ(SlotLoopNotice(ReaggregateMode::kReports, r),
+            "2024年01月05日 01時 の再集計で集計処理の終了を確認できませんでした。"
+            "再集計を中止します。");
+
+  // Another program's flag before the start: nothing of the slot has begun,
+  // and the loop just ends.
+  launcher.log.clear();
+  launcher.slept_ms = 0;
+  cancel_at_read = launcher.reads() + 3;
+  r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 2), MakeDateTime(2024, 1, 5, 3));
+  EXPECT_EQ(r.end, End::kCancelled);
+  EXPECT_EQ(r.started, 0);
+  EXPECT_EQ(launcher.slept_ms, 100);
+  EXPECT_EQ(SlotLoopNotice(ReaggregateMode::kReports, r), "");
+}
+
+TEST(SlotLimitTest, TenMinutesOrFourTimesAPacedHourlyRun) {
+  const struct {
+    int64_t tags;
+    int limit_ms;
+  } cases[] = {
+      {0, 600'000},
+      {5'000, 600'000},        // a paced run takes 150 s
+      {5'001, 600'120},
+      {32'766, 3'931'920},     // the most a tag master holds
+      {-1, 600'000},
+      {std::numeric_limits<int64_t>::max(), std::numeric_limits<int>::max() / 120 * 120},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SlotLimitMs(c.tags), c.limit_ms) << c.tags;
 }
 
 TEST_F(SlotLoopTest, AFailureOnTheWayStopsTheLoopAndSaysWhat) {

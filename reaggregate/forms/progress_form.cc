@@ -74,10 +74,9 @@ SlotLoopResult ProgressForm::Run(ReaggregateMode mode, DateTime first, DateTime 
   return result_;
 }
 
-void ProgressForm::Cancel() {
-  cancel_ = true;
-  cmdEnd_->setEnabled(false);
-}
+// The button stays as it is: the loop takes the press when the running
+// slot has ended or been stopped, or at once while it waits for the flag.
+void ProgressForm::Cancel() { cancel_ = true; }
 
 void ProgressForm::reject() {
   if (worker_.joinable()) Cancel();

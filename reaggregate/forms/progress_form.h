@@ -4,7 +4,8 @@
 // The progress window frmSai: runs the slot loop over a range while it is
 // shown, modal over the range form. The loop works on a thread of its own,
 // so the window stays painted and キャンセル is taken while a slot's
-// program runs; the loop stops after that slot.
+// program runs; the loop stops after that slot, or at once while it waits
+// for the flag.
 
 #include <QDialog>
 #include <QLabel>

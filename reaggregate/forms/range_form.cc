@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVBoxLayout>
 #include <exception>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -113,6 +114,15 @@ RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)
   layout->addLayout(options);
   layout->addLayout(grid);
   layout->addLayout(buttons);
+
+  // Tab goes as one reads the form: the mode, each end's boxes from left to
+  // right, the start before the end, then the buttons.
+  QWidget* const reading_order[] = {option_[0], option_[1], option_[2], txtDate_, cmbHour_,
+                                    cmbMin_,    txtDate2_,  cmbHour2_,  cmbMin2_, cmdJikkou_,
+                                    cmdEnd_};
+  for (size_t i = 1; i < std::size(reading_order); ++i) {
+    setTabOrder(reading_order[i - 1], reading_order[i]);
+  }
 
   for (QRadioButton* option : option_) {
     connect(option, &QRadioButton::toggled, this, [this](bool on) {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,8 +26,8 @@ namespace velmori {
 namespace {
 
 // The programs as the loop's thread meets them: each start is recorded and
-// ends at once, the flag reads "0". A start may fail, or press キャンセル
-// while its program runs.
+// ends at once, the flag reads "0". A start may fail, hang until it is
+// stopped, or press キャンセル while its program runs.
 class FakeLauncher : public SlotLauncher {
  public:
   bool Start(const std::string& command_line) override {
@@ -35,16 +37,25 @@ class FakeLauncher : public SlotLauncher {
     if (on_start) on_start();
     return true;
   }
-  void WaitUntilEnded() override {}
+  bool WaitUntilEnded(int ms) override {
+    if (hang_start != static_cast<int>(started.size())) return true;
+    clock_ms_ += ms;
+    return false;
+  }
+  void Stop() override { ++stopped; }
   std::string ReadRunningFlag() override { return "0"; }
-  void Sleep(int) override {}
+  void Sleep(int ms) override { clock_ms_ += ms; }
+  int64_t ClockMs() override { return clock_ms_; }
 
   std::vector<std::string> started;
   int fail_start = 0;
+  int hang_start = 0;
+  int stopped = 0;
   std::function<void()> on_start;
 
  private:
   std::mutex mutex_;
+  int64_t clock_ms_ = 0;
 };
 
 class RangeFormTest : public ::testing::Test {
@@ -146,6 +157,61 @@ TEST_F(RangeFormTest, AModeChangeRefillsTheMinutesAndKeepsDatesAndHours) {
   EXPECT_EQ(minute->currentText(), "0");
 }
 
+// What a click with the mouse does to a button: it takes the focus and is
+// pressed.
+void ClickWithMouse(QWidget* form, QAbstractButton* button) {
+  form->show();
+  form->activateWindow();
+  QApplication::processEvents();
+  button->setFocus(Qt::MouseFocusReason);
+  button->click();
+}
+
+// The names of the controls that Tab (or Shift+Tab) reaches from `first`,
+// in turn, until the focus comes back to it.
+std::vector<std::string> TabWalk(QWidget* form, const char* first, bool backwards) {
+  form->show();
+  form->activateWindow();
+  QApplication::processEvents();
+  QWidget* start = form->findChild<QWidget*>(first);
+  start->setFocus(Qt::TabFocusReason);
+  std::vector<std::string> names{first};
+  for (int i = 0; i < 30; ++i) {
+    QKeyEvent press(QEvent::KeyPress, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                    backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QWidget* now = QApplication::focusWidget();
+    if (now == start || now == nullptr) break;
+    names.push_back(now->objectName().toStdString());
+  }
+  return names;
+}
+
+TEST_F(RangeFormTest, TabMovesThroughEveryControlInReadingOrder) {
+  // The mode buttons are one stop, at the one that is on; the arrows move
+  // between them. Hidden boxes are passed over.
+  WriteConfigValue("5MIN", "FLG", "1");
+  auto form = Load();
+  const struct {
+    const char* mode;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"Option1(0)",
+       {"txtDate", "cmbHour", "txtDate2", "cmbHour2", "cmdJikkou", "cmdEnd", "Option1(0)"}},
+      {"Option1(2)",
+       {"txtDate", "cmbHour", "cmbMin", "txtDate2", "cmbHour2", "cmbMin2", "cmdJikkou", "cmdEnd",
+        "Option1(2)"}},
+  };
+  for (const auto& c : cases) {
+    ClickWithMouse(form.get(), Find<QRadioButton>(form.get(), c.mode));
+    ASSERT_TRUE(Find<QRadioButton>(form.get(), c.mode)->isChecked());
+    EXPECT_EQ(TabWalk(form.get(), "txtDate", false), c.order) << c.mode;
+    std::vector<std::string> back(c.order.rbegin(), c.order.rend() - 1);
+    back.insert(back.begin(), "txtDate");
+    EXPECT_EQ(TabWalk(form.get(), "txtDate", true), back) << c.mode;
+  }
+}
+
 TEST_F(RangeFormTest, ARangeThatCannotRunSaysWhyAndStartsNothing) {
   auto form = Load();
   const struct {
@@ -228,7 +294,23 @@ TEST_F(RangeFormTest, CancelStopsAfterTheRunningSlot) {
   Click(form.get(), "cmdJikkou");
   EXPECT_EQ(launcher.started, std::vector<std::string>{"\"/lx/集計\" 2024/01/05 01:00:00"});
   EXPECT_FALSE(form->progress_form()->isVisible());
+  EXPECT_TRUE(Find<QPushButton>(form->progress_form(), "cmdEnd")->isEnabled())
+      << "キャンセル stays pressable";
   EXPECT_TRUE(messages.asked().empty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(RangeFormTest, AProgramThatHangsIsStoppedAndNamedWithItsSlot) {
+  auto form = Load();
+  launcher.hang_start = 2;
+  Set(form.get(), "2024/01/05", "1", "0", "2024/01/05", "5", "0");
+  Click(form.get(), "cmdJikkou");
+  EXPECT_EQ(launcher.started.size(), 2u);
+  EXPECT_EQ(launcher.stopped, 1);
+  EXPECT_EQ(messages.texts(),
+            std::vector<std::string>{"2024年01月05日 02時 の再集計で集計が制限時間内に終了しない"
+                                     "ため停止しました。再集計を中止します。"});
+  EXPECT_FALSE(form->progress_form()->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

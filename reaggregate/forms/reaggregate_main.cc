@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   services.messages = &messages;
   services.launcher = &launcher;
   services.program_folder = velmori::ProgramFolder().string();
+  services.loop_settings = velmori::InstallationLoopSettings();
   services.aggregation_window_found = [] {
     return velmori::FindWindow(velmori::kAggregationWindowClass,
                                velmori::kAggregationWindowCaption);

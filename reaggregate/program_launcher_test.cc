@@ -1,0 +1,80 @@
+// The slot loop with the launcher of a real installation, over stand-ins
+// for the programs in a throw-away program folder.
+
+#include "reaggregate/program_launcher.h"
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/db_paths.h"
+#include "platform/db.h"
+#include "testsupport/temp_install.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramLauncherTest : public ::testing::Test {
+ protected:
+  void WriteProgram(const std::string& name, const std::string& script) {
+    const fs::path path = install.Path(name);
+    std::ofstream(path) << script;
+    fs::permissions(path, fs::perms::owner_all);
+  }
+
+  test::TempInstall install{"velmori-launcher"};
+};
+
+// A slot's program that never ends is stopped at the limit, however it
+// hangs, and leaves no process behind.
+TEST_F(ProgramLauncherTest, AProgramThatNeverEndsIsStoppedAtTheLimit) {
+  const struct {
+    const char* what;
+    const char* script;
+  } cases[] = {
+      {"sleeps", "exec sleep 60\n"},
+      {"stopped", "kill -STOP $$\nexit 0\n"},
+      {"ignores SIGTERM", "trap '' TERM\nexec sleep 60\n"},
+  };
+  for (const auto& c : cases) {
+    WriteProgram("集計", std::string("#!/bin/sh\n") + c.script);
+    ProgramLauncher launcher(/*stop_grace_ms=*/200);
+    const SlotLoopResult r =
+        RunSlotLoop(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
+                    MakeDateTime(2024, 1, 5, 3), install.folder().string(), launcher, {},
+                    {.flag_poll_ms = 10, .slot_limit_ms = 1000});
+    EXPECT_EQ(r.end, SlotLoopResult::End::kStopped) << c.what;
+    EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 1)) << c.what;
+    EXPECT_EQ(r.started, 1) << c.what;
+    EXPECT_EQ(SlotLoopNotice(ReaggregateMode::kReports, r),
+              "2024年01月05日 01時 の再集計で集計が制限時間内に終了しないため停止しました。"
+              "再集計を中止します。")
+        << c.what;
+    int status;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << c.what << ": no child left";
+    EXPECT_EQ(errno, ECHILD) << c.what;
+  }
+}
+
+TEST_F(ProgramLauncherTest, TheLimitFollowsTheNumberOfTags) {
+  EXPECT_EQ(InstallationLoopSettings().slot_limit_ms, kLeastSlotLimitMs) << "no master database";
+
+  fs::create_directories(fs::path(MasterDbPath()).parent_path());
+  auto master = db::Database::Create(MasterDbPath());
+  master->Execute("CREATE TABLE M_TAG (TAG_ID INTEGER)");
+  master->Execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+      "INSERT INTO M_TAG (TAG_ID) SELECT i FROM n");
+  master->Close();
+  EXPECT_EQ(InstallationLoopSettings().slot_limit_ms, 6000 * kSlotLimitMsPerTag);
+}
+
+}  // namespace
+}  // namespace velmori
