@@ -373,9 +373,10 @@ TEST_F(AutoprintE2eTest, AStopLeavesNoTemporaryFileAndARunRemovesThoseOfAKilledO
   std::ofstream(plant.Path("CSV/" + orphan)) << "half";
 
   const std::string log_file = "LXLOG/20240305.TXT";
+  // A sanitizer's runtime would refuse to start after the preloaded one.
   const std::string stop = std::string("LD_PRELOAD='") + VELMORI_STOP_AT_RENAME +
                            "' VELMORI_TEST_STOP_AT=W_24030401.csv"
-                           " ASAN_OPTIONS=verify_asan_link_order=0";
+                           " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
   ASSERT_EQ(Run("2024/03/05 06:30:00", "", stop), 1) << Cp932ToUtf8(plant.Read(log_file));
 
   std::set<std::string> expected = others;
