@@ -8,9 +8,12 @@
 #include "autoprint/sheets/sheet_printers.h"
 #include "core/error_log.h"
 #include "platform/print_engine_pdf.h"
+#include "platform/stop_signal.h"
 
 int main() {
   velmori::SetProgramName("autoprint");
+  // A stop ends the run between two sheets or files, never inside one.
+  velmori::CatchStopSignals();
   // A job the engine refuses or cannot deliver leaves its reason in the
   // error log, where whoever looks after the unattended machine reads.
   std::unique_ptr<velmori::PrintEngine> engine =

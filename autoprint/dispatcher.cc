@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "autoprint/csv_names.h"
@@ -12,8 +13,10 @@
 #include "autoprint/run_settings.h"
 #include "core/db_paths.h"
 #include "core/error_log.h"
+#include "core/run_stop.h"
 #include "platform/error.h"
 #include "platform/file_failure.h"
+#include "platform/whole_file.h"
 
 namespace velmori {
 namespace {
@@ -117,14 +120,18 @@ class Dispatcher {
     r.page_count = PageCountOf(*run_.master, tables.sort_query);
   }
 
-  // The report date is the clock less `days_back`, read just before the call.
+  // The report date is the clock less `days_back`, read just before the
+  // call. A run told to stop ends before the next job or file: a file is
+  // never left half written.
   void Print(PrinterCall call, int days_back) {
+    StopIfAsked();
     (printers_.*call)(run_, AddDays(Now(), -days_back));
   }
 
   // One file: its path, the block's period line and the exporter's `now`
   // all from one reading of the clock.
   void Export(ExporterCall call, CsvFileKind file, int16_t page) {
+    StopIfAsked();
     const DateTime now = Now();
     const std::string path = CsvFilePath(settings().csv_folder, file, now, page);
     report().period_title = PeriodTitleOf(report().kind, now, settings().western_year);
@@ -134,9 +141,20 @@ class Dispatcher {
   // The monthly and yearly blocks: one ExportPeriodCsv file per selected page.
   void ExportReportPages(const ReportTables& tables, CsvFileKind file);
 
+  // Once a run, before its first CSV file: the temporary files of earlier
+  // runs that were killed while they wrote one.
+  void SweepCsvFolder() {
+    if (csv_folder_swept_) return;
+    csv_folder_swept_ = true;
+    RemoveOrphanedTemporaries(settings().csv_folder, [](std::string_view name) {
+      return name.ends_with(".csv");
+    });
+  }
+
   AutoprintRun& run_;
   ReportPrinters& printers_;
   ReportExporters& exporters_;
+  bool csv_folder_swept_ = false;
 };
 
 void Dispatcher::DailyBlock() {
@@ -167,6 +185,7 @@ void Dispatcher::DailyBlock() {
     const auto page = static_cast<int16_t>(p);
     if (!PageSelected(*run_.master, kDaily.print_list, page)) continue;
     if (make_folder) EnsureCsvFolder(s.csv_folder);
+    SweepCsvFolder();
     // The raw five-minute file changes row_count and first_row_label for its
     // own use, so every page starts from the daily values again.
     r.row_count = 24;
@@ -196,6 +215,7 @@ void Dispatcher::ExportReportPages(const ReportTables& tables, CsvFileKind file)
     const auto page = static_cast<int16_t>(p);
     if (!PageSelected(*run_.master, tables.print_list, page)) continue;
     EnsureCsvFolder(settings().csv_folder);
+    SweepCsvFolder();
     Export(&ReportExporters::ExportPeriodCsv, file, page);
   }
 }
@@ -246,7 +266,8 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
     master.reset();
     data->Close();
     data.reset();
-    return run.output_failed ? 1 : 0;
+    if (run.output_failed) return 1;
+    return run.rows_skipped ? kAutoprintRowsSkipped : 0;
   } catch (const std::exception& e) {
     run.master = nullptr;
     run.data = nullptr;

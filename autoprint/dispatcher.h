@@ -26,7 +26,10 @@ inline constexpr char kAutoprintPhaseText[] = "定時刻印刷に失敗しまし
 // ReportRunFailure and ends the run: nothing after the failing step is
 // made. A sheet or file that could not be made is logged where it failed
 // and the run goes on. Returns the process exit status: 0 after a whole
-// run, 1 after a run that ended by a failure or lacks a sheet or file.
+// run, 1 after a run that ended by a failure or lacks a sheet or file,
+// kAutoprintRowsSkipped after a run that made everything but left out a
+// layout row whose 項目NO is no column (see PlacedColumn).
+inline constexpr int kAutoprintRowsSkipped = 2;
 int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters);
 
 }  // namespace velmori

@@ -29,6 +29,22 @@ int ItemColumn(const PageItem& item, int16_t page) {
   return static_cast<int>(column);
 }
 
+std::optional<int> PlacedColumn(AutoprintRun& run, const PageItem& item, int16_t page) {
+  try {
+    return ItemColumn(item, page);
+  } catch (const Failure&) {
+    run.rows_skipped = true;
+    const std::string where = "page " + std::to_string(page) + ", 項目NO " +
+                              (item.number.IsNull() ? "Null" : item.number.AsText()) +
+                              ", TAG_ID " + item.tag_id.AsText();
+    // Every sheet and file of the page meets the row; one line tells it.
+    if (run.skipped_rows.insert(run.report.page_query + "|" + where).second) {
+      WriteErrorLog(kSkippedRowMessage, where);
+    }
+    return std::nullopt;
+  }
+}
+
 db::Database& OpenedDatabase(db::Database* database, const char* which) {
   if (database == nullptr) {
     throw Failure(err::kInvalidProcedureCall, ProgramName(),

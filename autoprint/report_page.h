@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "autoprint/report_state.h"
 #include "core/tag_fields.h"
 #include "platform/db.h"
 
@@ -42,6 +43,14 @@ struct PageItem {
 // names the page, the item and its tag, so the log line says where to look.
 inline constexpr int kItemColumns = 15;
 int ItemColumn(const PageItem& item, int16_t page);
+
+// The column of an item for a sheet or a grid-built file; nullopt for a
+// row whose 項目NO is no column, which is then left out: the rest of the
+// page, and every other sheet and file, is made all the same. Such a row
+// is logged once per run, with its page, 項目NO and TAG_ID, and the run
+// marked as having skipped a row.
+inline constexpr char kSkippedRowMessage[] = "項目NOが1-15の範囲外の行を除外しました";
+std::optional<int> PlacedColumn(AutoprintRun& run, const PageItem& item, int16_t page);
 
 // The database behind one of the run's handles; a handle the dispatcher
 // has not opened is a Failure, as any other database that cannot be read.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "autoprint/report_kind.h"
@@ -17,7 +18,7 @@ namespace velmori {
 
 // Printing and export settings, read once at the start of a run.
 struct RunSettings {
-  std::string paper_size;              // [Print] Size: "A3" or "A4"
+  std::string paper_size;              // [Print] Size: "A3", "A4", "B4", "B5", "15", "10"
   BusinessCalendar calendar;           // [Nippou] Hour, [Geppou] Day, [Nenpou] Month
   std::array<std::string, 4> seal_titles;  // [Inkan] Name1..Name4
   int16_t western_year = 0;            // [Mode] Year: not 0 western years, 0 Japanese era
@@ -56,6 +57,11 @@ struct AutoprintRun {
   // and the run goes on with the others, but the run does not end as a
   // whole one.
   bool output_failed = false;
+  // Set when a row of a page's items was left out for a 項目NO that is no
+  // column; each such row is logged once per run, by the key in
+  // skipped_rows.
+  bool rows_skipped = false;
+  std::set<std::string> skipped_rows;
 };
 
 }  // namespace velmori

@@ -26,7 +26,8 @@ class PrintEngine {
   virtual ~PrintEngine() = default;
 
   // Paper set-up for the next job: orientation 2 is landscape, paper 8 is
-  // A3 and 9 is A4, as the printer-settings record numbers them.
+  // A3, 9 A4, 12 B4 and 13 B5 (the Japanese B sizes), 45 10 x 11 inch and
+  // 46 15 x 11 inch, as the printer-settings record numbers them.
   virtual int32_t CoSetPrinterDriver(int32_t fields, int32_t orientation, int32_t paper,
                                      int32_t length, int32_t width, int32_t scale,
                                      int32_t copies, int32_t default_source, int32_t quality,

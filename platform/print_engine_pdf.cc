@@ -23,6 +23,31 @@ constexpr size_t kMaxPdfBytes = size_t{1} << 30;
 constexpr int32_t kMaxLineWidth = 1000;
 constexpr int32_t kMaxFontSize = 5000;
 
+// The papers the printer settings may name, by their code, with the
+// print server's name for them and their sides in layout units.
+struct Paper {
+  int32_t code;
+  const char* media;
+  int32_t short_side;
+  int32_t long_side;
+};
+
+constexpr Paper kPapers[] = {
+    {8, "A3", 29700, 42000},
+    {9, "A4", 21000, 29700},
+    {12, "jis_b4_257x364mm", 25700, 36400},
+    {13, "jis_b5_182x257mm", 18200, 25700},
+    {45, "na_10x11_10x11in", 25400, 27940},
+    {46, "na_11x15_11x15in", 27940, 38100},
+};
+
+const Paper* FindPaper(int32_t code) {
+  for (const Paper& p : kPapers) {
+    if (p.code == code) return &p;
+  }
+  return nullptr;
+}
+
 class PdfPrintEngine final : public PrintEngine {
  public:
   explicit PdfPrintEngine(PrintErrorSink sink) : sink_(std::move(sink)) {}
@@ -31,18 +56,12 @@ class PdfPrintEngine final : public PrintEngine {
   int32_t CoSetPrinterDriver(int32_t, int32_t, int32_t paper, int32_t, int32_t, int32_t,
                              int32_t copies, int32_t, int32_t, int32_t, int32_t, int32_t,
                              int32_t) override {
-    media_.clear();
+    paper_ = nullptr;
     copies_ = 0;
     if (copies < 0 || copies > 999) return kPrintBadArgument;
     copies_ = copies;
-    if (paper == 8) {
-      media_ = "A3";
-    } else if (paper == 9) {
-      media_ = "A4";
-    } else {
-      return kPrintBadArgument;
-    }
-    return 0;
+    paper_ = FindPaper(paper);
+    return paper_ ? 0 : kPrintBadArgument;
   }
 
   int32_t CoInit(const std::string& printer, const std::string& layout_path,
@@ -66,8 +85,17 @@ class PdfPrintEngine final : public PrintEngine {
     }
     pdf_.clear();
     overflow_ = false;
-    surface_ = cairo_pdf_surface_create_for_stream(Collect, this, layout_.width * kPointsPerUnit,
-                                                   layout_.height * kPointsPerUnit);
+    // The page is the paper, turned as the layout is read; the sheet is
+    // scaled to fit it and centred. Without a paper it is the layout's own.
+    double page_width = layout_.width, page_height = layout_.height, scale = 1;
+    if (paper_) {
+      const bool landscape = layout_.width >= layout_.height;
+      page_width = landscape ? paper_->long_side : paper_->short_side;
+      page_height = landscape ? paper_->short_side : paper_->long_side;
+      scale = std::min(page_width / layout_.width, page_height / layout_.height);
+    }
+    surface_ = cairo_pdf_surface_create_for_stream(Collect, this, page_width * kPointsPerUnit,
+                                                   page_height * kPointsPerUnit);
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
       const std::string why = cairo_status_to_string(cairo_surface_status(surface_));
       cairo_surface_destroy(surface_);
@@ -78,6 +106,9 @@ class PdfPrintEngine final : public PrintEngine {
                                    PrintableLine(job_title).c_str());
     cr_ = cairo_create(surface_);
     cairo_scale(cr_, kPointsPerUnit, kPointsPerUnit);
+    cairo_translate(cr_, (page_width - layout_.width * scale) / 2,
+                    (page_height - layout_.height * scale) / 2);
+    cairo_scale(cr_, scale, scale);
     text_ = std::make_unique<TextPainter>(cr_);
     printer_ = printer;
     title_ = job_title;
@@ -204,9 +235,9 @@ class PdfPrintEngine final : public PrintEngine {
     const int sheets = sheets_;
     const std::string job = "print job '" + title_ + "': ";
     QueueOptions options;
-    options.media = media_.empty() ? (layout_.paper == PaperSize::kA3 ? "A3" : "A4") : media_;
+    options.media = paper_ ? paper_->media : layout_.paper == PaperSize::kA3 ? "A3" : "A4";
     options.copies = copies_;
-    media_.clear();  // the printer settings hold for one job
+    paper_ = nullptr;  // the printer settings hold for one job
     copies_ = 0;
     const cairo_status_t status = EndJob();
     const std::string pdf = std::move(pdf_);
@@ -317,7 +348,7 @@ class PdfPrintEngine final : public PrintEngine {
   }
 
   PrintErrorSink sink_;
-  std::string media_;  // from CoSetPrinterDriver, for the next job
+  const Paper* paper_ = nullptr;  // from CoSetPrinterDriver, for the next job
   int32_t copies_ = 0;
 
   // The open job: a PDF surface collecting into pdf_.

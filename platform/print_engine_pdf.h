@@ -7,10 +7,12 @@
 // absolute folder path, writes into that folder as a PDF file.
 //
 // What the routines do beyond PrintEngine's own description:
-// - CoSetPrinterDriver: paper 8 (A3) or 9 (A4) and the copies are the
-//   queue's media and copies for the next job; the sheet size itself is the
-//   layout's. Other paper codes give kPrintBadArgument and leave the
-//   media to the queue.
+// - CoSetPrinterDriver: paper 8 (A3), 9 (A4), 12 (B4), 13 (B5), 45
+//   (10 x 11 inch) or 46 (15 x 11 inch) and the copies are the queue's
+//   media and copies for the next job, and its pages that paper, turned as
+//   the layout is read: the layout's sheet is scaled to fit and centred on
+//   it. Other paper codes give kPrintBadArgument and leave the media to the
+//   queue and the pages the layout's size.
 // - CoInit: refuses (and nothing is printed) an empty layout path, a
 //   layout file that is missing or not a valid layout, a folder that is
 //   missing or cannot be written, a queue that the print server does not

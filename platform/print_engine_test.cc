@@ -329,6 +329,81 @@ TEST_F(PrintEngineTest, RoutinesAnswerMisuse) {
   EXPECT_EQ(engine_->CoTerm(), 0);
 }
 
+// A page of `paper` in points, as pdfinfo reports page 1's size.
+struct PageSize {
+  double width = 0, height = 0;
+};
+
+PageSize PdfPageSize(const fs::path& pdf) {
+  std::istringstream in(Capture("pdfinfo " + Quote(pdf) + " 2>&1"));
+  std::string line;
+  PageSize size;
+  while (std::getline(in, line)) std::sscanf(line.c_str(), "Page size: %lf x %lf", &size.width, &size.height);
+  return size;
+}
+
+struct PaperCase {
+  int32_t code;
+  const char* layout_paper;  // the layout's sheet, landscape
+  int32_t page_width;        // the paper turned as the layout is read
+  int32_t page_height;
+};
+
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << "paper " << c.code; }
+
+class PaperTest : public PrintEngineTest, public ::testing::WithParamInterface<PaperCase> {};
+
+// The page is the chosen paper; the layout's sheet, filled whole here, is
+// scaled to fit it and centred, with blank paper on the two other sides.
+TEST_P(PaperTest, ScalesTheSheetToThePaperAndCentresIt) {
+  const PaperCase& c = GetParam();
+  const bool a3 = std::string(c.layout_paper) == "A3";
+  const int32_t width = a3 ? 42000 : 29700, height = a3 ? 29700 : 21000;
+  std::ofstream(layout_) << "velmori-layout 1\npaper " << c.layout_paper << " landscape\n"
+                         << "fill rect=0,0," << width << "," << height << " colour=00A000\n";
+  ASSERT_EQ(engine_->CoSetPrinterDriver(0x40000203, 2, c.code, 0, 0, 0, 0, 256, 0, 0, 0, 0, 0), 0);
+  const fs::path pdf = OneSheet([](PrintEngine&) {});
+
+  const PageSize size = PdfPageSize(pdf);
+  EXPECT_NEAR(size.width, Pt(c.page_width), 0.1);
+  EXPECT_NEAR(size.height, Pt(c.page_height), 0.1);
+
+  const double scale = std::min(double(c.page_width) / width, double(c.page_height) / height);
+  const int32_t left = static_cast<int32_t>((c.page_width - width * scale) / 2);
+  const int32_t top = static_cast<int32_t>((c.page_height - height * scale) / 2);
+  const auto green = [](Pixel p) { return p.r < 40 && p.g > 120 && p.b < 40; };
+  const auto white = [](Pixel p) { return p.r > 240 && p.g > 240 && p.b > 240; };
+  EXPECT_TRUE(green(PixelAt(pdf, c.page_width / 2, c.page_height / 2)));
+  EXPECT_TRUE(green(PixelAt(pdf, left + 400, top + 400)));
+  EXPECT_TRUE(green(PixelAt(pdf, c.page_width - left - 400, c.page_height - top - 400)));
+  if (left > 800) {
+    EXPECT_TRUE(white(PixelAt(pdf, left / 2, c.page_height / 2)));
+    EXPECT_TRUE(white(PixelAt(pdf, c.page_width - left / 2, c.page_height / 2)));
+  }
+  if (top > 800) {
+    EXPECT_TRUE(white(PixelAt(pdf, c.page_width / 2, top / 2)));
+    EXPECT_TRUE(white(PixelAt(pdf, c.page_width / 2, c.page_height - top / 2)));
+  }
+  // The paper holds for that one job: the next one is the layout's size.
+  const fs::path next = root_ / "next";
+  fs::create_directory(next);
+  ASSERT_EQ(engine_->CoInit(next.string(), layout_.string(), "next"), 0);
+  engine_->CoPrintForm("");
+  ASSERT_EQ(engine_->CoTerm(), 0);
+  const PageSize own = PdfPageSize(fs::directory_iterator(next)->path());
+  EXPECT_NEAR(own.width, Pt(width), 0.1);
+  EXPECT_NEAR(own.height, Pt(height), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, PaperTest,
+                         ::testing::Values(PaperCase{8, "A3", 42000, 29700},
+                                           PaperCase{9, "A4", 29700, 21000},
+                                           PaperCase{12, "A3", 36400, 25700},
+                                           PaperCase{13, "A4", 25700, 18200},
+                                           PaperCase{45, "A4", 27940, 25400},
+                                           PaperCase{46, "A3", 38100, 27940},
+                                           PaperCase{8, "A4", 42000, 29700}));
+
 TEST_F(PrintEngineTest, JobWithoutSheetsPrintsNothing) {
   ASSERT_EQ(engine_->CoInit(out_.string(), layout_.string(), "empty"), 0);
   EXPECT_EQ(engine_->CoTerm(), 0);

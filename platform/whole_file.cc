@@ -1,6 +1,8 @@
 #include "platform/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,29 @@ void SyncFolder(const std::filesystem::path& path) {
   Fd folder = Fd::Open(FolderOf(path), O_RDONLY | O_DIRECTORY);
   if (folder.valid()) ::fsync(folder.get());
 }
+
+// A process id as Create writes it: decimal digits, no leading zero.
+bool ParsePid(std::string_view text, pid_t* pid) {
+  if (text.empty() || text.size() > 9 || text[0] == '0') return false;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  *pid = static_cast<pid_t>(value);
+  return true;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A process of another account still counts as alive.
+bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 }  // namespace
 
@@ -128,6 +153,47 @@ int OverwriteInPlace(const std::filesystem::path& target, const struct stat& rea
   if (const int e = WriteAllAt(fd.get(), bytes, offset); e != 0) return e;
   if (::fdatasync(fd.get()) != 0) return errno;
   return fd.Close();
+}
+
+int RemoveOrphanedTemporaries(const std::filesystem::path& folder,
+                              const std::function<bool(std::string_view name)>& mine) {
+  Fd dir = Fd::Open(folder, O_RDONLY | O_DIRECTORY);
+  if (!dir.valid()) return 0;
+  const int listing = ::dup(dir.get());
+  if (listing < 0) return 0;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* entry = ::readdir(entries)) {
+    // ".NAME.PID.N.tmp"
+    std::string_view name = entry->d_name;
+    constexpr std::string_view kSuffix = ".tmp";
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(kSuffix)) continue;
+    std::string_view rest = name.substr(1, name.size() - 1 - kSuffix.size());
+    const size_t counter_dot = rest.rfind('.');
+    if (counter_dot == std::string_view::npos || !AllDigits(rest.substr(counter_dot + 1))) {
+      continue;
+    }
+    rest = rest.substr(0, counter_dot);
+    const size_t pid_dot = rest.rfind('.');
+    pid_t pid = 0;
+    if (pid_dot == std::string_view::npos || pid_dot == 0 ||
+        !ParsePid(rest.substr(pid_dot + 1), &pid)) {
+      continue;
+    }
+    if (pid == ::getpid() || ProcessAlive(pid) || !mine(rest.substr(0, pid_dot))) continue;
+    struct stat st;
+    if (::fstatat(dir.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+      continue;
+    }
+    if (::unlinkat(dir.get(), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(entries);
+  return removed;
 }
 
 }  // namespace velmori

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "platform/fd.h"
@@ -68,6 +69,15 @@ class WholeFile {
 // `new_file_mode` less the umask.
 int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes,
                    mode_t new_file_mode = 0666);
+
+// Removes from `folder` the temporary files of WholeFile that a process
+// ended before it placed them (killed, a crash): hidden files
+// ".NAME.PID.N.tmp" whose PID is no live process and whose NAME `mine`
+// accepts, regular files of this account only; nothing else of the folder
+// is touched. Returns how many it removed; a folder that cannot be read
+// gives 0.
+int RemoveOrphanedTemporaries(const std::filesystem::path& folder,
+                              const std::function<bool(std::string_view name)>& mine);
 
 // The sector a disk writes whole or not at all.
 inline constexpr off_t kAtomicSectorBytes = 512;

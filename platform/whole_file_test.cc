@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,6 +173,47 @@ TEST_F(WholeFileTest, PlacingNeverReplacesAnotherFile) {
 // In place means in the file that was read: another file put in its place,
 // a file of another size, bytes across a sector boundary or a read-only
 // file are refused, each leaving the file as it was.
+// A process id that was in use and is no longer: a child reaped at once.
+pid_t DeadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(WholeFileTest, OnlyTheTemporariesOfEndedProcessesThatTheCallerOwnsAreRemoved) {
+  const std::string dead = std::to_string(DeadPid());
+  const std::string live = std::to_string(getpid());
+  const std::string parent = std::to_string(getppid());
+  // Left by a process that ended: removed when the name is the caller's.
+  Store(".a.csv." + dead + ".0.tmp", "x", 0600);
+  Store(".W_24033101.csv." + dead + ".17.tmp", "x", 0600);
+  // Everything else stays.
+  const std::vector<std::string> kept = {
+      ".a.csv." + live + ".0.tmp",          // this process's own, still writing
+      ".a.csv." + parent + ".0.tmp",        // another live process's
+      ".VELMORI.ini." + dead + ".0.tmp",    // a name the caller does not make
+      ".a.csv.0" + dead + ".0.tmp",         // no process id as written
+      ".a.csv." + dead + ".x.tmp",          // no counter
+      ".a.csv." + dead + ".0.tmp.keep",     // another suffix
+      "a.csv." + dead + ".0.tmp",           // not hidden
+      "." + dead + ".0.tmp",                // no name
+      "a.csv",
+  };
+  for (const std::string& name : kept) Store(name, "x", 0600);
+  ASSERT_EQ(mkdir(Path(".d.csv." + dead + ".0.tmp").c_str(), 0700), 0);  // a folder
+  fs::create_symlink(Path("a.csv"), Path(".l.csv." + dead + ".0.tmp"));  // a link
+
+  const auto csv = [](std::string_view name) { return name.ends_with(".csv"); };
+  EXPECT_EQ(RemoveOrphanedTemporaries(temp_.folder(), csv), 2);
+  std::vector<std::string> expected = kept;
+  expected.push_back(".d.csv." + dead + ".0.tmp");
+  expected.push_back(".l.csv." + dead + ".0.tmp");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(RemoveOrphanedTemporaries(Path("missing"), csv), 0);
+}
+
 TEST_F(WholeFileTest, AnOverwriteInPlaceLandsOnlyInTheFileThatWasRead) {
   const std::string before = std::string(600, 'a');
   Store("f", before, 0600);

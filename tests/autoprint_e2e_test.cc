@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "autoprint/report_page.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "testsupport/crlf_lines.h"
@@ -75,11 +78,13 @@ class AutoprintE2eTest : public ::testing::Test {
                          values);
   }
 
-  // Runs the built program in `working_folder` (the test's own when empty).
-  int Run(const std::string& now, const fs::path& working_folder = "") {
+  // Runs the built program in `working_folder` (the test's own when empty),
+  // with `environment` ("NAME='value' ...") added to its own.
+  int Run(const std::string& now, const fs::path& working_folder = "",
+          const std::string& environment = "") {
     plant.CloseDatabases();
-    std::string command =
-        "VELMORI_NOW='" + now + "' '" + plant.Path("autoprint").string() + "' 2>&1";
+    std::string command = environment + " VELMORI_NOW='" + now + "' '" +
+                          plant.Path("autoprint").string() + "' 2>&1";
     if (!working_folder.empty()) command = "cd '" + working_folder.string() + "' && " + command;
     const int status = std::system(command.c_str());
     plant.ReopenDatabases();
@@ -266,6 +271,131 @@ TEST_F(AutoprintE2eTest, FoldersThatAreNotAbsoluteLieBeneathTheProgramFolder) {
   }
   EXPECT_EQ(pdfs, 3u);  // the daily, weekly and half-hour sheets
   EXPECT_EQ(plant.Read("LXLOG/20240305.TXT"), "");
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+int PdfPageCount(const fs::path& pdf) {
+  std::string out;
+  if (FILE* p = popen(("pdfinfo '" + pdf.string() + "' 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  int pages = -1;
+  const size_t at = out.find("Pages:");
+  if (at != std::string::npos) std::sscanf(out.c_str() + at, "Pages: %d", &pages);
+  return pages;
+}
+
+// Rows of page 2 whose 項目NO is no column of a sheet cost neither page 1
+// nor any file or sheet: each is logged once, left out where items are
+// placed by their number, and the run ends with its own status.
+TEST_F(AutoprintE2eTest, ALayoutRowWithoutAColumnIsLeftOutAndEverythingElseIsMade) {
+  plant.SetConfig("Teiji", "Flg", "1");
+  plant.SetConfig("5MIN", "FLG", "0");  // the five-minute file from the raw minutes
+  plant.SetConfig("Printer", "Drv", "PDF/");
+  fs::create_directories(plant.Path("PDF"));
+  for (int number : {16, 0}) {
+    plant.master().Execute("INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (2, ?, ?)",
+                           {number, level});
+  }
+  plant.master().Execute("INSERT INTO 日報出力ページ (PAGE) VALUES (2)");
+  AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
+  AddPeriodRow("D_DDAT", level, "2024/3/4", 24);
+  std::map<std::string, std::map<int, double>> minutes;
+  for (int i = 0; i <= 1440; ++i) minutes["FLOW"][i] = minutes["LEVEL"][i] = 7.0;
+  plant.WriteRawDay(MakeDateTime(2024, 3, 4), minutes);
+
+  const std::string log_file = "LXLOG/20240305.TXT";
+  ASSERT_EQ(Run("2024/03/05 06:30:00"), 2) << Cp932ToUtf8(plant.Read(log_file));
+
+  std::set<std::string> expected;
+  for (const char* page : {"01", "02"}) {
+    for (const char* prefix : {"", "W_", "30Min_", "F_"}) {
+      expected.insert(std::string(prefix) + "240304" + page + ".csv");
+    }
+  }
+  EXPECT_EQ(CsvFiles(), expected);
+  // Page 2's grid files keep its item in column 1, and only that.
+  const std::string first_slot = CsvLines("F_24030402.csv").at(6);
+  EXPECT_TRUE(first_slot.starts_with("00:00,7")) << first_slot;
+  EXPECT_TRUE(first_slot.ends_with(",,,,,,,,,,,,,,,")) << first_slot;
+  size_t pdfs = 0;
+  for (const auto& entry : fs::directory_iterator(plant.Path("PDF"))) {
+    ++pdfs;
+    EXPECT_EQ(PdfPageCount(entry.path()), entry.path().filename().string().starts_with("30分報")
+                                              ? 4 : 2)
+        << entry.path();
+  }
+  EXPECT_EQ(pdfs, 3u);  // the daily, weekly and half-hour sheets
+
+  const std::string log = Cp932ToUtf8(plant.Read(log_file));
+  EXPECT_EQ(CountOf(log, "\n"), 2u) << log;
+  EXPECT_EQ(CountOf(log, kSkippedRowMessage), 2u) << log;
+  for (int number : {16, 0}) {
+    EXPECT_EQ(CountOf(log, "Value:page 2, 項目NO " + std::to_string(number) + ", TAG_ID " +
+                               std::to_string(level) + "   Index:999"),
+              1u)
+        << log;
+  }
+}
+
+// A process id that was in use and is no longer: a child reaped at once.
+std::string DeadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return std::to_string(child);
+}
+
+// Told to stop just as it puts the weekly file of page 1 in place, the
+// run ends there as after a failure: that file whole, no temporary file
+// left, nothing after it made. Before its first file it removes what an
+// autoprint killed while writing left behind, and nothing else.
+TEST_F(AutoprintE2eTest, AStopLeavesNoTemporaryFileAndARunRemovesThoseOfAKilledOne) {
+  AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
+  fs::create_directories(plant.Path("CSV"));
+  const std::string dead = DeadPid();
+  const std::string orphan = ".24030401.csv." + dead + ".0.tmp";
+  const std::set<std::string> others = {
+      ".VELMORI.ini." + dead + ".0.tmp",                      // not a name autoprint writes
+      ".24030401.csv." + std::to_string(getpid()) + ".0.tmp",  // its writer is alive
+      "notes.txt",
+  };
+  for (const std::string& name : others) std::ofstream(plant.Path("CSV/" + name)) << "x";
+  std::ofstream(plant.Path("CSV/" + orphan)) << "half";
+
+  const std::string log_file = "LXLOG/20240305.TXT";
+  // A sanitizer's runtime would refuse to start after the preloaded one.
+  const std::string stop = std::string("LD_PRELOAD='") + VELMORI_STOP_AT_RENAME +
+                           "' VELMORI_TEST_STOP_AT=W_24030401.csv"
+                           " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+  ASSERT_EQ(Run("2024/03/05 06:30:00", "", stop), 1) << Cp932ToUtf8(plant.Read(log_file));
+
+  std::set<std::string> expected = others;
+  expected.insert("24030401.csv");
+  expected.insert("W_24030401.csv");
+  EXPECT_EQ(CsvFiles(), expected);
+  const std::vector<std::string> weekly = CsvLines("W_24030401.csv");
+  ASSERT_FALSE(weekly.empty());
+  EXPECT_TRUE(weekly.back().starts_with("最小,")) << weekly.back();
+  const std::string log = Cp932ToUtf8(plant.Read(log_file));
+  EXPECT_EQ(CountOf(log, "\n"), 2u) << log;
+  EXPECT_NE(log.find("定時刻印刷に失敗しました"), std::string::npos) << log;
+  EXPECT_NE(log.find("SIGTERM を受けて実行を中止しました。"), std::string::npos) << log;
+
+  // The next run makes every file.
+  fs::remove(plant.Path(log_file));
+  ASSERT_EQ(Run("2024/03/05 06:30:00"), 0) << Cp932ToUtf8(plant.Read(log_file));
+  for (const char* name : {"30Min_24030401.csv", "5Min_24030401.csv"}) expected.insert(name);
+  EXPECT_EQ(CsvFiles(), expected);
 }
 
 TEST_F(AutoprintE2eTest, ADatabaseFolderItMayNotWriteStillServesTheRun) {

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -200,8 +201,30 @@ std::map<std::string, fs::path> PdfsByJob(const fs::path& folder) {
   return pdfs;
 }
 
-TEST_F(AutoprintPrintE2eTest, EverySheetOfTheDayMonthAndYearOnA3AndA4) {
-  for (const char* paper : {"A3", "A4"}) {
+// The size of every page of a PDF in points, as pdfinfo reports them.
+std::vector<std::pair<double, double>> PageSizes(const fs::path& pdf) {
+  std::istringstream in(
+      Output("pdfinfo -f 1 -l 9999 " + Quote(pdf.string()) + " 2>/dev/null"));
+  std::vector<std::pair<double, double>> sizes;
+  std::string line;
+  while (std::getline(in, line)) {
+    int page = 0;
+    double w = 0, h = 0;
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &w, &h) == 3) {
+      sizes.emplace_back(w, h);
+    }
+  }
+  return sizes;
+}
+
+// Every sheet on A3 and A4, and on B4 and 10 x 11 inch paper from the A3
+// and A4 layouts; every page the paper, landscape.
+TEST_F(AutoprintPrintE2eTest, EverySheetOfTheDayMonthAndYearOnEveryPaper) {
+  const struct {
+    const char* paper;
+    double width_mm, height_mm;
+  } kPapers[] = {{"A3", 420, 297}, {"A4", 297, 210}, {"B4", 364, 257}, {"10", 279.4, 254}};
+  for (const auto& [paper, width_mm, height_mm] : kPapers) {
     SCOPED_TRACE(paper);
     const fs::path folder = plant.Path(std::string("PDF_") + paper);
     fs::create_directories(folder);
@@ -215,6 +238,12 @@ TEST_F(AutoprintPrintE2eTest, EverySheetOfTheDayMonthAndYearOnA3AndA4) {
     ASSERT_EQ(pdfs.size(), 6u);
     for (const char* job : {"日報", "週報", "30分報", "5分報", "月報", "年報"}) {
       ASSERT_EQ(pdfs.count(job), 1u) << job;
+      const auto sizes = PageSizes(pdfs.at(job));
+      ASSERT_FALSE(sizes.empty()) << job;
+      for (const auto& [w, h] : sizes) {
+        EXPECT_NEAR(w, width_mm * 72 / 25.4, 0.1) << job;
+        EXPECT_NEAR(h, height_mm * 72 / 25.4, 0.1) << job;
+      }
     }
 
     // Daily: the business day from 08:00, the weather field, the seal boxes.

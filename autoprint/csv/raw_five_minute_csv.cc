@@ -59,10 +59,10 @@ TextGrid LayOutGrid(int slots) {
   return grid;
 }
 
-RawColumn ColumnOf(TextGrid& grid, const PageItem& item, int16_t page, db::Recordset& tags,
+RawColumn ColumnOf(TextGrid& grid, const PageItem& item, int column, db::Recordset& tags,
                    HeadingLookups& headings) {
   RawColumn c;
-  c.column = ItemColumn(item, page);
+  c.column = column;
   FillGridHeadings(grid, c.column, item, headings);
   tags.FindFirst("TAG_ID", db::Value(item.TagId()));
   // An item whose tag is gone has nothing to show: its cells stay empty.
@@ -120,7 +120,8 @@ void FillRawFiveMinuteGrid(AutoprintRun& run, int16_t page, DateTime now,
 
   std::vector<RawColumn> columns;
   for (const PageItem& item : items) {
-    columns.push_back(ColumnOf(sheet.grid, item, page, *tags, headings));
+    const std::optional<int> column = PlacedColumn(run, item, page);
+    if (column) columns.push_back(ColumnOf(sheet.grid, item, *column, *tags, headings));
   }
   tags->Close();
 

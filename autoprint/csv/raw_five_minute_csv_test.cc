@@ -124,9 +124,10 @@ TEST_F(RawFiveMinuteCsvTest, AnEmptyRawFileOrAPageWithoutItemsGivesLabelsOnly) {
 }
 
 TEST_F(RawFiveMinuteCsvTest, AFailedFillWritesNoFileAndIsLogged) {
-  const int64_t a = plant.AddTag({.name = "A"});
+  const int64_t a = plant.AddTag({.name = "A", .kind = 1});
   plant.AddDailyItem(1, 1, a);
-  plant.AddDailyItem(1, 16, a);  // no column of the grid
+  // A counter without its rollover value cannot be read.
+  plant.master().Execute("UPDATE M_TAG SET パルスMAX = NULL WHERE TAG_ID = ?", {a});
   WriteRaw(kYesterday, {Record("A", {{0, 1}})});
   plant.Write("csv/F_24011101.csv", "earlier\r\n");
   ExportRawFiveMinuteCsv(plant.run, plant.CsvPath("F_24011101.csv"), 1, kRun);
@@ -137,8 +138,7 @@ TEST_F(RawFiveMinuteCsvTest, AFailedFillWritesNoFileAndIsLogged) {
   EXPECT_NE(log[0].find("    5分データCSVファイル作成エラー   Value:   Index:999"),
             std::string::npos)
       << log[0];
-  EXPECT_NE(log[1].find("ｴﾗｰ番号  9"), std::string::npos) << log[1];
-  EXPECT_NE(log[1].find("page 1, 項目NO 16"), std::string::npos) << log[1];
+  EXPECT_NE(log[1].find("ｴﾗｰ番号  13"), std::string::npos) << log[1];
   EXPECT_TRUE(plant.run.output_failed);
 }
 

@@ -61,7 +61,9 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
   const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
 
   for (const PageItem& item : items) {
-    const int column = ItemColumn(item, page);
+    const std::optional<int> placed = PlacedColumn(run, item, page);
+    if (!placed) continue;
+    const int column = *placed;
     FillGridHeadings(grid, column, item, headings);
     WeekStats week;
     for (int i = 1; i <= days; ++i) {

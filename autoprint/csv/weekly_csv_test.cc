@@ -155,18 +155,17 @@ TEST_F(WeeklyCsvTest, PageWithoutItemsStillGivesTheFile) {
 }
 
 TEST_F(WeeklyCsvTest, ABuildFailureShowsTheBoxAndWritesNoFile) {
-  const int64_t tag = Item(1, {.name = "X", .pattern = "0"});
-  plant.AddDailyItem(1, 16, tag);  // no column of the grid
+  Item(1, {.name = "X", .pattern = "0"});
+  plant.run.report.data_table = "D_NONE";  // a table the data database lacks
   plant.Write("csv/W_24011101.csv", "earlier\r\n");
   ExportWeeklyCsv(plant.run, plant.CsvPath("W_24011101.csv"), 1, kFriday);
   EXPECT_EQ(plant.CsvBytes("W_24011101.csv"), "earlier\r\n");
   const auto log = Lines(Utf8ToCp932(plant.TodaysLogText()));
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("    週報データCSV出力エラー！ ｴﾗｰ番号  9"), std::string::npos) << log[0];
-  EXPECT_NE(log[0].find(" でｴﾗｰが発生しました。\r"), std::string::npos) << log[0];
-  EXPECT_NE(log[0].find("page 1, 項目NO 16 (TAG_ID " + std::to_string(tag) + ")"),
-            std::string::npos)
+  EXPECT_NE(log[0].find("    週報データCSV出力エラー！ ｴﾗｰ番号  3078"), std::string::npos)
       << log[0];
+  EXPECT_NE(log[0].find(" でｴﾗｰが発生しました。\r"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("D_NONE"), std::string::npos) << log[0];
   EXPECT_TRUE(plant.run.output_failed);
 }
 

@@ -361,25 +361,70 @@ TEST_F(PeriodSheetsTest, AJobTheEngineCannotDeliverMarksTheRunsOutputAsFailed) {
   EXPECT_TRUE(plant.run.output_failed);
 }
 
-TEST_F(PeriodSheetsTest, AnItemOutsideTheColumnsNamesItsPageAndItem) {
+// A row whose number is no column costs neither its page nor another: it
+// is left out, logged once a run with its page, number and tag, and the
+// run marked as having skipped a row.
+TEST_F(PeriodSheetsTest, AnItemOutsideTheColumnsIsLeftOutAndLoggedOnce) {
   ListPages(kDaily, {1, 2});
   SetReport(kDaily, 24, 1, 2);
   const int64_t tag = plant.AddTag({.name = "T"});
   plant.AddDailyItem(1, 15, tag);  // the last column prints
+  plant.AddPeriodRow("D_DDAT", tag, "2024/3/4", {{"DATA_1", V("5")}});
   for (int number : {16, 0}) {
     SCOPED_TRACE(number);
     plant.master().Execute("DELETE FROM 日報情報 WHERE ページNO = 2");
     plant.AddDailyItem(2, number, tag);
-    try {
+    plant.AddDailyItem(2, 3, tag);
+    plant.run.rows_skipped = false;
+    for (int run = 0; run < 2; ++run) {
+      engine.calls.clear();
       Print(At("2024/03/04 06:30:00"));
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kSubscriptOutOfRange);
-      const std::string where =
-          "page 2, 項目NO " + std::to_string(number) + " (TAG_ID " + std::to_string(tag) + ")";
-      EXPECT_NE(f.description().find(where), std::string::npos) << f.description();
+      EXPECT_EQ(CallsStartingWith(engine.calls, "CoPrintForm(").size(), 2u);
+      EXPECT_EQ(CallsStartingWith(engine.calls, "CoPrintDataField(DATA15_1, 5)").size(), 1u);
+      EXPECT_EQ(CallsStartingWith(engine.calls, "CoPrintDataField(DATA3_1, 5)").size(), 1u);
+      EXPECT_EQ(CallsStartingWith(engine.calls, "CoTerm()").size(), 1u);
     }
+    EXPECT_TRUE(plant.run.rows_skipped);
+    EXPECT_FALSE(plant.run.output_failed);
+    const std::string where = "Value:page 2, 項目NO " + std::to_string(number) + ", TAG_ID " +
+                              std::to_string(tag) + "   Index:999";
+    const std::string log = plant.TodaysLogText();
+    EXPECT_NE(log.find(std::string(kSkippedRowMessage) + "   " + where), std::string::npos) << log;
+    EXPECT_EQ(log.find(where), log.rfind(where)) << log;  // once, though printed twice
   }
+}
+
+// B4 and 15 x 11 inch paper print the A3 layouts with their metrics, B5
+// and 10 x 11 inch the A4 ones; the engine is told the paper itself.
+TEST_F(PeriodSheetsTest, TheOtherPaperSizesPrintTheLayoutsTheyAreScaledFrom) {
+  plant.AddHeading("大項目情報", "大項目NO", 2, "A");
+  plant.AddDailyItem(1, 1, plant.AddTagWithHeadings({.name = "T"}, 2, 1, 1, 1));
+  ListPages(kDaily, {1});
+  SetReport(kDaily, 24, 1, 1);
+  const struct {
+    const char* size;
+    int paper_code;
+    const char* layout;
+    const char* band_line;  // the band's line width: the layout's metrics
+  } kCases[] = {{"B4", 12, "DFmt_A3.fed", "CoSetLine(0, 20)"},
+                {"15", 46, "DFmt_A3.fed", "CoSetLine(0, 20)"},
+                {"B5", 13, "DFmt_A4.fed", "CoSetLine(0, 8)"},
+                {"10", 45, "DFmt_A4.fed", "CoSetLine(0, 8)"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.size);
+    plant.run.settings.paper_size = c.size;
+    engine.calls.clear();
+    Print(At("2024/03/04 06:30:00"));
+    ASSERT_GE(engine.calls.size(), 2u);
+    EXPECT_EQ(engine.calls[0], "CoSetPrinterDriver(1073742339, 2, " +
+                                   std::to_string(c.paper_code) +
+                                   ", 0, 0, 0, 0, 256, 0, 0, 0, 0, 0)");
+    EXPECT_EQ(engine.calls[1], "CoInit(Office, " + LayoutPath(c.layout) + ", 日報)");
+    EXPECT_EQ(CallsStartingWith(engine.calls, c.band_line).size(), 1u);
+    EXPECT_EQ(CallsStartingWith(engine.calls, "CoPrintDataField(M_MIDASHI, 2024年").size(),
+              1u);
+  }
+  EXPECT_EQ(plant.TodaysLogText(), "");
 }
 
 TEST_F(PeriodSheetsTest, APaperWithoutLayoutsGivesTheEngineNoLayout) {
@@ -387,7 +432,7 @@ TEST_F(PeriodSheetsTest, APaperWithoutLayoutsGivesTheEngineNoLayout) {
   SetReport(kDaily, 24, 1, 1);
   // An A3 call first: its metrics stay for a later paper without its own.
   Print(At("2024/03/04 06:30:00"));
-  plant.run.settings.paper_size = "B4";
+  plant.run.settings.paper_size = "a3";
   engine.calls.clear();
   engine.init_result = 2;  // what an engine answers to an empty layout path
   Print(At("2024/03/04 06:30:00"));

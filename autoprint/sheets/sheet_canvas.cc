@@ -8,4 +8,16 @@ std::optional<LayoutMetrics> LayoutMetricsFor(std::string_view paper_size) {
   return std::nullopt;
 }
 
+std::optional<SheetPaper> SheetPaperFor(std::string_view paper_size) {
+  static constexpr struct {
+    const char* size;
+    SheetPaper paper;
+  } kPapers[] = {{"A3", {"A3", 8}},  {"A4", {"A4", 9}},  {"B4", {"A3", 12}},
+                 {"B5", {"A4", 13}}, {"15", {"A3", 46}}, {"10", {"A4", 45}}};
+  for (const auto& p : kPapers) {
+    if (paper_size == p.size) return p.paper;
+  }
+  return std::nullopt;
+}
+
 }  // namespace velmori

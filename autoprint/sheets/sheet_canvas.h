@@ -40,6 +40,19 @@ struct LayoutMetrics {
 // other paper, for which there are no layouts.
 std::optional<LayoutMetrics> LayoutMetricsFor(std::string_view paper_size);
 
+// What a [Print] Size prints on: the layouts ("A3" or "A4") and the
+// printer settings' paper code. B4 and "15" (15 x 11 inch continuous
+// paper) print the A3 layouts, B5 and "10" (10 x 11 inch) the A4 ones,
+// which the engine scales to the paper.
+struct SheetPaper {
+  const char* layout_paper;
+  int32_t paper_code;
+};
+
+// nullopt for a size not among "A3", "A4", "B4", "B5", "15" and "10"
+// (exactly so, upper case).
+std::optional<SheetPaper> SheetPaperFor(std::string_view paper_size);
+
 struct SheetCanvas {
   PrintEngine& engine;
   const LayoutMetrics& metrics;

@@ -48,15 +48,14 @@ SheetFrame::SheetFrame(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun
       canvas_{engine, metrics, {}} {}
 
 void SheetFrame::SetUpPaper() {
-  const std::string& paper = run_.settings.paper_size;
-  const std::optional<LayoutMetrics> metrics = LayoutMetricsFor(paper);
-  if (!metrics) return;
-  metrics_ = *metrics;
-  layout_path_ =
-      (ProgramFolder() / "LX_Format" / (std::string(job_.layout_name) + "_" + paper + ".fed"))
-          .string();
+  const std::optional<SheetPaper> paper = SheetPaperFor(run_.settings.paper_size);
+  if (!paper) return;
+  metrics_ = *LayoutMetricsFor(paper->layout_paper);
+  layout_path_ = (ProgramFolder() / "LX_Format" /
+                  (std::string(job_.layout_name) + "_" + paper->layout_paper + ".fed"))
+                     .string();
   heading_ = DateHeading(job_.heading_kind, report_date_, run_.settings);
-  engine_.CoSetPrinterDriver(kPaperFields, kLandscape, paper == "A3" ? 8 : 9, 0, 0, 0, 0,
+  engine_.CoSetPrinterDriver(kPaperFields, kLandscape, paper->paper_code, 0, 0, 0, 0,
                              kDefaultSource, 0, 0, 0, 0, 0);
 }
 
@@ -130,9 +129,9 @@ void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::stri
   const std::vector<PageItem> items = ReadPageItems(master, run_.report.page_query, page);
   MajorItemNames names;
   for (const PageItem& item : items) {
-    // A number outside the layout's columns is a fault of the master that
-    // ends the run.
-    const int column = ItemColumn(item, page);
+    const std::optional<int> placed = PlacedColumn(run_, item, page);
+    if (!placed) continue;
+    const int column = *placed;
     const std::string c = std::to_string(column);
     // A heading that is not found leaves its field as the layout has it.
     if (auto major = headings.Find(0, item.heading[0])) names[column - 1] = *major;

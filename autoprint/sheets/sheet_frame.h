@@ -59,8 +59,9 @@ class SheetFrame {
              const SheetJob& job, DateTime report_date);
 
   // The paper's metrics, layout path and date heading, and the paper
-  // set-up of the job. A paper size other than "A3" or "A4" sets none of
-  // them: the empty layout path makes the engine refuse the job.
+  // set-up of the job (see SheetPaperFor). A paper size without layouts
+  // sets none of them: the empty layout path makes the engine refuse the
+  // job.
   void SetUpPaper();
   // Starts the job. When the engine refuses, the printer error is shown
   // and logged, the job ended, the run's output marked as failed, and
