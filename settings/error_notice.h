@@ -26,6 +26,11 @@ std::string ErrorNoticeText(std::string_view fixed_text, const Failure& failure)
 bool NoticeOnFailure(MessageSeam& seam, std::string_view fixed_text,
                      const std::function<void()>& step);
 
+// Notices of our own for failures that the dialogs never reported before:
+// a master database that cannot be opened, a list that cannot be read.
+inline constexpr char kDatabaseOpenFailedText[] = "データベースを開けません ｴﾗｰ番号 ";
+inline constexpr char kListReadFailedText[] = "登録リストを読み込めません ｴﾗｰ番号 ";
+
 // What a control's handler tells of a failure nothing nearer caught.
 inline constexpr char kHandlerFailedText[] = "処理中にエラーが発生しました ｴﾗｰ番号 ";
 

@@ -45,10 +45,6 @@ struct SettingsSession {
 db::Database& OpenMasterDatabase(SettingsSession& session);
 void CloseSharedDatabase(SettingsSession& session);
 
-// Notices of our own for failures that the dialogs never reported before:
-// a master database that cannot be opened, a list that cannot be read.
-inline constexpr char kDatabaseOpenFailedText[] = "データベースを開けません ｴﾗｰ番号 ";
-inline constexpr char kListReadFailedText[] = "登録リストを読み込めません ｴﾗｰ番号 ";
 // Opens the master database and lets `read` fill a form's lists from it,
 // each step with its notice (kDatabaseOpenFailedText, kListReadFailedText)
 // on a failure; a failed read closes the database again. False after a
