@@ -4,6 +4,7 @@
 
 #include "core/schema.h"
 #include "platform/db.h"
+#include "platform/db_file.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -38,6 +39,9 @@ void ConvertDataDatabase(const std::string& path, const ConvertStepHook& after_s
   std::unique_ptr<db::Database> db = db::Database::Open(path);
   {
     db::Transaction transaction(*db);
+    // A database with damaged pages is no database to say "converted" of:
+    // the runs that write it next would fail on it.
+    db::CheckIntegrity(*db);
     CheckOlderLayout(*db);
     CreateIntervalTable(*db, "D_5DAT");
     Step(after_step, "D_5DAT created");
