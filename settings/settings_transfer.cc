@@ -55,8 +55,8 @@ bool LooksLikeConfiguration(std::string_view bytes) {
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view line = bytes.substr(start, end - start);
     const size_t first = line.find_first_not_of(" \t\r\v\f");
-    // ']' never is the second byte of a character that '[' began, and a
-    // section line is all the check needs to find.
+    // A line that begins with '[' and holds a ']' will do: the check looks
+    // for a file of sections, not for one section's name.
     if (first != std::string_view::npos && line[first] == '[' &&
         line.find(']', first + 1) != std::string_view::npos) {
       return true;
