@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -86,14 +89,74 @@ void Backup(sqlite3* source, sqlite3* dest, const std::string& to, int wait_ms) 
   }
 }
 
+// A read of the source held from the check to the end of the copy, so
+// that the copy takes what was checked; the backup goes on in a read it
+// finds open.
+class HeldRead {
+ public:
+  explicit HeldRead(Database& db) : handle_(db.handle()) {
+    if (const int rc = sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+      throw Engine(db.path(), sqlite3_extended_errcode(handle_), sqlite3_errmsg(handle_), -1);
+    }
+  }
+  ~HeldRead() { sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr); }
+  HeldRead(const HeldRead&) = delete;
+  HeldRead& operator=(const HeldRead&) = delete;
+
+ private:
+  sqlite3* handle_;
+};
+
 }  // namespace
 
-void CopyDatabase(const std::string& from, const std::string& to, int wait_ms) {
+void CheckIntegrity(Database& db) {
+  sqlite3* handle = db.handle();
+  sqlite3_stmt* st = nullptr;
+  // The first few faults say enough; the rest only makes the notice long.
+  int rc = sqlite3_prepare_v2(handle, "PRAGMA integrity_check(3)", -1, &st, nullptr);
+  std::string faults;
+  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+    if ((rc = sqlite3_step(st)) != SQLITE_ROW) break;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    std::string_view row = text == nullptr ? "" : text;
+    if (row == "ok") continue;
+    // A row may hold several lines; the heading "*** in database main ***"
+    // names no fault.
+    while (!row.empty()) {
+      const size_t end = std::min(row.find('\n'), row.size());
+      const std::string_view line = row.substr(0, end);
+      if (!line.empty() && !line.starts_with("***")) {
+        faults += (faults.empty() ? "" : "; ") + std::string(line);
+      }
+      row.remove_prefix(std::min(end + 1, row.size()));
+    }
+  }
+  const std::string message = rc == SQLITE_DONE ? "" : sqlite3_errmsg(handle);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    if ((rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB) {
+      throw Engine(db.path(), rc, "Cannot check the database: " + message, -1);
+    }
+    faults = message;
+  }
+  if (!faults.empty()) {
+    throw Failure(err::kDbNotDatabase, kSource,
+                  "The database '" + db.path() + "' is damaged: " + faults);
+  }
+}
+
+void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
+                  const SourceCheck& check) {
   std::unique_ptr<Database> source = Database::OpenReadOnly(from);
   std::error_code ec;
   if (fs::equivalent(from, to, ec)) {
     throw Failure(err::kDbGeneric, kSource,
                   "Cannot copy the database '" + from + "' onto itself ('" + to + "').");
+  }
+  std::optional<HeldRead> held;
+  if (check) {
+    held.emplace(*source);
+    check(*source);
   }
   if (std::unique_ptr<Database> target = OpenIfDatabase(to)) {
     Backup(source->handle(), target->handle(), to, wait_ms);

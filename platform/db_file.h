@@ -4,9 +4,16 @@
 // A database file as a whole: copied and compacted through the engine, so
 // that both are safe while other programs read and write the file.
 
+#include <functional>
 #include <string>
 
 namespace velmori::db {
+
+class Database;
+
+// Looked at on the source of a copy before anything is written. It throws
+// a Failure to refuse the source.
+using SourceCheck = std::function<void(Database& source)>;
 
 // Copies the database `from` whole to `to` with the engine's online
 // backup: the copy holds the source as one moment saw it (every row
@@ -23,9 +30,18 @@ namespace velmori::db {
 //
 // `wait_ms` is how long a write of another program under way is waited
 // for (-1: as long as any write of the layer waits). `to` the same file as
-// `from` fails before anything is written; every failure leaves `to` as it
-// was. Failures are velmori::Failure naming the file.
-void CopyDatabase(const std::string& from, const std::string& to, int wait_ms = -1);
+// `from` fails before anything is written; so does a source that `check`
+// refuses, which sees the source as the copy then takes it (one read of
+// both). Every failure leaves `to` as it was. Failures are
+// velmori::Failure naming the file.
+void CopyDatabase(const std::string& from, const std::string& to, int wait_ms = -1,
+                  const SourceCheck& check = nullptr);
+
+// The engine's integrity check of the whole database: a file whose pages
+// are damaged (a disk or a copy that failed) is a Failure err::kDbNotDatabase
+// naming the file and the first faults found, also where the damage keeps
+// the check itself from running. Nothing is written.
+void CheckIntegrity(Database& db);
 
 // Compacts the database file in place (the engine's VACUUM), as one write
 // like any other: rows stored before and after it are kept, and readers

@@ -14,6 +14,7 @@
 
 #include "platform/db.h"
 #include "platform/error.h"
+#include "testsupport/damaged_database.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"
 
@@ -138,6 +139,48 @@ TEST_F(DbFileTest, CopyFailuresLeaveTheTargetAsItWas) {
 
 // A writer commits row after row while the copy runs: the copy holds every
 // row committed before it began, and is whole.
+// A checked copy looks at its source before it writes: a source the check
+// refuses, such as one whose pages are damaged, leaves the target as it
+// was; and the copy takes the source as the check saw it.
+TEST_F(DbFileTest, ACheckedCopyTakesWhatTheCheckSaw) {
+  const std::string damaged = dir_.Path("damaged.mdb").string();
+  MakeDatabase(damaged, 0, 400);
+  {
+    auto db = Database::OpenReadOnly(damaged);
+    CheckIntegrity(*db);
+  }
+  test::DamageTablePages(damaged, "T");
+  {
+    auto db = Database::OpenReadOnly(damaged);
+    ExpectFailure(err::kDbNotDatabase, [&] { CheckIntegrity(*db); },
+                  {"'" + damaged + "' is damaged"});
+  }
+
+  MakeDatabase(target_, 1000, 5);
+  const std::string fresh = dir_.Path("target/fresh.mdb").string();
+  for (const std::string& to : {target_, fresh}) {
+    SCOPED_TRACE(to);
+    ExpectFailure(err::kDbNotDatabase, [&] { CopyDatabase(damaged, to, -1, CheckIntegrity); },
+                  {"is damaged"});
+  }
+  EXPECT_EQ(Count(target_), 5);
+  EXPECT_EQ(Names(dir_.Path("target")), std::set<std::string>{"LXData.mdb"});
+
+  // A row committed while the check looks is not in the copy it checked.
+  CopyDatabase(source_, target_, -1, [&](Database& source) {
+    CheckIntegrity(source);
+    EXPECT_EQ(source.OpenRecordset("SELECT count(*) AS n FROM T", RecordsetType::kSnapshot)
+                  ->Field("n")
+                  .AsInteger(),
+              50);
+    auto writer = Database::Open(source_);
+    Insert(*writer, 50, 1);
+  });
+  EXPECT_EQ(Count(target_), 50);
+  EXPECT_EQ(Count(source_), 51);
+  EXPECT_EQ(IntegrityOf(target_), "ok");
+}
+
 TEST_F(DbFileTest, CopyWhileAnotherConnectionWrites) {
   std::atomic<bool> stop{false};
   std::atomic<int> committed{50};

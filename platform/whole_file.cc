@@ -75,7 +75,7 @@ int WholeFile::Create(const std::filesystem::path& path, mode_t mode) {
 
 int WholeFile::Write(std::string_view bytes) { return WriteAll(fd_.get(), bytes); }
 
-int WholeFile::Replace(const std::filesystem::path& target) {
+int WholeFile::Replace(const std::filesystem::path& target, Inherit inherit) {
   if (!fd_.valid()) return EBADF;
   struct stat old;
   if (::stat(target.c_str(), &old) == 0) {
@@ -85,12 +85,14 @@ int WholeFile::Replace(const std::filesystem::path& target) {
         ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
       return EACCES;
     }
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      if (::fchown(fd_.get(), old.st_uid, old.st_gid) != 0) {
-        // Only the superuser may give a file away; the mode still holds.
+    if (inherit == Inherit::kModeAndOwner) {
+      if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+        if (::fchown(fd_.get(), old.st_uid, old.st_gid) != 0) {
+          // Only the superuser may give a file away; the mode still holds.
+        }
       }
+      if (::fchmod(fd_.get(), old.st_mode & 07777) != 0) return errno;
     }
-    if (::fchmod(fd_.get(), old.st_mode & 07777) != 0) return errno;
   } else if (errno != ENOENT) {
     return errno;
   }
@@ -125,11 +127,11 @@ int WholeFile::Place(const std::filesystem::path& path) {
 }
 
 int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes,
-                   mode_t new_file_mode) {
+                   mode_t new_file_mode, WholeFile::Inherit inherit) {
   WholeFile file;
   int e = file.Create(target, new_file_mode);
   if (e == 0) e = file.Write(bytes);
-  if (e == 0) e = file.Replace(target);
+  if (e == 0) e = file.Replace(target, inherit);
   return e;
 }
 

@@ -37,12 +37,17 @@ class WholeFile {
   // Appends `bytes`.
   int Write(std::string_view bytes);
 
+  // What a file that Replace replaces passes on to the new one.
+  enum class Inherit {
+    kModeAndOwner,  // its mode and, where the process may give files away, its owner
+    kNothing,       // the new file keeps the mode it was created with
+  };
+
   // Flushes the file to disk and renames it over `target`. A file it
-  // replaces passes on its mode and, where the process may give files
-  // away, its owner. A target without write permission is refused with
-  // EACCES, as a write in place would be, though a rename could replace
-  // it. Instead of Finish, not after it.
-  int Replace(const std::filesystem::path& target);
+  // replaces passes on what `inherit` says. A target without write
+  // permission is refused with EACCES, as a write in place would be,
+  // though a rename could replace it. Instead of Finish, not after it.
+  int Replace(const std::filesystem::path& target, Inherit inherit = Inherit::kModeAndOwner);
 
   // Flushes the file to disk and closes it.
   int Finish();
@@ -65,10 +70,12 @@ class WholeFile {
 
 // Replaces `target` with `bytes` through a WholeFile: 0 or the errno of
 // the step that failed, which leaves the target as it was. A target that
-// exists passes on its mode (and owner, as Replace can); a new one gets
+// exists passes on its mode (and owner, as Replace can) unless `inherit`
+// says otherwise; a new file, and one that inherits nothing, gets
 // `new_file_mode` less the umask.
 int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes,
-                   mode_t new_file_mode = 0666);
+                   mode_t new_file_mode = 0666,
+                   WholeFile::Inherit inherit = WholeFile::Inherit::kModeAndOwner);
 
 // Removes from `folder` the temporary files of WholeFile that a process
 // ended before it placed them (killed, a crash): hidden files

@@ -101,6 +101,17 @@ TEST_F(WholeFileTest, AnOwnerOnlyFileIsNeverOpenToOthers) {
   ASSERT_EQ(chmod(Path("secret.ini").c_str(), 0640), 0);
   ASSERT_EQ(WriteFileWhole(Path("secret.ini"), "new", 0600), 0);
   EXPECT_EQ(Mode("secret.ini"), 0640u);
+
+  // A copy that inherits nothing is owner-only over a file of any mode.
+  ASSERT_EQ(chmod(Path("secret.ini").c_str(), 0644), 0);
+  ASSERT_EQ(WriteFileWhole(Path("secret.ini"), "copy", 0600, WholeFile::Inherit::kNothing), 0);
+  EXPECT_EQ(Mode("secret.ini"), 0600u);
+  EXPECT_EQ(Read("secret.ini"), "copy");
+  // It is refused where the file is read-only all the same.
+  ASSERT_EQ(chmod(Path("secret.ini").c_str(), 0444), 0);
+  EXPECT_EQ(WriteFileWhole(Path("secret.ini"), "again", 0600, WholeFile::Inherit::kNothing),
+            EACCES);
+  EXPECT_EQ(Read("secret.ini"), "copy");
 }
 
 TEST_F(WholeFileTest, AReplacedFileKeepsItsOwnerWhereTheProcessMayGiveFilesAway) {

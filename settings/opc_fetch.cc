@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/db.h"
 #include "platform/error.h"
 #include "platform/format.h"
 
@@ -42,6 +43,8 @@ std::vector<std::string> TagInfoItems(std::string_view tag_name) {
 std::string ItemText(const OpcItemValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return TrimBlanks(*text);
   if (const auto* number = std::get_if<double>(&value)) return TrimBlanks(GeneralNumber(*number));
+  if (const auto* truth = std::get_if<bool>(&value)) return *truth ? "True" : "False";
+  if (const auto* time = std::get_if<DateTime>(&value)) return db::Value(*time).AsText();
   throw Failure(err::kTypeMismatch, "ItemText", "the value has no text form");
 }
 

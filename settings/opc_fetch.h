@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/datetime.h"
 #include "platform/message_seam.h"
 
 namespace velmori {
@@ -35,9 +36,9 @@ struct TagInfoBoxes {
   bool operator==(const TagInfoBoxes&) const = default;
 };
 
-// An item's value: a text, a number, or a value with no text form (null,
-// an array, a type that is neither).
-using OpcItemValue = std::variant<std::monostate, std::string, double>;
+// An item's value: a text, a number, a truth value, a date-time (local), or
+// a value with no text form (null, an array, a structure).
+using OpcItemValue = std::variant<std::monostate, std::string, double, bool, DateTime>;
 
 struct OpcItemRead {
   bool readable = false;  // false: the server could not read this item
@@ -56,10 +57,11 @@ class OpcItemSource {
 // The item names of a tag, in the order the boxes are filled.
 std::vector<std::string> TagInfoItems(std::string_view tag_name);
 
-// The box text of a value: a number in the general number form, a text as
-// it is; half-width blanks around either removed. A value with no text
-// form is a Failure (err::kTypeMismatch, a number that is not finite
-// err::kOverflow).
+// The box text of a value: a number in the general number form, a truth
+// value as "True" or "False", a date-time in the general date form
+// ("2024/01/05 9:30:15", the date alone at midnight), a text as it is;
+// half-width blanks around it removed. A value with no text form is a
+// Failure (err::kTypeMismatch, a number that is not finite err::kOverflow).
 std::string ItemText(const OpcItemValue& value);
 
 // Runs the fetch for the tag name of the editor. An empty name gives the

@@ -169,6 +169,11 @@ TEST(ItemTextTest, ValueForms) {
       {123456789012345.0, "123456789012345"},
       {1234567890123456.0, "1.23456789012346E+15"},
       {1.0 / 3.0, "0.333333333333333"},
+      {true, "True"},
+      {false, "False"},
+      {MakeDateTime(2024, 1, 5, 9, 30, 15), "2024/01/05 9:30:15"},
+      {MakeDateTime(2024, 12, 25, 23, 5), "2024/12/25 23:05:00"},
+      {MakeDateTime(2024, 1, 5), "2024/01/05"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ItemText(c.value), c.text);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 
 #include "platform/opcua/opcua_endpoint_url.h"
@@ -31,9 +32,27 @@ double FloatValue(float f) {
   return std::strtod(text, nullptr);
 }
 
+// A server's date-time (UTC) as the plant's local time, to the second. One
+// that the local calendar cannot show (before the year 100 or past 9999)
+// has no text form.
+OpcItemValue LocalTime(opcua::UtcTicks utc) {
+  constexpr int64_t kTicksPerSecond = 10'000'000;
+  constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+  int64_t seconds = utc.ticks / kTicksPerSecond;
+  if (utc.ticks % kTicksPerSecond < 0) --seconds;  // the second it lies in
+  const std::time_t t = static_cast<std::time_t>(seconds - kSecondsFrom1601To1970);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return {};
+  const int year = local.tm_year + 1900;
+  if (year < 100 || year > 9999) return {};
+  return MakeDateTime(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                      local.tm_sec);
+}
+
 struct ToItemValue {
   OpcItemValue operator()(std::monostate) const { return {}; }
-  OpcItemValue operator()(bool) const { return {}; }
+  OpcItemValue operator()(bool v) const { return v; }
+  OpcItemValue operator()(opcua::UtcTicks v) const { return LocalTime(v); }
   OpcItemValue operator()(int64_t v) const { return static_cast<double>(v); }
   OpcItemValue operator()(uint64_t v) const { return static_cast<double>(v); }
   OpcItemValue operator()(float v) const { return FloatValue(v); }

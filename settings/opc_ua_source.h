@@ -24,8 +24,9 @@ namespace velmori {
 std::string OpcEndpointUrl(std::string_view server_name, std::string_view node_name);
 
 // An item's result from the value the server gave: a Bad status makes it
-// unreadable; texts and numbers keep their content (a Float as the seven
-// digits it holds, so 0.1 stays 0.1); anything else has no text form.
+// unreadable; texts, numbers and truth values keep their content (a Float
+// as the seven digits it holds, so 0.1 stays 0.1), a date-time becomes the
+// plant's local time; arrays, nulls and structures have no text form.
 OpcItemRead ItemFromDataValue(const opcua::DataValue& value);
 
 class OpcUaItemSource : public OpcItemSource {

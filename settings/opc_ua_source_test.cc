@@ -1,7 +1,11 @@
 #include "settings/opc_ua_source.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace velmori {
@@ -35,8 +39,14 @@ opcua::DataValue Value(opcua::BuiltinType type, opcua::Variant::Scalar scalar,
   return v;
 }
 
-TEST(ItemFromDataValueTest, TextsAndNumbersKeepTheirContent) {
+TEST(ItemFromDataValueTest, ScalarsKeepTheirContent) {
+  // The plant's clock runs nine hours ahead of UTC.
+  const char* old_tz = getenv("TZ");
+  const std::string saved_tz = old_tz != nullptr ? old_tz : "";
+  setenv("TZ", "JST-9", 1);
+  tzset();
   using T = opcua::BuiltinType;
+  using opcua::UtcTicks;
   const struct {
     const char* name;
     opcua::DataValue value;
@@ -50,7 +60,17 @@ TEST(ItemFromDataValueTest, TextsAndNumbersKeepTheirContent) {
       {"float, large", Value(T::kFloat, 123456789.0f), true, 123456800.0},
       {"int32", Value(T::kInt32, int64_t{-5000}), true, -5000.0},
       {"uint64", Value(T::kUInt64, uint64_t{18446744073709551615u}), true, 18446744073709551616.0},
-      {"boolean has no text form", Value(T::kBoolean, true), true, std::monostate()},
+      {"boolean", Value(T::kBoolean, true), true, true},
+      {"boolean false", Value(T::kBoolean, false), true, false},
+      // 2024-01-05 04:30:15.7 UTC, to the second it lies in.
+      {"date-time", Value(T::kDateTime, UtcTicks{133489026157000000}), true,
+       MakeDateTime(2024, 1, 5, 13, 30, 15)},
+      {"date-time, local midnight", Value(T::kDateTime, UtcTicks{133488540000000000}), true,
+       MakeDateTime(2024, 1, 5)},
+      {"date-time past the calendar",
+       Value(T::kDateTime, UtcTicks{std::numeric_limits<int64_t>::max()}), true,
+       std::monostate()},
+      {"status code", Value(T::kStatusCode, uint64_t{0x80340000}), true, 2150891520.0},
       {"null", Value(T::kNull, std::monostate()), true, std::monostate()},
       {"uncertain status still a value",
        Value(T::kDouble, 1.5, 0x40000000), true, 1.5},
@@ -68,6 +88,13 @@ TEST(ItemFromDataValueTest, TextsAndNumbersKeepTheirContent) {
   array.value.is_array = true;
   array.value.strings = {"a", "b"};
   EXPECT_EQ(ItemFromDataValue(array).value, OpcItemValue());
+
+  if (old_tz != nullptr) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "core/db_paths.h"
+#include "core/schema.h"
+#include "platform/db.h"
 #include "platform/db_file.h"
+#include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
 #include "platform/profile.h"
@@ -29,6 +33,71 @@ std::string ReadWhole(const fs::path& path) {
     throw FileFailure(kSource, "cannot read", path.string(), e);
   }
   return bytes;
+}
+
+// Far more than any installation's configuration holds; a larger file is
+// something else that bears its name, and is not read in.
+constexpr off_t kMaxConfigBytes = 1 << 20;
+
+// Whether `bytes` are a configuration file: text (tabs and line ends are
+// its only control bytes, and the end-of-file mark of old editors) with at
+// least one "[section]" line.
+bool LooksLikeConfiguration(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1a) {
+      return false;
+    }
+  }
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    const size_t first = line.find_first_not_of(" \t\r\v\f");
+    // A line that begins with '[' and holds a ']' will do: the check looks
+    // for a file of sections, not for one section's name.
+    if (first != std::string_view::npos && line[first] == '[' &&
+        line.find(']', first + 1) != std::string_view::npos) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+Failure NotConfiguration(const fs::path& path, const std::string& why) {
+  return Failure(err::kPathFileAccess, kSource,
+                 path.string() + " is not a configuration file: " + why);
+}
+
+// The drive's configuration file, read whole once it is known to be one.
+std::string ReadDriveConfiguration(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxConfigBytes) {
+    throw NotConfiguration(path, std::to_string(st.st_size) + " bytes long");
+  }
+  const std::string bytes = ReadWhole(path);
+  if (static_cast<off_t>(bytes.size()) > kMaxConfigBytes) {
+    throw NotConfiguration(path, std::to_string(bytes.size()) + " bytes long");
+  }
+  if (!LooksLikeConfiguration(bytes)) throw NotConfiguration(path, "no text with sections");
+  return bytes;
+}
+
+// What the import takes for a master database: sound pages, and every
+// table of the master's layout. The data database, copied by mistake, or
+// an empty one would leave the installation without its tags.
+void CheckImportedMaster(db::Database& source) {
+  db::CheckIntegrity(source);
+  std::string missing;
+  for (const std::string& table : MasterTableNames()) {
+    if (!source.TableExists(table)) missing += (missing.empty() ? "" : ", ") + table;
+  }
+  if (!missing.empty()) {
+    throw Failure(err::kDbTableNotFound, kSource,
+                  source.path() + " is not a master database: it lacks the tables " + missing);
+  }
 }
 
 // The import's look-up on the drive: whether its root holds the database;
@@ -65,8 +134,13 @@ bool BackupSettingsToDrive(const SettingsSession& session, const fs::path& root,
   return NoticeOnFailure(seam, kExportFailedText, [&] {
     busy([&] {
       db::CopyDatabase(session.MasterDbPath, (root / kDriveDatabaseName).string());
+      // The copy holds the report viewer's password as the installed file
+      // does: owner-only, whatever an older copy on the drive allowed. A
+      // drive whose file system keeps no modes ignores it.
       const fs::path config = root / kDriveConfigName;
-      if (const int e = WriteFileWhole(config, ReadWhole(InstalledConfig())); e != 0) {
+      if (const int e = WriteFileWhole(config, ReadWhole(InstalledConfig()), 0600,
+                                       WholeFile::Inherit::kNothing);
+          e != 0) {
         throw FileFailure(kSource, "cannot write", config.string(), e);
       }
     });
@@ -76,10 +150,11 @@ bool BackupSettingsToDrive(const SettingsSession& session, const fs::path& root,
 bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const BusyRunner& busy) {
   return NoticeOnFailure(seam, kImportFailedText, [&] {
     busy([&] {
-      // The configuration is read before anything is replaced; the
-      // database copy opens its source first as well.
-      const std::string config = ReadWhole(root / kDriveConfigName);
-      db::CopyDatabase((root / kDriveDatabaseName).string(), FormMasterDbPath("", ProgramFolder()));
+      // Both sources are read and checked before anything is replaced:
+      // the database copy checks its source in the read it copies.
+      const std::string config = ReadDriveConfiguration(root / kDriveConfigName);
+      db::CopyDatabase((root / kDriveDatabaseName).string(), FormMasterDbPath("", ProgramFolder()),
+                       -1, CheckImportedMaster);
       if (const int e = ProfileReplaceWhole(InstalledConfig().string(), config); e != 0) {
         throw FileFailure(kSource, "cannot replace", InstalledConfig().string(), e);
       }

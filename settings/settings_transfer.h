@@ -40,16 +40,19 @@ bool CheckTransferDatabase(const SettingsSession& session, MessageSeam& seam);
 
 // The export: MasterDbPath to <root>/Velmori.mdb (through the database
 // engine, whole, while other programs write it), then VELMORI.ini to
-// <root>/velmori.ini. A failure is the notice kExportFailedText and skips
+// <root>/velmori.ini, owner-only as it is installed. A failure is the notice kExportFailedText and skips
 // what follows. True when both were copied.
 bool BackupSettingsToDrive(const SettingsSession& session, const std::filesystem::path& root,
                            MessageSeam& seam, const BusyRunner& busy = RunPlainly);
 
-// The import: both files of the drive read first; then the master
-// database of this program folder (LX_DataBase/Velmori.mdb, whatever
-// MasterDbPath is) replaced in one write of the engine, and VELMORI.ini
-// replaced whole among its other writers. A failure is the notice
-// kImportFailedText. True when both were replaced.
+// The import: both files of the drive read and checked first; then the
+// master database of this program folder (LX_DataBase/Velmori.mdb,
+// whatever MasterDbPath is) replaced in one write of the engine, and
+// VELMORI.ini replaced whole among its other writers. A drive's database
+// with damaged pages or without every table of the master's layout, and a
+// configuration file that is none (not text with sections, or over a
+// megabyte), replace nothing. A failure is the notice kImportFailedText.
+// True when both were replaced.
 bool RestoreSettingsFromDrive(const std::filesystem::path& root, MessageSeam& seam,
                               const BusyRunner& busy = RunPlainly);
 

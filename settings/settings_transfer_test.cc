@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/schema.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db.h"
+#include "platform/error.h"
 #include "platform/scripted_messages.h"
 #include "settings/launch.h"
+#include "testsupport/damaged_database.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori {
@@ -29,6 +33,20 @@ ino_t Inode(const fs::path& path) {
   struct stat st{};
   stat(path.c_str(), &st);
   return st.st_ino;
+}
+
+mode_t Mode(const fs::path& path) {
+  struct stat st{};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+std::string Integrity(const fs::path& path) {
+  auto db = db::Database::OpenReadOnly(path.string());
+  return db->OpenRecordset("SELECT integrity_check FROM pragma_integrity_check",
+                           db::RecordsetType::kSnapshot)
+      ->Field("integrity_check")
+      .AsText();
 }
 
 class SettingsTransferTest : public ::testing::Test {
@@ -106,6 +124,113 @@ TEST_F(SettingsTransferTest, AClientExportsTheServersMasterAndImportsIntoItsOwn)
   EXPECT_EQ(Tags(Master()), 1);  // the local one
   EXPECT_EQ(Tags(plant_.Path("server/Velmori.mdb")), 1);
   EXPECT_TRUE(seam_.asked().empty());
+}
+
+// The copy on the drive holds the report viewer's password as the
+// installed file does, and no older copy there widens who may read it.
+TEST_F(SettingsTransferTest, TheExportedConfigurationIsOwnerOnly) {
+  const mode_t old_umask = umask(022);
+  EXPECT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  EXPECT_EQ(Mode(Drive("velmori.ini")), 0600u);
+
+  ASSERT_EQ(chmod(Drive("velmori.ini").c_str(), 0644), 0);
+  EXPECT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  EXPECT_EQ(Mode(Drive("velmori.ini")), 0600u);
+  EXPECT_EQ(drive_.Read("velmori.ini"), Config());
+  EXPECT_TRUE(seam_.asked().empty());
+  umask(old_umask);
+}
+
+// A drive's file that is no sound master database or no configuration
+// file replaces nothing: the installation keeps its tags and settings.
+TEST_F(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
+  const std::string config = Config();
+  const fs::path database = Drive("Velmori.mdb");
+  // A database the import would take: one tag fewer, and another
+  // configuration.
+  const auto sound_export = [&] {
+    fs::remove(database);
+    ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+    auto exported = db::Database::Open(database.string());
+    exported->Execute("DELETE FROM M_TAG WHERE TAG = 'B_FLOW'");
+    exported->Close();
+    drive_.Write("velmori.ini", "[Title]\r\nName=別の工場\r\n");
+  };
+  const auto other_database = [&](const std::function<void(db::Database&)>& fill) {
+    fs::remove(database);
+    auto other = db::Database::Create(database.string());
+    if (fill) fill(*other);
+    other->Close();
+  };
+  const struct {
+    const char* name;
+    std::function<void()> drive;  // after a sound export
+    int number;
+    const char* named;
+  } cases[] = {
+      {"damaged pages",
+       [&] {
+         {
+           auto exported = db::Database::Open(database.string());
+           db::Transaction t(*exported);
+           for (int i = 0; i < 300; ++i) {
+             exported->Execute("INSERT INTO M_TAG (TAG_ID, TAG, TAG名称) VALUES (?, ?, ?)",
+                               {100 + i, "T" + std::to_string(i), "a tag of the damaged copy"});
+           }
+           t.Commit();
+         }
+         test::DamageTablePages(database.string(), "M_TAG");
+       },
+       err::kDbNotDatabase, "is damaged"},
+      {"the data database",
+       [&] { other_database([](db::Database& d) { CreateDataSchema(d); }); },
+       err::kDbTableNotFound, "M_TAG"},
+      {"an empty database",
+       [&] {
+         other_database(nullptr);
+         ASSERT_GT(fs::file_size(database), 0u);
+       },
+       err::kDbTableNotFound, "パルステーブル"},
+      {"a master without its print lists",
+       [&] {
+         auto exported = db::Database::Open(database.string());
+         exported->DeleteTable("月報出力ページ");
+       },
+       err::kDbTableNotFound, "月報出力ページ"},
+      {"a binary configuration",
+       [&] { drive_.Write("velmori.ini", std::string("[DB]\r\n\0\x01\x02MZ", 9)); },
+       err::kPathFileAccess, "velmori.ini"},
+      {"a configuration of megabytes",
+       [&] { drive_.Write("velmori.ini", "[DB]\r\n" + std::string(3 << 20, 'x')); },
+       err::kPathFileAccess, "bytes long"},
+      {"text without a section",
+       [&] { drive_.Write("velmori.ini", "just some notes\r\nName=x\r\n"); },
+       err::kPathFileAccess, "velmori.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sound_export();
+    c.drive();
+    seam_.Clear();
+    EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+    ASSERT_EQ(seam_.texts().size(), 1u);
+    const std::string notice = seam_.texts()[0];
+    EXPECT_EQ(notice.rfind("展開できませんでした ｴﾗｰ番号  " + std::to_string(c.number) + ":", 0),
+              0u)
+        << notice;
+    EXPECT_NE(notice.find(c.named), std::string::npos) << notice;
+    EXPECT_EQ(Tags(Master()), 2);
+    EXPECT_EQ(Integrity(Master()), "ok");
+    EXPECT_EQ(Config(), config);
+  }
+
+  // The same drive with sound files imports.
+  sound_export();
+  seam_.Clear();
+  EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  EXPECT_TRUE(seam_.asked().empty());
+  EXPECT_EQ(Tags(Master()), 1);
+  EXPECT_NE(Config().find("別の工場"), std::string::npos);
 }
 
 // Nothing in the installation changes unless both files of the drive can

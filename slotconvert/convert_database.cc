@@ -4,6 +4,7 @@
 
 #include "core/schema.h"
 #include "platform/db.h"
+#include "platform/db_file.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -36,6 +37,11 @@ void CheckOlderLayout(db::Database& db) {
 
 void ConvertDataDatabase(const std::string& path, const ConvertStepHook& after_step) {
   std::unique_ptr<db::Database> db = db::Database::Open(path);
+  // A database with damaged pages is no database to say "converted" of:
+  // the runs that write it next would fail on it. Checked before the
+  // write lock is taken, which the check of a large file would hold for
+  // seconds while the hourly run waits.
+  db::CheckIntegrity(*db);
   {
     db::Transaction transaction(*db);
     CheckOlderLayout(*db);

@@ -22,8 +22,9 @@ namespace velmori {
 using ConvertStepHook = std::function<void(std::string_view step)>;
 
 // Converts the data database at `path`. Any failure (no such file, not a
-// database, a database of another layout, a change the engine refuses) is
-// a Failure naming the file and what was wrong.
+// database, one whose pages are damaged, a database of another layout, a
+// change the engine refuses) is a Failure naming the file and what was
+// wrong.
 void ConvertDataDatabase(const std::string& path, const ConvertStepHook& after_step = nullptr);
 
 }  // namespace velmori

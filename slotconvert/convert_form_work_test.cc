@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/db.h"
 #include "platform/scripted_messages.h"
 #include "slotconvert/testing/older_layout.h"
+#include "testsupport/damaged_database.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -53,6 +55,31 @@ TEST_F(ConvertFormWorkTest, AsksThenSaysHowItWent) {
     EXPECT_EQ(a.buttons, a.text == question ? MsgButtons::kYesNo : MsgButtons::kOk);
   }
   EXPECT_TRUE(messages.done());
+}
+
+// A database whose pages are damaged, though not where the conversion
+// writes, is refused before anything changes.
+TEST_F(ConvertFormWorkTest, ADamagedDatabaseIsRefusedAndLeftUntouched) {
+  {
+    auto data = db::Database::Open(path);
+    CreateDataSchema(*data);
+    db::Transaction t(*data);
+    for (int tag = 1; tag <= 300; ++tag) {
+      data->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1) VALUES (?, '2024/1/5', '1.5')",
+                    {tag});
+    }
+    t.Commit();
+  }
+  test::DamageTablePages(path, "D_DDAT");
+  const std::string before = install.Read("LXData.mdb");
+
+  messages.Answer(MsgResult::kYes);
+  EXPECT_FALSE(ConvertWithQuestion(messages, path));
+  EXPECT_EQ(messages.texts(), (std::vector<std::string>{
+                                  "データベースをコンバートします よろしいですか？",
+                                  "コンバートに失敗しました。"}));
+  EXPECT_TRUE(install.Read("LXData.mdb") == before);
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
 }
 
 TEST_F(ConvertFormWorkTest, BrowseKeepsThePathBoxWhenCancelled) {

@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,11 @@ class SilentListener {
 };
 
 TEST(OpcFetchE2eTest, TagsOfARealServer) {
+  // The plant's clock runs nine hours ahead of UTC.
+  const char* old_tz = getenv("TZ");
+  const std::string saved_tz = old_tz != nullptr ? old_tz : "";
+  setenv("TZ", "JST-9", 1);
+  tzset();
   test::OpcUaTestServer server;
   const struct {
     const char* tag;
@@ -104,6 +111,11 @@ TEST(OpcFetchE2eTest, TagsOfARealServer) {
       {"LK909", {"Locked unit", "9", "1", "old unit"}, {"単位が取得できませんでした"}},
       // A limit without a value stops the fetch; the description stays.
       {"NV606", {"Spare", "old max", "old min", "old unit"}, {kGeneral}},
+      // Date-times in the plant's time, the date alone at midnight; truth
+      // values as their names.
+      {"SW110", {"2024/01/05 13:30:15", "True", "False", "2024/01/05"}, {}},
+      // An array has no text form.
+      {"AR111", {"Array limit", "old max", "old min", "old unit"}, {kGeneral}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -113,6 +125,12 @@ TEST(OpcFetchE2eTest, TagsOfARealServer) {
     EXPECT_EQ(f.failure.has_value(), c.notices == std::vector<std::string>{kGeneral})
         << f.failure.value_or("");
   }
+  if (old_tz != nullptr) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST(OpcFetchE2eTest, NoServerOnThePort) {

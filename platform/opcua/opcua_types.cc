@@ -120,13 +120,13 @@ void ReadBuiltin(BinaryReader& r, BuiltinType type, int depth, Variant::Scalar* 
     case BuiltinType::kFloat: *scalar = r.Float(); break;
     case BuiltinType::kDouble: *scalar = r.Double(); break;
     case BuiltinType::kString: *scalar = std::string(r.StringView()); break;
-    case BuiltinType::kDateTime: r.Skip(8); break;
+    case BuiltinType::kDateTime: *scalar = UtcTicks{r.Int64()}; break;
     case BuiltinType::kGuid: r.Skip(16); break;
-    case BuiltinType::kByteString:
-    case BuiltinType::kXmlElement: r.StringView(); break;
+    case BuiltinType::kByteString: r.StringView(); break;
+    case BuiltinType::kXmlElement: *scalar = std::string(r.StringView()); break;
     case BuiltinType::kNodeId: ReadNodeId(r); break;
     case BuiltinType::kExpandedNodeId: SkipExpandedNodeId(r); break;
-    case BuiltinType::kStatusCode: r.UInt32(); break;
+    case BuiltinType::kStatusCode: *scalar = uint64_t{r.UInt32()}; break;
     case BuiltinType::kQualifiedName: SkipQualifiedName(r); break;
     case BuiltinType::kLocalizedText: *scalar = ReadLocalizedText(r); break;
     case BuiltinType::kExtensionObject: SkipExtensionObject(r); break;

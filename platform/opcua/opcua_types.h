@@ -5,7 +5,7 @@
 // or reads: node identifiers, values with their status, and the types it
 // only has to step over (diagnostics, extension objects). Values of every
 // built-in type are decoded, also nested ones, to a bounded depth; only
-// numbers and texts keep their content.
+// numbers, truth values, date-times and texts keep their content.
 
 #include <cstdint>
 #include <string>
@@ -66,12 +66,20 @@ enum class BuiltinType : uint8_t {
   kDiagnosticInfo,
 };
 
+// A DateTime: 100-nanosecond intervals since 1601-01-01 00:00 UTC.
+struct UtcTicks {
+  int64_t ticks = 0;
+  bool operator==(const UtcTicks&) const = default;
+};
+
 // A value as read. `scalar` holds the content of a scalar of the numeric
-// types (Float widened to double), of a String (a null one as empty) and
-// of a LocalizedText (its text); other scalars and arrays keep only their
-// type, except an array of String, whose elements are in `strings`.
+// types (a StatusCode as its number), of a Boolean, of a DateTime, of a
+// String or an XmlElement (a null one as empty) and of a LocalizedText
+// (its text); other scalars and arrays keep only their type, except an
+// array of String, whose elements are in `strings`.
 struct Variant {
-  using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, float, double, std::string>;
+  using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, float, double, std::string,
+                              UtcTicks>;
 
   BuiltinType type = BuiltinType::kNull;
   bool is_array = false;

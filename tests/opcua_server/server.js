@@ -24,7 +24,7 @@ const modules = option("modules", null);
 if (modules) module.paths.unshift(path.resolve(modules));
 const { OPCUAServer } = require("node-opcua-server");
 const { OPCUACertificateManager } = require("node-opcua-certificate-manager");
-const { Variant, DataType } = require("node-opcua-variant");
+const { Variant, DataType, VariantArrayType } = require("node-opcua-variant");
 
 const port = Number(option("port", "0"));
 const pki = path.resolve(option("pki", "pki"));
@@ -78,6 +78,20 @@ const plantTags = {
     LoValueLimit: { dataType: DataType.Double, value: 1 },
     Units: { dataType: DataType.String, value: "secret", unreadable: true },
   },
+  // Items of other scalar types: date-times and truth values.
+  SW110: {
+    Description: { dataType: DataType.DateTime, value: new Date(Date.UTC(2024, 0, 5, 4, 30, 15)) },
+    HiValueLimit: { dataType: DataType.Boolean, value: true },
+    LoValueLimit: { dataType: DataType.Boolean, value: false },
+    Units: { dataType: DataType.DateTime, value: new Date(Date.UTC(2024, 0, 4, 15, 0, 0)) },
+  },
+  // A limit that is an array of numbers.
+  AR111: {
+    Description: { dataType: DataType.String, value: "Array limit" },
+    HiValueLimit: { dataType: DataType.Double, value: [1, 2], array: true },
+    LoValueLimit: { dataType: DataType.Double, value: 0 },
+    Units: { dataType: DataType.String, value: "-" },
+  },
   // A limit with no value at all.
   NV606: {
     Description: { dataType: DataType.String, value: "Spare" },
@@ -106,7 +120,12 @@ function addTags(namespace, folder, tags) {
         browseName: name,
         nodeId: "s=" + name,
         dataType: v.dataType === DataType.Null ? "BaseDataType" : DataType[v.dataType],
-        value: new Variant({ dataType: v.dataType, value: v.value }),
+        ...(v.array ? { valueRank: 1, arrayDimensions: [v.value.length] } : {}),
+        value: new Variant({
+          dataType: v.dataType,
+          value: v.array ? Float64Array.from(v.value) : v.value,
+          ...(v.array ? { arrayType: VariantArrayType.Array } : {}),
+        }),
         ...(v.unreadable ? { accessLevel: "CurrentWrite", userAccessLevel: "CurrentWrite" } : {}),
       });
     }
