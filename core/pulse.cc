@@ -28,6 +28,35 @@ void AddMemoryRow(const AggregationRun& run, db::Recordset& memory, int64_t tag_
   memory.Update();
 }
 
+RawReaderContext PrevCounterContext(const AggregationRun& run) {
+  return RawReaderContext{ProgramFolder(), run.slot_end, run.raw_record_number,
+                          run.interval_minutes, &run.raw_files};
+}
+
+// The counter's reading at the start of the hour from the raw data, when
+// there is one; a file that cannot be read gives none, quietly, since the
+// memory still holds a reading to measure from.
+std::optional<double> ReadingAtHourStart(const AggregationRun& run) {
+  const RawReaderContext ctx = PrevCounterContext(run);
+  try {
+    const double reading =
+        RawDataGetPrevCounter(ctx, RawSlotMinuteIndex(ctx), TagNameOf(*run.tag_cursor));
+    if (reading == kMissingValue) return std::nullopt;
+    return reading;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+// The memory's reading is older than the start of this hour: a run failed
+// before it moved the memory, or did not take place, and the hours between
+// are aggregated again from the raw data (re-aggregation leaves the memory
+// alone). Measured from the memory, this hour would book them a second time.
+bool MemoryOlderThanHour(const AggregationRun& run, const db::Value& read_time) {
+  return !read_time.IsNull() &&
+         read_time.AsDateTime() < AddMinutes(run.slot_end, -run.interval_minutes);
+}
+
 }  // namespace
 
 CounterMemoryWrite CounterMemoryWrite::Added(int64_t tag_id) {
@@ -80,9 +109,7 @@ std::optional<double> ReadPrevCounterOrLog(std::string_view tag_name,
 
 void IntegratePulseFromRaw(const AggregationRun& run, db::Recordset& row, double current) {
   const db::Recordset& tag = *run.tag_cursor;
-  const RawReaderContext ctx{ProgramFolder(), run.slot_end, run.raw_record_number,
-                             run.interval_minutes, &run.raw_files};
-  const std::optional<double> read = ReadPrevCounterOrLog(ctx, TagNameOf(tag));
+  const std::optional<double> read = ReadPrevCounterOrLog(PrevCounterContext(run), TagNameOf(tag));
   if (!read) return;
   const double previous = *read;
   std::string text;
@@ -131,20 +158,25 @@ CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memo
     return {};
   }
 
+  // Without a raw reading at the hour's start the memory is all there is,
+  // and the hour covers the hours since it, as after a missing reading.
+  std::optional<double> previous;
+  if (MemoryOlderThanHour(run, old_time)) previous = ReadingAtHourStart(run);
   const std::string stored = old_data.IsNull() ? "" : old_data.AsText();
-  if (!IsNumeric(stored)) {
+  if (!previous && IsNumeric(stored)) previous = ToDouble(stored);
+
+  if (!previous) {
     WriteErrorLog("前回値データ無し  TAG=" + name, "", kErrorLogIndex);
     row.SetField(cell, ZeroText(tag));
   } else {
-    const double previous = ToDouble(stored);
     const CounterResult r =
-        CounterDifference(current, previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
+        CounterDifference(current, *previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
                           tag.Field("パルスMAX").AsDouble(), tag.Field("最大値").AsDouble());
     if (r.kind == CounterResult::kNegative) {
       WriteErrorLog(std::string(r.wrapped ? "山越え積算処理：積算タグが負になっている TAG="
                                           : "通常積算処理：積算タグが負になっている TAG=") +
                         name + " PalsData=" + GeneralNumber(current),
-                    GeneralNumber(previous), kErrorLogIndex);
+                    GeneralNumber(*previous), kErrorLogIndex);
     }
     row.SetField(cell, r.text);
   }

@@ -39,7 +39,9 @@ class CounterMemoryWrite {
 // moves the counter memory on to the current reading. In raw-previous mode,
 // or when the memory already holds this hour's reading (the hour is being
 // aggregated a second time), the previous reading comes from the raw data
-// file and the memory is left alone.
+// file and the memory is left alone. When the memory's reading is older
+// than the hour's start, the hour is measured from the raw reading at its
+// start; only without one does it cover the hours since the memory's.
 CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memory,
                                   db::Recordset& row, double current);
 

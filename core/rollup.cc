@@ -1,6 +1,7 @@
 #include "core/rollup.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/purge_key.h"
 #include "core/summarize_row.h"
@@ -20,7 +21,7 @@ struct RollupShape {
   const char* source_table;
   const std::string* source_key;
   int column;          // slot written in the target row
-  int last_value_slot; // source slot the "last value" kind copies
+  int last_value_slot; // source slot up to which the "last value" kind looks
   int slot_count;      // cells the target row's summary covers
 };
 
@@ -33,9 +34,30 @@ bool IsSummarizedKind(int16_t tag_kind) {
 struct RollupFields {
   TagColumns tag;
   int source_tag_id;
+  std::vector<int> last_value_cells;  // source DATA_1 .. DATA_<last value slot>
   int target;  // the column written
   SummaryFields summary;
 };
+
+std::vector<int> SourceCells(const db::Recordset& source, int last_slot) {
+  std::vector<int> cells;
+  for (int slot = 1; slot <= last_slot; ++slot) cells.push_back(source.FieldIndex(SlotField(slot)));
+  return cells;
+}
+
+// The "last value" of a source row: its latest filled cell up to the slot
+// just aggregated. That slot's own cell may still be empty: an hour-before
+// tag fills its hour one hour later, so in the business day's first hour
+// its day, and the month's cell of that day, hold nothing yet. With no
+// filled cell the slot's own cell is carried, as it is.
+const db::Value& LastValueCell(const db::Recordset& source, const std::vector<int>& cells) {
+  static const db::Value kNone;
+  for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+    const db::Value& v = source.Field(*it);
+    if (!v.IsNull() && !v.AsText().empty()) return v;
+  }
+  return cells.empty() ? kNone : source.Field(cells.back());
+}
 
 // Carries the source row into its tag's target row.
 void RollUpRow(AggregationRun& run, const RollupShape& shape, const RollupFields& fields,
@@ -48,9 +70,13 @@ void RollUpRow(AggregationRun& run, const RollupShape& shape, const RollupFields
   if (tag.NoMatch()) return;
   RunTagStep(tag, &rows, [&] {
     FindOrAddPeriodRow(rows, tag_id, *shape.target_key);
-    const std::string field =
-        RollupSourceField(fields.tag.Rollup(tag), SlotField(shape.last_value_slot));
-    if (!field.empty()) rows.SetField(fields.target, source.Field(field));
+    const int16_t rollup = fields.tag.Rollup(tag);
+    if (rollup == kRollupLastValue) {
+      rows.SetField(fields.target, LastValueCell(source, fields.last_value_cells));
+    } else {
+      const std::string field = RollupSourceField(rollup, "");
+      if (!field.empty()) rows.SetField(fields.target, source.Field(field));
+    }
     if (IsSummarizedKind(fields.tag.Kind(tag))) {
       UpdateSummarized(run, rows, fields.summary);
     } else {
@@ -73,6 +99,7 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
       std::string("SELECT * FROM ") + shape.source_table + " WHERE DATE = ?",
       RecordsetType::kSnapshot, {*shape.source_key});
   const RollupFields fields{TagColumns(*run.tag_cursor), source->FieldIndex("TAG_ID"),
+                            SourceCells(*source, shape.last_value_slot),
                             rows->FieldIndex(SlotField(shape.column)),
                             SummaryFields(*rows, *run.tag_cursor, shape.slot_count)};
 

@@ -114,6 +114,25 @@ TEST_F(HourlyRunTest, HourBeforeTagAtTheFirstHourCompletesThePreviousDay) {
   EXPECT_EQ(plant.Cell("D_DDAT", g, "2024/1/5", "DATA_1"), kNull);
 }
 
+// In the business day's first hour an hour-before tag has no value of the
+// new day yet: the month's cell of the day stays empty and the year keeps
+// the month's last value so far.
+TEST_F(HourlyRunTest, AnHourBeforeTagsLastValueAtTheFirstHourIsTheMonthsLatest) {
+  plant.SetConfig("Nippou", "Hour", "8");
+  plant.SetConfig("Geppou", "Day", "1");
+  plant.SetConfig("Nenpou", "Month", "1");
+  const int64_t h = plant.AddTag({.name = "H_before", .kind = 9, .rollup = 4});
+  Minutes m;
+  for (int t = 420; t < 480; ++t) m["H_before"][t] = 5;
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant.data().Execute("INSERT INTO D_MDAT (TAG_ID, DATE, DATA_3, DATA_4) VALUES (?, ?, ?, ?)",
+                       {h, "2024/1", "2.0", "3.0"});
+
+  ASSERT_EQ(RunAt("2024/01/05 08:10:00", "2024/01/05 08:00:00"), 0);
+  EXPECT_EQ(plant.Cell("D_MDAT", h, "2024/1", "DATA_5"), kNull);
+  EXPECT_EQ(plant.Cell("D_YDAT", h, "2024", "DATA_1"), "3.0");
+}
+
 // Counter tags: readings at 10:00 and 11:00 of one day; the first run (for
 // 10:00) seeds the memory, the second gives the hour's increase.
 TEST_F(HourlyRunTest, PulseCountersFollowTheirMemory) {
@@ -216,6 +235,8 @@ TEST_F(HourlyRunTest, DayRollsIntoMonthAndMonthIntoYearByRollupKind) {
   const Case cases[] = {
       {0, 0, "6", "6", "6"},       {1, 0, "3", "3", "3"},       {2, 0, "4", "4", "4"},
       {3, 0, "2", "2", "2"},       {4, 0, "4", "4", "4"},       {7, 0, kNull, "", kNull},
+      // An hour-before tag's hour 3 is still empty: its last value is hour 2.
+      {4, 9, "4", "4", "4"},
       // A power-factor tag's rows get the column but no summaries.
       {0, 2, "5", kNull, kNull},
   };
@@ -490,6 +511,49 @@ TEST_F(HourlyRunTest, ACounterCellThatCannotBeStoredLeavesTheMemoryAsItWas) {
   ASSERT_EQ(RunAt("2024/01/05 11:10:00"), 0);
   EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_11"), "30");
   EXPECT_EQ(plant.CounterMemory(p), "130");
+}
+
+// The run of 11:00 fails before the memory moves and the hour is
+// aggregated again from the raw data: the run of 12:00 books only its own
+// hour, also across a wrap. A counter without a raw reading at 11:00 has no
+// hour 11, and hour 12 covers both from the memory, as always.
+TEST_F(HourlyRunTest, AnHourAfterAFailedRunBooksOnlyItsOwnIncrease) {
+  struct Case {
+    TagSpec spec;
+    std::map<int, double> readings;
+    std::string hour_11, hour_12, total;
+  };
+  const Case cases[] = {
+      {{.name = "P_plain", .kind = 1, .collection = 0, .pattern = "0", .max = 1000},
+       {{600, 100}, {660, 130}, {720, 175}}, "30", "45", "75"},
+      {{.name = "P_wrap", .kind = 1, .collection = 0, .pattern = "0", .max = 1000, .pulse_max = 200},
+       {{600, 150}, {660, 190}, {720, 15}}, "40", "25", "65"},
+      {{.name = "P_gap", .kind = 1, .collection = 0, .pattern = "0", .max = 1000},
+       {{600, 100}, {720, 175}}, kNull, "75", "75"},
+  };
+  std::vector<int64_t> ids;
+  Minutes m;
+  for (const Case& c : cases) {
+    ids.push_back(plant.AddTag(c.spec));
+    m[c.spec.name] = c.readings;
+  }
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  ASSERT_EQ(RunAt("2024/01/05 10:05:00"), 0);
+  plant.data().Execute(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON D_DDAT BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_EQ(RunAt("2024/01/05 11:05:00"), 1);
+  plant.data().Execute("DROP TRIGGER refuse");
+  ASSERT_EQ(RunAt("2024/01/05 11:30:00", "2024/01/05 11:00:00"), 0);
+  ASSERT_EQ(RunAt("2024/01/05 12:05:00"), 0);
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].spec.name);
+    EXPECT_EQ(plant.Cell("D_DDAT", ids[i], "2024/1/5", "DATA_11"), cases[i].hour_11);
+    EXPECT_EQ(plant.Cell("D_DDAT", ids[i], "2024/1/5", "DATA_12"), cases[i].hour_12);
+    EXPECT_EQ(plant.Cell("D_DDAT", ids[i], "2024/1/5", "TOTAL"), cases[i].total);
+    EXPECT_EQ(plant.Cell("D_MDAT", ids[i], "2024/1", "DATA_5"), cases[i].total);
+  }
+  EXPECT_EQ(plant.CounterMemory(ids[0]), "175");
 }
 
 TEST_F(HourlyRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUpOrCopy) {

@@ -259,8 +259,9 @@ TEST_F(SnapcountRunTest, CountersAreMeasuredFromTheHoursFirstMinute) {
 TEST_F(SnapcountRunTest, TheDayAndTheMonthSoFarAreRolledUp) {
   const int64_t a = plant.AddTag({.name = "A", .rollup = 0});
   const int64_t last = plant.AddTag({.name = "L", .rollup = 4});
+  const int64_t before = plant.AddTag({.name = "L_before", .kind = 9, .rollup = 4});
   Minutes m;
-  for (int t = 0; t < 1440; ++t) m["A"][t] = m["L"][t] = 2;
+  for (int t = 0; t < 1440; ++t) m["A"][t] = m["L"][t] = m["L_before"][t] = 2;
   plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
   // Earlier hours written by the hourly run, an earlier day of the month,
   // and the day row of a tag that has been deleted since.
@@ -276,6 +277,9 @@ TEST_F(SnapcountRunTest, TheDayAndTheMonthSoFarAreRolledUp) {
   EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "TOTAL"), "112.0");
   EXPECT_EQ(plant.Cell("D_YDAT", a, "2024", "DATA_1"), "112.0");
   EXPECT_EQ(plant.Cell("D_MDAT", last, "2024/1", "DATA_5"), "2.0");
+  // The hour-before tag's hour in progress lands in hour 14, its last value.
+  EXPECT_EQ(plant.Cell("D_MDAT", before, "2024/1", "DATA_5"), "2.0");
+  EXPECT_EQ(plant.Cell("D_YDAT", before, "2024", "DATA_1"), "2.0");
   EXPECT_EQ(plant.Cell("D_MDAT", 9999, "2024/1", "DATE"), std::nullopt);
 
   // A business month and year that began in the calendar month and year
