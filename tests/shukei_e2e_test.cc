@@ -40,7 +40,7 @@ TEST_F(ShukeiTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   plant.SetConfig("Nenpou", "Month", "4");
   const int64_t a = plant.AddTag({.name = "A", .rollup = 1});
   // Reads what A reads, an hour later, and carries its last value.
-  const int64_t h = plant.AddTag({.name = "H", .kind = 9, .rollup = 4});
+  const int64_t before = plant.AddTag({.name = "H", .kind = 9, .rollup = 4});
   const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0",
                                   .max = 100000});
   // A reads the hour of the day; the counter P rises by 10 a minute.
@@ -86,11 +86,11 @@ TEST_F(ShukeiTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   EXPECT_EQ(plant.Cell("D_YDAT", a, "2023", "DATA_9"), "8.7");
   EXPECT_EQ(plant.Cell("D_YDAT", a, "2023", "DATA_10"), "7.5");
   // H's last value of a day is its latest hour so far, one behind A's.
-  EXPECT_EQ(plant.Cell("D_DDAT", h, "2024/1/20", "DATA_23"), "6.0");
-  EXPECT_EQ(plant.Cell("D_MDAT", h, "2023/12", "DATA_31"), "6.0");
-  EXPECT_EQ(plant.Cell("D_YDAT", h, "2023", "DATA_9"), "6.0");
-  EXPECT_EQ(plant.Cell("D_MDAT", h, "2024/1", "DATA_1"), "8.0");
-  EXPECT_EQ(plant.Cell("D_YDAT", h, "2023", "DATA_10"), "8.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", before, "2024/1/20", "DATA_23"), "6.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", before, "2023/12", "DATA_31"), "6.0");
+  EXPECT_EQ(plant.Cell("D_YDAT", before, "2023", "DATA_9"), "6.0");
+  EXPECT_EQ(plant.Cell("D_MDAT", before, "2024/1", "DATA_1"), "8.0");
+  EXPECT_EQ(plant.Cell("D_YDAT", before, "2023", "DATA_10"), "8.0");
   EXPECT_EQ(plant.CounterMemory(p), "19800");
 
   // The re-aggregation of the hour ending at midnight takes the counter's
