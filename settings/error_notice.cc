@@ -27,13 +27,14 @@ bool NoticeOnFailure(MessageSeam& seam, std::string_view fixed_text,
 }
 
 bool ReadFromMasterDatabase(SettingsSession& session, MessageSeam& seam,
-                            const std::function<void(db::Database& master)>& read) {
+                            const std::function<void(db::Database& master)>& read,
+                            const BusyRunner& busy) {
   db::Database* master = nullptr;
   if (!NoticeOnFailure(seam, kDatabaseOpenFailedText,
-                       [&] { master = &OpenMasterDatabase(session); })) {
+                       [&] { busy([&] { master = &OpenMasterDatabase(session); }); })) {
     return false;
   }
-  if (!NoticeOnFailure(seam, kListReadFailedText, [&] { read(*master); })) {
+  if (!NoticeOnFailure(seam, kListReadFailedText, [&] { busy([&] { read(*master); }); })) {
     CloseSharedDatabase(session);
     return false;
   }

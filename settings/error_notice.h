@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "platform/message_seam.h"
+#include "settings/busy.h"
 #include "settings/session.h"
 
 namespace velmori {
@@ -34,9 +35,10 @@ inline constexpr char kListReadFailedText[] = "登録リストを読み込めま
 // Opens the master database and lets `read` fill a form's lists from it,
 // each step with its notice (kDatabaseOpenFailedText, kListReadFailedText)
 // on a failure; a failed read closes the database again. False after a
-// failure.
+// failure. Each step runs through `busy`, its notice after it.
 bool ReadFromMasterDatabase(SettingsSession& session, MessageSeam& seam,
-                            const std::function<void(db::Database& master)>& read);
+                            const std::function<void(db::Database& master)>& read,
+                            const BusyRunner& busy = RunPlainly);
 
 // What a control's handler tells of a failure nothing nearer caught.
 inline constexpr char kHandlerFailedText[] = "処理中にエラーが発生しました ｴﾗｰ番号 ";
