@@ -41,7 +41,8 @@ class MessageSeam {
                          MsgIcon icon) = 0;
 
   // The file dialogs. `filter` is in Qt's form ("データベース (*.mdb)");
-  // nothing when the user cancels.
+  // nothing when the user cancels. The save dialog takes an existing file
+  // without a question: what is done with it is the caller's to ask.
   virtual std::optional<std::string> ChooseOpenFile(std::string_view title,
                                                     std::string_view start_path,
                                                     std::string_view filter) = 0;

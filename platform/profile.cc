@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -174,11 +175,6 @@ void SplitPath(const std::string& path, std::string* dir, std::string* base) {
   }
 }
 
-// How long a writer waits for the lock. Each writer holds it for one
-// small read and write, so a wait this long means a holder that does not
-// let go (a stuck program, or one that means harm); the write then fails
-// rather than stop its program for ever.
-constexpr auto kLockWait = std::chrono::seconds(5);
 // How often the lock is tried meanwhile: often enough to come in between
 // the writes of a program that sets many keys in a row.
 constexpr auto kLockRetry = std::chrono::milliseconds(1);
@@ -189,9 +185,9 @@ constexpr auto kLockRetry = std::chrono::milliseconds(1);
 // owner-only (a Failure otherwise), so no other account can hold it.
 class WriterLock {
  public:
-  explicit WriterLock(const std::string& path)
+  WriterLock(const std::string& path, std::chrono::milliseconds wait)
       : fd_(OpenOwnerOnlyFile(path, "ProfileWriteString")) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
       if (flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
         held_ = true;
@@ -230,31 +226,9 @@ std::optional<ChangedBytes> OneSectorChange(std::string_view before, std::string
   return ChangedBytes{first, last - first + 1};
 }
 
-bool WriteProfile(const std::string& path, std::string_view section, std::string_view key,
-                  std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
-  if (!WritableByFormat(section, key, value)) return false;
-  const std::string section_cp932 = Utf8ToCp932(section);
-  const std::string key_cp932 = Utf8ToCp932(key);
-  const std::string value_cp932 = Utf8ToCp932(value);
-
-  std::string dir, base;
-  SplitPath(path, &dir, &base);
-  if (base.empty()) return false;
-  WriterLock lock(dir + "/." + base + ".lock");
-  if (!lock.held()) return false;
-
-  // A symbolic link in the file's place reads as a file that cannot be
-  // read, so it is never written through.
-  std::string old_text;
-  bool missing = false;
-  struct stat read {};
-  if (!ReadWholeFile(path, &old_text, &missing, &read)) {
-    if (!missing) return false;
-    old_text.clear();
-  }
-  const std::string text = SetProfileValue(old_text, section_cp932, key_cp932, value_cp932);
+// Writes `text` over the file that was read as `old_text`.
+bool WriteText(const std::string& path, const std::string& old_text, const std::string& text,
+               const struct stat& read) {
   // A value that keeps its length and changes bytes of one sector only,
   // such as the running flag every program raises and lowers, is written
   // in place. Read while the file was read, it lands in that file or in
@@ -270,6 +244,50 @@ bool WriteProfile(const std::string& path, std::string_view section, std::string
   // the file's mode and owner; a new file is owner-only, since the profile
   // holds passwords.
   return WriteFileWhole(path, text, 0600) == 0;
+}
+
+// An entry in the file's code page, checked against the format.
+struct EncodedEntry {
+  size_t index;  // in the caller's entries
+  std::string section, key, value;
+};
+
+// Sets the entries under one hold of the writers' lock and rewrites the
+// file once; each entry's answer in `written`.
+void WriteProfile(const std::string& path, std::span<const ProfileEntry> entries,
+                  std::chrono::milliseconds lock_wait, std::vector<bool>& written) {
+  std::vector<EncodedEntry> encoded;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view section = Trim(entries[i].section);
+    const std::string_view key = Trim(entries[i].key);
+    if (!WritableByFormat(section, key, entries[i].value)) continue;
+    try {
+      encoded.push_back({i, Utf8ToCp932(section), Utf8ToCp932(key), Utf8ToCp932(entries[i].value)});
+    } catch (...) {
+      // A text without code page 932 fails alone.
+    }
+  }
+  if (encoded.empty()) return;
+
+  std::string dir, base;
+  SplitPath(path, &dir, &base);
+  if (base.empty()) return;
+  WriterLock lock(dir + "/." + base + ".lock", lock_wait);
+  if (!lock.held()) return;
+
+  // A symbolic link in the file's place reads as a file that cannot be
+  // read, so it is never written through.
+  std::string old_text;
+  bool missing = false;
+  struct stat read {};
+  if (!ReadWholeFile(path, &old_text, &missing, &read)) {
+    if (!missing) return;
+    old_text.clear();
+  }
+  std::string text = old_text;
+  for (const EncodedEntry& e : encoded) text = SetProfileValue(text, e.section, e.key, e.value);
+  if (!WriteText(path, old_text, text, read)) return;
+  for (const EncodedEntry& e : encoded) written[e.index] = true;
 }
 
 }  // namespace
@@ -360,13 +378,22 @@ std::string ProfileGetString(const std::string& path, std::string_view section,
 
 bool ProfileWriteString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
+  const ProfileEntry entry{section, key, value};
+  return ProfileWriteStrings(path, {&entry, 1}, kProfileLockWait)[0];
+}
+
+std::vector<bool> ProfileWriteStrings(const std::string& path,
+                                      std::span<const ProfileEntry> entries,
+                                      std::chrono::milliseconds lock_wait) {
+  std::vector<bool> written(entries.size(), false);
   try {
-    return WriteProfile(path, section, key, value);
+    WriteProfile(path, entries, lock_wait, written);
   } catch (...) {
-    // Out of memory, no text conversion or a lock file that is not ours:
-    // the caller only learns that the key was not written.
-    return false;
+    // Out of memory or a lock file that is not ours: the caller only
+    // learns that the keys were not written.
+    std::fill(written.begin(), written.end(), false);
   }
+  return written;
 }
 
 int ProfileReplaceWhole(const std::string& path, std::string_view bytes) {
@@ -374,7 +401,7 @@ int ProfileReplaceWhole(const std::string& path, std::string_view bytes) {
     std::string dir, base;
     SplitPath(path, &dir, &base);
     if (base.empty()) return EISDIR;
-    WriterLock lock(dir + "/." + base + ".lock");
+    WriterLock lock(dir + "/." + base + ".lock", kProfileLockWait);
     if (!lock.held()) return ENOLCK;
     return WriteFileWhole(path, bytes, 0600);
   } catch (...) {

@@ -1,10 +1,13 @@
 #ifndef VELMORI_PLATFORM_PROFILE_H_
 #define VELMORI_PLATFORM_PROFILE_H_
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmori {
 
@@ -48,6 +51,27 @@ std::string ProfileGetString(const std::string& path, std::string_view section,
 // name, a line break, '=' in a key, ']' in a section).
 bool ProfileWriteString(const std::string& path, std::string_view section,
                         std::string_view key, std::string_view value);
+
+// How long a writer waits for the writers' lock. Each writer holds it for
+// one small read and write, so a wait this long means a holder that does
+// not let go (a stuck program, or one that means harm); the write then
+// fails rather than stop its program for ever.
+inline constexpr std::chrono::milliseconds kProfileLockWait{5000};
+
+struct ProfileEntry {
+  std::string_view section;
+  std::string_view key;
+  std::string_view value;
+};
+
+// Sets every entry as ProfileWriteString sets one, in order, under one
+// hold of the writers' lock, waited for once (up to `lock_wait`), and
+// with one rewrite of the file. For each entry, whether it was written:
+// an entry the format cannot hold fails alone; a lock not had in time or a
+// file that cannot be written fails them all, the file untouched.
+std::vector<bool> ProfileWriteStrings(const std::string& path,
+                                      std::span<const ProfileEntry> entries,
+                                      std::chrono::milliseconds lock_wait = kProfileLockWait);
 
 // Replaces the whole file with `bytes` (code page 932 as they stand), as a
 // writer among the others: a key another program writes at the same

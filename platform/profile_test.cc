@@ -382,6 +382,27 @@ TEST_F(ProfileFileTest, AWriterWaitsForTheLockButNotForEver) {
   waitpid(brief, nullptr, 0);
 }
 
+// Several keys as one write: the lock is waited for once. Held for good,
+// no key is written and the file is left alone; free, every key is
+// written but one the format cannot hold, which fails alone.
+TEST_F(ProfileFileTest, SeveralKeysTakeTheLockOnce) {
+  const std::string before = "[SYUKEI]\r\nFLG=0\r\n";
+  Store(path_, before);
+  const ProfileEntry entries[] = {
+      {"SYUKEI", "FLG", "1"}, {"表示", "ﾀｲﾄﾙ", "第一工場"}, {"S", "k=v", "x"}, {"S", "k", "2"}};
+  const int held = open((dir_ / ".VELMORI.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  EXPECT_EQ(ProfileWriteStrings(path_, entries, std::chrono::milliseconds(50)),
+            (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(Load(path_), before);
+  close(held);
+
+  EXPECT_EQ(ProfileWriteStrings(path_, entries, std::chrono::milliseconds(50)),
+            (std::vector<bool>{true, true, false, true}));
+  EXPECT_EQ(Load(path_), Utf8ToCp932("[SYUKEI]\r\nFLG=1\r\n[表示]\r\nﾀｲﾄﾙ=第一工場\r\n[S]\r\nk=2\r\n"));
+}
+
 TEST_F(ProfileFileTest, WriteRefusesWhatTheFormatCannotHold) {
   const std::string before = "[S]\r\nk=1\r\n";
   Store(path_, before);

@@ -149,16 +149,22 @@ bool CheckKeys(std::span<const KeyRow<State>> rows, const State& state, MessageS
   return !refusal;
 }
 
-// Writes every row, in order, each key whether it changed or not. Keys
-// that could not be written are told in one notice once all were tried,
-// so the engineer never takes a registration for done that is not.
+// Writes every row, in order, each key whether it changed or not, all as
+// one write of the file. Keys that could not be written are told in one
+// notice once all were tried, so the engineer never takes a registration
+// for done that is not.
 template <typename State>
 void WriteKeys(std::span<const KeyRow<State>> rows, const State& state, ConfigFile& file,
                MessageSeam& seam) {
-  std::vector<std::string> failed;
+  std::vector<ConfigWrite> writes;
   for (const KeyRow<State>& row : rows) {
-    if (!file.Write(row.section, row.key, WrittenText(row, state))) {
-      failed.push_back("[" + std::string(row.section) + "] " + row.key);
+    writes.push_back({std::string(row.section), std::string(row.key), WrittenText(row, state)});
+  }
+  const std::vector<bool> written = file.WriteAll(writes);
+  std::vector<std::string> failed;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    if (i >= written.size() || !written[i]) {
+      failed.push_back("[" + writes[i].section + "] " + writes[i].key);
     }
   }
   if (!failed.empty()) seam.Notice(WriteFailedNotice(failed), kNoticeTitle, MsgIcon::kExclamation);

@@ -21,9 +21,13 @@ void TitleSet(LayoutEditorState& state, db::Database& master) {
                                   db::RecordsetType::kSnapshot);
   bool found = false;
   for (; !set->Eof(); set->MoveNext()) {
+    // A row without a page number belongs to no page: passed over, so that
+    // one odd row does not keep the editor from opening.
+    const db::Value page = set->Field("PAGE");
+    if (page.IsNull()) continue;
     const std::string text = set->Field("Title").AsText();
     list.push_back(text);
-    if (!found && set->Field("PAGE").AsInteger() == state.cmbPage) {
+    if (!found && page.AsInteger() == state.cmbPage) {
       title = text;
       found = true;
     }

@@ -101,5 +101,17 @@ TEST(LayoutEditorTest, ThePageAsStored) {
   EXPECT_EQ(state.MSFlexGrid2[1].id, "");
 }
 
+// A title row without a page number is passed over: the page and its
+// title are shown as if it were not there.
+TEST(LayoutEditorTest, ATitleRowWithoutAPageIsPassedOver) {
+  test::PlantFixture plant;
+  db::Database& db = plant.master();
+  db.Execute("INSERT INTO 日報ページタイトル (PAGE, Title) VALUES (NULL, '迷子'), (1, 'ボイラ')");
+  LayoutEditorState state;
+  ShowLayoutPage(state, db);
+  EXPECT_EQ(state.cmbTitleList, (std::vector<std::string>{"", "ボイラ"}));
+  EXPECT_EQ(state.cmbTitle, "ボイラ");
+}
+
 }  // namespace
 }  // namespace velmori

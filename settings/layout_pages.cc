@@ -190,7 +190,7 @@ void LoadLayoutOperationDialog(LayoutOperationDialog& dialog, int kind_index) {
 
 LayoutOperationOutcome RunLayoutOperation(LayoutOperation op, const LayoutOperationDialog& dialog,
                                           const LayoutPage& page, db::Database& master,
-                                          MessageSeam& seam) {
+                                          MessageSeam& seam, const BusyRunner& busy) {
   if (op == LayoutOperation::kRegister && CharacterCount(page.title) > kPageTitleMaxChars) {
     seam.Notice(kLayoutTitleTooLong, kNoticeTitle);
     return LayoutOperationOutcome::kStayOpen;
@@ -198,19 +198,21 @@ LayoutOperationOutcome RunLayoutOperation(LayoutOperation op, const LayoutOperat
   if (!seam.AskYesNo(Question(op), kNoticeTitle)) return LayoutOperationOutcome::kStayOpen;
   bool refused = false;
   const bool done = NoticeOnFailure(seam, kLayoutOperationFailed, [&] {
-    if (op == LayoutOperation::kInsert) {
-      for (LayoutKind kind : kLayoutKinds) {
-        if (Ticked(dialog, kind) && InsertPushesPastLastPage(master, kind, page.page)) {
-          refused = true;
-          return;
+    busy([&] {
+      if (op == LayoutOperation::kInsert) {
+        for (LayoutKind kind : kLayoutKinds) {
+          if (Ticked(dialog, kind) && InsertPushesPastLastPage(master, kind, page.page)) {
+            refused = true;
+            return;
+          }
         }
       }
-    }
-    db::Transaction all(master);
-    for (LayoutKind kind : kLayoutKinds) {
-      if (Ticked(dialog, kind)) RunOn(op, master, kind, page);
-    }
-    all.Commit();
+      db::Transaction all(master);
+      for (LayoutKind kind : kLayoutKinds) {
+        if (Ticked(dialog, kind)) RunOn(op, master, kind, page);
+      }
+      all.Commit();
+    });
   });
   if (refused) {
     seam.Notice(kLayoutInsertPastLastPage, kNoticeTitle);

@@ -20,6 +20,7 @@
 
 #include "platform/db.h"
 #include "platform/message_seam.h"
+#include "settings/busy.h"
 
 namespace velmori {
 
@@ -104,10 +105,10 @@ enum class LayoutOperationOutcome {
 };
 
 // 実行: the checks and question of `op`, then `op` on every ticked kind in
-// the order 日報, 月報, 年報, all in one transaction.
+// the order 日報, 月報, 年報, all in one transaction, through `busy`.
 LayoutOperationOutcome RunLayoutOperation(LayoutOperation op, const LayoutOperationDialog& dialog,
                                           const LayoutPage& page, db::Database& master,
-                                          MessageSeam& seam);
+                                          MessageSeam& seam, const BusyRunner& busy = RunPlainly);
 
 }  // namespace velmori
 

@@ -16,13 +16,14 @@ void CloseSharedDatabase(SettingsSession& session) {
 }
 
 bool ReadFromMasterDatabase(SettingsSession& session, MessageSeam& seam,
-                            const std::function<void(db::Database& master)>& read) {
+                            const std::function<void(db::Database& master)>& read,
+                            const BusyRunner& busy) {
   db::Database* master = nullptr;
   if (!NoticeOnFailure(seam, kDatabaseOpenFailedText,
-                       [&] { master = &OpenMasterDatabase(session); })) {
+                       [&] { busy([&] { master = &OpenMasterDatabase(session); }); })) {
     return false;
   }
-  if (!NoticeOnFailure(seam, kListReadFailedText, [&] { read(*master); })) {
+  if (!NoticeOnFailure(seam, kListReadFailedText, [&] { busy([&] { read(*master); }); })) {
     CloseSharedDatabase(session);
     return false;
   }

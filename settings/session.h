@@ -12,6 +12,7 @@
 
 #include "platform/db.h"
 #include "platform/message_seam.h"
+#include "settings/busy.h"
 #include "settings/launch.h"
 #include "settings/tag_form.h"
 #include "settings/tag_list.h"
@@ -48,9 +49,10 @@ void CloseSharedDatabase(SettingsSession& session);
 // Opens the master database and lets `read` fill a form's lists from it,
 // each step with its notice (kDatabaseOpenFailedText, kListReadFailedText)
 // on a failure; a failed read closes the database again. False after a
-// failure.
+// failure. Each step runs through `busy`, its notice after it.
 bool ReadFromMasterDatabase(SettingsSession& session, MessageSeam& seam,
-                            const std::function<void(db::Database& master)>& read);
+                            const std::function<void(db::Database& master)>& read,
+                            const BusyRunner& busy = RunPlainly);
 
 }  // namespace velmori
 

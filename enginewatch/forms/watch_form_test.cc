@@ -15,6 +15,7 @@
 
 #include "core/config.h"
 #include "platform/qt/test_application.h"
+#include "platform/qt/test_focus.h"
 #include "platform/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
@@ -117,6 +118,16 @@ TEST_F(WatchFormTest, MinimiseAndAnEndThatIsConfirmed) {
   form.close();
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(messages.done());
+}
+
+// Tab goes down the ten boxes, then along the buttons.
+TEST_F(WatchFormTest, TabGoesRoundInOrder) {
+  WatchForm form(messages, watch);
+  ASSERT_TRUE(test::ShowActive(&form));
+  std::vector<std::string> order;
+  for (int i = 0; i < 10; ++i) order.push_back("txtCounter(" + std::to_string(i) + ")");
+  for (const char* button : {"Command2", "Command1", "cmdEnd"}) order.push_back(button);
+  EXPECT_EQ(test::TabWalk(Box(form, 0)), order);
 }
 
 }  // namespace

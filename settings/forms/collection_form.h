@@ -9,6 +9,7 @@
 #include "platform/message_seam.h"
 #include "settings/collection.h"
 #include "settings/config_file.h"
+#include "settings/forms/keep_painted.h"
 
 class QComboBox;
 class QLineEdit;
@@ -30,7 +31,7 @@ class CollectionForm : public QDialog {
   void Handle(const std::function<void()>& handler);
 
   MessageSeam& seam_;
-  InstalledConfigFile file_;
+  InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CollectionState state_;
   QComboBox* cmbMin_ = nullptr;
   QLineEdit* txtSaveDay_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
+#include "settings/forms/keep_painted.h"
 #include "settings/csv_output.h"
 
 class QLineEdit;
@@ -27,7 +28,7 @@ class CsvOutputForm : public QDialog {
   void Render();
 
   MessageSeam& seam_;
-  InstalledConfigFile file_;
+  InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CsvOutputState state_;
   QRadioButton *Option4_, *Option3_;
   QLineEdit* txtCsvPath_;

@@ -9,9 +9,13 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/config.h"
@@ -102,6 +106,52 @@ TEST_F(DbMaintenanceFormTest, BrowseThenCopyThenCompact) {
   EXPECT_EQ(Rows(session_.DataDbPath, "D_DDAT"), 3);
   // Not registered by any of it.
   EXPECT_EQ(ReadConfigValue("BackUpDB", "Name"), "");
+}
+
+// DB最適化 waits for an aggregation run's write with the window painted:
+// the window's timer runs while the compaction waits, and only then does
+// the writer let go.
+TEST_F(DbMaintenanceFormTest, TheCompactionWaitsForAWriterWithTheWindowPainted) {
+  PrintStorageForm form(session_, seam_);
+  form.Load({});
+  form.show();
+  auto writer = db::Database::Open(session_.DataDbPath);
+  std::optional<db::Transaction> write(std::in_place, *writer);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool painted = false;
+  // Lets go once the window has run its timer; without that, after a
+  // while, so that a frozen window fails the test instead of hanging it.
+  std::thread holder([&] {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return painted; });
+    write->Commit();
+    write.reset();
+  });
+  // Three ticks: more than the one look at the events that the wait
+  // cursor takes before work that holds the window.
+  QTimer tick;
+  int ticks = 0;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (++ticks < 3) return;
+    tick.stop();
+    const std::lock_guard lock(mutex);
+    painted = true;
+    changed.notify_all();
+  });
+  tick.start(20);
+  seam_.Answer(MsgResult::kYes);
+  QTest::mouseClick(Control<QPushButton>(&form, "Command4"), Qt::LeftButton);
+  bool painted_during = false;
+  {
+    const std::lock_guard lock(mutex);
+    painted_during = painted;
+  }
+  holder.join();
+  EXPECT_TRUE(painted_during);
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"メインデータベースを最適化します。よろしいですか？"}));
+  EXPECT_EQ(Rows(session_.DataDbPath, "D_DDAT"), 3);
 }
 
 TEST_F(DbMaintenanceFormTest, TheDataClearDialog) {

@@ -108,9 +108,9 @@ void HeadingEditorForm::Build() {
 }
 
 bool HeadingEditorForm::Load() {
-  WaitCursor wait;
-  if (!ReadFromMasterDatabase(session_, seam_,
-                              [this](db::Database& master) { OpenHeadingEditor(state_, master); })) {
+  if (!ReadFromMasterDatabase(
+          session_, seam_, [this](db::Database& master) { OpenHeadingEditor(state_, master); },
+          RunWithWaitCursor)) {
     return false;
   }
   {

@@ -9,6 +9,7 @@
 
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
+#include "settings/forms/keep_painted.h"
 #include "settings/initial_settings.h"
 #include "settings/session.h"
 
@@ -33,6 +34,7 @@ class InitialSettingsForm : public QDialog {
   void Load();
 
   const InitialSettingsState& state() const { return state_; }
+  InstalledConfigFile& config_file() { return file_; }
 
  private:
   void Build();
@@ -45,7 +47,7 @@ class InitialSettingsForm : public QDialog {
   SettingsSession& session_;
   MessageSeam& seam_;
   std::function<void()> mode_registered_;
-  InstalledConfigFile file_;
+  InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   InitialSettingsState state_;
 
   QCheckBox *chk5Min_, *chkGen_, *chkNip_, *chkGep_, *chkNen_;

@@ -1,6 +1,9 @@
 #include "settings/forms/initial_settings_form.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -10,6 +13,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -215,6 +221,55 @@ TEST_F(InitialSettingsFormTest, RegistersWhatWasChosen) {
   QTest::mouseClick(Control<QPushButton>(&form_, "cmdTouroku"), Qt::LeftButton);
   EXPECT_EQ(seam_.texts().back(), "NODEに改行は使えません。");
   EXPECT_EQ(mode_shown_, 1);
+}
+
+// Another program holds the writers' lock of the configuration file:
+// 登録 waits for it once for all its keys, with the window painted. Held
+// for good, every key is named as not written and the file is left as it
+// was; let go while 登録 waits, every key is written.
+TEST_F(InitialSettingsFormTest, ARegistrationWaitsOnceForTheWritersLock) {
+  form_.Load();
+  form_.show();
+  const std::string file = ConfigFilePath().string();
+  const std::string lock = (ConfigFilePath().parent_path() / ".VELMORI.ini.lock").string();
+  const int held = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string before = ReadConfigValue("Nippou", "Hour");
+  auto* hours = Control<QComboBox>(&form_, "cmbNippou");
+  hours->setCurrentIndex(hours->findText(before == "8" ? "9" : "8"));
+
+  form_.config_file().lock_wait = std::chrono::milliseconds(100);
+  seam_.Answer(MsgResult::kYes);
+  QTest::mouseClick(Control<QPushButton>(&form_, "cmdTouroku"), Qt::LeftButton);
+  ASSERT_EQ(seam_.texts().size(), 2u);
+  const std::string notice = seam_.texts()[1];
+  EXPECT_EQ(notice.rfind("設定ファイルに書き込めませんでした。", 0), 0u) << notice;
+  EXPECT_EQ(static_cast<size_t>(std::count(notice.begin(), notice.end(), '\n')),
+            InitialSettingsKeys().size());
+  EXPECT_NE(notice.find("[Nippou] Hour"), std::string::npos);
+  EXPECT_EQ(ReadConfigValue("Nippou", "Hour"), before);
+
+  // The window's timer lets go on its third tick: more than the one look
+  // at the events the wait cursor takes before the work. A long wait
+  // stands behind it, so that only a window that is not painted fails.
+  form_.config_file().lock_wait = std::chrono::seconds(30);
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (++ticks < 3) return;
+    tick.stop();
+    flock(held, LOCK_UN);
+  });
+  tick.start(20);
+  seam_.Clear();
+  seam_.Answer(MsgResult::kYes);
+  QTest::mouseClick(Control<QPushButton>(&form_, "cmdTouroku"), Qt::LeftButton);
+  tick.stop();
+  close(held);
+  EXPECT_GE(ticks, 3);
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"設定内容を登録します。よろしいですか？"}));
+  EXPECT_NE(ReadConfigValue("Nippou", "Hour"), before);
 }
 
 }  // namespace

@@ -78,9 +78,8 @@ class LayoutOperationForm : public QDialog {
 
   void Run() {
     Guarded(seam_, [&] {
-      WaitCursor wait;
       const LayoutOperationDialog ticks{nip_->isChecked(), gep_->isChecked(), nen_->isChecked()};
-      outcome_ = RunLayoutOperation(op_, ticks, page_, master_, seam_);
+      outcome_ = RunLayoutOperation(op_, ticks, page_, master_, seam_, RunWithWaitCursor);
     });
     if (outcome_ != LayoutOperationOutcome::kStayOpen) accept();
   }
@@ -168,6 +167,7 @@ void LayoutEditorForm::Build() {
   grid_->verticalHeader()->hide();  // column 0 holds the row labels
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setSelectionMode(QAbstractItemView::NoSelection);
+  grid_->setTabKeyNavigation(false);  // Tab leaves the grid as it leaves a box
   grid_->setHorizontalHeaderLabels({Q("ﾚｲｱｳﾄNO"), Q("タグ名"), Q("タグ説明"), QString()});
   grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   grid_->setColumnWidth(0, Pixels(this, 1000));
@@ -231,11 +231,13 @@ void LayoutEditorForm::Build() {
 }
 
 bool LayoutEditorForm::Load() {
-  WaitCursor wait;
-  if (!ReadFromMasterDatabase(session_, seam_, [this](db::Database& master) {
-        state_ = LayoutEditorState{};
-        ShowLayoutPage(state_, master);
-      })) {
+  if (!ReadFromMasterDatabase(
+          session_, seam_,
+          [this](db::Database& master) {
+            state_ = LayoutEditorState{};
+            ShowLayoutPage(state_, master);
+          },
+          RunWithWaitCursor)) {
     return false;
   }
   Render();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
@@ -172,6 +174,42 @@ TEST_F(LayoutEditorFormTest, FillAndRegisterAPage) {
   EXPECT_EQ(Listed("月報"), Strings{});
   EXPECT_EQ(Control<QComboBox>(&form, "cmbTyoHyo")->currentIndex(), 0);
   EXPECT_EQ(page->currentText().toStdString(), "1");
+}
+
+// The seam as the tests answer it, noting whether the wait cursor stood
+// while each box waited for its answer.
+class CursorWatchingMessages : public ScriptedMessages {
+ public:
+  MsgResult Show(std::string_view text, std::string_view title, MsgButtons buttons,
+                 MsgIcon icon) override {
+    if (QApplication::overrideCursor() != nullptr) under_wait_cursor.emplace_back(text);
+    return ScriptedMessages::Show(text, title, buttons, icon);
+  }
+  Strings under_wait_cursor;
+};
+
+// The wait cursor belongs to the writing: the question of each page
+// operation, and the notice of an editor that cannot open, wait for their
+// answer under the ordinary cursor.
+TEST_F(LayoutEditorFormTest, NoQuestionUnderTheWaitCursor) {
+  CursorWatchingMessages seam;
+  LayoutEditorForm form(session_, seam);
+  ASSERT_TRUE(form.Load());
+  form.show();
+  for (const char* button : {"cmdTouroku", "cmdDel", "cmdSakujyo", "cmdSonyu"}) {
+    seam.Answer(MsgResult::kYes);
+    WhenShown("frmJyoho2", [&](QWidget* dialog) { Click(dialog, "cmdTouroku"); });
+    Click(&form, button);
+  }
+  EXPECT_EQ(seam.texts().size(), 4u);
+  EXPECT_EQ(seam.under_wait_cursor, Strings{});
+
+  SettingsSession elsewhere;
+  elsewhere.SetPaths(FormSettingsPaths("", plant_.Path("nothing-here")));
+  LayoutEditorForm unopened(elsewhere, seam);
+  EXPECT_FALSE(unopened.Load());
+  EXPECT_EQ(seam.texts().size(), 5u);
+  EXPECT_EQ(seam.under_wait_cursor, Strings{});
 }
 
 TEST_F(LayoutEditorFormTest, ThePrintPageLists) {

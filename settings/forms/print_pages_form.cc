@@ -123,11 +123,13 @@ void PrintPagesForm::Build() {
 }
 
 bool PrintPagesForm::Load() {
-  WaitCursor wait;
-  if (!ReadFromMasterDatabase(session_, seam_, [this](db::Database& master) {
-        state_ = PrintPagesState{};
-        ListSet(state_, master);
-      })) {
+  if (!ReadFromMasterDatabase(
+          session_, seam_,
+          [this](db::Database& master) {
+            state_ = PrintPagesState{};
+            ListSet(state_, master);
+          },
+          RunWithWaitCursor)) {
     return false;
   }
   Render();

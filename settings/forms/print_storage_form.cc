@@ -15,6 +15,7 @@
 #include "settings/forms/data_clear_form.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
+#include "settings/forms/keep_painted.h"
 #include "settings/forms/print_pages_form.h"
 #include "settings/forms/seal_boxes_form.h"
 
@@ -133,11 +134,12 @@ void PrintStorageForm::Build() {
   // The database operations work on what the box shows, registered or not.
   connect(browse, &QPushButton::clicked, this,
           [this] { Handle([&] { BrowseCopyTarget(state_.txtBackDbPath, seam_); }); });
+  // Both may wait for an aggregation run's write: the window stays painted.
   connect(copy, &QPushButton::clicked, this, [this] {
-    Handle([&] { DbCopy(session_, state_.txtBackDbPath, seam_, RunWithWaitCursor); });
+    Handle([&] { DbCopy(session_, state_.txtBackDbPath, seam_, RunKeepingPainted); });
   });
   connect(compact, &QPushButton::clicked, this,
-          [this] { Handle([&] { CompactDataDatabase(session_, seam_, RunWithWaitCursor); }); });
+          [this] { Handle([&] { CompactDataDatabase(session_, seam_, RunKeepingPainted); }); });
   connect(clear, &QPushButton::clicked, this, [this] {
     Guarded(seam_, [&] {
       DataClearForm dialog(session_, seam_, this);

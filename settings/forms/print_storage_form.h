@@ -12,6 +12,7 @@
 
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
+#include "settings/forms/keep_painted.h"
 #include "settings/print_storage.h"
 #include "settings/session.h"
 
@@ -39,7 +40,7 @@ class PrintStorageForm : public QDialog {
 
   SettingsSession& session_;
   MessageSeam& seam_;
-  InstalledConfigFile file_;
+  InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   PrintStorageState state_;
 
   QComboBox *cmbDbSave_, *cmbBackDbSave_, *cmbPrinter_, *cmbPrintSize_, *cmbTeijikoku_;

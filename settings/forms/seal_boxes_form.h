@@ -8,6 +8,7 @@
 
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
+#include "settings/forms/keep_painted.h"
 #include "settings/seal_boxes.h"
 
 class QCheckBox;
@@ -30,7 +31,7 @@ class SealBoxesForm : public QDialog {
   void Render();
 
   MessageSeam& seam_;
-  InstalledConfigFile file_;
+  InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   SealBoxState state_;
   QRadioButton* optInkan_[kMaxSealBoxes + 1];
   QLineEdit* txtName_[kMaxSealBoxes];

@@ -282,6 +282,8 @@ void TagEditorForm::Build() {
   query_->setToolTip(Q("クエリーを記入します。"));
   query_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
   query_->setFixedHeight(64);
+  // A query holds no tab character: Tab moves on, as in every other box.
+  query_->setTabChangesFocus(true);
   add_row(right, label(main, "クエリー"), query_);
   add_row(right, label(main, "1時間前セット :"),
           kind(main, KindBox::chkMae, "chkMae", "集計データを1時間前データとして保存します。"));
@@ -349,9 +351,9 @@ void TagEditorForm::Build() {
 }
 
 bool TagEditorForm::Load() {
-  WaitCursor wait;
   const bool opened = NoticeOnFailure(seam_, kDatabaseOpenFailedText, [&] {
-    OpenTagEditor(editor_, OpenMasterDatabase(session_), session_.CalcForm);
+    RunWithWaitCursor(
+        [&] { OpenTagEditor(editor_, OpenMasterDatabase(session_), session_.CalcForm); });
   });
   if (!opened) {
     CloseTagEditor(editor_);

@@ -20,6 +20,7 @@
 #include "platform/scripted_messages.h"
 #include "settings/forms/heading_editor_form.h"
 #include "settings/forms/test_controls.h"
+#include "platform/qt/test_focus.h"
 
 namespace velmori {
 namespace {
@@ -349,6 +350,28 @@ TEST_F(TagEditorFormTest, EscapeIsClose) {
   EXPECT_EQ(seam_.texts().back(),
             "タグの追加・削除を実施した場合は再設定をする必要があります。ここで再設定しますか？");
   EXPECT_TRUE(seam_.done());
+}
+
+// Tab and Shift+Tab go through the query box as through every other box:
+// no tab character goes into the query that 上書登録 stores, and the boxes
+// and buttons after it are reached. The order runs down the left column,
+// then down the right one, then along the buttons.
+TEST_F(TagEditorFormTest, TabMovesThroughTheQueryBox) {
+  plant_.AddTag(TagSpec{.name = "A"});
+  TagEditorForm form(session_, seam_);
+  ASSERT_TRUE(form.Load());
+  ASSERT_TRUE(test::ShowActive(&form));
+  Click(&form, "chkDB");
+  const std::vector<std::string> walk = test::TabWalk(Control<QWidget>(&form, "txtTagName"));
+  EXPECT_EQ(walk, (std::vector<std::string>{
+                      "txtTagName", "txtComment", "cmbKeta", "txtMax", "txtMin", "cmbDai",
+                      "cmbTyu", "cmbSyo", "cmbTan", "chkTotal", "chkAve", "chkMax", "chkMin",
+                      "optTotal", "optTe", "chkPals", "txtMaxCnt", "txtKanzan", "chkCalc",
+                      "cmdCalc", "chkUnten", "chkKakin", "chkKakin2", "txtDtag", "chkDB",
+                      "txtQuery", "chkMae", "cmdAdd", "cmdEdit", "cmdDel", "cmdAIMaxGet",
+                      "Command1", "Command4", "Command3", "Command2", "Command5", "cmdEnd"}));
+  EXPECT_EQ(test::TabWalk(Control<QWidget>(&form, "chkMae"), false).at(1), "txtQuery");
+  EXPECT_EQ(Control<QPlainTextEdit>(&form, "txtQuery")->toPlainText().toStdString(), "");
 }
 
 // The heading editor opens the list for browsing: no 選択, a double click

@@ -54,6 +54,7 @@ void TagListForm::Build() {
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+  grid_->setTabKeyNavigation(false);  // Tab leaves the grid; the arrows move in it
   grid_->setColumnWidth(0, Pixels(this, 4000));
   grid_->setColumnWidth(1, Pixels(this, 5700));
   grid_->setColumnHidden(2, true);  // TAG_ID: what names the row's tag

@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <string>
+#include <vector>
 
 #include "platform/db.h"
 #include "platform/qt/test_application.h"
+#include "platform/qt/test_focus.h"
 #include "platform/scripted_messages.h"
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/temp_install.h"
@@ -51,6 +53,17 @@ TEST(ConvertFormTest, BrowseThenConvertTheChosenDatabase) {
   EXPECT_EQ(messages.texts().back(), "データベースコンバート完了");
   EXPECT_TRUE(db::Database::Open(path)->TableExists("D_5DAT"));
   EXPECT_TRUE(messages.done());
+}
+
+// Tab goes round the box and the buttons in the order they stand.
+TEST(ConvertFormTest, TabGoesRoundInOrder) {
+  TestApplication();
+  test::TempInstall install;
+  ScriptedMessages messages;
+  ConvertForm form(messages, install.folder());
+  ASSERT_TRUE(test::ShowActive(&form));
+  EXPECT_EQ(test::TabWalk(form.findChild<QWidget*>("Text1")),
+            (std::vector<std::string>{"Text1", "Command4", "Command1", "Command3"}));
 }
 
 }  // namespace
