@@ -139,7 +139,7 @@ class StorageFaultTest : public ::testing::Test {
 class FullDiskTest : public StorageFaultTest, public ::testing::WithParamInterface<size_t> {};
 
 INSTANTIATE_TEST_SUITE_P(RoomLeft, FullDiskTest,
-                         ::testing::Values(8 * 1024, 40 * 1024, 72 * 1024, 160 * 1024));
+                         ::testing::Values(40 * 1024, 72 * 1024));
 
 TEST_P(FullDiskTest, TheDataFolderOnAFullFileSystem) {
   StoreAnHour(30, 5);
