@@ -334,7 +334,9 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
     EXPECT_NE(log.find(std::string(c.phase_line) + value), std::string::npos) << log;
     EXPECT_NE(log.find(c.detail), std::string::npos) << log;
     size_t lines = 0;
-    for (size_t at = log.find(value); at != std::string::npos; at = log.find(value, at + 1)) ++lines;
+    for (size_t at = log.find(value); at != std::string::npos; at = log.find(value, at + 1)) {
+      ++lines;
+    }
     EXPECT_EQ(lines, 2u) << log;
     EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
     const bool main_phase = std::string(c.phase_line).find("ﾒｲﾝ") == 0;

@@ -201,7 +201,8 @@ TEST_F(ConfigFaultTest, AClockSettingThatDoesNotParseStopsEveryProgramBeforeItSt
   };
   const Case cases[] = {
       {"2024/13/05 12:01:00", "VELMORI_NOW=\"2024/13/05 12:01:00\" is no date-time"},
-      {"0000/01/05 12:01:00", "VELMORI_NOW=\"0000/01/05 12:01:00\" lies outside the years 100 to 9999"},
+      {"0000/01/05 12:01:00",
+       "VELMORI_NOW=\"0000/01/05 12:01:00\" lies outside the years 100 to 9999"},
       {"0099/12/31 23:59:00", "VELMORI_NOW=\"0099/12/31 23:59:00\" lies outside the years"},
   };
   for (const Case& c : cases) {
