@@ -18,6 +18,11 @@ std::string& ProgramNameStorage() {
   return name;
 }
 
+std::string& NamedSlotStorage() {
+  static std::string name;
+  return name;
+}
+
 }  // namespace
 
 void SetProgramName(std::string name) {
@@ -93,13 +98,21 @@ void WriteErrorLog(std::string_view message, std::string_view value, int16_t ind
 
 void ReportRunFailure(std::string_view phase_text, const Failure& failure) noexcept {
   const std::string detail = FailureDetail(failure);
+  const std::string& slot = NamedSlot();
   try {
-    WriteErrorLog(phase_text, "", kErrorLogIndex);
-    WriteErrorLog(detail, "", kErrorLogIndex);
+    WriteErrorLog(phase_text, slot, kErrorLogIndex);
+    WriteErrorLog(detail, slot, kErrorLogIndex);
   } catch (const std::exception& e) {
-    std::cerr << phase_text << "\n" << detail << "\n(error log not written: " << e.what() << ")\n";
+    std::cerr << phase_text << "\n" << detail << "\n";
+    if (!slot.empty()) std::cerr << "(slot: " << slot << ")\n";
+    std::cerr << "(error log not written: " << e.what() << ")\n";
   }
 }
+
+SlotNaming::SlotNaming(std::string name) { NamedSlotStorage() = std::move(name); }
+SlotNaming::~SlotNaming() { NamedSlotStorage().clear(); }
+
+const std::string& NamedSlot() { return NamedSlotStorage(); }
 
 Failure AsFailure(const std::exception& e) {
   if (auto* f = dynamic_cast<const Failure*>(&e)) return *f;

@@ -36,10 +36,27 @@ void WriteErrorLog(std::string_view message, std::string_view value,
                    int16_t index = kErrorLogIndex);
 
 // The two-line report of a run's error handler: the phase text, then the
-// failure's detail. It never throws: a handler must still reset the flag
-// and end when its own lines cannot be written, so a log that fails here
-// is told on standard error instead.
+// failure's detail, each with the run's slot (SlotNaming) as its value. It
+// never throws: a handler must still reset the flag and end when its own
+// lines cannot be written, so a log that fails here is told on standard
+// error instead.
 void ReportRunFailure(std::string_view phase_text, const Failure& failure) noexcept;
+
+// While one lives, the lines of ReportRunFailure give `name` as their
+// value: the program and the slot it was started for, as the command line
+// that aggregates that slot again takes them ("fivecount 2024/01/05
+// 10:35:00"), so an operator or a script knows what to give 再集計 without
+// guessing from the time of the line. Outside a run the value stays empty.
+class SlotNaming {
+ public:
+  explicit SlotNaming(std::string name);
+  ~SlotNaming();
+  SlotNaming(const SlotNaming&) = delete;
+  SlotNaming& operator=(const SlotNaming&) = delete;
+};
+
+// The name of the slot in hand, or "" when no run names one.
+const std::string& NamedSlot();
 
 // A failure of any kind, as a run's handler reports it: one of ours as it
 // stands, any other as an application-defined failure of this program.

@@ -1,5 +1,7 @@
 #include "core/run_frame.h"
 
+#include <iostream>
+
 #include "core/config.h"
 #include "core/db_paths.h"
 #include "core/error_log.h"
@@ -93,6 +95,28 @@ void RefuseFutureSlot(DateTime slot_end, int slot_minutes, const std::string& ar
   throw Failure(err::kInvalidProcedureCall, ProgramName(),
                 "プロシージャの呼び出し、または引数が不正です。 (" + argument + " : " +
                     FormatDateTime(latest, "yyyy/mm/dd hh:nn:ss") + " より後の枠です)");
+}
+
+std::string SlotName(std::string_view program, const std::optional<DateTime>& slot_end,
+                     std::string_view argument) {
+  std::string name(program);
+  name += ' ';
+  if (slot_end) {
+    name += FormatDateTime(*slot_end, "yyyy/mm/dd hh:nn:ss");
+  } else {
+    name += argument;
+  }
+  return name;
+}
+
+int EndAsSecondCopy() noexcept {
+  try {
+    WriteErrorLog(kSecondCopyMessage, NamedSlot(), kErrorLogIndex);
+  } catch (const std::exception& e) {
+    std::cerr << kSecondCopyMessage << " " << NamedSlot() << "\n(error log not written: "
+              << e.what() << ")\n";
+  }
+  return 0;
 }
 
 int EndRunAfterFailure(std::string_view phase_text, const std::exception& e) {

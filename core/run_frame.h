@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,14 +75,14 @@ class RunDatabases {
 void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
                   const std::function<void()>& fill);
 
-// The years a date-time on a run's command line may name. The period keys
-// hold four-digit years, and a run derives keys up to a year before its
-// slot (the business month and year) and purges keys up to 89 years
-// before it (the longest retention the 16-bit arithmetic allows): from the
-// year 100 on every one of them is a year the keys can name. A year typed
-// with two digits ("24/01/05") lies below.
-inline constexpr int kFirstArgumentYear = 100;
-inline constexpr int kLastArgumentYear = 9999;
+// The years a date-time on a run's command line may name, the same as the
+// clock's. The period keys hold four-digit years, and a run derives keys up
+// to a year before its slot (the business month and year) and purges keys
+// up to 89 years before it (the longest retention the 16-bit arithmetic
+// allows): from the year 100 on every one of them is a year the keys can
+// name. A year typed with two digits ("24/01/05") lies below.
+inline constexpr int kFirstArgumentYear = kFirstUsableYear;
+inline constexpr int kLastArgumentYear = kLastUsableYear;
 
 // The date-time a run's command line names. A text that is no date-time,
 // or whose year lies outside the years above, is a type-mismatch Failure
@@ -101,6 +102,24 @@ DateTime LatestArgumentSlotEnd(int slot_minutes);
 // aggregate a slot that has not come and purge, by the retention rule,
 // the real rows of years ago.
 void RefuseFutureSlot(DateTime slot_end, int slot_minutes, const std::string& argument);
+
+// The name a run's log lines give the slot it was started for (SlotNaming):
+// the program, a blank and the slot's end as "yyyy/mm/dd hh:nn:ss", which
+// is the command line that aggregates the slot again; an argument that
+// names no date-time (`slot_end` empty) stands as it was typed.
+std::string SlotName(std::string_view program, const std::optional<DateTime>& slot_end,
+                     std::string_view argument);
+
+// The line of a copy that ends at once because another copy of the program
+// runs; its value is the slot this copy leaves undone.
+inline constexpr std::string_view kSecondCopyMessage = "二重起動のため集計していません";
+
+// Ends a run at once because another copy runs: the one line above, and
+// neither the flag nor anything else written. The running copy does a slot
+// of its own, so this one's would otherwise stay empty without a trace. A
+// log that cannot be written is told on standard error. Returns the exit
+// status, 0.
+int EndAsSecondCopy() noexcept;
 
 // A run's handler: the two-line report with the phase's text, the running
 // flag lowered. Returns the exit status of a failed run, 1.

@@ -1,10 +1,12 @@
 #include "hourly/hourly_run.h"
 
 #include <memory>
+#include <optional>
 
 #include "core/aggregation_run.h"
 #include "core/business_period.h"
 #include "core/config.h"
+#include "core/error_log.h"
 #include "core/hour_pass/hour_pass.h"
 #include "core/rollup.h"
 #include "core/run_frame.h"
@@ -26,17 +28,24 @@ HourlySettings ReadHourlySettings() {
   return s;
 }
 
-// The end of the hour to aggregate: the argument as a date and time (only
-// its date and hour count), or the current hour. The hour an argument names
-// may end at most with the hour in progress.
-DateTime SlotEndFrom(const std::string& argument) {
-  if (argument.empty()) {
-    const CivilTime now = ToCivil(Now());
-    return MakeDateTime(now.year, now.month, now.day, now.hour);
-  }
-  const DateTime t = ArgumentDateTime(argument);
+// The end of the hour a run is for: the argument's date and hour, or the
+// hour that began last on the clock. None for an argument that is no
+// date-time; its year is not checked here.
+std::optional<DateTime> HourEndOf(const std::string& argument) {
+  DateTime t = Now();
+  if (!argument.empty() && !ParseDateTime(argument, &t)) return std::nullopt;
   const CivilTime c = ToCivil(t);
-  RefuseFutureSlot(MakeDateTime(c.year, c.month, c.day, c.hour), 60, argument);
+  return MakeDateTime(c.year, c.month, c.day, c.hour);
+}
+
+// The end of the hour to aggregate: the argument as a date and time (only
+// its date and hour count), or the current hour as the run found it at its
+// start. The hour an argument names may end at most with the hour in
+// progress.
+DateTime SlotEndFrom(const std::string& argument, const std::optional<DateTime>& hour_end) {
+  if (argument.empty()) return *hour_end;
+  const DateTime t = ArgumentDateTime(argument);
+  RefuseFutureSlot(*hour_end, 60, argument);
   return t;
 }
 
@@ -58,6 +67,10 @@ void RollUpAndPurge(AggregationRun& run, int16_t retention_years, Target target)
 }  // namespace
 
 int RunHourlyAggregation(const std::string& argument, int pause_ms) {
+  // Fixed before anything else, so that every line this run logs names the
+  // hour it was started for.
+  const std::optional<DateTime> hour_end = HourEndOf(argument);
+  const SlotNaming naming(SlotName("集計", hour_end, argument));
   AggregationRun run;
   run.pause_ms = pause_ms;
   HourlySettings settings;
@@ -66,12 +79,12 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
 
   // Main phase.
   try {
-    if (AnotherInstanceRunning("集計")) return 0;
+    if (AnotherInstanceRunning("集計")) return EndAsSecondCopy();
     // The re-aggregation launcher finds a running aggregation by this.
     window = WindowHold::Hold("ThunderRT6FormDC", "集計");
     if (!RaiseRunningFlagUnlessClient()) return 0;
     settings = ReadHourlySettings();
-    run.slot_end = SlotEndFrom(argument);
+    run.slot_end = SlotEndFrom(argument, hour_end);
     run.raw_prev_counter_mode = !argument.empty() || settings.raw_prev_counter_mode;
 
     // A group's counter memory is committed before the group's cells.

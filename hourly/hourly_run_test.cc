@@ -322,6 +322,8 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
     const char* argument;
     const char* phase_line;
     const char* detail;
+    // The value of both lines: what re-runs the hour.
+    const char* slot = "集計 2024/01/05 11:00:00";
   };
   const Case cases[] = {
       {"empty hour key", [](PlantFixture& p) { p.SetConfig("Nippou", "Hour", ""); }, "",
@@ -329,7 +331,8 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
       {"overflowing key", [](PlantFixture& p) { p.SetConfig("DB", "Hozon", "40000"); }, "",
        "ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  6"},
       {"not a date", [](PlantFixture&) {}, "yesterday", "ﾒｲﾝDBの集計保存エラー発生",
-       "ｴﾗｰ番号  13"},
+       "ｴﾗｰ番号  13", "集計 yesterday"},
+
       {"backup unreachable",
        [](PlantFixture& p) {
          p.SetConfig("BackUpDB", "Flg", "1");
@@ -348,9 +351,14 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
     c.setup(p);
     EXPECT_EQ(RunAt("2024/01/05 11:05:00", c.argument), 1);
     const std::string log = p.TodaysLogText();
-    EXPECT_NE(log.find(std::string(c.phase_line) + "   Value:   Index:999\r\n"), std::string::npos)
-        << log;
+    const std::string value = std::string("   Value:") + c.slot + "   Index:999\r\n";
+    EXPECT_NE(log.find(std::string(c.phase_line) + value), std::string::npos) << log;
     EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+    size_t lines = 0;
+    for (size_t at = log.find(value); at != std::string::npos; at = log.find(value, at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 2u) << log;
     EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
     const bool main_phase = std::string(c.phase_line).find("ﾒｲﾝ") == 0;
     EXPECT_EQ(p.Cell("D_DDAT", t, "2024/1/5", "DATA_11"),
@@ -434,18 +442,21 @@ TEST_F(HourlyRunTest, AnHourArgumentBeyondTheHourInProgressIsRefusedAndNothingPu
     const char* argument;
     int status;
     const char* detail;  // of a refused argument
+    const char* slot = nullptr;  // as its lines name it
   };
   const Case cases[] = {
       {"2034/03/28 02:00:00", 1,
        "ｴﾗｰ番号  5 でｴﾗｰが発生しました。\rプロシージャの呼び出し、または引数が不正です。 "
-       "(2034/03/28 02:00:00 : 2024/03/28 03:00:00 より後の枠です)"},
-      {"2024/03/28 04:00:00", 1, "ｴﾗｰ番号  5 "},
+       "(2034/03/28 02:00:00 : 2024/03/28 03:00:00 より後の枠です)",
+       "2034/03/28 02:00:00"},
+      {"2024/03/28 04:00:00", 1, "ｴﾗｰ番号  5 ", "2024/03/28 04:00:00"},
       // A year typed with two digits, and one that the keys cannot hold
       // with the years a purge reaches back.
       {"24/03/28 02:00:00", 1,
        "ｴﾗｰ番号  13 でｴﾗｰが発生しました。\r型が一致しません。 "
-       "(24/03/28 02:00:00 : 年は 100 から 9999 までです)"},
-      {"0099/12/31 23:00:00", 1, "ｴﾗｰ番号  13 "},
+       "(24/03/28 02:00:00 : 年は 100 から 9999 までです)",
+       "0024/03/28 02:00:00"},
+      {"0099/12/31 23:59:00", 1, "ｴﾗｰ番号  13 ", "0099/12/31 23:00:00"},
       // The hour in progress (only its date and hour count) may be named.
       {"2024/03/28 03:00:00", 0, nullptr},
       {"2024/03/28 03:59:59", 0, nullptr},
@@ -469,7 +480,8 @@ TEST_F(HourlyRunTest, AnHourArgumentBeyondTheHourInProgressIsRefusedAndNothingPu
     EXPECT_EQ(RunAt("2024/03/28 02:05:00", c.argument), c.status);
     const std::string log = p.TodaysLogText();
     if (c.detail != nullptr) {
-      EXPECT_NE(log.find("ﾒｲﾝDBの集計保存エラー発生   Value:   Index:999\r\n"),
+      EXPECT_NE(log.find(std::string("ﾒｲﾝDBの集計保存エラー発生   Value:集計 ") + c.slot +
+                         "   Index:999\r\n"),
                 std::string::npos) << log;
       EXPECT_NE(log.find(c.detail), std::string::npos) << log;
       EXPECT_EQ(p.Cell("D_DDAT", t, "2024/3/28", "DATA_3"), std::nullopt);

@@ -33,7 +33,7 @@ int64_t AddOdbcTag(PlantFixture& plant, TagSpec spec, const std::string& query) 
 }
 
 // The pass alone, for hour 11 of the business day.
-void RunOdbcPass(PlantFixture& plant) {
+void RunOdbcPass(PlantFixture& plant, const odbc::TimeLimits& limits = {}) {
   auto tags = plant.master().OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
                                            db::RecordsetType::kSnapshot);
   AggregationRun run;
@@ -46,7 +46,7 @@ void RunOdbcPass(PlantFixture& plant) {
   run.slot_count = 24;
   auto rows = plant.data().OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = ?",
                                          db::RecordsetType::kDynaset, {kDay});
-  ProcessOdbcTags(run, *rows);
+  ProcessOdbcTags(run, *rows, limits);
 }
 
 size_t CountOf(const std::string& text, const std::string& part) {
@@ -181,6 +181,31 @@ TEST_F(OdbcTagsTest, ASourceThatCannotBeReachedGivesOneLinePerTag) {
     EXPECT_EQ(CountOf(log, "ODBCデータ取得エラー : TAGNAME = "), 2u) << log;
     EXPECT_EQ(CountOf(log, std::string("TAGNAME = B ") + c.detail), 1u) << log;
   }
+}
+
+TEST_F(OdbcTagsTest, ASourceThatDoesNotLogOnInTimeCostsEachTagItsCellAndOneLine) {
+  plant.SetConfig("ODBC", "Name", TestOdbcSource::kBusyName);
+  const char* query = "SELECT 1 AS LXDATA";
+  const int64_t first = AddOdbcTag({.name = "A"}, query);
+  const int64_t second = AddOdbcTag({.name = "B"}, query);
+  plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_11) VALUES (?, ?, ?)",
+                       {first, kDay, "5.0"});
+  {
+    test::BusySourceLock lock;
+    RunOdbcPass(plant, {.login = std::chrono::seconds(1)});
+  }
+  EXPECT_EQ(Cell(first), "5.0");
+  EXPECT_EQ(Cell(second), kNull);
+  const std::string log = plant.TodaysLogText();
+  for (const char* tag : {"A", "B"}) {
+    EXPECT_EQ(CountOf(log, std::string("ODBCデータ取得エラー : TAGNAME = ") + tag +
+                               " ｴﾗｰ番号  3146ODBC でｴﾗｰが発生しました。\r"
+                               "the data source did not log on within 1 s; the log-on was "
+                               "abandoned   Value:   Index:999\r\n"),
+              1u)
+        << log;
+  }
+  EXPECT_EQ(CountOf(log, "\r\n"), 2u) << log;
 }
 
 // The whole hour: the ODBC pass runs before the calculated tags, and a

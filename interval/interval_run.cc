@@ -22,10 +22,25 @@ void StartNext(const ProgramStarter& start, const std::string& command_line) {
   }
 }
 
+// The slot a run is for: the argument's, or the one ending at the clock's
+// current minute. None for an argument that is no date-time; its year and
+// whether it has come are not checked here.
+std::optional<IntervalSlot> StartedSlot(const IntervalBuild& build, const std::string& argument) {
+  if (argument.empty()) return SlotOf(build, CurrentMinute());
+  DateTime at;
+  if (!ParseDateTime(argument, &at)) return std::nullopt;
+  return SlotOf(build, at);
+}
+
 }  // namespace
 
 int RunIntervalAggregation(const IntervalBuild& build, const std::string& argument,
                            const ProgramStarter& start) {
+  // Fixed before anything else, so that every line this run logs names the
+  // slot it was started for.
+  const std::optional<IntervalSlot> started = StartedSlot(build, argument);
+  const SlotNaming naming(SlotName(
+      build.program, started ? std::optional<DateTime>(started->end) : std::nullopt, argument));
   IntervalRun run;
   run.build = &build;
   StorageSettings settings;
@@ -35,11 +50,11 @@ int RunIntervalAggregation(const IntervalBuild& build, const std::string& argume
 
     // Main phase.
     try {
-      if (AnotherInstanceRunning(build.program)) return 0;
+      if (AnotherInstanceRunning(build.program)) return EndAsSecondCopy();
       if (!RaiseRunningFlagUnlessClient()) return 0;
       settings = ReadStorageSettings();
       if (argument.empty()) {
-        run.slot = SlotOf(build, CurrentMinute());
+        run.slot = *started;
       } else {
         run.slot = SlotOf(build, ArgumentDateTime(argument));
         RefuseFutureSlot(run.slot.end, build.minutes, argument);

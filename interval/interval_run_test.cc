@@ -67,16 +67,21 @@ TEST_F(IntervalRunTest, ASlotArgumentMayEndAtMostWithTheSlotInProgress) {
     int minutes;
     const char* argument;
     const char* detail;  // of a refused argument
+    const char* slot = "";  // as its lines name it
   };
   const Case cases[] = {
       {5, "2034/01/05 11:00:00",
        "ｴﾗｰ番号  5 でｴﾗｰが発生しました。\rプロシージャの呼び出し、または引数が不正です。 "
-       "(2034/01/05 11:00:00 : 2024/01/05 11:05:00 より後の枠です)"},
-      {5, "2024/01/05 11:05:01", "(2024/01/05 11:05:01 : 2024/01/05 11:05:00 より後の枠です)"},
+       "(2034/01/05 11:00:00 : 2024/01/05 11:05:00 より後の枠です)",
+       "2034/01/05 11:00:00"},
+      {5, "2024/01/05 11:05:01", "(2024/01/05 11:05:01 : 2024/01/05 11:05:00 より後の枠です)",
+       "2024/01/05 11:05:01"},
       {5, "2024/01/05 11:05:00", nullptr},
-      {30, "2024/01/05 12:00:00", "(2024/01/05 12:00:00 : 2024/01/05 11:30:00 より後の枠です)"},
+      {30, "2024/01/05 12:00:00", "(2024/01/05 12:00:00 : 2024/01/05 11:30:00 より後の枠です)",
+       "2024/01/05 12:00:00"},
       {30, "2024/01/05 11:59:59", nullptr},  // the half hour to 11:30
-      {30, "24/01/05 11:00:00", "ｴﾗｰ番号  13 "},
+      // A year of two digits is taken as typed, and named so.
+      {30, "24/01/05 11:00:00", "ｴﾗｰ番号  13 ", "0024/01/05 11:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -84,8 +89,9 @@ TEST_F(IntervalRunTest, ASlotArgumentMayEndAtMostWithTheSlotInProgress) {
     EXPECT_EQ(Run(c.minutes, "2024/01/05 11:00:20", c.argument), c.detail != nullptr ? 1 : 0);
     const std::string log = plant.TodaysLogText().substr(logged);
     if (c.detail != nullptr) {
-      EXPECT_NE(log.find(std::to_string(c.minutes) +
-                         "ﾒｲﾝDBの集計保存エラー発生   Value:   Index:999\r\n"),
+      EXPECT_NE(log.find(std::to_string(c.minutes) + "ﾒｲﾝDBの集計保存エラー発生   Value:" +
+                         (c.minutes == 5 ? "fivecount " : "halfcount ") + c.slot +
+                         "   Index:999\r\n"),
                 std::string::npos) << log;
       EXPECT_NE(log.find(c.detail), std::string::npos) << log;
     } else {
@@ -119,6 +125,8 @@ struct FailureCase {
   const char* detail;
   bool rows_written;
   std::vector<std::string> started;
+  // The value of both lines: what re-runs the slot.
+  const char* slot = nullptr;
 };
 
 void BackupUnreachable(PlantFixture& p) {
@@ -131,7 +139,7 @@ const FailureCase kFailureCases[] = {
      [](PlantFixture& p) { p.SetConfig("BackUpDB", "Hozon", ""); }, "",
      "5ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  13", false, {}},
     {"not a date", 30, [](PlantFixture&) {}, "next tuesday", "30ﾒｲﾝDBの集計保存エラー発生",
-     "ｴﾗｰ番号  13", false, {}},
+     "ｴﾗｰ番号  13", false, {}, "halfcount next tuesday"},
     {"retention overflows", 5, [](PlantFixture& p) { p.SetConfig("DB", "Hozon", "90"); }, "",
      "5ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  6", true, {}},
     {"master database missing", 5,
@@ -162,9 +170,15 @@ TEST_P(IntervalFailureTest, IsReportedInItsPhaseAndLowersTheFlag) {
   c.setup(plant);
   EXPECT_EQ(Run(c.minutes, "2024/01/05 11:00:20", c.argument), 1);
   const std::string log = plant.TodaysLogText();
-  EXPECT_NE(log.find(std::string(c.phase_line) + "   Value:   Index:999\r\n"), std::string::npos)
-      << log;
+  // The clock's slot: 11:00 for both builds.
+  const std::string slot = c.slot != nullptr
+                               ? c.slot
+                               : (c.minutes == 5 ? "fivecount" : "halfcount") +
+                                     std::string(" 2024/01/05 11:00:00");
+  const std::string value = "   Value:" + slot + "   Index:999\r\n";
+  EXPECT_NE(log.find(std::string(c.phase_line) + value), std::string::npos) << log;
   EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+  EXPECT_EQ(log.rfind(value), log.size() - value.size()) << log;  // the detail's line too
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   EXPECT_EQ(started, c.started);
   if (std::filesystem::exists(plant.Path("moved.mdb"))) return;
@@ -180,7 +194,8 @@ TEST_F(IntervalRunTest, AChainStartThatFailsIsReportedAfterTheFlagWentDown) {
   EXPECT_EQ(Run(5, "2024/01/05 10:30:00"), 1);
   EXPECT_EQ(started, std::vector<std::string>{"halfcount 2024/01/05 10:30:00"});
   const std::string log = plant.TodaysLogText();
-  EXPECT_NE(log.find("5ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生   Value:   Index:999\r\n"),
+  EXPECT_NE(log.find("5ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生   Value:fivecount 2024/01/05 10:30:00"
+                     "   Index:999\r\n"),
             std::string::npos) << log;
   EXPECT_NE(log.find("ｴﾗｰ番号  53"), std::string::npos) << log;
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");

@@ -79,15 +79,23 @@ DateTime g_test_clock;
 
 // A clock setting that does not parse must never fall back to the real
 // clock: a replay or a test would then write, and purge by, hours of the
-// real day. Checked before main, so a program so started does nothing at
-// all (no flag raised, no log written with a wrong date) and says why.
+// real day. One in a year the tables cannot hold would write rows keyed in
+// it. Checked before main, so a program so started does nothing at all (no
+// flag raised, no log written with a wrong date) and says why.
 [[maybe_unused]] const bool kClockSettingChecked = [] {
   const char* env = std::getenv("VELMORI_NOW");
+  if (env == nullptr || *env == '\0') return true;
   DateTime at;
-  if (env != nullptr && *env != '\0' && !ParseDateTime(env, &at)) {
+  if (!ParseDateTime(env, &at)) {
     std::fprintf(stderr,
                  "VELMORI_NOW=\"%s\" is no date-time (yyyy/mm/dd hh:nn:ss): nothing done\n",
                  env);
+    std::_Exit(2);
+  }
+  const int year = ToCivil(at).year;
+  if (year < kFirstUsableYear || year > kLastUsableYear) {
+    std::fprintf(stderr, "VELMORI_NOW=\"%s\" lies outside the years %d to %d: nothing done\n",
+                 env, kFirstUsableYear, kLastUsableYear);
     std::_Exit(2);
   }
   return true;

@@ -42,11 +42,19 @@ DateTime AddMonths(DateTime t, int months);
 DateTime DateOnly(DateTime t);  // midnight of t's day
 int DaysInMonth(int year, int month);
 
+// The years every date the programs store, log or are given lies in: the
+// stored keys hold four-digit years, and the programs reach back up to 89
+// years from a date they are given (the longest retention), so from the
+// year 100 on every date they derive has four digits too.
+inline constexpr int kFirstUsableYear = 100;
+inline constexpr int kLastUsableYear = 9999;
+
 // The local clock. For demonstrations and whole-program tests the
 // environment variable VELMORI_NOW ("yyyy/mm/dd hh:nn:ss") sets the moment
 // at which the process started; the clock then runs on from there. A
-// program started with a VELMORI_NOW that is no date-time ends before its
-// main with exit status 2 and a line on standard error.
+// program started with a VELMORI_NOW that is no date-time, or whose year
+// lies outside the usable years above, ends before its main with exit
+// status 2 and a line on standard error.
 DateTime Now();
 // Fixes the clock of this process for a test; a negative seconds value
 // gives the real clock back.

@@ -5,7 +5,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/error.h"
@@ -152,10 +154,13 @@ struct Connection::Handles {
   }
 };
 
-Connection::Connection(std::string_view data_source_name, TimeLimits limits)
-    : handles_(std::make_unique<Handles>()), limits_(limits) {
-  std::string text = ConnectionText(data_source_name);
-  Handles& h = *handles_;
+namespace {
+
+// Handles of one connection of their own, connected by `text`; a Failure
+// when the driver manager or the driver refuses.
+std::unique_ptr<Connection::Handles> LogOn(std::string text, std::chrono::seconds limit) {
+  auto handles = std::make_unique<Connection::Handles>();
+  Connection::Handles& h = *handles;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.env))) {
     h.env = SQL_NULL_HENV;
     throw Failure(err::kDbGeneric, kSource, "cannot allocate an ODBC environment");
@@ -165,8 +170,9 @@ Connection::Connection(std::string_view data_source_name, TimeLimits limits)
         SQL_HANDLE_ENV, h.env, "SQLSetEnvAttr");
   Check(SQLAllocHandle(SQL_HANDLE_DBC, h.env, &h.dbc), SQL_HANDLE_ENV, h.env, "SQLAllocHandle");
   // Drivers that cannot keep a limit say so with a warning; the connection
-  // goes ahead without it.
-  const auto login = static_cast<uintptr_t>(limits.login.count());
+  // goes ahead without it. Those that ignore it are held to it by the wait
+  // in Connection.
+  const auto login = static_cast<uintptr_t>(limit.count());
   SQLSetConnectAttr(h.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
   SQLSetConnectAttr(h.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
   // No prompt: the batch programs run unattended, so a data source that
@@ -176,6 +182,72 @@ Connection::Connection(std::string_view data_source_name, TimeLimits limits)
                          SQL_DRIVER_NOPROMPT),
         SQL_HANDLE_DBC, h.dbc, "SQLDriverConnect");
   h.connected = true;
+  return handles;
+}
+
+// A log-on in progress on its own thread, shared by that thread and the
+// caller that waits for it.
+struct PendingLogOn {
+  std::mutex mutex;
+  std::condition_variable done_cv;
+  bool done = false;
+  bool abandoned = false;
+  std::unique_ptr<Connection::Handles> handles;
+  std::exception_ptr failure;
+};
+
+}  // namespace
+
+// A log-on cannot be cancelled: ODBC offers no way to stop a driver inside
+// SQLDriverConnect (a driver waiting on a locked database waits its whole
+// busy time-out, whatever SQL_ATTR_LOGIN_TIMEOUT says). So it runs on a
+// thread of its own, with handles of its own from the environment on, and
+// the caller waits for it at most the limit. Past that the log-on is
+// abandoned: the thread is detached and nothing else ever touches its
+// handles; when the driver returns at last, the thread disconnects and
+// frees them itself. The driver manager keeps handles of separate
+// environments apart, so later connections go ahead beside it, and a
+// program that ends meanwhile ends it with the process.
+Connection::Connection(std::string_view data_source_name, TimeLimits limits) : limits_(limits) {
+  std::string text = ConnectionText(data_source_name);
+  auto pending = std::make_shared<PendingLogOn>();
+  std::thread thread;
+  try {
+    thread = std::thread([pending, text = std::move(text), limit = limits.login]() mutable {
+      std::unique_ptr<Handles> handles;
+      std::exception_ptr failure;
+      try {
+        handles = LogOn(std::move(text), limit);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      std::unique_lock<std::mutex> lock(pending->mutex);
+      pending->done = true;
+      if (pending->abandoned) {
+        lock.unlock();
+        return;  // `handles` disconnects and frees on its way out
+      }
+      pending->handles = std::move(handles);
+      pending->failure = failure;
+      lock.unlock();
+      pending->done_cv.notify_one();
+    });
+  } catch (const std::system_error& e) {
+    throw Failure(err::kDbGeneric, kSource, std::string("cannot start the log-on: ") + e.what());
+  }
+  std::unique_lock<std::mutex> lock(pending->mutex);
+  if (!pending->done_cv.wait_for(lock, limits.login, [&] { return pending->done; })) {
+    pending->abandoned = true;
+    lock.unlock();
+    thread.detach();
+    throw Failure(err::kDbGeneric, kSource,
+                  "the data source did not log on within " + std::to_string(limits.login.count()) +
+                      " s; the log-on was abandoned");
+  }
+  lock.unlock();
+  thread.join();
+  if (pending->failure) std::rethrow_exception(pending->failure);
+  handles_ = std::move(pending->handles);
 }
 
 Connection::~Connection() = default;

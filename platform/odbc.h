@@ -32,8 +32,9 @@ std::string ConnectionText(std::string_view data_source_name);
 class Result;
 
 // How long a data source may take. A source that stops answering must cost
-// one tag's cell, not the hour: the log-on and each query are bounded, and
-// a query still running at its limit is cancelled and fails.
+// one tag's cell, not the hour: the log-on and each query are bounded. A
+// query still running at its limit is cancelled and fails; a log-on still
+// running at its limit is abandoned (left to end on its own) and fails.
 struct TimeLimits {
   std::chrono::seconds login{30};
   std::chrono::seconds query{30};
@@ -48,9 +49,11 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // The handles of one connection; only this file's log-on makes them.
+  struct Handles;
+
  private:
   friend class Result;
-  struct Handles;
   std::unique_ptr<Handles> handles_;
   TimeLimits limits_;
 };

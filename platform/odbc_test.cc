@@ -121,6 +121,20 @@ TEST_F(OdbcTest, AQueryThatNeverEndsIsCancelledAtItsLimit) {
   EXPECT_EQ(result.Field("LXDATA"), int64_t{9});
 }
 
+TEST_F(OdbcTest, ALogOnThatWaitsPastItsLimitIsAbandoned) {
+  test::BusySourceLock lock;
+  // The driver would wait its busy time-out of 20 s, whatever the log-on
+  // limit asks of it.
+  const TimeLimits one_second{.login = std::chrono::seconds(1)};
+  ExpectFailureFrom("ODBC", err::kDbGeneric,
+                    [&] { Connection connection(TestOdbcSource::kBusyName, one_second); },
+                    {"did not log on within 1 s; the log-on was abandoned"});
+  // The abandoned log-on, still waiting, keeps no one else from working.
+  Connection connection(TestOdbcSource::kName);
+  Result result(connection, "SELECT whole AS LXDATA FROM readings WHERE id = 3");
+  EXPECT_EQ(result.Field("LXDATA"), int64_t{9});
+}
+
 TEST_F(OdbcTest, AConnectionServesOneQueryAfterAnother) {
   Connection connection(TestOdbcSource::kName);
   EXPECT_THROW(Result(connection, "SELECT nonsense FROM"), Failure);

@@ -191,19 +191,36 @@ TEST_F(ConfigFaultTest, AWritersLockNeverGivenUpCostsTheFlagNotTheRun) {
   EXPECT_TRUE(plant.Read("VELMORI.ini") == ini);
 }
 
+// A clock that does not parse, or that lies in a year the tables cannot
+// hold, stops every program before it starts.
 TEST_F(ConfigFaultTest, AClockSettingThatDoesNotParseStopsEveryProgramBeforeItStarts) {
   const std::string ini_before = plant.Read("VELMORI.ini");
-  for (const char* program : {"集計", "fivecount", "halfcount", "snapcount", "autoprint"}) {
-    SCOPED_TRACE(program);
-    EXPECT_EQ(Run(program, "2024/13/05 12:01:00"), 2);
-    EXPECT_NE(plant.Read("output.txt").find("VELMORI_NOW=\"2024/13/05 12:01:00\" is no date-time"),
-              std::string::npos);
+  struct Case {
+    const char* now;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"2024/13/05 12:01:00", "VELMORI_NOW=\"2024/13/05 12:01:00\" is no date-time"},
+      {"0000/01/05 12:01:00",
+       "VELMORI_NOW=\"0000/01/05 12:01:00\" lies outside the years 100 to 9999"},
+      {"0099/12/31 23:59:00", "VELMORI_NOW=\"0099/12/31 23:59:00\" lies outside the years"},
+  };
+  for (const Case& c : cases) {
+    for (const char* program : {"集計", "fivecount", "halfcount", "snapcount", "autoprint"}) {
+      SCOPED_TRACE(std::string(program) + " " + c.now);
+      fs::remove(plant.Path("output.txt"));
+      EXPECT_EQ(Run(program, c.now), 2);
+      EXPECT_NE(plant.Read("output.txt").find(c.said), std::string::npos)
+          << plant.Read("output.txt");
+    }
   }
   // Nothing was done: no flag raised, no log, no row.
   EXPECT_EQ(plant.Read("VELMORI.ini"), ini_before);
   EXPECT_FALSE(fs::exists(plant.Path("LXLOG")) && !fs::is_empty(plant.Path("LXLOG")));
   fault::RawDb data(plant.Path("LX_DataBase/LXData.mdb"));
-  EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_DDAT"), "0");
+  for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT", "D_30DAT", "D_5DAT"}) {
+    EXPECT_EQ(data.Scalar(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
+  }
 }
 
 TEST_F(ConfigFaultTest, NoFileFailsTheRunAtItsFirstNumber) {
@@ -212,7 +229,9 @@ TEST_F(ConfigFaultTest, NoFileFailsTheRunAtItsFirstNumber) {
 
   const std::vector<std::string> lines = fault::LogLines(Log());
   ASSERT_EQ(lines.size(), 2u) << Log();
-  EXPECT_NE(lines[0].find("ﾒｲﾝDBの集計保存エラー発生   Value:   Index:999"), std::string::npos);
+  EXPECT_NE(lines[0].find("ﾒｲﾝDBの集計保存エラー発生   Value:集計 2024/01/05 11:00:00   Index:999"),
+            std::string::npos)
+      << lines[0];
   EXPECT_EQ(lines[1].find("ｴﾗｰ番号  13"), 22u) << lines[1];
   EXPECT_NE(lines[1].find(" でｴﾗｰが発生しました。\r"), std::string::npos) << lines[1];
   // The flag's writes made the file, and no row was touched.

@@ -63,18 +63,20 @@ struct StopCase {
   const char* table;
   // A row of the table as a whole run leaves it, as "<column>=<value>|...".
   const char* complete_row;
+  // The value of both lines: what re-runs the slot (none for snapcount).
+  const char* slot;
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.program << " " << c.signal_name; }
 
 const StopCase kCases[] = {
     {"集計", SIGTERM, "SIGTERM", "2024/01/05 11:05:00", "ﾒｲﾝDBの集計保存エラー発生",
-     "SELECT DATA_11, TOTAL FROM D_DDAT", "DATA_11=5.0|TOTAL=5.0"},
+     "SELECT DATA_11, TOTAL FROM D_DDAT", "DATA_11=5.0|TOTAL=5.0", "集計 2024/01/05 11:00:00"},
     // At 10:30 a whole run would start halfcount.
     {"fivecount", SIGINT, "SIGINT", "2024/01/05 10:30:20", "5ﾒｲﾝDBの集計保存エラー発生",
-     "SELECT DATA FROM D_5DAT", "DATA=5.0"},
+     "SELECT DATA FROM D_5DAT", "DATA=5.0", "fivecount 2024/01/05 10:30:00"},
     {"snapcount", SIGHUP, "SIGHUP", "2024/01/05 10:59:00", "現時点集計保存エラー発生",
-     "SELECT DATA_11, TOTAL FROM D_DDAT", "DATA_11=5.0|TOTAL=5.0"},
+     "SELECT DATA_11, TOTAL FROM D_DDAT", "DATA_11=5.0|TOTAL=5.0", ""},
 };
 
 class StopSignalTest : public ::testing::TestWithParam<StopCase> {
@@ -114,10 +116,10 @@ TEST_P(StopSignalTest, EndsTheRunAsAFailureWithTheFlagDown) {
   const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240105.TXT"));
   const std::vector<std::string> lines = fault::LogLines(log);
   ASSERT_EQ(lines.size(), 2u) << log;
-  EXPECT_NE(lines[0].find(std::string(c.phase_line) + "   Value:   Index:999"), std::string::npos)
-      << lines[0];
+  const std::string value = std::string("   Value:") + c.slot + "   Index:999";
+  EXPECT_NE(lines[0].find(std::string(c.phase_line) + value), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find(std::string("ｴﾗｰ番号  18") + c.program + " でｴﾗｰが発生しました。\r" +
-                          c.signal_name + " を受けて実行を中止しました。"),
+                          c.signal_name + " を受けて実行を中止しました。" + value),
             std::string::npos)
       << lines[1];
 

@@ -155,7 +155,9 @@ TEST_P(FullDiskTest, TheDataFolderOnAFullFileSystem) {
   EXPECT_EQ(Run("集計", "2024/01/05 11:05:00"), 1);
   const std::vector<std::string> lines = fault::LogLines(Log());
   ASSERT_EQ(lines.size(), 2u) << Log();
-  EXPECT_NE(lines[0].find("ﾒｲﾝDBの集計保存エラー発生   Value:   Index:999"), std::string::npos);
+  EXPECT_NE(lines[0].find("ﾒｲﾝDBの集計保存エラー発生   Value:集計 2024/01/05 11:00:00   Index:999"),
+            std::string::npos)
+      << lines[0];
   EXPECT_NE(lines[1].find("ｴﾗｰ番号  61"), std::string::npos) << lines[1];
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   EXPECT_EQ(fault::IntegrityCheck(Db("Velmori.mdb")), "ok");
@@ -215,12 +217,15 @@ TEST_F(StorageFaultTest, ADatabaseFileThatIsNoDatabase) {
     const char* now;
     const char* argument;
     const char* phase;
+    const char* slot;  // the value of its lines
   };
   const Program programs[] = {
-      {"集計", "2024/01/05 11:05:00", "", "ﾒｲﾝDBの集計保存エラー発生"},
-      {"fivecount", "2024/01/05 11:05:20", "", "5ﾒｲﾝDBの集計保存エラー発生"},
-      {"halfcount", "2024/01/05 11:10:00", "2024/01/05 11:00:00", "30ﾒｲﾝDBの集計保存エラー発生"},
-      {"snapcount", "2024/01/05 11:05:30", "", "現時点集計保存エラー発生"},
+      {"集計", "2024/01/05 11:05:00", "", "ﾒｲﾝDBの集計保存エラー発生", "集計 2024/01/05 11:00:00"},
+      {"fivecount", "2024/01/05 11:05:20", "", "5ﾒｲﾝDBの集計保存エラー発生",
+       "fivecount 2024/01/05 11:05:00"},
+      {"halfcount", "2024/01/05 11:10:00", "2024/01/05 11:00:00", "30ﾒｲﾝDBの集計保存エラー発生",
+       "halfcount 2024/01/05 11:00:00"},
+      {"snapcount", "2024/01/05 11:05:30", "", "現時点集計保存エラー発生", ""},
   };
   std::string garbage;
   while (garbage.size() < 8192) garbage += "This is not a database, whatever its name says.\r\n";
@@ -236,7 +241,8 @@ TEST_F(StorageFaultTest, ADatabaseFileThatIsNoDatabase) {
         EXPECT_EQ(Run(p.name, p.now, p.argument), 1);
         const std::vector<std::string> lines = fault::LogLines(Log());
         ASSERT_EQ(lines.size(), 2u) << Log();
-        EXPECT_NE(lines[0].find(std::string(p.phase) + "   Value:   Index:999"), std::string::npos)
+        EXPECT_NE(lines[0].find(std::string(p.phase) + "   Value:" + p.slot + "   Index:999"),
+                  std::string::npos)
             << lines[0];
         EXPECT_NE(lines[1].find("ｴﾗｰ番号  3343DAO.Database でｴﾗｰが発生しました。\r"
                                 "Unrecognized database format '" +

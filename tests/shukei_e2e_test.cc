@@ -23,9 +23,10 @@ class ShukeiTest : public ::testing::Test {
  protected:
   ShukeiTest() : plant(VELMORI_BIN_DIR "/mkinstall") {}
 
-  // Runs the installation's 集計 with the clock at `now`.
-  int Run(const std::string& now, const std::string& argument = "") {
-    std::string command = "VELMORI_NOW='" + now + "' '" + plant.Path("集計").string() + "'";
+  // Runs the installation's 集計 (or `program`) with the clock at `now`.
+  int Run(const std::string& now, const std::string& argument = "",
+          const std::string& program = "集計") {
+    std::string command = "VELMORI_NOW='" + now + "' '" + plant.Path(program).string() + "'";
     if (!argument.empty()) command += " " + argument;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -110,15 +111,53 @@ TEST_F(ShukeiTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   EXPECT_EQ(plant.Read("LXLOG/20240121.TXT"), "");
 }
 
-TEST_F(ShukeiTest, ASecondCopyEndsAtOnceAndTouchesNothing) {
+// A copy that meets another one running ends at once and touches nothing
+// but the log, where one line names the slot it left undone as 再集計 and
+// the command line take it.
+TEST_F(ShukeiTest, ASecondCopyEndsAtOnceAndNamesTheSlotItLeft) {
+  const int64_t tag = plant.AddTag({.name = "T"});
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"T", {{600, 1.0}, {660, 2.0}}}});
   plant.CloseDatabases();
-  // This process takes the installation's 集計 lock, as a running copy
-  // holds it; it keeps it until the test program ends.
-  ASSERT_FALSE(AnotherInstanceRunning("集計"));
+  // This process takes the installation's locks, as running copies hold
+  // them; it keeps them until the test program ends.
+  for (const char* program : {"集計", "fivecount", "halfcount"}) {
+    ASSERT_FALSE(AnotherInstanceRunning(program)) << program;
+  }
   plant.SetConfig("SYUKEI", "FLG", "1");
-  EXPECT_EQ(Run("2024/01/05 11:05:00", "not-a-date"), 0);
+  struct Case {
+    const char* program;
+    const char* argument;
+    const char* slot;
+  };
+  const Case cases[] = {
+      {"集計", "", "集計 2024/01/05 11:00:00"},
+      {"集計", "2024/01/05 09:59:00", "集計 2024/01/05 09:00:00"},
+      {"集計", "not-a-date", "集計 not-a-date"},
+      {"fivecount", "", "fivecount 2024/01/05 11:05:00"},
+      {"halfcount", "", "halfcount 2024/01/05 11:00:00"},
+      {"halfcount", "2024/01/05 10:45:00", "halfcount 2024/01/05 10:30:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    const size_t logged = plant.Read("LXLOG/20240105.TXT").size();
+    EXPECT_EQ(Run("2024/01/05 11:05:20", c.argument, c.program), 0);
+    const std::string line = Cp932ToUtf8(plant.Read("LXLOG/20240105.TXT").substr(logged));
+    EXPECT_TRUE(line.starts_with("2024/1/5  11:05:2")) << line;
+    EXPECT_TRUE(line.ends_with(std::string("    二重起動のため集計していません   Value:") + c.slot +
+                               "   Index:999\r\n"))
+        << line;
+    EXPECT_EQ(line.find("\r\n"), line.size() - 2) << line;
+  }
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "1");
-  EXPECT_EQ(plant.Read("LXLOG/20240105.TXT"), "");
+  plant.ReopenDatabases();
+  for (const char* table : {"D_DDAT", "D_5DAT", "D_30DAT"}) {
+    EXPECT_EQ(plant.data().OpenRecordset(std::string("SELECT COUNT(*) AS n FROM ") + table,
+                                         db::RecordsetType::kSnapshot)
+                  ->Field("n")
+                  .AsInteger(),
+              0)
+        << table << " " << tag;
+  }
 }
 
 TEST_F(ShukeiTest, ABadArgumentIsLogged) {

@@ -31,7 +31,8 @@ std::string OdbcValueText(const db::Value& v, std::string_view pattern) {
 
 }  // namespace
 
-void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new) {
+void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
+                     const odbc::TimeLimits& limits) {
   const db::Recordset& tag = *run.tag_cursor;
   try {
     std::string source = ReadConfigValue("ODBC", "Name");
@@ -39,7 +40,7 @@ void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new) {
     OpenTagRowForWriting(run, rows, is_new);
 
     // Both are closed and released on leaving this block, whichever way.
-    odbc::Connection connection(source);
+    odbc::Connection connection(source, limits);
     odbc::Result result(connection, TrimBlanks(tag.Field("QueryTEXT").AsText()));
     const std::string text =
         result.Eof() ? "" : OdbcValueText(result.Field(std::string(kOdbcValueColumn)),
@@ -54,8 +55,10 @@ void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new) {
   }
 }
 
-void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows) {
-  RunTagKindPass(run, rows, kOdbcTag, OdbcGetTagValue);
+void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows, const odbc::TimeLimits& limits) {
+  RunTagKindPass(run, rows, kOdbcTag, [&limits](AggregationRun& r, db::Recordset& s, bool is_new) {
+    OdbcGetTagValue(r, s, is_new, limits);
+  });
 }
 
 }  // namespace velmori

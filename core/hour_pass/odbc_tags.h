@@ -9,6 +9,7 @@
 
 #include "core/aggregation_run.h"
 #include "platform/db.h"
+#include "platform/odbc.h"
 
 namespace velmori {
 
@@ -29,12 +30,15 @@ inline constexpr std::string_view kOdbcFailureMessage = "ODBCデータ取得エ�
 // source cannot be reached, the query is refused, the column is missing)
 // is logged with the tag's name and leaves the cell as it was: one
 // unreachable source must not cost the other tags and the roll-ups their
-// values. Each call connects afresh and disconnects before it returns.
-void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new);
+// values. So is a source that does not log on or answer within `limits`.
+// Each call connects afresh and disconnects before it returns.
+void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
+                     const odbc::TimeLimits& limits = {});
 
 // The tag-kind pass over every ODBC tag, in tag cursor order. It runs
 // before the calculated tags, so formulas see this slot's ODBC values.
-void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows);
+void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows,
+                     const odbc::TimeLimits& limits = {});
 
 }  // namespace velmori
 
