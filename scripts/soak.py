@@ -21,6 +21,7 @@ import datetime as dt
 import hashlib
 import os
 import random
+import re
 import shutil
 import signal
 import sqlite3
@@ -31,6 +32,9 @@ import time
 from pathlib import Path
 
 SHUKEI = "集計"
+# The programs whose slot can be run again from a command line, in the
+# order the slots are given to them.
+SLOT_PROGRAMS = ["fivecount", "halfcount", SHUKEI]
 BATCH = ["fivecount", "halfcount", SHUKEI, "snapcount", "autoprint"]
 FMT = "%Y/%m/%d %H:%M:%S"
 
@@ -220,7 +224,13 @@ class Faults:
         self.durations = durations
         self.work = work
         self.injected = []   # text lines for the report
-        self.missed = []     # (program, slot): starts that did not aggregate their slot
+        # (program, slot) of every start that may have left its slot undone,
+        # as known from outside: what was injected and how the runs ended.
+        self.missed = []
+        # Of those, the runs that ended by SIGKILL: no process can log them.
+        self.killed = []
+        # Runs that ended with a failure status: the log must name their slot.
+        self.failed = []
         self.leftovers = []  # text lines: processes that outlived their run
         self.prints = []     # autoprint moments that did not end in a whole run
         steps = schedule(start, end)
@@ -355,8 +365,7 @@ class Faults:
                           + ("" if hit else " (it had ended)"))
         status = proc.wait()
         ended_normally = status == 0
-        if not ended_normally:
-            self.missed.append((program, slot))
+        self.ended(program, slot, status)
         if half:
             self.halfcount_faults(half, on_half)
             wait_gone(inst.inst / "halfcount")
@@ -364,16 +373,28 @@ class Faults:
                 # Killed before it could start halfcount, or halfcount failed.
                 self.missed.append(("halfcount", half))
         if twin is not None:
-            twin.wait()
+            self.ended(program, slot, twin.wait())
             self.missed.append((program, slot))
         if overlap is not None:
+            # Which of the two met the other still running is not known
+            # from outside: both slots are given to the programs again.
             o, oslot, later = overlap
-            o.wait()
-            self.missed.append((program, oslot))
-            if program == "fivecount" and halfcount_slot(oslot):
-                wait_gone(inst.inst / "halfcount")
-                self.missed.append(("halfcount", oslot))
+            self.ended(program, oslot, o.wait())
+            wait_gone(inst.inst / "halfcount")
+            for s in (slot, oslot):
+                self.missed.append((program, s))
+                if program == "fivecount" and halfcount_slot(s):
+                    self.missed.append(("halfcount", s))
         self.check_leftovers(f"{program} at {stamp(now)}")
+
+    def ended(self, program, slot, status):
+        if status == 0:
+            return
+        self.missed.append((program, slot))
+        if status == -signal.SIGKILL:
+            self.killed.append((program, slot))
+        elif program in SLOT_PROGRAMS:
+            self.failed.append((program, slot))
 
     def halfcount_faults(self, slot, kinds):
         """The halfcount that fivecount started: signalled once it runs, or
@@ -398,6 +419,8 @@ class Faults:
                 try:
                     os.kill(pids[0], sig)
                     self.note(f"{sig.name} halfcount for {slot} after {delay:.3f} s")
+                    if sig == signal.SIGKILL:
+                        self.killed.append(("halfcount", slot))
                 except ProcessLookupError:
                     self.note(f"{sig.name} halfcount for {slot} after {delay:.3f} s (it had ended)")
                 self.missed.append(("halfcount", slot))
@@ -471,20 +494,14 @@ class SmallDisk:
         return None
 
     def fill(self):
-        with open(self.filler, "wb") as f:
-            block = b"\0" * (1 << 20)
-            try:
-                while True:
-                    f.write(block)
-                    f.flush()
-            except OSError:
-                pass
-            try:
-                while True:
-                    f.write(b"\0" * 512)
-                    f.flush()
-            except OSError:
-                pass
+        # Unbuffered, so that every write meets the full disk at once.
+        with open(self.filler, "wb", buffering=0) as f:
+            for size in (1 << 20, 4096, 1):
+                try:
+                    while f.write(b"\0" * size) == size:
+                        pass
+                except OSError:
+                    pass
 
     def free(self):
         try:
@@ -510,16 +527,40 @@ class SmallDisk:
 
 # ------------------------------------------------------------ slots to run again
 
-def slots_not_aggregated(install, faults):
-    """Every (program, slot) that a start of the disturbed replay left
-    undone, in the order 再集計 would be given them: the 5-minute slots, the
-    half hours, then the hours.
+# A log line of a run that did not aggregate its slot names the program and
+# the slot in its Value field: the command line that runs the slot again.
+SLOT_IN_LOG = re.compile(r"   Value:(集計|fivecount|halfcount) "
+                         r"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})   Index:")
 
-    The slots come from what was injected and from the runs that ended with
-    a failure status. Once every run that leaves its slot undone names it in
-    the error log, this reads LXLOG instead (the one place to change)."""
-    order = {"fivecount": 0, "halfcount": 1, SHUKEI: 2}
-    wanted = {(p, s) for (p, s) in faults.missed if p in order}
+
+def slots_named_in_log(install):
+    named = set()
+    for f in sorted((Path(install) / "LXLOG").glob("*.TXT")):
+        named.update(SLOT_IN_LOG.findall(f.read_bytes().decode("cp932", "replace")))
+    return named
+
+
+def slots_not_aggregated(install, faults, source, diffs):
+    """Every (program, slot) the disturbed replay left undone, in the order
+    再集計 would be given them: the 5-minute slots, the half hours, then the
+    hours.
+
+    "log": the slots the error log names, and those of the runs killed
+    with SIGKILL, which nothing can log (an operator learns of a crash
+    otherwise). A run that ended with a failure status and whose slot the
+    log does not name is a difference. "injected": every slot a fault may
+    have touched, known from outside, for programs that do not yet name
+    their slots."""
+    if source == "log":
+        named = slots_named_in_log(install)
+        for program, slot in faults.failed:
+            if (program, slot) not in named:
+                diffs.append(f"the log does not name {program} {slot}, which ended with a failure")
+        wanted = named | set(faults.killed)
+    else:
+        wanted = set(faults.missed)
+    order = {p: i for i, p in enumerate(SLOT_PROGRAMS)}
+    wanted = {(p, s) for (p, s) in wanted if p in order}
     return sorted(wanted, key=lambda ps: (order[ps[0]], ps[1]))
 
 
@@ -661,11 +702,12 @@ def compare_installs(a, b, diffs):
         if not stray_file_ignored(rel):
             diffs.append(f"installation: {rel} missing")
     # The configuration as a whole; the running flag must be down.
-    ia = (a.inst / "VELMORI.ini").read_bytes()
-    ib = (b.inst / "VELMORI.ini").read_bytes()
+    # The printer and CSV folders name each installation's own folder.
+    ia = (a.inst / "VELMORI.ini").read_bytes().decode("cp932", "replace")
+    ib = (b.inst / "VELMORI.ini").read_bytes().decode("cp932", "replace")
+    ia, ib = ia.replace(str(a.root), "<root>"), ib.replace(str(b.root), "<root>")
     if ia != ib:
-        la = ia.decode("cp932", "replace").splitlines()
-        lb = ib.decode("cp932", "replace").splitlines()
+        la, lb = ia.splitlines(), ib.splitlines()
         for x, y in zip(la, lb):
             if x != y:
                 diffs.append(f"VELMORI.ini: {x!r} -> {y!r}")
@@ -686,6 +728,8 @@ def main():
                     help="chance of a further fault at each start (besides the planned ones)")
     ap.add_argument("--work", help="folder for the two installations (kept); a temporary one "
                                    "removed at the end otherwise")
+    ap.add_argument("--slots-from", choices=["log", "injected"], default="log",
+                    help="where the slots to run again come from (see slots_not_aggregated)")
     ap.add_argument("--no-mount", action="store_true", help="leave out the full disk")
     o = ap.parse_args()
 
@@ -725,7 +769,8 @@ def main():
         if disk is not None:
             disk.free()
 
-        slots = slots_not_aggregated(hurt.inst, faults)
+        diffs = []
+        slots = slots_not_aggregated(hurt.inst, faults, o.slots_from, diffs)
         later = end + dt.timedelta(minutes=50)
         again = reaggregate(hurt, slots, later)
         faults.check_leftovers("the runs again")
@@ -742,7 +787,6 @@ def main():
             disk.unmount(work / "lxdb-keep")
             disk = None
 
-        diffs = []
         compare_installs(clean, hurt, diffs)
         diffs[:0] = faults.leftovers
         print(f"\nsoak: {len(diffs)} difference(s) after {time.monotonic() - began:.0f} s")
