@@ -456,12 +456,13 @@ class Faults:
                 self.note(f"{sig.name} autoprint at {stamp(now)} after {delay:.3f} s")
             else:
                 self.note(f"twin: two autoprint at {stamp(now)} started at once")
-            proc.wait()
-            if twin is not None:
-                twin.wait()
+            statuses = [proc.wait()] + ([twin.wait()] if twin is not None else [])
             self.check_leftovers(f"autoprint at {stamp(now)}")
+            if 0 in statuses and not last:
+                return
             self.prints.append(stamp(now))
-        # The morning's run as it should have been (again).
+        # The morning's run as it should have been (again); the last morning
+        # also as on the first of the next month.
         if last:
             inst.tool(inst.inst / "demo-setup", "print", inst.inst, stamp(now))
         elif inst.run("autoprint", now) != 0:
@@ -553,7 +554,7 @@ def slots_not_aggregated(install, faults, source, diffs):
     their slots."""
     if source == "log":
         named = slots_named_in_log(install)
-        for program, slot in faults.failed:
+        for program, slot in sorted(set(faults.failed)):
             if (program, slot) not in named:
                 diffs.append(f"the log does not name {program} {slot}, which ended with a failure")
         wanted = named | set(faults.killed)
@@ -572,6 +573,53 @@ def reaggregate(inst, slots, now):
         status = inst.run(program, now, slot)
         wait_gone(inst.inst / "halfcount")
         lines.append(f"{program} {slot}: status {status}")
+    return lines
+
+
+def ini_value(install, section, key, default=""):
+    text = (Path(install) / "VELMORI.ini").read_bytes().decode("cp932", "replace")
+    current = None
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            current = line[1:-1]
+        elif current == section and line.split("=", 1)[0] == key:
+            return line.split("=", 1)[1]
+    return default
+
+
+def day_rows(install):
+    with sqlite3.connect(f"file:{Path(install) / 'LX_DataBase' / 'LXData.mdb'}?mode=ro",
+                         uri=True) as db:
+        return sorted(db.execute("SELECT * FROM D_DDAT").fetchall(), key=repr)
+
+
+def roll_up_again(inst, slots, last_slot, now, diffs):
+    """A re-run hour rolls its own hour's reading into the month for tags
+    whose roll-up kind is 最終値, where the schedule had rolled the day's
+    last hour: so each business day that had an hour run again has its
+    last hour run once more, as the schedule left it. That hour was whole
+    already: a run again that changes a cell of the day table is a
+    difference (it would otherwise hide a wrong hour)."""
+    first_hour = int(ini_value(inst.inst, "Nippou", "Hour", "0") or 0)
+    lasts = set()
+    for program, slot in slots:
+        if program != SHUKEI:
+            continue
+        t = parse_time(slot)
+        while t.hour != first_hour % 24:
+            t += dt.timedelta(hours=1)
+        lasts.add(min(t, last_slot))
+    lines = []
+    for t in sorted(lasts):
+        before = day_rows(inst.inst)
+        status = inst.run(SHUKEI, now, stamp(t))
+        after = day_rows(inst.inst)
+        lines.append(f"{SHUKEI} {stamp(t)}: status {status} (the business day's last hour)")
+        if before != after:
+            changed = [r for r in after if r not in before]
+            diffs.append(f"running the whole hour {stamp(t)} again changed {len(changed)} "
+                         f"D_DDAT row(s), such as {changed[0][:2] if changed else ''}")
     return lines
 
 
@@ -686,12 +734,56 @@ def stray_file_ignored(rel):
     return False
 
 
-def compare_installs(a, b, diffs):
+def sheet_kinds(folder):
+    """The PDF files of a printer folder by the sheet they hold (the name's
+    part before the print time); each kind's files oldest first. Anything
+    else in the folder is listed under its own name."""
+    kinds = {}
+    if folder.exists():
+        for f in sorted(folder.iterdir()):
+            parts = f.name.split("_")
+            if f.suffix == ".pdf" and len(parts) == 3 and not f.name.startswith("."):
+                kinds.setdefault(parts[0], []).append(f)
+            else:
+                kinds.setdefault(f.name, []).append(f)
+    for files in kinds.values():
+        files.sort(key=lambda f: (f.name.split("_")[1:2], int(f.stem.split("_")[-1])
+                                  if f.stem.split("_")[-1].isdigit() else 0))
+    return kinds
+
+
+def compare_sheets(a, b, diffs, notes):
+    """The text of the last print of each sheet. A sheet's file name holds
+    the moment it was printed, which follows the clock; a sheet printed
+    again after a stopped run, or by two runs at once, is noted."""
+    ka, kb = sheet_kinds(a), sheet_kinds(b)
+    for kind in sorted(set(ka) | set(kb)):
+        if kind not in kb:
+            diffs.append(f"sheets: {kind} not printed")
+            continue
+        if kind not in ka:
+            diffs.append(f"sheets: extra file(s) {', '.join(f.name for f in kb[kind])}")
+            continue
+        if len(kb[kind]) != len(ka[kind]):
+            notes.append(f"sheets: {kind} printed {len(kb[kind])} times (undisturbed "
+                         f"{len(ka[kind])})")
+        x, y = ka[kind][-1], kb[kind][-1]
+        tx, ty = pdf_text(x), pdf_text(y)
+        if tx != ty:
+            la, lb = tx.splitlines(), ty.splitlines()
+            changed = [f"    line {n + 1}: {u.strip()!r} -> {v.strip()!r}"
+                       for n, (u, v) in enumerate(zip(la, lb)) if u != v][:5]
+            if len(la) != len(lb):
+                changed.append(f"    {len(la)} lines -> {len(lb)} lines")
+            diffs.append(f"sheets: {kind} ({y.name}) text differs\n" + "\n".join(changed))
+
+
+def compare_installs(a, b, diffs, notes):
     """a: the undisturbed installation, b: the disturbed one."""
     for db in ("LXData.mdb", "Velmori.mdb"):
         compare_tables(db, a.inst / "LX_DataBase" / db, b.inst / "LX_DataBase" / db, diffs)
     compare_folder("CSV", a.root / "CSV", b.root / "CSV", diffs)
-    compare_folder("sheets", a.root / "PDF", b.root / "PDF", diffs, text_of=pdf_text)
+    compare_sheets(a.root / "PDF", b.root / "PDF", diffs, notes)
     # Work files left beside the programs and layouts (*.tmp and the like).
     fa = {p.relative_to(a.inst) for p in a.inst.rglob("*") if p.is_file()}
     fb = {p.relative_to(b.inst) for p in b.inst.rglob("*") if p.is_file()}
@@ -773,6 +865,7 @@ def main():
         slots = slots_not_aggregated(hurt.inst, faults, o.slots_from, diffs)
         later = end + dt.timedelta(minutes=50)
         again = reaggregate(hurt, slots, later)
+        again += roll_up_again(hurt, slots, end, later, diffs)
         faults.check_leftovers("the runs again")
         print_all(hurt, start, end, faults)
         print("\nsoak: injected")
@@ -787,8 +880,13 @@ def main():
             disk.unmount(work / "lxdb-keep")
             disk = None
 
-        compare_installs(clean, hurt, diffs)
+        notes = []
+        compare_installs(clean, hurt, diffs, notes)
         diffs[:0] = faults.leftovers
+        if notes:
+            print("\nsoak: noted (not differences)")
+            for line in notes:
+                print(f"  {line}")
         print(f"\nsoak: {len(diffs)} difference(s) after {time.monotonic() - began:.0f} s")
         for line in diffs:
             print(f"  {line}")
