@@ -594,6 +594,16 @@ def day_rows(install):
         return sorted(db.execute("SELECT * FROM D_DDAT").fetchall(), key=repr)
 
 
+def business_day_last_slot(hour_end, first_hour, last_slot):
+    """The last hour (named by its end) of the business day that holds the
+    hour ending at `hour_end`, when business days begin at `first_hour`;
+    at most `last_slot`, the last hour the schedule ran."""
+    t = hour_end
+    while t.hour != first_hour % 24:
+        t += dt.timedelta(hours=1)
+    return min(t, last_slot)
+
+
 def roll_up_again(inst, slots, last_slot, now, diffs):
     """A re-run hour rolls its own hour's reading into the month for tags
     whose roll-up kind is 最終値, where the schedule had rolled the day's
@@ -602,14 +612,8 @@ def roll_up_again(inst, slots, last_slot, now, diffs):
     already: a run again that changes a cell of the day table is a
     difference (it would otherwise hide a wrong hour)."""
     first_hour = int(ini_value(inst.inst, "Nippou", "Hour", "0") or 0)
-    lasts = set()
-    for program, slot in slots:
-        if program != SHUKEI:
-            continue
-        t = parse_time(slot)
-        while t.hour != first_hour % 24:
-            t += dt.timedelta(hours=1)
-        lasts.add(min(t, last_slot))
+    lasts = {business_day_last_slot(parse_time(slot), first_hour, last_slot)
+             for program, slot in slots if program == SHUKEI}
     lines = []
     for t in sorted(lasts):
         before = day_rows(inst.inst)
