@@ -17,6 +17,7 @@ Called by scripts/soak.sh; see there for the options.
 """
 
 import argparse
+import contextlib
 import datetime as dt
 import hashlib
 import os
@@ -295,13 +296,14 @@ class Faults:
             except OSError:
                 pass
 
-    def signal_at(self, proc_pid, sig, delay):
-        time.sleep(delay)
-        try:
-            os.kill(proc_pid, sig)
-            return True
-        except ProcessLookupError:
+    def signal_at(self, proc, sig, delay, began):
+        """`sig` to the run `delay` seconds after it began; false when it
+        had ended by then."""
+        time.sleep(max(0.0, began + delay - time.monotonic()))
+        if proc.poll() is not None:
             return False
+        proc.send_signal(sig)
+        return True
 
     def step(self, program, now, slot):
         self.index += 1
@@ -331,6 +333,7 @@ class Faults:
         half = halfcount_slot(slot) if program == "fivecount" else None
         own = [k for (p, k) in kinds if p == program]
         on_half = [k for (p, k) in kinds if p == "halfcount"]
+        began = time.monotonic()
         proc = inst.start(program, now)
         twin = None
         if "twin" in own:
@@ -356,13 +359,12 @@ class Faults:
                 if r.returncode != 0:
                     self.leftovers.append(f"the {what} failed: {r.stdout.strip()}")
             self.copy_check(target)
-        for kind in own:
-            if kind in ("kill", "term"):
-                sig = signal.SIGKILL if kind == "kill" else signal.SIGTERM
-                delay = self.moment(program)
-                hit = self.signal_at(proc.pid, sig, delay)
-                self.note(f"{sig.name} {program} at {stamp(now)} after {delay:.3f} s"
-                          + ("" if hit else " (it had ended)"))
+        hits = sorted((self.moment(program), signal.SIGKILL if kind == "kill" else signal.SIGTERM)
+                      for kind in own if kind in ("kill", "term"))
+        for delay, sig in hits:
+            hit = self.signal_at(proc, sig, delay, began)
+            self.note(f"{sig.name} {program} at {stamp(now)} after {delay:.3f} s"
+                      + ("" if hit else " (it had ended)"))
         status = proc.wait()
         ended_normally = status == 0
         self.ended(program, slot, status)
@@ -432,7 +434,7 @@ class Faults:
             if not f.exists():
                 self.leftovers.append(f"the online copy left no {f.name}")
                 continue
-            with sqlite3.connect(f"file:{f}?mode=ro", uri=True) as db:
+            with read_only(f) as db:
                 ok = db.execute("PRAGMA integrity_check").fetchone()[0]
             if ok != "ok":
                 self.leftovers.append(f"the online copy {f.name} is not sound: {ok}")
@@ -447,13 +449,15 @@ class Faults:
             kind = self.rng.choice(self.print_kinds)
         inst = self.inst
         if kind is not None:
+            began = time.monotonic()
             proc = inst.start("autoprint", now)
             twin = inst.start("autoprint", now) if kind == "twin" else None
             if kind in ("kill", "term"):
                 sig = signal.SIGKILL if kind == "kill" else signal.SIGTERM
                 delay = self.moment("autoprint")
-                self.signal_at(proc.pid, sig, delay)
-                self.note(f"{sig.name} autoprint at {stamp(now)} after {delay:.3f} s")
+                hit = self.signal_at(proc, sig, delay, began)
+                self.note(f"{sig.name} autoprint at {stamp(now)} after {delay:.3f} s"
+                          + ("" if hit else " (it had ended)"))
             else:
                 self.note(f"twin: two autoprint at {stamp(now)} started at once")
             statuses = [proc.wait()] + ([twin.wait()] if twin is not None else [])
@@ -519,7 +523,12 @@ class SmallDisk:
         keep.mkdir(parents=True, exist_ok=True)
         for f in self.folder.iterdir():
             shutil.copy2(f, keep / f.name)
-        subprocess.run(["umount", str(self.folder)], check=False)
+        for _ in range(50):
+            if subprocess.run(["umount", str(self.folder)], stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.2)
+        else:
+            subprocess.run(["umount", "-l", str(self.folder)], check=False)
         self.mounted = False
         for f in keep.iterdir():
             shutil.copy2(f, self.folder / f.name)
@@ -589,8 +598,7 @@ def ini_value(install, section, key, default=""):
 
 
 def day_rows(install):
-    with sqlite3.connect(f"file:{Path(install) / 'LX_DataBase' / 'LXData.mdb'}?mode=ro",
-                         uri=True) as db:
+    with read_only(Path(install) / "LX_DataBase" / "LXData.mdb") as db:
         return sorted(db.execute("SELECT * FROM D_DDAT").fetchall(), key=repr)
 
 
@@ -637,9 +645,15 @@ EXCLUDED_TABLES = {
 }
 
 
+def read_only(path):
+    """A read-only connection that closes when its block ends (sqlite3's own
+    block only ends the transaction; an open file would hold the mount)."""
+    return contextlib.closing(sqlite3.connect(f"file:{path}?mode=ro", uri=True))
+
+
 def table_rows(path):
     tables = {}
-    with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as db:
+    with read_only(path) as db:
         names = [r[0] for r in db.execute(
             "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")]
         for name in names:
