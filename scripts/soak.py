@@ -250,7 +250,11 @@ class Faults:
                 pool = idx[:-1] if kind == "overlap" else idx
                 if pool:
                     self.planned.setdefault(self.rng.choice(pool), []).append((program, kind))
-        self.print_plan = {0: "kill", 1: "term"} if len(print_moments(start, end)) > 1 else {}
+        # autoprint: SIGKILL and SIGTERM on the first two mornings (one of
+        # them where only one is replayed).
+        mornings = len(print_moments(start, end))
+        self.print_plan = ({0: "kill", 1: "term"} if mornings > 1
+                           else {0: self.rng.choice(["kill", "term"])})
         self.print_kinds = ["kill", "term", "twin"]
         # The middle of the replay: the copy and the compaction beside an
         # hourly run. A while before it: the full disk.
