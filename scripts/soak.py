@@ -608,10 +608,11 @@ def day_rows(install):
 
 def business_day_last_slot(hour_end, first_hour, last_slot):
     """The last hour (named by its end) of the business day that holds the
-    hour ending at `hour_end`, when business days begin at `first_hour`;
-    at most `last_slot`, the last hour the schedule ran."""
+    hour ending at `hour_end`, when a business day begins with the hour that
+    ends at `first_hour` ([Nippou] Hour); at most `last_slot`, the last hour
+    the schedule ran."""
     t = hour_end
-    while t.hour != first_hour % 24:
+    while t.hour != (first_hour - 1) % 24:
         t += dt.timedelta(hours=1)
     return min(t, last_slot)
 

@@ -77,12 +77,15 @@ class BusinessDayTest(unittest.TestCase):
     def test_last_hour_of_the_business_day(self):
         t = dt.datetime
         last = t(2026, 4, 1, 0, 0)
+        # The day begins with the hour that ends at [Nippou] Hour.
         cases = [
-            (t(2026, 3, 30, 2, 0), 1, t(2026, 3, 31, 1, 0)),
-            (t(2026, 3, 31, 1, 0), 1, t(2026, 3, 31, 1, 0)),
+            (t(2026, 3, 30, 1, 0), 1, t(2026, 3, 31, 0, 0)),
+            (t(2026, 3, 30, 23, 0), 1, t(2026, 3, 31, 0, 0)),
+            (t(2026, 3, 31, 0, 0), 1, t(2026, 3, 31, 0, 0)),
             (t(2026, 3, 31, 2, 0), 1, last),  # capped by the schedule's last hour
-            (t(2026, 3, 30, 0, 0), 0, t(2026, 3, 30, 0, 0)),
-            (t(2026, 3, 30, 5, 0), 0, t(2026, 3, 31, 0, 0)),
+            (t(2026, 3, 30, 7, 0), 7, t(2026, 3, 31, 6, 0)),
+            (t(2026, 3, 30, 6, 0), 7, t(2026, 3, 30, 6, 0)),
+            (t(2026, 3, 30, 5, 0), 0, t(2026, 3, 30, 23, 0)),
         ]
         for hour_end, first_hour, want in cases:
             self.assertEqual(soak.business_day_last_slot(hour_end, first_hour, last), want,
