@@ -617,26 +617,33 @@ def business_day_last_slot(hour_end, first_hour, last_slot):
     return min(t, last_slot)
 
 
-def roll_up_again(inst, slots, last_slot, now, diffs):
-    """A re-run hour rolls its own hour's reading into the month for tags
-    whose roll-up kind is 最終値, where the schedule had rolled the day's
-    last hour: so each business day that had an hour run again has its
-    last hour run once more, as the schedule left it. That hour was whole
-    already: a run again that changes a cell of the day table is a
-    difference (it would otherwise hide a wrong hour)."""
+def last_hours(inst, slots, last_slot):
+    """The last hours of the business days that had an hour run again."""
     first_hour = int(ini_value(inst.inst, "Nippou", "Hour", "0") or 0)
-    lasts = {business_day_last_slot(parse_time(slot), first_hour, last_slot)
-             for program, slot in slots if program == SHUKEI}
+    return sorted({business_day_last_slot(parse_time(slot), first_hour, last_slot)
+                   for program, slot in slots if program == SHUKEI})
+
+
+def roll_up_again(inst, lasts, now, diffs):
+    """A roll-up of kind 最終値 takes the cell of the hour the run has just
+    aggregated, as it stands then: a past hour run again rolls up its own
+    cell, and an hour-before tag's cell is filled only by the next hour's
+    run. So the order of the runs shows in the monthly and yearly cells.
+    Both installations end with the same runs: the last hour of each
+    business day that had an hour run again, once more. That hour was
+    whole already: a run that changes a cell of the day table is a
+    difference (it would otherwise hide a wrong hour)."""
     lines = []
-    for t in sorted(lasts):
+    for t in lasts:
         before = day_rows(inst.inst)
         status = inst.run(SHUKEI, now, stamp(t))
         after = day_rows(inst.inst)
         lines.append(f"{SHUKEI} {stamp(t)}: status {status} (the business day's last hour)")
         if before != after:
             changed = [r for r in after if r not in before]
-            diffs.append(f"running the whole hour {stamp(t)} again changed {len(changed)} "
-                         f"D_DDAT row(s), such as {changed[0][:2] if changed else ''}")
+            diffs.append(f"{inst.root.name}: running the whole hour {stamp(t)} again changed "
+                         f"{len(changed)} D_DDAT row(s), such as "
+                         f"{changed[0][:2] if changed else ''}")
     return lines
 
 
@@ -867,8 +874,7 @@ def main():
     try:
         clean.make(start, end + dt.timedelta(hours=1))
         replay(clean, start, end)
-        print_all(clean, start, end)
-        print(f"soak: undisturbed run done in {time.monotonic() - began:.0f} s")
+        print(f"soak: undisturbed replay done in {time.monotonic() - began:.0f} s")
 
         hurt.make(start, end + dt.timedelta(hours=1))
         if not o.no_mount:
@@ -888,7 +894,10 @@ def main():
         slots = slots_not_aggregated(hurt.inst, faults, o.slots_from, diffs)
         later = end + dt.timedelta(minutes=50)
         again = reaggregate(hurt, slots, later)
-        again += roll_up_again(hurt, slots, end, later, diffs)
+        lasts = last_hours(hurt, slots, end)
+        clean_again = roll_up_again(clean, lasts, later, diffs)
+        again += roll_up_again(hurt, lasts, later, diffs)
+        print_all(clean, start, end)
         faults.check_leftovers("the runs again")
         print_all(hurt, start, end, faults)
         print("\nsoak: injected")
@@ -899,6 +908,8 @@ def main():
             print(f"  {line}")
         for line in faults.prints:
             print(f"  autoprint {line}: run again")
+        for line in clean_again:
+            print(f"  and on the undisturbed installation: {line}")
         if disk is not None:
             disk.unmount(work / "lxdb-keep")
             disk = None
