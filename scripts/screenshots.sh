@@ -16,6 +16,9 @@ docs=$PWD/docs
 for tool in xvfb-run xdotool pdftoppm; do
   command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/deps.sh)" >&2; exit 1; }
 done
+for built in bin/mkinstall bin/設定 tool-bin/screengrab test-bin/layouts_test; do
+  [ -x "$build/$built" ] || { echo "screenshots: $build/$built is missing (build first)" >&2; exit 1; }
+done
 
 # A fixed folder, since the pictures show paths beneath it: a picture then
 # changes only when its window does.
