@@ -11,6 +11,7 @@
 #include "enginewatch/engine_watch.h"
 #include "enginewatch/forms/watch_form.h"
 #include "platform/program_folder.h"
+#include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
 #include "platform/single_instance.h"
 #include "platform/spawn.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   char* qt_argv[] = {argv[0], nullptr};
   QApplication app(qt_argc, qt_argv);
   velmori::LoadJapaneseQtTranslations();
+  velmori::KeepControlMapWhenAsked();
   velmori::QtMessageSeam messages;
   velmori::EngineWatch watch(
       {.engine_window_found =

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/error_log.h"
+#include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
 #include "platform/qt/qt_window.h"
 #include "platform/program_folder.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   velmori::LoadJapaneseQtTranslations();
+  velmori::KeepControlMapWhenAsked();
   velmori::QtMessageSeam messages;
   velmori::ProgramLauncher launcher;
   velmori::RangeFormServices services;

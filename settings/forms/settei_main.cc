@@ -9,6 +9,7 @@
 
 #include "core/error_log.h"
 #include "platform/error.h"
+#include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
 #include "platform/single_instance.h"
 #include "platform/spawn.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   char* qt_argv[] = {argv[0], nullptr};
   QApplication app(qt_argc, qt_argv);
   LoadJapaneseQtTranslations();
+  KeepControlMapWhenAsked();
 
   SettingsSession session;
   session.SetPaths(ReadSettingsPaths());

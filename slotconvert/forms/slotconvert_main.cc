@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "platform/program_folder.h"
+#include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
 #include "platform/qt/qt_window.h"
 #include "slotconvert/forms/convert_form.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   velmori::LoadJapaneseQtTranslations();
+  velmori::KeepControlMapWhenAsked();
   velmori::QtMessageSeam messages;
   velmori::ConvertForm form(messages, velmori::ProgramFolder());
   velmori::CentreOnScreen(&form);
