@@ -158,7 +158,10 @@ Failure EngineFailure(const Connection& conn, int rc, const std::string& message
       // A full disk met while writing the log or its shared memory comes
       // back as an I/O error; it is a full disk all the same, and is told
       // as one, as a file write that meets it is.
-      if (conn.db != nullptr && sqlite3_system_errno(conn.db) == ENOSPC) number = err::kDiskFull;
+      if (conn.db != nullptr) {
+        const int e = sqlite3_system_errno(conn.db);
+        if (e == ENOSPC || e == EDQUOT) number = err::kDiskFull;
+      }
       break;
     case SQLITE_ERROR:
       if (StartsWith(message, "no such table")) {
