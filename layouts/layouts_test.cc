@@ -189,10 +189,10 @@ void DrawBand(PrintEngine& e, const std::vector<std::string>& names, const BandM
       continue;
     }
     const int32_t x = left_of(start + 1), w = left_of(start + count + 1) - x;
-    e.CoSetLong(10, 0);
+    e.CoSetLong(PrintProperty::kColour, 0);
     e.CoSetLine(0, m.line_width);
     e.CoPrintLine(kBandOriginX + done + w, m.top, kBandOriginX + done + w, m.bottom);
-    e.CoSetFont(m.value_size, m.value_size, 1, 0, 0);
+    e.CoSetFont({.width = m.value_size, .height = m.value_size});
     if (!names[start].empty()) e.CoPrintText(x, m.text_y, w, 1, 3, names[start]);
     done += w;
     start += count;
@@ -203,18 +203,18 @@ void DrawBand(PrintEngine& e, const std::vector<std::string>& names, const BandM
     x += m.last_left;
     w = left_of(15) + m.last_right - x;
   }
-  e.CoSetLong(10, 0);
-  e.CoSetFont(m.value_size, m.value_size, 1, 0, 0);
+  e.CoSetLong(PrintProperty::kColour, 0);
+  e.CoSetFont({.width = m.value_size, .height = m.value_size});
   if (!names[start].empty()) e.CoPrintText(x, m.text_y, w, 1, 3, names[start]);
 }
 
 void PrintSheet(PrintEngine& e, const Shipped& s) {
   e.CoPrintForm("");
-  e.CoSetLong(5, 1);
+  e.CoSetLong(PrintProperty::kEngineOwn, 1);
   e.CoPrintDataField("B_MIDASHI", s.title);
   e.CoPrintDataField("M_MIDASHI", "2024年 1月 5日 金曜日 天候（        ）");
   e.CoPrintDataField("PAGE", "1/3");
-  e.CoSetLong(10, 0);
+  e.CoSetLong(PrintProperty::kColour, 0);
   e.CoSetLine(0, 10);
   e.CoSetPattern(1);
   static const char* const kSeals[] = {"担当", "係長", "課長", "工場長"};
@@ -256,8 +256,8 @@ void PrintSheet(PrintEngine& e, const Shipped& s) {
       if (v == high || v == low) {
         FieldRect rect;
         e.CoGetFieldInfo(1, cell, &rect);
-        e.CoSetLong(10, v == high ? 0x0000FF : 0xFF0000);
-        e.CoSetFont(size, size, 1, 0, 0);
+        e.CoSetLong(PrintProperty::kColour, v == high ? 0x0000FF : 0xFF0000);
+        e.CoSetFont({.width = size, .height = size});
         e.CoPrintText(rect.left, rect.top, rect.right - rect.left, 1, 2, Format(c, v));
       } else {
         e.CoPrintDataField(cell, Format(c, v));
@@ -283,8 +283,7 @@ TEST(LayoutsTest, EveryLayoutPrintsAFullSheet) {
     auto engine = CreatePrintEngine([&](const std::string& m) { log.push_back(m); });
     const fs::path folder = out / s.stem();
     fs::create_directory(folder);
-    engine->CoSetPrinterDriver(0x40000203, 2, s.paper == PaperSize::kA3 ? 8 : 9, 0, 0, 0, 0, 256, 0,
-                               0, 0, 0, 0);
+    engine->CoSetPrinterDriver({.paper = s.paper == PaperSize::kA3 ? Paper::kA3 : Paper::kA4});
     ASSERT_EQ(engine->CoInit(folder.string(), VELMORI_SOURCE_DIR "/layouts/" + std::string(s.file),
                              s.stem()),
               0)

@@ -4,9 +4,9 @@
 // The report print engine: a job per printer call, a sheet per
 // CoPrintForm .. CoPrintOut, filled from a layout file whose named fields
 // carry their own rectangle, font, alignment and colour. The routines keep
-// the names and the argument order the report printers have always used;
-// every one returns 0 or an error number. Coordinates are in the layout
-// file's units (0.01 mm).
+// the names the report printers have always used, the paper, font and
+// properties typed; every one returns 0 or an error number. Coordinates
+// are in the layout file's units (0.01 mm).
 
 #include <cstdint>
 #include <memory>
@@ -21,27 +21,56 @@ struct FieldRect {
   int32_t bottom = 0;
 };
 
+// The papers a job prints on, numbered as the printer-settings record
+// numbers them: the Japanese B sizes, 10 x 11 and 15 x 11 inch continuous
+// paper besides A3 and A4.
+enum class Paper : int32_t {
+  kA3 = 8,
+  kA4 = 9,
+  kB4 = 12,
+  kB5 = 13,
+  k10x11Inch = 45,
+  k15x11Inch = 46,
+};
+
+enum class Orientation : int32_t { kPortrait = 1, kLandscape = 2 };
+
+// Where the printer takes its paper from: its own first tray.
+enum class PaperSource : int32_t { kPrinterOwn = 256 };
+
+// The printer settings of the next job.
+struct PrinterSetup {
+  Orientation orientation = Orientation::kLandscape;
+  Paper paper = Paper::kA4;
+  PaperSource source = PaperSource::kPrinterOwn;
+  int32_t copies = 0;  // 0: as many as the printer is set to
+};
+
+// The font of the texts drawn by coordinates.
+struct PrintFont {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The engine's settings that CoSetLong sets.
+enum class PrintProperty : int32_t {
+  kEngineOwn = 5,  // the engine's own setting
+  kColour = 10,    // 0x00BBGGRR, of lines, boxes and CoPrintText texts drawn after it
+};
+
 class PrintEngine {
  public:
   virtual ~PrintEngine() = default;
 
-  // Paper set-up for the next job: orientation 2 is landscape, paper 8 is
-  // A3, 9 A4, 12 B4 and 13 B5 (the Japanese B sizes), 45 10 x 11 inch and
-  // 46 15 x 11 inch, as the printer-settings record numbers them.
-  virtual int32_t CoSetPrinterDriver(int32_t fields, int32_t orientation, int32_t paper,
-                                     int32_t length, int32_t width, int32_t scale,
-                                     int32_t copies, int32_t default_source, int32_t quality,
-                                     int32_t color, int32_t duplex, int32_t y_resolution,
-                                     int32_t truetype) = 0;
+  // Paper set-up for the next job.
+  virtual int32_t CoSetPrinterDriver(const PrinterSetup& setup) = 0;
   // Starts a job on `printer` (a print queue name, or an absolute folder
   // that receives each job as a PDF file) with the layout file at
   // `layout_path`. Not 0: the job could not start; nothing is printed.
   virtual int32_t CoInit(const std::string& printer, const std::string& layout_path,
                          const std::string& job_title) = 0;
   virtual int32_t CoPrintForm(const std::string& form) = 0;
-  // Property 5: the engine's own setting; property 10: the colour
-  // (0x00BBGGRR) of lines, boxes and CoPrintText texts drawn after it.
-  virtual int32_t CoSetLong(int32_t property, int32_t value) = 0;
+  virtual int32_t CoSetLong(PrintProperty property, int32_t value) = 0;
   // The text in the named field, in the field's own font, colour and
   // alignment. An unknown field is ignored (the result says so).
   virtual int32_t CoPrintDataField(const std::string& field, const std::string& text) = 0;
@@ -51,7 +80,7 @@ class PrintEngine {
   virtual int32_t CoPrintBox(int32_t left, int32_t top, int32_t right, int32_t bottom,
                              int32_t fill) = 0;
   virtual int32_t CoPrintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) = 0;
-  virtual int32_t CoSetFont(int32_t width, int32_t height, int32_t a, int32_t b, int32_t c) = 0;
+  virtual int32_t CoSetFont(const PrintFont& font) = 0;
   // Alignment 2: right, 3: centred, within left .. left + width.
   virtual int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines,
                               int32_t alignment, const std::string& text) = 0;

@@ -23,27 +23,35 @@ constexpr size_t kMaxPdfBytes = size_t{1} << 30;
 constexpr int32_t kMaxLineWidth = 1000;
 constexpr int32_t kMaxFontSize = 5000;
 
-// The papers the printer settings may name, by their code, with the
-// print server's name for them and their sides in layout units.
-struct Paper {
-  int32_t code;
+// Each paper with the print server's name for it and its sides in layout
+// units.
+struct PaperSheet {
   const char* media;
   int32_t short_side;
   int32_t long_side;
 };
 
-constexpr Paper kPapers[] = {
-    {8, "A3", 29700, 42000},
-    {9, "A4", 21000, 29700},
-    {12, "jis_b4_257x364mm", 25700, 36400},
-    {13, "jis_b5_182x257mm", 18200, 25700},
-    {45, "na_10x11_10x11in", 25400, 27940},
-    {46, "na_11x15_11x15in", 27940, 38100},
-};
-
-const Paper* FindPaper(int32_t code) {
-  for (const Paper& p : kPapers) {
-    if (p.code == code) return &p;
+// nullptr for a value outside the enumeration.
+const PaperSheet* FindPaper(Paper paper) {
+  static constexpr PaperSheet kA3{"A3", 29700, 42000};
+  static constexpr PaperSheet kA4{"A4", 21000, 29700};
+  static constexpr PaperSheet kB4{"jis_b4_257x364mm", 25700, 36400};
+  static constexpr PaperSheet kB5{"jis_b5_182x257mm", 18200, 25700};
+  static constexpr PaperSheet k10x11{"na_10x11_10x11in", 25400, 27940};
+  static constexpr PaperSheet k15x11{"na_11x15_11x15in", 27940, 38100};
+  switch (paper) {
+    case Paper::kA3:
+      return &kA3;
+    case Paper::kA4:
+      return &kA4;
+    case Paper::kB4:
+      return &kB4;
+    case Paper::kB5:
+      return &kB5;
+    case Paper::k10x11Inch:
+      return &k10x11;
+    case Paper::k15x11Inch:
+      return &k15x11;
   }
   return nullptr;
 }
@@ -53,14 +61,12 @@ class PdfPrintEngine final : public PrintEngine {
   explicit PdfPrintEngine(PrintErrorSink sink) : sink_(std::move(sink)) {}
   ~PdfPrintEngine() override { EndJob(); }
 
-  int32_t CoSetPrinterDriver(int32_t, int32_t, int32_t paper, int32_t, int32_t, int32_t,
-                             int32_t copies, int32_t, int32_t, int32_t, int32_t, int32_t,
-                             int32_t) override {
+  int32_t CoSetPrinterDriver(const PrinterSetup& setup) override {
     paper_ = nullptr;
     copies_ = 0;
-    if (copies < 0 || copies > 999) return kPrintBadArgument;
-    copies_ = copies;
-    paper_ = FindPaper(paper);
+    if (setup.copies < 0 || setup.copies > 999) return kPrintBadArgument;
+    copies_ = setup.copies;
+    paper_ = FindPaper(setup.paper);
     return paper_ ? 0 : kPrintBadArgument;
   }
 
@@ -130,10 +136,12 @@ class PdfPrintEngine final : public PrintEngine {
     return 0;
   }
 
-  int32_t CoSetLong(int32_t property, int32_t value) override {
+  int32_t CoSetLong(PrintProperty property, int32_t value) override {
     if (!surface_) return kPrintNoJob;
-    if (property == 5) return 0;  // the engine's own setting; nothing here depends on it
-    if (property != 10 || value < 0 || value > 0xFFFFFF) return kPrintBadArgument;
+    if (property == PrintProperty::kEngineOwn) return 0;  // nothing here depends on it
+    if (property != PrintProperty::kColour || value < 0 || value > 0xFFFFFF) {
+      return kPrintBadArgument;
+    }
     colour_ = Rgb{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                   static_cast<uint8_t>(value >> 16)};
     return 0;
@@ -196,10 +204,10 @@ class PdfPrintEngine final : public PrintEngine {
     return 0;
   }
 
-  int32_t CoSetFont(int32_t, int32_t height, int32_t, int32_t, int32_t) override {
+  int32_t CoSetFont(const PrintFont& font) override {
     if (!surface_) return kPrintNoJob;
-    if (height <= 0 || height > kMaxFontSize) return kPrintBadArgument;
-    font_size_ = height;
+    if (font.height <= 0 || font.height > kMaxFontSize) return kPrintBadArgument;
+    font_size_ = font.height;
     return 0;
   }
 
@@ -348,7 +356,7 @@ class PdfPrintEngine final : public PrintEngine {
   }
 
   PrintErrorSink sink_;
-  const Paper* paper_ = nullptr;  // from CoSetPrinterDriver, for the next job
+  const PaperSheet* paper_ = nullptr;  // from CoSetPrinterDriver, for the next job
   int32_t copies_ = 0;
 
   // The open job: a PDF surface collecting into pdf_.

@@ -7,19 +7,19 @@
 // absolute folder path, writes into that folder as a PDF file.
 //
 // What the routines do beyond PrintEngine's own description:
-// - CoSetPrinterDriver: paper 8 (A3), 9 (A4), 12 (B4), 13 (B5), 45
-//   (10 x 11 inch) or 46 (15 x 11 inch) and the copies are the queue's
-//   media and copies for the next job, and its pages that paper, turned as
-//   the layout is read: the layout's sheet is scaled to fit and centred on
-//   it. Other paper codes give kPrintBadArgument and leave the media to the
-//   queue and the pages the layout's size.
+// - CoSetPrinterDriver: the paper and the copies are the queue's media
+//   and copies for the next job, and its pages that paper, turned as the
+//   layout is read (whatever the orientation says): the layout's sheet is
+//   scaled to fit and centred on it. A paper outside the enumeration or
+//   copies outside 0 .. 999 give kPrintBadArgument and leave the media to
+//   the queue and the pages the layout's size. The source is the queue's.
 // - CoInit: refuses (and nothing is printed) an empty layout path, a
 //   layout file that is missing or not a valid layout, a folder that is
 //   missing or cannot be written, a queue that the print server does not
 //   know. A second CoInit before CoTerm is refused.
 // - CoPrintForm: a sheet begins with the layout's fills, lines, boxes and
 //   texts; a sheet still open is ended first.
-// - Colour (CoSetLong 10), line (CoSetLine), pattern (CoSetPattern) and
+// - Colour (CoSetLong kColour), line (CoSetLine), pattern (CoSetPattern) and
 //   font size (CoSetFont) hold for the whole job until set again; a job
 //   starts in black, solid lines 10 wide, pattern 1 and size 300.
 // - CoSetLine style: 0 solid, 1 dashed, 2 dotted; width 0 draws the
@@ -29,8 +29,8 @@
 // - CoPrintBox: fill 0 draws the outline, with the interior as the
 //   pattern says; any other fill value paints the interior solid and draws
 //   no outline.
-// - CoSetFont: the height is the text size (the width and the other
-//   arguments are accepted and not used).
+// - CoSetFont: the height is the text size (the width is accepted and
+//   not used).
 // - CoPrintText: alignment 0 or 1 left, 2 right, 3 centred; the box is
 //   `lines` text sizes high; texts drawn by coordinates are gothic. A text
 //   drawn at a field's rectangle in the field's size lands where the field

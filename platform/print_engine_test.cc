@@ -157,13 +157,13 @@ TEST_F(PrintEngineTest, WritesTheJobAsOnePdfWithASheetPerForm) {
   ASSERT_EQ(engine_->CoInit(out_.string(), layout_.string(), "日報/第1工場"), 0);
   for (int sheet = 1; sheet <= 2; ++sheet) {
     ASSERT_EQ(engine_->CoPrintForm(""), 0);
-    EXPECT_EQ(engine_->CoSetLong(5, 1), 0);
+    EXPECT_EQ(engine_->CoSetLong(PrintProperty::kEngineOwn, 1), 0);
     EXPECT_EQ(engine_->CoPrintDataField("TITLE", "日報 その" + std::to_string(sheet)), 0);
     EXPECT_EQ(engine_->CoPrintDataField("LEFT", "左の欄"), 0);
     EXPECT_EQ(engine_->CoPrintDataField("MIDDLE", "中央"), 0);
     EXPECT_EQ(engine_->CoPrintDataField("RIGHT", "右端"), 0);
-    EXPECT_EQ(engine_->CoSetLong(10, 0x0000FF), 0);
-    EXPECT_EQ(engine_->CoSetFont(400, 400, 1, 0, 0), 0);
+    EXPECT_EQ(engine_->CoSetLong(PrintProperty::kColour, 0x0000FF), 0);
+    EXPECT_EQ(engine_->CoSetFont({.width = 400, .height = 400}), 0);
     EXPECT_EQ(engine_->CoPrintText(1000, 14000, 8000, 1, 3, "赤い文字"), 0);
     EXPECT_EQ(engine_->CoSetLine(0, 20), 0);
     EXPECT_EQ(engine_->CoPrintLine(1000, 15000, 28000, 15000), 0);
@@ -207,7 +207,7 @@ TEST_F(PrintEngineTest, PlacesTextsAsTheirFieldsSay) {
     // rectangle, right-aligned, in the cell's size.
     FieldRect r;
     ASSERT_EQ(e.CoGetFieldInfo(1, "NUM1", &r), 0);
-    e.CoSetFont(400, 400, 1, 0, 0);
+    e.CoSetFont({.width = 400, .height = 400});
     e.CoPrintText(r.left, r.top + 3000, r.right - r.left, 1, 2, "99.9");
     e.CoPrintText(r.left, r.top, r.right - r.left, 1, 2, "7.25");
   });
@@ -235,13 +235,13 @@ TEST_F(PrintEngineTest, PlacesTextsAsTheirFieldsSay) {
 TEST_F(PrintEngineTest, ColoursAreWindowsRgbValues) {
   const fs::path pdf = OneSheet([](PrintEngine& e) {
     e.CoSetPattern(0);
-    e.CoSetLong(10, 0xFF0000);  // blue in the high byte
+    e.CoSetLong(PrintProperty::kColour, 0xFF0000);  // blue in the high byte
     e.CoPrintBox(2000, 14000, 6000, 18000, 0);
     e.CoSetPattern(1);
-    e.CoSetLong(10, 0x0000FF);                    // red in the low byte
-    e.CoPrintBox(8000, 14000, 12000, 18000, 0);   // outline only
-    e.CoPrintBox(14000, 14000, 18000, 18000, 1);  // painted
-    e.CoSetLong(10, 0x00FF00);
+    e.CoSetLong(PrintProperty::kColour, 0x0000FF);  // red in the low byte
+    e.CoPrintBox(8000, 14000, 12000, 18000, 0);     // outline only
+    e.CoPrintBox(14000, 14000, 18000, 18000, 1);    // painted
+    e.CoSetLong(PrintProperty::kColour, 0x00FF00);
     e.CoPrintDataField("GREEN", "■■■■■■■■");  // the field's own colour, not this one
   });
   const Pixel blue = PixelAt(pdf, 4000, 16000);
@@ -305,20 +305,19 @@ TEST_F(PrintEngineTest, RoutinesAnswerMisuse) {
 
   ASSERT_EQ(engine_->CoPrintForm(""), 0);
   EXPECT_EQ(engine_->CoPrintDataField("NOPE", "x"), kPrintNoField);
-  EXPECT_EQ(engine_->CoSetLong(10, -1), kPrintBadArgument);
-  EXPECT_EQ(engine_->CoSetLong(10, 0x1000000), kPrintBadArgument);
-  EXPECT_EQ(engine_->CoSetLong(7, 0), kPrintBadArgument);
+  EXPECT_EQ(engine_->CoSetLong(PrintProperty::kColour, -1), kPrintBadArgument);
+  EXPECT_EQ(engine_->CoSetLong(PrintProperty::kColour, 0x1000000), kPrintBadArgument);
+  EXPECT_EQ(engine_->CoSetLong(static_cast<PrintProperty>(7), 0), kPrintBadArgument);
   EXPECT_EQ(engine_->CoSetLine(3, 10), kPrintBadArgument);
   EXPECT_EQ(engine_->CoSetLine(0, -1), kPrintBadArgument);
   EXPECT_EQ(engine_->CoSetPattern(2), kPrintBadArgument);
-  EXPECT_EQ(engine_->CoSetFont(0, 0, 1, 0, 0), kPrintBadArgument);
+  EXPECT_EQ(engine_->CoSetFont({.width = 0, .height = 0}), kPrintBadArgument);
   EXPECT_EQ(engine_->CoPrintText(0, 0, 100, 1, 4, "x"), kPrintBadArgument);
   EXPECT_EQ(engine_->CoPrintText(0, 0, 0, 1, 2, "x"), kPrintBadArgument);
   EXPECT_EQ(engine_->CoPrintText(0, 0, 2147483647, 1, 2, "x"), kPrintBadArgument);
   EXPECT_EQ(engine_->CoPrintLine(-2147483647, 0, 10, 10), kPrintBadArgument);
   EXPECT_EQ(engine_->CoPrintBox(0, 0, 10, 2147483647, 0), kPrintBadArgument);
-  EXPECT_EQ(engine_->CoSetPrinterDriver(0x40000203, 2, 5, 0, 0, 0, 0, 256, 0, 0, 0, 0, 0),
-            kPrintBadArgument);
+  EXPECT_EQ(engine_->CoSetPrinterDriver({.paper = static_cast<Paper>(5)}), kPrintBadArgument);
   // Texts that are no clean UTF-8 line still print.
   EXPECT_EQ(engine_->CoPrintDataField("LEFT", std::string("a\xff\nb\0c", 6)), 0);
   // A sheet left open is ended by the next form and by the job's end.
@@ -343,13 +342,15 @@ PageSize PdfPageSize(const fs::path& pdf) {
 }
 
 struct PaperCase {
-  int32_t code;
+  Paper paper;
   const char* layout_paper;  // the layout's sheet, landscape
   int32_t page_width;        // the paper turned as the layout is read
   int32_t page_height;
 };
 
-void PrintTo(const PaperCase& c, std::ostream* os) { *os << "paper " << c.code; }
+void PrintTo(const PaperCase& c, std::ostream* os) {
+  *os << "paper " << static_cast<int32_t>(c.paper);
+}
 
 class PaperTest : public PrintEngineTest, public ::testing::WithParamInterface<PaperCase> {};
 
@@ -361,7 +362,7 @@ TEST_P(PaperTest, ScalesTheSheetToThePaperAndCentresIt) {
   const int32_t width = a3 ? 42000 : 29700, height = a3 ? 29700 : 21000;
   std::ofstream(layout_) << "velmori-layout 1\npaper " << c.layout_paper << " landscape\n"
                          << "fill rect=0,0," << width << "," << height << " colour=00A000\n";
-  ASSERT_EQ(engine_->CoSetPrinterDriver(0x40000203, 2, c.code, 0, 0, 0, 0, 256, 0, 0, 0, 0, 0), 0);
+  ASSERT_EQ(engine_->CoSetPrinterDriver({.paper = c.paper}), 0);
   const fs::path pdf = OneSheet([](PrintEngine&) {});
 
   const PageSize size = PdfPageSize(pdf);
@@ -396,13 +397,13 @@ TEST_P(PaperTest, ScalesTheSheetToThePaperAndCentresIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Papers, PaperTest,
-                         ::testing::Values(PaperCase{8, "A3", 42000, 29700},
-                                           PaperCase{9, "A4", 29700, 21000},
-                                           PaperCase{12, "A3", 36400, 25700},
-                                           PaperCase{13, "A4", 25700, 18200},
-                                           PaperCase{45, "A4", 27940, 25400},
-                                           PaperCase{46, "A3", 38100, 27940},
-                                           PaperCase{8, "A4", 42000, 29700}));
+                         ::testing::Values(PaperCase{Paper::kA3, "A3", 42000, 29700},
+                                           PaperCase{Paper::kA4, "A4", 29700, 21000},
+                                           PaperCase{Paper::kB4, "A3", 36400, 25700},
+                                           PaperCase{Paper::kB5, "A4", 25700, 18200},
+                                           PaperCase{Paper::k10x11Inch, "A4", 27940, 25400},
+                                           PaperCase{Paper::k15x11Inch, "A3", 38100, 27940},
+                                           PaperCase{Paper::kA3, "A4", 42000, 29700}));
 
 TEST_F(PrintEngineTest, JobWithoutSheetsPrintsNothing) {
   ASSERT_EQ(engine_->CoInit(out_.string(), layout_.string(), "empty"), 0);
@@ -442,7 +443,7 @@ TEST_F(PrintEngineTest, UndeliveredJobIsLoggedAndAnswered) {
 TEST_F(PrintEngineTest, SubmitsToAPrintQueue) {
   const char* queue = std::getenv("VELMORI_TEST_PRINT_QUEUE");
   if (!queue || !*queue) GTEST_SKIP() << "VELMORI_TEST_PRINT_QUEUE is not set";
-  engine_->CoSetPrinterDriver(0x40000203, 2, 9, 0, 0, 0, 0, 256, 0, 0, 0, 0, 0);
+  engine_->CoSetPrinterDriver({.paper = Paper::kA4});
   ASSERT_EQ(engine_->CoInit(queue, layout_.string(), "velmori queue test"), 0)
       << (log_.empty() ? "" : log_[0]);
   engine_->CoPrintForm("");

@@ -32,7 +32,7 @@ void DrawHeadingBand(SheetCanvas& canvas, const MajorItemNames& names) {
     // Widths add up, so each separator falls where the next group's first
     // field begins, measured from BandOriginX.
     const int32_t separator = m.BandOriginX + done + w;
-    engine.CoSetLong(kColourProperty, kBlack);
+    engine.CoSetLong(PrintProperty::kColour, kBlack);
     engine.CoSetLine(0, m.BandLineWidth);
     engine.CoPrintLine(separator, m.BandTop, separator, m.BandBottom);
     canvas.SetValueFont();
@@ -49,14 +49,14 @@ void DrawHeadingBand(SheetCanvas& canvas, const MajorItemNames& names) {
     const int32_t x = left_edge(1);
     const int32_t w = left_edge(kBandColumns) + m.SingleGroupExtra;
     if (name.empty()) return;
-    engine.CoSetLong(kColourProperty, kBlack);
+    engine.CoSetLong(PrintProperty::kColour, kBlack);
     canvas.SetValueFont();
     engine.CoPrintText(x, m.BandTextY, w, 1, kCentred, name);
     return;
   }
   const int32_t x = left_edge(start + 1) + m.LastGroupLeftOffset;
   const int32_t w = left_edge(kBandColumns) + m.LastGroupRightOffset - x;
-  engine.CoSetLong(kColourProperty, kBlack);
+  engine.CoSetLong(PrintProperty::kColour, kBlack);
   canvas.SetValueFont();
   if (!name.empty()) engine.CoPrintText(x, m.BandTextY, w, 1, kCentred, name);
 }

@@ -42,16 +42,16 @@ TEST(HeadingBandTest, TwoGroupsDrawOneSeparatorAndTwoNames) {
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
                               "CoGetFieldInfo(1, M_KOMOKU1)",
                               "CoGetFieldInfo(1, M_KOMOKU8)",
-                              "CoSetLong(10, 0)",
+                              "CoSetLong(colour, 0x000000)",
                               "CoSetLine(0, 20)",
                               "CoPrintLine(9195, 3710, 9195, 4300)",
-                              "CoSetFont(425, 425, 1, 0, 0)",
+                              "CoSetFont(425 x 425)",
                               "CoPrintText(2195, 3780, 7000, 1, 3, A)",
                               // The last group: from L(8) + 1200 to L(15) + 1300.
                               "CoGetFieldInfo(1, M_KOMOKU8)",
                               "CoGetFieldInfo(1, M_KOMOKU15)",
-                              "CoSetLong(10, 0)",
-                              "CoSetFont(425, 425, 1, 0, 0)",
+                              "CoSetLong(colour, 0x000000)",
+                              "CoSetFont(425 x 425)",
                               "CoPrintText(10395, 3780, 7100, 1, 3, B)",
                           }));
 }

@@ -32,9 +32,12 @@ std::vector<std::string> Drawn(const std::vector<std::string>& calls) {
     const std::string args = call.substr(call.find('(') + 1, call.size() - call.find('(') - 2);
     if (call.rfind("CoGetFieldInfo(", 0) == 0) {
       measured = args.substr(3);
-    } else if (call.rfind("CoSetLong(10, ", 0) == 0) {
-      const std::string value = args.substr(4);
-      colour = value == "255" ? "red" : value == "16711680" ? "blue" : value == "0" ? "black" : value;
+    } else if (call.rfind("CoSetLong(colour, ", 0) == 0) {
+      const std::string value = args.substr(8);
+      colour = value == "0x0000FF"   ? "red"
+               : value == "0xFF0000" ? "blue"
+               : value == "0x000000" ? "black"
+                                     : value;
     } else if (call.rfind("CoPrintText(", 0) == 0) {
       drawn.push_back(measured + " " + colour + " " + args.substr(args.rfind(", ") + 2));
     } else if (call.rfind("CoPrintDataField(", 0) == 0) {
@@ -52,12 +55,12 @@ TEST(PeriodCellsTest, ARedOrBlueValueIsDrawnRightAlignedInItsFieldBox) {
   PrintPeriodCells(canvas, {{"1", "5"}, "", "", "5", "1"}, Item(0, "0"), 3, 0);
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
                               "CoGetFieldInfo(1, DATA3_1)",
-                              "CoSetLong(10, 16711680)",
-                              "CoSetFont(280, 280, 1, 0, 0)",
+                              "CoSetLong(colour, 0xFF0000)",
+                              "CoSetFont(280 x 280)",
                               "CoPrintText(4195, 4400, 905, 1, 2, 1)",
                               "CoGetFieldInfo(1, DATA3_2)",
-                              "CoSetLong(10, 255)",
-                              "CoSetFont(280, 280, 1, 0, 0)",
+                              "CoSetLong(colour, 0x0000FF)",
+                              "CoSetFont(280 x 280)",
                               "CoPrintText(4195, 4500, 905, 1, 2, 5)",
                               "CoPrintDataField(MAX_3, 5)",
                               "CoPrintDataField(MIN_3, 1)",

@@ -93,15 +93,15 @@ TEST_F(PeriodSheetsTest, AYearlySheetInTheOrderOfItsParts) {
   Print(At("2023/03/06 06:30:00"));
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
                               // A3 landscape, the job on the named printer.
-                              "CoSetPrinterDriver(1073742339, 2, 8, 0, 0, 0, 0, 256, 0, 0, 0, 0, 0)",
+                              "CoSetPrinterDriver(landscape, A3, printer's own source, 0 copies)",
                               "CoInit(Office, " + LayoutPath("YFmt_A3.fed") + ", 年報)",
                               // Heading.
                               "CoPrintForm()",
-                              "CoSetLong(5, 1)",
+                              "CoSetLong(engine's own, 1)",
                               "CoPrintDataField(B_MIDASHI, 年報 1頁)",
                               "CoPrintDataField(M_MIDASHI, 2023年度)",
                               "CoPrintDataField(PAGE, 1/1)",
-                              "CoSetLong(10, 0)",
+                              "CoSetLong(colour, 0x000000)",
                               "CoSetLine(0, 10)",
                               "CoSetPattern(1)",
                               // Seal box.
@@ -128,12 +128,12 @@ TEST_F(PeriodSheetsTest, AYearlySheetInTheOrderOfItsParts) {
                               "CoPrintDataField(TANI1, m3/h)",
                               // Values: the lowest blue, the highest red.
                               "CoGetFieldInfo(1, DATA1_1)",
-                              "CoSetLong(10, 16711680)",
-                              "CoSetFont(425, 425, 1, 0, 0)",
+                              "CoSetLong(colour, 0xFF0000)",
+                              "CoSetFont(425 x 425)",
                               "CoPrintText(2195, 4400, 905, 1, 2, 10.0)",
                               "CoGetFieldInfo(1, DATA1_2)",
-                              "CoSetLong(10, 255)",
-                              "CoSetFont(425, 425, 1, 0, 0)",
+                              "CoSetLong(colour, 0x0000FF)",
+                              "CoSetFont(425 x 425)",
                               "CoPrintText(2195, 4500, 905, 1, 2, 30.0)",
                               "CoPrintDataField(DATA1_3, 20.0)",
                               // Totals.
@@ -144,15 +144,15 @@ TEST_F(PeriodSheetsTest, AYearlySheetInTheOrderOfItsParts) {
                               // Band: 流量 over column 1, the empty rest.
                               "CoGetFieldInfo(1, M_KOMOKU1)",
                               "CoGetFieldInfo(1, M_KOMOKU2)",
-                              "CoSetLong(10, 0)",
+                              "CoSetLong(colour, 0x000000)",
                               "CoSetLine(0, 20)",
                               "CoPrintLine(3195, 3710, 3195, 4300)",
-                              "CoSetFont(425, 425, 1, 0, 0)",
+                              "CoSetFont(425 x 425)",
                               "CoPrintText(2195, 3780, 1000, 1, 3, 流量)",
                               "CoGetFieldInfo(1, M_KOMOKU2)",
                               "CoGetFieldInfo(1, M_KOMOKU15)",
-                              "CoSetLong(10, 0)",
-                              "CoSetFont(425, 425, 1, 0, 0)",
+                              "CoSetLong(colour, 0x000000)",
+                              "CoSetFont(425 x 425)",
                               "CoPrintOut()",
                               "CoTerm()",
                           }));
@@ -322,7 +322,7 @@ TEST_F(PeriodSheetsTest, AnItemWithoutAPeriodRowOrFoundHeadingsGetsWhatIsFound) 
                                                   "CoPrintDataField(DATA2_3, 7)",
                                                   "CoPrintDataField(TOTAL_2, 7)",
                                                   "CoPrintDataField(TANI5, kWh)"}));
-  EXPECT_EQ(engine.calls[0], "CoSetPrinterDriver(1073742339, 2, 9, 0, 0, 0, 0, 256, 0, 0, 0, 0, 0)");
+  EXPECT_EQ(engine.calls[0], "CoSetPrinterDriver(landscape, A4, printer's own source, 0 copies)");
   EXPECT_EQ(engine.calls[1], "CoInit(Office, " + LayoutPath("DFmt_A4.fed") + ", 日報)");
 }
 
@@ -331,7 +331,7 @@ TEST_F(PeriodSheetsTest, PageCountZeroStartsAndEndsTheJobOnly) {
   SetReport(kDaily, 24, 1, 0);
   Print(At("2024/03/04 06:30:00"));
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
-                              "CoSetPrinterDriver(1073742339, 2, 8, 0, 0, 0, 0, 256, 0, 0, 0, 0, 0)",
+                              "CoSetPrinterDriver(landscape, A3, printer's own source, 0 copies)",
                               "CoInit(Office, " + LayoutPath("DFmt_A3.fed") + ", 日報)",
                               "CoTerm()"}));
 }
@@ -342,7 +342,7 @@ TEST_F(PeriodSheetsTest, AJobThatDoesNotStartIsToldLoggedAndEnded) {
   engine.init_result = 1007;
   Print(At("2024/03/04 06:30:00"));
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
-                              "CoSetPrinterDriver(1073742339, 2, 8, 0, 0, 0, 0, 256, 0, 0, 0, 0, 0)",
+                              "CoSetPrinterDriver(landscape, A3, printer's own source, 0 copies)",
                               "CoInit(Office, " + LayoutPath("DFmt_A3.fed") + ", 日報)",
                               "CoTerm()"}));
   EXPECT_NE(plant.TodaysLogText().find("プリンタエラー　エラーNO:1007   Value:   Index:999"),
@@ -403,22 +403,21 @@ TEST_F(PeriodSheetsTest, TheOtherPaperSizesPrintTheLayoutsTheyAreScaledFrom) {
   SetReport(kDaily, 24, 1, 1);
   const struct {
     const char* size;
-    int paper_code;
+    const char* paper;
     const char* layout;
     const char* band_line;  // the band's line width: the layout's metrics
-  } kCases[] = {{"B4", 12, "DFmt_A3.fed", "CoSetLine(0, 20)"},
-                {"15", 46, "DFmt_A3.fed", "CoSetLine(0, 20)"},
-                {"B5", 13, "DFmt_A4.fed", "CoSetLine(0, 8)"},
-                {"10", 45, "DFmt_A4.fed", "CoSetLine(0, 8)"}};
+  } kCases[] = {{"B4", "B4", "DFmt_A3.fed", "CoSetLine(0, 20)"},
+                {"15", "15x11in", "DFmt_A3.fed", "CoSetLine(0, 20)"},
+                {"B5", "B5", "DFmt_A4.fed", "CoSetLine(0, 8)"},
+                {"10", "10x11in", "DFmt_A4.fed", "CoSetLine(0, 8)"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.size);
     plant.run.settings.paper_size = c.size;
     engine.calls.clear();
     Print(At("2024/03/04 06:30:00"));
     ASSERT_GE(engine.calls.size(), 2u);
-    EXPECT_EQ(engine.calls[0], "CoSetPrinterDriver(1073742339, 2, " +
-                                   std::to_string(c.paper_code) +
-                                   ", 0, 0, 0, 0, 256, 0, 0, 0, 0, 0)");
+    EXPECT_EQ(engine.calls[0], std::string("CoSetPrinterDriver(landscape, ") + c.paper +
+                                   ", printer's own source, 0 copies)");
     EXPECT_EQ(engine.calls[1], "CoInit(Office, " + LayoutPath(c.layout) + ", 日報)");
     EXPECT_EQ(CallsStartingWith(engine.calls, c.band_line).size(), 1u);
     EXPECT_EQ(CallsStartingWith(engine.calls, "CoPrintDataField(M_MIDASHI, 2024年").size(),

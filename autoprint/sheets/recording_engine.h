@@ -2,7 +2,9 @@
 #define VELMORI_AUTOPRINT_SHEETS_RECORDING_ENGINE_H_
 
 // A print engine for the printer tests: it prints nothing and writes every
-// call into `calls` as "CoName(arg, arg, ...)", texts as they came.
+// call into `calls` as "CoName(arg, arg, ...)", texts as they came and the
+// typed arguments by name: "CoSetPrinterDriver(landscape, A3, printer's own
+// source, 0 copies)", "CoSetLong(colour, 0x0000FF)", "CoSetFont(425 x 425)".
 // CoGetFieldInfo answers from a small layout of its own. Header only, so
 // the printers' library never links it.
 
@@ -16,6 +18,24 @@
 #include "platform/print_engine.h"
 
 namespace velmori::test {
+
+inline std::string PaperName(Paper paper) {
+  switch (paper) {
+    case Paper::kA3:
+      return "A3";
+    case Paper::kA4:
+      return "A4";
+    case Paper::kB4:
+      return "B4";
+    case Paper::kB5:
+      return "B5";
+    case Paper::k10x11Inch:
+      return "10x11in";
+    case Paper::k15x11Inch:
+      return "15x11in";
+  }
+  return "paper " + std::to_string(static_cast<int32_t>(paper));
+}
 
 // The test layout: M_KOMOKU c begins at 2195 + 1000 (c - 1), so that the
 // band separators fall on its left edges; NAMEj is a title field 100 high;
@@ -41,13 +61,17 @@ class RecordingEngine : public PrintEngine {
   int32_t init_result = 0;
   int32_t term_result = 0;  // what CoTerm answers: not 0, the job was not delivered
 
-  int32_t CoSetPrinterDriver(int32_t fields, int32_t orientation, int32_t paper, int32_t length,
-                             int32_t width, int32_t scale, int32_t copies,
-                             int32_t default_source, int32_t quality, int32_t color,
-                             int32_t duplex, int32_t y_resolution, int32_t truetype) override {
-    return Log("CoSetPrinterDriver", {fields, orientation, paper, length, width, scale, copies,
-                                      default_source, quality, color, duplex, y_resolution,
-                                      truetype});
+  int32_t CoSetPrinterDriver(const PrinterSetup& setup) override {
+    const char* orientation = setup.orientation == Orientation::kLandscape ? "landscape"
+                              : setup.orientation == Orientation::kPortrait ? "portrait"
+                                                                             : "orientation ?";
+    const std::string source = setup.source == PaperSource::kPrinterOwn
+                                   ? "printer's own source"
+                                   : "source " + std::to_string(static_cast<int32_t>(setup.source));
+    calls.push_back("CoSetPrinterDriver(" + std::string(orientation) + ", " +
+                    PaperName(setup.paper) + ", " + source + ", " +
+                    std::to_string(setup.copies) + " copies)");
+    return 0;
   }
   int32_t CoInit(const std::string& printer, const std::string& layout_path,
                  const std::string& job_title) override {
@@ -58,8 +82,17 @@ class RecordingEngine : public PrintEngine {
     calls.push_back("CoPrintForm(" + form + ")");
     return 0;
   }
-  int32_t CoSetLong(int32_t property, int32_t value) override {
-    return Log("CoSetLong", {property, value});
+  int32_t CoSetLong(PrintProperty property, int32_t value) override {
+    if (property == PrintProperty::kColour) {
+      char colour[16];
+      std::snprintf(colour, sizeof colour, "0x%06X", static_cast<unsigned>(value));
+      calls.push_back("CoSetLong(colour, " + std::string(colour) + ")");
+    } else if (property == PrintProperty::kEngineOwn) {
+      calls.push_back("CoSetLong(engine's own, " + std::to_string(value) + ")");
+    } else {
+      Log("CoSetLong", {static_cast<int32_t>(property), value});
+    }
+    return 0;
   }
   int32_t CoPrintDataField(const std::string& field, const std::string& text) override {
     calls.push_back("CoPrintDataField(" + field + ", " + text + ")");
@@ -83,8 +116,10 @@ class RecordingEngine : public PrintEngine {
   int32_t CoPrintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override {
     return Log("CoPrintLine", {x1, y1, x2, y2});
   }
-  int32_t CoSetFont(int32_t width, int32_t height, int32_t a, int32_t b, int32_t c) override {
-    return Log("CoSetFont", {width, height, a, b, c});
+  int32_t CoSetFont(const PrintFont& font) override {
+    calls.push_back("CoSetFont(" + std::to_string(font.width) + " x " +
+                    std::to_string(font.height) + ")");
+    return 0;
   }
   int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines,
                       int32_t alignment, const std::string& text) override {

@@ -18,10 +18,6 @@ inline constexpr int32_t kBlack = 0x000000;
 inline constexpr int32_t kRed = 0x0000FF;
 inline constexpr int32_t kBlue = 0xFF0000;
 
-// Engine properties the printers set.
-inline constexpr int32_t kEngineOwnSetting = 5;
-inline constexpr int32_t kColourProperty = 10;
-
 // Where the band of major-item names lies on the layouts of a paper size,
 // and the size of every text drawn by coordinates. Layout units.
 struct LayoutMetrics {
@@ -40,13 +36,12 @@ struct LayoutMetrics {
 // other paper, for which there are no layouts.
 std::optional<LayoutMetrics> LayoutMetricsFor(std::string_view paper_size);
 
-// What a [Print] Size prints on: the layouts ("A3" or "A4") and the
-// printer settings' paper code. B4 and "15" (15 x 11 inch continuous
-// paper) print the A3 layouts, B5 and "10" (10 x 11 inch) the A4 ones,
-// which the engine scales to the paper.
+// What a [Print] Size prints on: the layouts ("A3" or "A4") and the paper.
+// B4 and "15" (15 x 11 inch continuous paper) print the A3 layouts, B5 and
+// "10" (10 x 11 inch) the A4 ones, which the engine scales to the paper.
 struct SheetPaper {
   const char* layout_paper;
-  int32_t paper_code;
+  Paper paper;
 };
 
 // nullopt for a size not among "A3", "A4", "B4", "B5", "15" and "10"
@@ -69,13 +64,13 @@ struct SheetCanvas {
   // value font: a value that must stand out from the field's own style.
   void DrawInField(const std::string& field, int32_t colour, const std::string& text) {
     const FieldRect r = Measure(field);
-    engine.CoSetLong(kColourProperty, colour);
+    engine.CoSetLong(PrintProperty::kColour, colour);
     SetValueFont();
     engine.CoPrintText(r.left, r.top, r.right - r.left, 1, 2, text);
   }
 
   void SetValueFont() {
-    engine.CoSetFont(metrics.ValueFontSize, metrics.ValueFontSize, 1, 0, 0);
+    engine.CoSetFont({.width = metrics.ValueFontSize, .height = metrics.ValueFontSize});
   }
 };
 

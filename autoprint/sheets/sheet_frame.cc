@@ -15,12 +15,6 @@
 namespace velmori {
 namespace {
 
-// Landscape, with the paper and the default source given, as the
-// printer-settings record flags them.
-constexpr int32_t kPaperFields = 0x40000203;
-constexpr int32_t kLandscape = 2;
-constexpr int32_t kDefaultSource = 256;
-
 // The seal boxes and their title lines are drawn with this width.
 constexpr int32_t kSheetLineWidth = 10;
 
@@ -55,8 +49,9 @@ void SheetFrame::SetUpPaper() {
                   (std::string(job_.layout_name) + "_" + paper->layout_paper + ".fed"))
                      .string();
   heading_ = DateHeading(job_.heading_kind, report_date_, run_.settings);
-  engine_.CoSetPrinterDriver(kPaperFields, kLandscape, paper->paper_code, 0, 0, 0, 0,
-                             kDefaultSource, 0, 0, 0, 0, 0);
+  engine_.CoSetPrinterDriver({.orientation = Orientation::kLandscape,
+                              .paper = paper->paper,
+                              .source = PaperSource::kPrinterOwn});
 }
 
 // The printer a job goes to. Blanks around the name never belonged to it:
@@ -114,12 +109,12 @@ void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::stri
                             int sheet) {
   db::Database& master = OpenedDatabase(run_.master, "master");
   engine_.CoPrintForm("");
-  engine_.CoSetLong(kEngineOwnSetting, 1);
+  engine_.CoSetLong(PrintProperty::kEngineOwn, 1);
   engine_.CoPrintDataField("B_MIDASHI", title);
   engine_.CoPrintDataField("M_MIDASHI", heading_);
   engine_.CoPrintDataField("PAGE",
                            std::to_string(page) + "/" + std::to_string(run_.report.page_count));
-  engine_.CoSetLong(kColourProperty, kBlack);
+  engine_.CoSetLong(PrintProperty::kColour, kBlack);
   engine_.CoSetLine(0, kSheetLineWidth);
   engine_.CoSetPattern(1);
   if (page == 1 || run_.settings.seal_first_page_only == 0) DrawSealBoxes();
