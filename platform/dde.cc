@@ -170,7 +170,7 @@ int DdeServer::Poll(int timeout_ms) {
     Fd guard(connection);
     std::vector<char> buffer(kDdeMaxMessage + 16);
     if (!WaitReady(connection, POLLIN,
-                 Clock::now() + std::chrono::milliseconds(kDdeServeWaitMs))) {
+                   Clock::now() + std::chrono::milliseconds(kDdeServeWaitMs))) {
       continue;
     }
     const ssize_t n = recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT);
