@@ -490,27 +490,26 @@ std::string_view RawDataGetValueFailureMessage(int interval_minutes) {
   }
 }
 
-RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t collection_kind,
-                         std::string_view tag_name, std::string_view failure_message) {
+RawValue RawValueByCollectionKind(int16_t tag_kind, int16_t collection_kind,
+                                  const RawKindReaders& readers,
+                                  std::string_view failure_message) {
   // A record number past the end of the file is no failure and writes no
   // line: it is the normal state between tags being added to the master
   // and the engine writing their records.
   RawValue result;
   try {
-    const int16_t p = RawSlotMinuteIndex(ctx);
     double v;
     switch (collection_kind) {
       case kRawAverage:
       case kRawMaximum:
       case kRawMinimum:
-        v = RawDataGetStat(ctx, p, tag_name, collection_kind);
+        v = readers.stat(collection_kind);
         break;
       case kRawSum:
-        v = tag_kind == kRunTimeTag ? RawDataGetCount(ctx, p, tag_name)
-                                    : RawDataGetStat(ctx, p, tag_name, kRawSum);
+        v = tag_kind == kRunTimeTag ? readers.count() : readers.stat(kRawSum);
         break;
       default:
-        v = RawDataGetInstant(ctx, p, tag_name);
+        v = readers.instant();
         break;
     }
     result.value = v;
@@ -520,6 +519,19 @@ RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t 
     result.missing = true;
   }
   return result;
+}
+
+RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t collection_kind,
+                         std::string_view tag_name, std::string_view failure_message) {
+  // The minute is found inside the reader, where a failure is caught.
+  return RawValueByCollectionKind(
+      tag_kind, collection_kind,
+      {.stat = [&](int mode) {
+         return RawDataGetStat(ctx, RawSlotMinuteIndex(ctx), tag_name, mode);
+       },
+       .count = [&] { return RawDataGetCount(ctx, RawSlotMinuteIndex(ctx), tag_name); },
+       .instant = [&] { return RawDataGetInstant(ctx, RawSlotMinuteIndex(ctx), tag_name); }},
+      failure_message);
 }
 
 }  // namespace velmori

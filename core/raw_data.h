@@ -229,13 +229,27 @@ int16_t RawSlotMinuteIndex(const RawReaderContext& ctx);
 // The failure line RawDataGetValue writes, by the program's interval.
 std::string_view RawDataGetValueFailureMessage(int interval_minutes);
 
-// The reader a tag's kind of collection asks for, at RawSlotMinuteIndex:
-// kRawAverage, kRawMaximum and kRawMinimum their statistic, kRawSum the
-// count for an operating-time tag (kRunTimeTag) and the sum for the
-// others, anything else the instant value. A failure of the reader writes
-// `failure_message` once to the error log and reports the value missing,
-// so the pass goes on with the next tag; only a failure to write the log
-// itself passes on.
+// The readers a tag's value may come from; which one is asked is the tag's
+// kind of collection.
+struct RawKindReaders {
+  std::function<double(int mode)> stat;  // a statistic, kRawAverage .. kRawSum
+  std::function<double()> count;         // the running minutes
+  std::function<double()> instant;       // the reading at the slot's minute
+};
+
+// The reader a tag's kind of collection asks for: kRawAverage, kRawMaximum
+// and kRawMinimum their statistic, kRawSum the count for an operating-time
+// tag (kRunTimeTag) and the sum for the others, anything else the instant
+// value; kMissingValue from it is a missing value. A Failure of the reader
+// writes `failure_message` once to the error log and reports the value
+// missing, so the pass goes on with the next tag; only a failure to write
+// the log itself passes on.
+RawValue RawValueByCollectionKind(int16_t tag_kind, int16_t collection_kind,
+                                  const RawKindReaders& readers,
+                                  std::string_view failure_message);
+
+// RawValueByCollectionKind over the readers of this file, at
+// RawSlotMinuteIndex.
 RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t collection_kind,
                          std::string_view tag_name, std::string_view failure_message);
 

@@ -529,6 +529,58 @@ TEST_F(RawDataTest, GetValueLogsOneLinePerFailureAndReportsMissing) {
   EXPECT_NE(lines[3].find("fivecount RawDataGetValueエラー発生"), std::string::npos);
 }
 
+TEST_F(RawDataTest, ValueByCollectionKindAsksOneReaderAndLogsItsFailure) {
+  // Each reader tells which it was: the statistic by its mode.
+  int calls = 0;
+  const RawKindReaders tell{
+      .stat = [&](int mode) { return ++calls, 10.0 + mode; },
+      .count = [&] { return ++calls, 20.0; },
+      .instant = [&] { return ++calls, 30.0; },
+  };
+  struct Case {
+    int16_t tag_kind, collection_kind;
+    double expected;
+  };
+  const Case cases[] = {
+      {0, 1, 11}, {6, 2, 12}, {0, 3, 13}, {0, 4, 14}, {6, 4, 20},
+      {6, 1, 11}, {0, 0, 30}, {6, 5, 30}, {0, -1, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.tag_kind << "/" << c.collection_kind);
+    calls = 0;
+    const RawValue v = RawValueByCollectionKind(c.tag_kind, c.collection_kind, tell, "x");
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(v.missing);
+    EXPECT_EQ(v.value, c.expected);
+  }
+  EXPECT_TRUE(LogLines().empty());
+
+  // A missing reading is a missing value, and no failure.
+  const RawKindReaders none{.stat = [](int) { return kMissingValue; },
+                            .count = [] { return kMissingValue; },
+                            .instant = [] { return kMissingValue; }};
+  EXPECT_TRUE(RawValueByCollectionKind(0, 1, none, "x").missing);
+  EXPECT_TRUE(LogLines().empty());
+
+  // A reader's Failure is one line of the caller's message; the value is missing.
+  const auto fail = []() -> double { throw Failure(err::kFileNotFound, "t", "gone"); };
+  const RawKindReaders failing{.stat = [&](int) { return fail(); }, .count = fail,
+                               .instant = fail};
+  for (int16_t kind : {1, 4, 0}) {
+    const RawValue v =
+        RawValueByCollectionKind(6, kind, failing, "halfcount RawDataGetValueエラー発生");
+    EXPECT_TRUE(v.missing);
+    EXPECT_EQ(v.value, kMissingValue);
+  }
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("halfcount RawDataGetValueエラー発生   Value:   Index:999"),
+              std::string::npos)
+        << line;
+  }
+}
+
 TEST_F(RawDataTest, ScanCrossesReadBlocksAndStopsAtTheFirstMatch) {
   std::vector<RawRecordContent> records;
   for (int i = 0; i < 100; ++i) records.push_back(Ramp("T" + std::to_string(i), i * 10000));

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <utility>
@@ -20,6 +19,8 @@
 #include "platform/fd.h"
 #include "platform/file_failure.h"
 #include "platform/local_name.h"
+#include "platform/local_socket.h"
+#include "platform/poll_wait.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -51,36 +52,8 @@ std::string SocketName(std::string_view application, std::string_view topic) {
 // Where a client looks; only a server makes the folder (RunSubfolder).
 std::filesystem::path DdeFolder() { return ProgramFolder() / "run" / "dde"; }
 
-// The socket path is named through a descriptor of its folder, so it stays
-// short wherever the installation lies.
-sockaddr_un SocketAddress(int folder_fd, const std::string& name) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string path = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + name;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return address;
-}
-
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
   throw FileFailure("DdeServer", what, path, error);
-}
-
-// Milliseconds left until `deadline`, at least 0.
-int MsLeft(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Waits until `fd` is ready for `events` or `deadline` passes.
-bool WaitFor(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    const int rc = poll(&p, 1, MsLeft(deadline));
-    if (rc > 0) return true;
-    if (rc == 0) return false;
-    if (errno != EINTR) return false;
-  }
 }
 
 // One question and its answer; nothing when no server answered in time.
@@ -89,7 +62,7 @@ std::optional<std::string> Converse(std::string_view application, std::string_vi
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   Fd folder = Fd::Open(DdeFolder(), O_PATH | O_DIRECTORY | O_NOFOLLOW);
   if (folder.get() < 0) return std::nullopt;  // no server has ever served here
-  const sockaddr_un address = SocketAddress(folder.get(), SocketName(application, topic));
+  const sockaddr_un address = LocalSocketAddress(folder.get(), SocketName(application, topic));
 
   Fd sock(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (sock.get() < 0) return std::nullopt;
@@ -100,18 +73,18 @@ std::optional<std::string> Converse(std::string_view application, std::string_vi
     // A full backlog: the server is busy, not gone; try again until the
     // deadline. Anything else (no file, nobody listening) is final.
     if (errno != EAGAIN && errno != EINTR) return std::nullopt;
-    if (MsLeft(deadline) == 0) return std::nullopt;
+    if (MillisecondsLeft(deadline) == 0) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   for (;;) {
     const ssize_t n = send(sock.get(), question.data(), question.size(), MSG_NOSIGNAL);
     if (n == static_cast<ssize_t>(question.size())) break;
     if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return std::nullopt;
-    if (!WaitFor(sock.get(), POLLOUT, deadline)) return std::nullopt;
+    if (!WaitReady(sock.get(), POLLOUT, deadline)) return std::nullopt;
   }
   std::vector<char> buffer(kDdeMaxMessage + 16);
   for (;;) {
-    if (!WaitFor(sock.get(), POLLIN, deadline)) return std::nullopt;
+    if (!WaitReady(sock.get(), POLLIN, deadline)) return std::nullopt;
     const ssize_t n = recv(sock.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (n > 0) return std::string(buffer.data(), static_cast<size_t>(n));
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) return std::nullopt;
@@ -136,7 +109,7 @@ std::unique_ptr<DdeServer> DdeServer::Serve(std::string_view application, std::s
   if (folder_fd.get() < 0) Fail("cannot open", folder.string(), errno);
   const std::string name = SocketName(application, topic);
   const std::string path = (folder / name).string();
-  const sockaddr_un address = SocketAddress(folder_fd.get(), name);
+  const sockaddr_un address = LocalSocketAddress(folder_fd.get(), name);
 
   // Close-on-exec: a program the owner starts must not keep it reachable.
   server->listen_fd_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -196,8 +169,8 @@ int DdeServer::Poll(int timeout_ms) {
     }
     Fd guard(connection);
     std::vector<char> buffer(kDdeMaxMessage + 16);
-    if (!WaitFor(connection, POLLIN,
-                 Clock::now() + std::chrono::milliseconds(kDdeServeWaitMs))) {
+    if (!WaitReady(connection, POLLIN,
+                   Clock::now() + std::chrono::milliseconds(kDdeServeWaitMs))) {
       continue;
     }
     const ssize_t n = recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT);

@@ -8,13 +8,13 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "platform/error.h"
 #include "platform/file_failure.h"
 #include "platform/local_name.h"
+#include "platform/local_socket.h"
 #include "platform/owner_only.h"
 #include "platform/program_folder.h"
 
@@ -37,17 +37,6 @@ std::string WindowKey(std::string_view window_class, std::string_view caption) {
 }
 
 std::string SocketName(const std::string& key) { return NameHash(key) + ".sock"; }
-
-// A socket's path must fit in about 100 bytes, and the run folder may lie
-// deeper than that; the socket is therefore named through a descriptor of
-// its folder, which keeps the path short wherever the installation lies.
-sockaddr_un SocketAddress(int folder_fd, const std::string& name) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string path = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + name;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return address;
-}
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
   throw FileFailure("WindowHold", what, path, error);
@@ -80,7 +69,7 @@ std::unique_ptr<WindowHold> WindowHold::Hold(std::string_view window_class,
   const int folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder_fd < 0) Fail("cannot open", folder.string(), errno);
   const std::string name = SocketName(key);
-  const sockaddr_un address = SocketAddress(folder_fd, name);
+  const sockaddr_un address = LocalSocketAddress(folder_fd, name);
   hold->socket_fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   int error = hold->socket_fd_ < 0 ? errno : 0;
   // A socket file left by a holder that crashed, or by an earlier holder of
@@ -168,7 +157,7 @@ bool RequestForeground(std::string_view window_class, std::string_view caption) 
       open(WindowsFolder().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder_fd < 0) return false;
   const sockaddr_un address =
-      SocketAddress(folder_fd, SocketName(WindowKey(window_class, caption)));
+      LocalSocketAddress(folder_fd, SocketName(WindowKey(window_class, caption)));
   bool delivered = false;
   const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd >= 0) {

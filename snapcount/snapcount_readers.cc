@@ -57,6 +57,17 @@ UpToNowWindow ReadUpToNowWindow(const RawReaderContext& ctx, int16_t p,
   return w;
 }
 
+// The run's hour: its readers' context and p, made inside a reader so that
+// a failure to make them is logged as the reading's.
+struct RunHour {
+  RawReaderContext ctx;
+  int16_t p = 0;
+};
+
+RunHour HourOf(const AggregationRun& run) {
+  return {HourReaderContext(run), static_cast<int16_t>(ToCivil(run.slot_end).hour * kHourMinutes)};
+}
+
 }  // namespace
 
 RawReaderContext HourReaderContext(const AggregationRun& run) {
@@ -108,37 +119,28 @@ double RawDataGetPrevCounterOfHour(const RawReaderContext& ctx, std::string_view
 
 RawValue RawDataGetValue(const AggregationRun& run, int16_t tag_kind, int16_t collection_kind,
                          std::string_view tag_name) {
-  RawValue result;
-  try {
-    const RawReaderContext ctx = HourReaderContext(run);
-    const int16_t p = static_cast<int16_t>(ToCivil(run.slot_end).hour * kHourMinutes);
-    double v;
-    switch (collection_kind) {
-      case kRawAverage:
-      case kRawMaximum:
-      case kRawMinimum:
-        v = RawDataGetStatUpToNow(ctx, p, tag_name, collection_kind);
-        break;
-      case kRawSum:
-        v = tag_kind == kRunTimeTag ? RawDataGetCountUpToNow(ctx, p, tag_name)
-                                    : RawDataGetStatUpToNow(ctx, p, tag_name, kRawSum);
-        break;
-      default: {
-        // The instant reader's today is the clock's day, not the slot end's.
-        RawReaderContext at_now = ctx;
-        at_now.slot_end = ClockWithinHour(ctx);
-        const CivilTime c = ToCivil(at_now.slot_end);
-        v = RawDataGetInstant(at_now, static_cast<int16_t>(c.hour * 60 + c.minute), tag_name);
-        break;
-      }
-    }
-    result.value = v;
-    result.missing = v == kMissingValue;
-  } catch (const Failure&) {
-    WriteErrorLog(run.raw_failure_message, "", kErrorLogIndex);
-    result.missing = true;
-  }
-  return result;
+  return RawValueByCollectionKind(
+      tag_kind, collection_kind,
+      {.stat =
+           [&](int mode) {
+             const RunHour h = HourOf(run);
+             return RawDataGetStatUpToNow(h.ctx, h.p, tag_name, mode);
+           },
+       .count =
+           [&] {
+             const RunHour h = HourOf(run);
+             return RawDataGetCountUpToNow(h.ctx, h.p, tag_name);
+           },
+       .instant =
+           [&] {
+             // The instant reader's today is the clock's day, not the slot end's.
+             RawReaderContext at_now = HourOf(run).ctx;
+             at_now.slot_end = ClockWithinHour(at_now);
+             const CivilTime c = ToCivil(at_now.slot_end);
+             return RawDataGetInstant(at_now, static_cast<int16_t>(c.hour * 60 + c.minute),
+                                      tag_name);
+           }},
+      run.raw_failure_message);
 }
 
 }  // namespace velmori::snapcount

@@ -7,32 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/opcua/opcua_status.h"
+#include "platform/poll_wait.h"
 
 namespace velmori::opcua {
 
 namespace {
-
-int MsLeft(Deadline deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
-}
-
-// Waits until `fd` is ready for `events`; false when the deadline passed.
-bool WaitFor(int fd, short events, Deadline deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    const int rc = poll(&p, 1, MsLeft(deadline));
-    if (rc > 0) return true;
-    if (rc == 0) return false;
-    if (errno != EINTR) return false;
-  }
-}
 
 class AddressList {
  public:
@@ -62,7 +45,7 @@ int ConnectOne(const addrinfo& a, Deadline deadline, int* error) {
       close(fd);
       return -1;
     }
-    if (!WaitFor(fd, POLLOUT, deadline)) {
+    if (!WaitReady(fd, POLLOUT, deadline)) {
       *error = ETIMEDOUT;
       close(fd);
       return -1;
@@ -127,7 +110,7 @@ void TcpStream::Send(std::string_view bytes, Deadline deadline) {
                                                  : status::kBadCommunicationError,
            "OpcUa.Send", "cannot send to " + peer_ + ": " + std::strerror(errno));
     }
-    if (!WaitFor(fd_, POLLOUT, deadline)) {
+    if (!WaitReady(fd_, POLLOUT, deadline)) {
       Fail(status::kBadTimeout, "OpcUa.Send", peer_ + " took nothing more in time");
     }
   }
@@ -149,7 +132,7 @@ void TcpStream::Receive(char* out, size_t n, Deadline deadline) {
       Fail(errno == ECONNRESET ? status::kBadConnectionClosed : status::kBadCommunicationError,
            "OpcUa.Receive", "cannot receive from " + peer_ + ": " + std::strerror(errno));
     }
-    if (!WaitFor(fd_, POLLIN, deadline)) {
+    if (!WaitReady(fd_, POLLIN, deadline)) {
       Fail(status::kBadTimeout, "OpcUa.Receive", peer_ + " did not answer in time");
     }
   }
