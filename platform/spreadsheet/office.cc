@@ -1,8 +1,11 @@
 #include "platform/spreadsheet/office.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/owner_only.h"
 #include "platform/program_folder.h"
 #include "platform/spawn.h"
 #include "platform/spreadsheet/spreadsheet.h"
@@ -56,7 +60,10 @@ constexpr const char* kProfilePrefix = "office-";
 constexpr int kMaxProfiles = 16;
 
 struct State {
-  pid_t pid = -1;  // the office's starter, leader of its process group
+  // The office's keeper (see KeepOffice), leader of its process group, and
+  // the write end of its lifeline, which only this process holds.
+  pid_t pid = -1;
+  int lifeline = -1;
   // This program's profile, kept from one start to the next and from run
   // to run; the lock on its lock file is held as long as the process lives.
   std::filesystem::path profile;
@@ -71,6 +78,7 @@ struct State {
   // An office told to end that the program has not yet seen gone. At most
   // one: a start awaits it before there is another office to end.
   pid_t ending = -1;
+  int ending_lifeline = -1;
 };
 
 // Never destroyed: the exit hook may still need it while static objects
@@ -106,13 +114,15 @@ bool HasEnded(pid_t pid) {
   return info.si_pid == pid;
 }
 
-// Kills whatever is left of the office's process group and reaps the
-// starter.
-void KillAndReap(pid_t pid) {
+// Kills whatever is left of the office's process group, reaps its keeper
+// and lets go of the lifeline, which has nothing left to guard.
+void KillAndReap(pid_t pid, int& lifeline) {
   kill(-pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (lifeline >= 0) close(lifeline);
+  lifeline = -1;
 }
 
 void WaitForEnd(pid_t pid, std::chrono::steady_clock::duration timeout) {
@@ -125,7 +135,7 @@ void WaitForEnd(pid_t pid, std::chrono::steady_clock::duration timeout) {
 void AwaitEnding(State& s) noexcept {
   if (s.ending <= 0) return;
   WaitForEnd(s.ending, kEndTimeout);
-  KillAndReap(s.ending);
+  KillAndReap(s.ending, s.ending_lifeline);
   s.ending = -1;
 }
 
@@ -169,12 +179,9 @@ void TakeProfile(State& s) {
   for (int n = 1; n <= kMaxProfiles; ++n) {
     const std::filesystem::path profile = run / (base + std::to_string(n));
     const std::string lock = profile.string() + ".lock";
-    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      throw Failure(err::kApplicationDefined, kSpreadsheetSource,
-                    "Cannot start the office: '" + lock + "' cannot be opened: " +
-                        std::system_category().message(errno) + ".");
-    }
+    // Like every lock beneath the run folder: this account's alone, and a
+    // link planted in its place is refused, not followed.
+    const int fd = OpenOwnerOnlyFile(lock, kSpreadsheetSource).release();
     int rc;
     do {
       rc = flock(fd, LOCK_EX | LOCK_NB);
@@ -197,9 +204,62 @@ void TakeProfile(State& s) {
                     base + "* beneath " + run.string() + " are in use.");
 }
 
-// Starts the office in a process group of its own, with nothing of ours
-// open in it but /dev/null.
-pid_t Launch(const std::vector<std::string>& args) {
+// The office's keeper: a child of ours that starts the office and stays its
+// parent. It ends as the office's starter ended, and when this program is
+// gone (its lifeline, a pipe whose write end only the program holds, reads
+// end of file however the program ended) it kills the whole process group,
+// itself included: the office forks processes of its own, which a
+// parent-death signal, bound to the thread that forked, would not reach.
+// Runs in a fork of a program with threads, so only async-signal-safe
+// calls.
+[[noreturn]] void KeepOffice(char* const argv[], int lifeline) {
+  // The program's own handlers have no business here: its stop signals end
+  // the keeper as they would any program, and its children are its own
+  // to reap.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      signal(sig, SIG_DFL);
+    }
+  }
+  signal(SIGCHLD, SIG_DFL);
+  const pid_t office = fork();
+  if (office == 0) {
+    close(lifeline);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  if (office < 0) _exit(127);
+  const int office_fd = static_cast<int>(syscall(SYS_pidfd_open, office, 0));
+  pollfd watch[2] = {{lifeline, POLLIN, 0}, {office_fd, POLLIN, 0}};
+  for (;;) {
+    // Without a pidfd (an old kernel) the office's end is looked for
+    // every 50 ms.
+    const int n = poll(watch, office_fd >= 0 ? 2 : 1, office_fd >= 0 ? -1 : 50);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0 && watch[0].revents != 0) break;
+    int status = 0;
+    if (waitpid(office, &status, WNOHANG) != office) continue;
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    // Ended by the same signal, so the program reads the same end; no core
+    // file of this copy of the program.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    signal(WTERMSIG(status), SIG_DFL);
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_UNBLOCK, &all, nullptr);
+    kill(getpid(), WTERMSIG(status));
+    _exit(128 + WTERMSIG(status));
+  }
+  kill(0, SIGKILL);
+  _exit(127);
+}
+
+// Starts the office under its keeper in a process group of their own, with
+// nothing of ours open in it but /dev/null. Returns the keeper; *lifeline
+// is the write end that keeps the office alive while it is open.
+pid_t Launch(const std::vector<std::string>& args, int* lifeline) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -208,24 +268,38 @@ pid_t Launch(const std::vector<std::string>& args) {
     throw Failure(err::kApplicationDefined, kSpreadsheetSource,
                   "Cannot start the office: /dev/null cannot be opened.");
   }
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    const int pipe_errno = errno;
+    close(devnull);
+    throw Failure(
+        err::kApplicationDefined, kSpreadsheetSource,
+        std::string("Cannot start the office: ") + std::system_category().message(pipe_errno));
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    // The read end goes above the standard three before they are replaced,
+    // then to 3; everything else of ours is closed.
+    const int read_end = fcntl(ends[0], F_DUPFD, 3);
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    close_range(3, ~0U, 0);
-    execv(argv[0], argv.data());
-    _exit(127);
+    if (read_end < 0 || dup2(read_end, 3) < 0) _exit(127);
+    close_range(4, ~0U, 0);
+    KeepOffice(argv.data(), 3);
   }
   const int fork_errno = errno;
   close(devnull);
+  close(ends[0]);
   if (pid < 0) {
+    close(ends[1]);
     throw Failure(
         err::kApplicationDefined, kSpreadsheetSource,
         std::string("Cannot start the office: ") + std::system_category().message(fork_errno));
   }
   setpgid(pid, pid);  // also here, so no kill can come before the child's own call
+  *lifeline = ends[1];
   return pid;
 }
 
@@ -317,7 +391,8 @@ void StartProcess(State& s) {
   s.pid =
       Launch({VELMORI_OFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--nologo",
               "--nodefault", "--norestore", "--nolockcheck", "-env:UserInstallation=" + profile_url,
-              "--accept=pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext"});
+              "--accept=pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext"},
+             &s.lifeline);
   ++s.starts;
   ++s.generation;
 }
@@ -412,11 +487,30 @@ bool TellToEnd(State& s) noexcept {
   return told;
 }
 
+// Whether the connection to the office broke. The office is of no use from
+// then on, even while its processes are still on their way out (a loaded
+// machine may take a while to end a killed one), and its process alone
+// would say it runs.
+bool ConnectionBroken(const State& s) noexcept {
+  if (!s.context.is()) return false;
+  try {
+    s.context->getServiceManager();
+    return false;
+  } catch (const css::uno::RuntimeException&) {
+    return true;  // the bridge is disposed
+  } catch (...) {
+    return false;
+  }
+}
+
+// Whether the office has gone or can no longer be reached.
+bool Gone(const State& s) noexcept { return HasEnded(s.pid) || ConnectionBroken(s); }
+
 }  // namespace
 
 Reference<css::frame::XDesktop2> Desktop() {
   State& s = TheState();
-  if (s.desktop.is() && HasEnded(s.pid)) ShutDown();
+  if (s.desktop.is() && Gone(s)) ShutDown();
   if (!s.desktop.is()) Start(s);
   return s.desktop;
 }
@@ -449,7 +543,7 @@ void ShutDown() noexcept {
   // Whether or not it ended when told to, nothing of it may outlive us; one
   // that was never reached is not waited for.
   if (TellToEnd(s)) WaitForEnd(s.pid, kEndTimeout);
-  KillAndReap(s.pid);
+  KillAndReap(s.pid, s.lifeline);
   s.pid = -1;
 }
 
@@ -457,17 +551,19 @@ void EndInBackground() noexcept {
   State& s = TheState();
   if (s.pid <= 0) return;
   if (!TellToEnd(s)) {
-    KillAndReap(s.pid);
+    KillAndReap(s.pid, s.lifeline);
     s.pid = -1;
     return;
   }
   s.ending = s.pid;
+  s.ending_lifeline = s.lifeline;
   s.pid = -1;
+  s.lifeline = -1;
 }
 
 void CheckAlive() noexcept {
   State& s = TheState();
-  if (s.pid > 0 && HasEnded(s.pid)) ShutDown();
+  if (s.pid > 0 && Gone(s)) ShutDown();
 }
 
 OUString FromUtf8(std::string_view text) {
