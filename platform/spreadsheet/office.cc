@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -103,8 +104,8 @@ Reference<css::uno::XComponentContext> LocalContext() {
   return local;
 }
 
-// Whether the office's starter has ended; it is not reaped here, so its
-// process group stays ours to kill.
+// Whether the office's keeper has ended; it is not reaped here, so its
+// process id stays ours until KillAndReap.
 bool HasEnded(pid_t pid) {
   siginfo_t info{};
   if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
@@ -114,20 +115,22 @@ bool HasEnded(pid_t pid) {
   return info.si_pid == pid;
 }
 
-// Kills whatever is left of the office's process group, reaps its keeper
-// and lets go of the lifeline, which has nothing left to guard.
-void KillAndReap(pid_t pid, int& lifeline) {
-  kill(-pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (lifeline >= 0) close(lifeline);
-  lifeline = -1;
-}
-
 void WaitForEnd(pid_t pid, std::chrono::steady_clock::duration timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!HasEnded(pid) && std::chrono::steady_clock::now() < deadline) SleepMs(kPollMs);
+}
+
+// Has the keeper kill whatever is left of the office, by letting go of its
+// lifeline, and reaps the keeper: nothing of the office runs once this
+// returns. A keeper that does not end in time is killed.
+void KillAndReap(pid_t pid, int& lifeline) {
+  if (lifeline >= 0) close(lifeline);
+  lifeline = -1;
+  WaitForEnd(pid, kEndTimeout);
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 // An office told to end in the background is gone once this returns,
@@ -204,18 +207,35 @@ void TakeProfile(State& s) {
                     base + "* beneath " + run.string() + " are in use.");
 }
 
-// The office's keeper: a child of ours that starts the office and stays its
-// parent. It ends as the office's starter ended, and when this program is
-// gone (its lifeline, a pipe whose write end only the program holds, reads
-// end of file however the program ended) it kills the whole process group,
-// itself included: the office forks processes of its own, which a
-// parent-death signal, bound to the thread that forked, would not reach.
-// Runs in a fork of a program with threads, so only async-signal-safe
-// calls.
+// Kills what is left of the office's process group and reaps every
+// process of it, which come to the keeper as their parents end. Bounded,
+// should one of them have left the group and not end.
+void KillAndReapOffice(pid_t office) {
+  for (int round = 0; round < 1000; ++round) {
+    kill(-office, SIGKILL);
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
+    }
+    if (reaped < 0 && errno == ECHILD) return;
+    poll(nullptr, 0, 10);
+  }
+}
+
+// The office's keeper: a child of ours, leader of a process group of its
+// own, that starts the office in another group and stays its parent and
+// the parent of every process the office leaves behind. It ends as the
+// office's starter ended, and when this program is gone (its lifeline, a
+// pipe whose write end only the program holds, reads end of file however
+// the program ended) it kills the office; either way not before every
+// process of the office has been reaped, so an office whose keeper has
+// ended has wholly gone. A parent-death signal would do neither: it is
+// bound to the thread that forked and reaches one process, not those the
+// office forks. Runs in a fork of a program with threads, so only
+// async-signal-safe calls.
 [[noreturn]] void KeepOffice(char* const argv[], int lifeline) {
   // The program's own handlers have no business here: its stop signals end
-  // the keeper as they would any program, and its children are its own
-  // to reap.
+  // the keeper as they would any program.
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     struct sigaction current {};
     if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
@@ -223,23 +243,29 @@ void TakeProfile(State& s) {
     }
   }
   signal(SIGCHLD, SIG_DFL);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t office = fork();
   if (office == 0) {
+    setpgid(0, 0);
     close(lifeline);
     execv(argv[0], argv);
     _exit(127);
   }
   if (office < 0) _exit(127);
+  setpgid(office, office);  // also here, so no kill can come before the child's own call
   const int office_fd = static_cast<int>(syscall(SYS_pidfd_open, office, 0));
   pollfd watch[2] = {{lifeline, POLLIN, 0}, {office_fd, POLLIN, 0}};
   for (;;) {
     // Without a pidfd (an old kernel) the office's end is looked for
     // every 50 ms.
     const int n = poll(watch, office_fd >= 0 ? 2 : 1, office_fd >= 0 ? -1 : 50);
-    if (n < 0 && errno != EINTR) break;
-    if (n > 0 && watch[0].revents != 0) break;
+    if ((n < 0 && errno != EINTR) || (n > 0 && watch[0].revents != 0)) {
+      KillAndReapOffice(office);
+      _exit(127);
+    }
     int status = 0;
     if (waitpid(office, &status, WNOHANG) != office) continue;
+    KillAndReapOffice(office);
     if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
     // Ended by the same signal, so the program reads the same end; no core
     // file of this copy of the program.
@@ -252,12 +278,10 @@ void TakeProfile(State& s) {
     kill(getpid(), WTERMSIG(status));
     _exit(128 + WTERMSIG(status));
   }
-  kill(0, SIGKILL);
-  _exit(127);
 }
 
-// Starts the office under its keeper in a process group of their own, with
-// nothing of ours open in it but /dev/null. Returns the keeper; *lifeline
+// Starts the office under its keeper, with nothing of ours open in either
+// but /dev/null. Returns the keeper; *lifeline
 // is the write end that keeps the office alive while it is open.
 pid_t Launch(const std::vector<std::string>& args, int* lifeline) {
   std::vector<char*> argv;
