@@ -263,26 +263,31 @@ void KillAndReapOffice(pid_t office) {
       KillAndReapOffice(office);
       _exit(127);
     }
-    int status = 0;
-    if (waitpid(office, &status, WNOHANG) != office) continue;
+    // Looked at without reaping, so the starter's group cannot go to
+    // another process before what is left of it has been killed.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(office), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != office) {
+      continue;
+    }
     KillAndReapOffice(office);
-    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    if (info.si_code == CLD_EXITED) _exit(info.si_status);
     // Ended by the same signal, so the program reads the same end; no core
     // file of this copy of the program.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    signal(WTERMSIG(status), SIG_DFL);
+    signal(info.si_status, SIG_DFL);
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_UNBLOCK, &all, nullptr);
-    kill(getpid(), WTERMSIG(status));
-    _exit(128 + WTERMSIG(status));
+    kill(getpid(), info.si_status);
+    _exit(128 + info.si_status);
   }
 }
 
 // Starts the office under its keeper, with nothing of ours open in either
-// but /dev/null. Returns the keeper; *lifeline
-// is the write end that keeps the office alive while it is open.
+// but /dev/null. Returns the keeper; *lifeline is the write end that keeps
+// the office alive while it is open.
 pid_t Launch(const std::vector<std::string>& args, int* lifeline) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
