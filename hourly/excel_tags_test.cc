@@ -22,6 +22,7 @@
 #include "hourly/hourly_run.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/spreadsheet/spreadsheet.h"
+#include "testsupport/processes.h"
 
 namespace velmori {
 namespace {
@@ -44,31 +45,13 @@ int Occurrences(const std::string& text, const std::string& part) {
 // profile beneath the program folder, so the plant's folder finds every
 // office started for it, whoever started it.
 int ProcessesMentioning(const std::string& marker) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (cmdline.find(marker) != std::string::npos) ++count;
-  }
-  return count;
+  return static_cast<int>(test::ProcessesMentioning(marker).size());
 }
 
 // Whether a process of the office's own program, mentioning `marker`, runs.
 bool OfficeWorkerMentioning(const std::string& marker) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name != "soffice.bin") continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (cmdline.find(marker) != std::string::npos) return true;
+  for (const test::RunningProcess& p : test::ProcessesMentioning(marker)) {
+    if (p.name == "soffice.bin") return true;
   }
   return false;
 }

@@ -19,6 +19,7 @@
 
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
+#include "testsupport/processes.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -31,23 +32,8 @@ using test::ExpectFailureFrom;
 // profile beneath the program folder, so a folder of our own finds ours.
 std::vector<pid_t> ProcessesMentioning(const std::string& marker) {
   std::vector<pid_t> pids;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (cmdline.find(marker) != std::string::npos) pids.push_back(std::stoi(pid));
-  }
+  for (const test::RunningProcess& p : test::ProcessesMentioning(marker)) pids.push_back(p.pid);
   return pids;
-}
-
-// The process's short name, as /proc keeps it.
-std::string ProcessName(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
 }
 
 std::string Magic(const fs::path& file) {
@@ -258,11 +244,11 @@ TEST_F(SpreadsheetTest, AnOfficeWhoseConnectionBrokeIsGoneWhileItsProcessesStill
   Workbook doomed = Workbook::Open(folder_ / "Format.ods");
   Worksheet sheet = doomed.Sheet("Ledrix");
   std::vector<pid_t> workers;
-  for (pid_t pid : ProcessesMentioning(folder_.string())) {
-    if (ProcessName(pid) == "soffice.bin") {
-      workers.push_back(pid);
+  for (const test::RunningProcess& p : test::ProcessesMentioning(folder_.string())) {
+    if (p.name == "soffice.bin") {
+      workers.push_back(p.pid);
     } else {
-      kill(pid, SIGSTOP);
+      kill(p.pid, SIGSTOP);
     }
   }
   ASSERT_FALSE(workers.empty());
