@@ -47,9 +47,12 @@ namespace {
 using css::uno::Reference;
 using css::uno::UNO_QUERY_THROW;
 
-// A loaded machine may take long to bring up a fresh profile; a run that
-// waits a little longer is better than one that gives up.
-constexpr auto kStartTimeout = std::chrono::seconds(120);
+// Setting up a fresh profile takes the office about ten seconds of a
+// processor, and a busy machine gives it a small share of one: two
+// minutes were seen to run out with several offices starting at once. The
+// limit is only for an office that never answers, and an hourly run that
+// waits for it still ends within its hour.
+constexpr auto kStartTimeout = std::chrono::seconds(600);
 constexpr auto kEndTimeout = std::chrono::seconds(60);
 // How often a start looks whether the office answers and an end whether
 // it has gone: short next to the quarter second an office takes to come
