@@ -7,7 +7,9 @@
 #include "core/hour_pass/excel_tags.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "hourly/hourly_run.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/spreadsheet/spreadsheet.h"
+#include "testsupport/processes.h"
 
 namespace velmori {
 namespace {
@@ -42,16 +45,15 @@ int Occurrences(const std::string& text, const std::string& part) {
 // profile beneath the program folder, so the plant's folder finds every
 // office started for it, whoever started it.
 int ProcessesMentioning(const std::string& marker) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (cmdline.find(marker) != std::string::npos) ++count;
+  return static_cast<int>(test::ProcessesMentioning(marker).size());
+}
+
+// Whether a process of the office's own program, mentioning `marker`, runs.
+bool OfficeWorkerMentioning(const std::string& marker) {
+  for (const test::RunningProcess& p : test::ProcessesMentioning(marker)) {
+    if (p.name == "soffice.bin") return true;
   }
-  return count;
+  return false;
 }
 
 class ExcelTagsTest : public ::testing::Test {
@@ -352,6 +354,44 @@ TEST_F(ExcelTagsTest, TheBuiltProgramLeavesNoOfficeBehindButItsProfile) {
 
   plant.ReopenDatabases();
   EXPECT_EQ(plant.Cell("D_DDAT", r1, "2024/1/5", "DATA_11"), "21.5");
+}
+
+// 集計 killed while its office is up: the office, with every process it
+// started, ends with it rather than at the next run.
+TEST_F(ExcelTagsTest, TheOfficeEndsWithTheProgramThatWasKilled) {
+  MakeLinkWorkbook();
+  AddLinkTag({.name = "A_flow"}, "Flow_in", 1);
+  AddLinkTag({.name = "R1", .kind = 7}, "Result_out");
+  // Rows enough that the hour's pauses keep the run going for seconds
+  // after its office has come up.
+  for (int i = 0; i < 400; ++i) plant.AddTag({.name = "P" + std::to_string(1000 + i)});
+  WriteHour({{"A_flow", 10}});
+  fs::copy_file(VELMORI_BIN_DIR "/集計", plant.Path("集計"));
+  plant.CloseDatabases();
+
+  const std::string program = plant.Path("集計").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("VELMORI_NOW", "2024/01/05 11:30:00", 1);
+    execl(program.c_str(), program.c_str(), "2024/01/05", "11:00:00", nullptr);
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  bool up = false;
+  int status = 0;
+  for (int i = 0; i < 6000 && !up; ++i) {
+    up = OfficeWorkerMentioning(plant.folder().string());
+    if (!up && waitpid(pid, &status, WNOHANG) == pid) break;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(up) << "the office never came up";
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(OfficesLeft(), 0);
+  plant.ReopenDatabases();
 }
 
 }  // namespace

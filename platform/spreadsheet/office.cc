@@ -1,8 +1,12 @@
 #include "platform/spreadsheet/office.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +36,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/owner_only.h"
 #include "platform/program_folder.h"
 #include "platform/spawn.h"
 #include "platform/spreadsheet/spreadsheet.h"
@@ -42,9 +47,12 @@ namespace {
 using css::uno::Reference;
 using css::uno::UNO_QUERY_THROW;
 
-// A loaded machine may take long to bring up a fresh profile; a run that
-// waits a little longer is better than one that gives up.
-constexpr auto kStartTimeout = std::chrono::seconds(120);
+// Setting up a fresh profile takes the office about ten seconds of a
+// processor, and a busy machine gives it a small share of one: two
+// minutes were seen to run out with several offices starting at once. The
+// limit is only for an office that never answers, and an hourly run that
+// waits for it still ends within its hour.
+constexpr auto kStartTimeout = std::chrono::seconds(600);
 constexpr auto kEndTimeout = std::chrono::seconds(60);
 // How often a start looks whether the office answers and an end whether
 // it has gone: short next to the quarter second an office takes to come
@@ -56,7 +64,10 @@ constexpr const char* kProfilePrefix = "office-";
 constexpr int kMaxProfiles = 16;
 
 struct State {
-  pid_t pid = -1;  // the office's starter, leader of its process group
+  // The office's keeper (see KeepOffice), leader of its process group, and
+  // the write end of its lifeline, which only this process holds.
+  pid_t pid = -1;
+  int lifeline = -1;
   // This program's profile, kept from one start to the next and from run
   // to run; the lock on its lock file is held as long as the process lives.
   std::filesystem::path profile;
@@ -71,6 +82,7 @@ struct State {
   // An office told to end that the program has not yet seen gone. At most
   // one: a start awaits it before there is another office to end.
   pid_t ending = -1;
+  int ending_lifeline = -1;
 };
 
 // Never destroyed: the exit hook may still need it while static objects
@@ -95,8 +107,8 @@ Reference<css::uno::XComponentContext> LocalContext() {
   return local;
 }
 
-// Whether the office's starter has ended; it is not reaped here, so its
-// process group stays ours to kill.
+// Whether the office's keeper has ended; it is not reaped here, so its
+// process id stays ours until KillAndReap.
 bool HasEnded(pid_t pid) {
   siginfo_t info{};
   if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
@@ -106,18 +118,22 @@ bool HasEnded(pid_t pid) {
   return info.si_pid == pid;
 }
 
-// Kills whatever is left of the office's process group and reaps the
-// starter.
-void KillAndReap(pid_t pid) {
-  kill(-pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
 void WaitForEnd(pid_t pid, std::chrono::steady_clock::duration timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!HasEnded(pid) && std::chrono::steady_clock::now() < deadline) SleepMs(kPollMs);
+}
+
+// Has the keeper kill whatever is left of the office, by letting go of its
+// lifeline, and reaps the keeper: nothing of the office runs once this
+// returns. A keeper that does not end in time is killed.
+void KillAndReap(pid_t pid, int& lifeline) {
+  if (lifeline >= 0) close(lifeline);
+  lifeline = -1;
+  WaitForEnd(pid, kEndTimeout);
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 // An office told to end in the background is gone once this returns,
@@ -125,7 +141,7 @@ void WaitForEnd(pid_t pid, std::chrono::steady_clock::duration timeout) {
 void AwaitEnding(State& s) noexcept {
   if (s.ending <= 0) return;
   WaitForEnd(s.ending, kEndTimeout);
-  KillAndReap(s.ending);
+  KillAndReap(s.ending, s.ending_lifeline);
   s.ending = -1;
 }
 
@@ -169,12 +185,9 @@ void TakeProfile(State& s) {
   for (int n = 1; n <= kMaxProfiles; ++n) {
     const std::filesystem::path profile = run / (base + std::to_string(n));
     const std::string lock = profile.string() + ".lock";
-    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      throw Failure(err::kApplicationDefined, kSpreadsheetSource,
-                    "Cannot start the office: '" + lock + "' cannot be opened: " +
-                        std::system_category().message(errno) + ".");
-    }
+    // Like every lock beneath the run folder: this account's alone, and a
+    // link planted in its place is refused, not followed.
+    const int fd = OpenOwnerOnlyFile(lock, kSpreadsheetSource).release();
     int rc;
     do {
       rc = flock(fd, LOCK_EX | LOCK_NB);
@@ -197,9 +210,88 @@ void TakeProfile(State& s) {
                     base + "* beneath " + run.string() + " are in use.");
 }
 
-// Starts the office in a process group of its own, with nothing of ours
-// open in it but /dev/null.
-pid_t Launch(const std::vector<std::string>& args) {
+// Kills what is left of the office's process group and reaps every
+// process of it, which come to the keeper as their parents end. Bounded,
+// should one of them have left the group and not end.
+void KillAndReapOffice(pid_t office) {
+  for (int round = 0; round < 1000; ++round) {
+    kill(-office, SIGKILL);
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
+    }
+    if (reaped < 0 && errno == ECHILD) return;
+    poll(nullptr, 0, 10);
+  }
+}
+
+// The office's keeper: a child of ours, leader of a process group of its
+// own, that starts the office in another group and stays its parent and
+// the parent of every process the office leaves behind. It ends as the
+// office's starter ended, and when this program is gone (its lifeline, a
+// pipe whose write end only the program holds, reads end of file however
+// the program ended) it kills the office; either way not before every
+// process of the office has been reaped, so an office whose keeper has
+// ended has wholly gone. A parent-death signal would do neither: it is
+// bound to the thread that forked and reaches one process, not those the
+// office forks. Runs in a fork of a program with threads, so only
+// async-signal-safe calls.
+[[noreturn]] void KeepOffice(char* const argv[], int lifeline) {
+  // The program's own handlers have no business here: its stop signals end
+  // the keeper as they would any program.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      signal(sig, SIG_DFL);
+    }
+  }
+  signal(SIGCHLD, SIG_DFL);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const pid_t office = fork();
+  if (office == 0) {
+    setpgid(0, 0);
+    close(lifeline);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  if (office < 0) _exit(127);
+  setpgid(office, office);  // also here, so no kill can come before the child's own call
+  const int office_fd = static_cast<int>(syscall(SYS_pidfd_open, office, 0));
+  pollfd watch[2] = {{lifeline, POLLIN, 0}, {office_fd, POLLIN, 0}};
+  for (;;) {
+    // Without a pidfd (an old kernel) the office's end is looked for
+    // every 50 ms.
+    const int n = poll(watch, office_fd >= 0 ? 2 : 1, office_fd >= 0 ? -1 : 50);
+    if ((n < 0 && errno != EINTR) || (n > 0 && watch[0].revents != 0)) {
+      KillAndReapOffice(office);
+      _exit(127);
+    }
+    // Looked at without reaping, so the starter's group cannot go to
+    // another process before what is left of it has been killed.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(office), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != office) {
+      continue;
+    }
+    KillAndReapOffice(office);
+    if (info.si_code == CLD_EXITED) _exit(info.si_status);
+    // Ended by the same signal, so the program reads the same end; no core
+    // file of this copy of the program.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    signal(info.si_status, SIG_DFL);
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_UNBLOCK, &all, nullptr);
+    kill(getpid(), info.si_status);
+    _exit(128 + info.si_status);
+  }
+}
+
+// Starts the office under its keeper, with nothing of ours open in either
+// but /dev/null. Returns the keeper; *lifeline is the write end that keeps
+// the office alive while it is open.
+pid_t Launch(const std::vector<std::string>& args, int* lifeline) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -208,24 +300,38 @@ pid_t Launch(const std::vector<std::string>& args) {
     throw Failure(err::kApplicationDefined, kSpreadsheetSource,
                   "Cannot start the office: /dev/null cannot be opened.");
   }
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    const int pipe_errno = errno;
+    close(devnull);
+    throw Failure(
+        err::kApplicationDefined, kSpreadsheetSource,
+        std::string("Cannot start the office: ") + std::system_category().message(pipe_errno));
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    // The read end goes above the standard three before they are replaced,
+    // then to 3; everything else of ours is closed.
+    const int read_end = fcntl(ends[0], F_DUPFD, 3);
     dup2(devnull, 0);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    close_range(3, ~0U, 0);
-    execv(argv[0], argv.data());
-    _exit(127);
+    if (read_end < 0 || dup2(read_end, 3) < 0) _exit(127);
+    close_range(4, ~0U, 0);
+    KeepOffice(argv.data(), 3);
   }
   const int fork_errno = errno;
   close(devnull);
+  close(ends[0]);
   if (pid < 0) {
+    close(ends[1]);
     throw Failure(
         err::kApplicationDefined, kSpreadsheetSource,
         std::string("Cannot start the office: ") + std::system_category().message(fork_errno));
   }
   setpgid(pid, pid);  // also here, so no kill can come before the child's own call
+  *lifeline = ends[1];
   return pid;
 }
 
@@ -317,7 +423,8 @@ void StartProcess(State& s) {
   s.pid =
       Launch({VELMORI_OFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--nologo",
               "--nodefault", "--norestore", "--nolockcheck", "-env:UserInstallation=" + profile_url,
-              "--accept=pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext"});
+              "--accept=pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext"},
+             &s.lifeline);
   ++s.starts;
   ++s.generation;
 }
@@ -412,11 +519,30 @@ bool TellToEnd(State& s) noexcept {
   return told;
 }
 
+// Whether the connection to the office broke. The office is of no use from
+// then on, even while its processes are still on their way out (a loaded
+// machine may take a while to end a killed one), and its process alone
+// would say it runs.
+bool ConnectionBroken(const State& s) noexcept {
+  if (!s.context.is()) return false;
+  try {
+    s.context->getServiceManager();
+    return false;
+  } catch (const css::uno::RuntimeException&) {
+    return true;  // the bridge is disposed
+  } catch (...) {
+    return false;
+  }
+}
+
+// Whether the office has gone or can no longer be reached.
+bool Gone(const State& s) noexcept { return HasEnded(s.pid) || ConnectionBroken(s); }
+
 }  // namespace
 
 Reference<css::frame::XDesktop2> Desktop() {
   State& s = TheState();
-  if (s.desktop.is() && HasEnded(s.pid)) ShutDown();
+  if (s.desktop.is() && Gone(s)) ShutDown();
   if (!s.desktop.is()) Start(s);
   return s.desktop;
 }
@@ -449,7 +575,7 @@ void ShutDown() noexcept {
   // Whether or not it ended when told to, nothing of it may outlive us; one
   // that was never reached is not waited for.
   if (TellToEnd(s)) WaitForEnd(s.pid, kEndTimeout);
-  KillAndReap(s.pid);
+  KillAndReap(s.pid, s.lifeline);
   s.pid = -1;
 }
 
@@ -457,17 +583,19 @@ void EndInBackground() noexcept {
   State& s = TheState();
   if (s.pid <= 0) return;
   if (!TellToEnd(s)) {
-    KillAndReap(s.pid);
+    KillAndReap(s.pid, s.lifeline);
     s.pid = -1;
     return;
   }
   s.ending = s.pid;
+  s.ending_lifeline = s.lifeline;
   s.pid = -1;
+  s.lifeline = -1;
 }
 
 void CheckAlive() noexcept {
   State& s = TheState();
-  if (s.pid > 0 && HasEnded(s.pid)) ShutDown();
+  if (s.pid > 0 && Gone(s)) ShutDown();
 }
 
 OUString FromUtf8(std::string_view text) {

@@ -4,7 +4,7 @@
 // This program's office process and its UNO connection: started on first
 // use with a profile of this program's own (kept beneath the run folder
 // from run to run), reached through a named pipe, ended by ShutDown or when
-// the program ends. Internal to the spreadsheet layer.
+// the program ends, however it ends. Internal to the spreadsheet layer.
 
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/uno/Exception.hpp>
@@ -40,8 +40,9 @@ void ShutDown() noexcept;
 // (and kills it when late) before it starts another office or exits.
 void EndInBackground() noexcept;
 
-// After a UNO call failed: when the office has gone meanwhile, its remains
-// are cleared so the next call starts a new one.
+// After a UNO call failed: when the office has gone meanwhile, or its
+// connection broke, its remains are cleared so the next call starts a new
+// one.
 void CheckAlive() noexcept;
 
 OUString FromUtf8(std::string_view text);

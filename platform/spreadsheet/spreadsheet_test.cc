@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
+#include "testsupport/processes.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -30,14 +32,7 @@ using test::ExpectFailureFrom;
 // profile beneath the program folder, so a folder of our own finds ours.
 std::vector<pid_t> ProcessesMentioning(const std::string& marker) {
   std::vector<pid_t> pids;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (cmdline.find(marker) != std::string::npos) pids.push_back(std::stoi(pid));
-  }
+  for (const test::RunningProcess& p : test::ProcessesMentioning(marker)) pids.push_back(p.pid);
   return pids;
 }
 
@@ -237,6 +232,61 @@ TEST_F(SpreadsheetTest, OtherFormatsAreKeptAndTheOfficeEndsWithNothingLeft) {
   EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
   // The profile stays for the next start.
   EXPECT_TRUE(fs::exists(Profile(folder_, 1) / "user"));
+}
+
+// The connection to an office can break while its processes are still on
+// their way out, as a killed office on a loaded machine is: the office is
+// gone all the same, said so, and the next workbook brings a new one. Its
+// starter is held stopped here, so it cannot end before the checks.
+TEST_F(SpreadsheetTest, AnOfficeWhoseConnectionBrokeIsGoneWhileItsProcessesStillRun) {
+  MakeTemplate("Format.ods");
+  const std::size_t starts = OfficeStartCount();
+  Workbook doomed = Workbook::Open(folder_ / "Format.ods");
+  Worksheet sheet = doomed.Sheet("Ledrix");
+  std::vector<pid_t> workers;
+  for (const test::RunningProcess& p : test::ProcessesMentioning(folder_.string())) {
+    if (p.name == "soffice.bin") {
+      workers.push_back(p.pid);
+    } else {
+      kill(p.pid, SIGSTOP);
+    }
+  }
+  ASSERT_FALSE(workers.empty());
+  for (pid_t pid : workers) kill(pid, SIGKILL);
+  for (int i = 0; i < 2; ++i) {
+    ExpectFailureFrom(kSpreadsheetSource, err::kApplicationDefined,
+                      [&] { sheet.Read("Result_out"); }, {"office"});
+  }
+  EXPECT_DOUBLE_EQ(Workbook::Open(folder_ / "Format.ods").Sheet("Ledrix").Read("Result_out").number,
+                   4);
+  EXPECT_EQ(OfficeStartCount(), starts + 1);
+  ShutDownOffice();
+  EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
+}
+
+// The profile's lock file is like every lock beneath the run folder: the
+// owner's alone whatever the umask, and a link planted in its place is
+// refused, not followed.
+TEST_F(SpreadsheetTest, TheProfileLockIsTheOwnersAloneAndNoLinkIsFollowed) {
+  const mode_t old_umask = umask(0);
+  MakeTemplate("Format.ods");
+  umask(old_umask);
+  ShutDownOffice();
+  struct stat st {};
+  ASSERT_EQ(lstat((Profile(folder_, 1).string() + ".lock").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  test::TempInstall other{"velmori-sheet"};
+  fs::create_directories(other.Path("run"));
+  const fs::path lock = Profile(other.folder(), 1).string() + ".lock";
+  fs::create_symlink(other.Path("elsewhere"), lock);
+  other.Write("Format.ods", install_.Read("Format.ods"));
+  ExpectFailureFrom(kSpreadsheetSource, err::kPathFileAccess,
+                    [&] { Workbook::Open(other.Path("Format.ods")); },
+                    {lock.string(), "symbolic link"});
+  EXPECT_FALSE(fs::exists(other.Path("elsewhere")));
+  EXPECT_FALSE(OfficeRunning());
 }
 
 // An office started ahead is the one the first workbook uses; one that no
