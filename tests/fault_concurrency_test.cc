@@ -111,9 +111,10 @@ TEST(ConcurrencyTest, FourProgramsStartedTogetherKeepEveryRow) {
   }
   EXPECT_EQ(data.Rows("SELECT TAG_ID FROM D_MDAT WHERE " + days_set), std::vector<std::string>{});
   // Each counter increase counted once: 0 on the first day (the memory was
-  // empty), then 24 hours of 10 a minute.
+  // empty), then the hour's own 60 minutes of 10 a minute: the memory is a
+  // day old, so the hour is measured from the reading at its own start.
   EXPECT_EQ(data.Rows("SELECT TAG_ID, DATE, DATA_11 FROM D_DDAT WHERE TAG_ID IN " + pulse +
-                      " AND DATA_11 IS NOT (CASE DATE WHEN '2024/1/1' THEN '0' ELSE '14400' END)"),
+                      " AND DATA_11 IS NOT (CASE DATE WHEN '2024/1/1' THEN '0' ELSE '600' END)"),
             std::vector<std::string>{});
   // Each row's summary covers both programs' cells.
   EXPECT_EQ(data.Rows("SELECT TAG_ID, DATE, TOTAL, AVE FROM D_DDAT WHERE TAG_ID IN " + avg +
