@@ -99,16 +99,19 @@ void ReadAllAtStart() {
   ReadRunSettings();
 }
 
-TEST(ConfigKeysTest, ANumericKeyWithoutDefaultFailsTheRunWhenMissing) {
+TEST(ConfigKeysTest, ExactlyTheKeysWithoutDefaultFailTheRunWhenMissing) {
   TempInstall install;
   install.Write("VELMORI.ini", InitialFile(nullptr));
   ASSERT_NO_THROW(ReadAllAtStart()) << "a new installation must run";
   int numeric = 0;
   for (const ConfigKey* k : ConfigKeys()) {
-    if (k->when_missing != nullptr) continue;
-    ++numeric;
     SCOPED_TRACE("[" + std::string(k->section) + "] " + std::string(k->key));
     install.Write("VELMORI.ini", InitialFile(k));
+    if (k->when_missing != nullptr) {
+      EXPECT_NO_THROW(ReadAllAtStart()) << "a key with a default failed the run";
+      continue;
+    }
+    ++numeric;
     try {
       ReadAllAtStart();
       ADD_FAILURE() << "a missing value did not fail the run";
@@ -119,40 +122,39 @@ TEST(ConfigKeysTest, ANumericKeyWithoutDefaultFailsTheRunWhenMissing) {
   EXPECT_GT(numeric, 0);
 }
 
-// A text key that is missing reads as the catalogue's default: whatever
-// the reader makes of it, it makes the same of the default written out.
+// A text key that is missing reads as the catalogue's default, and the
+// reader makes of it what it always has.
 TEST(ConfigKeysTest, AMissingTextKeyReadsAsItsDefault) {
   using namespace keys;
+  TempInstall install;
   struct Case {
     const ConfigKey* key;
     std::function<std::string()> read;
+    std::string when_missing;  // what the reader makes of a missing key
   };
   const auto run = [] { return ReadRunSettings(); };
   const Case cases[] = {
-      {&kServerFlg, [] { return std::to_string(RaiseRunningFlagUnlessClient()); }},
-      {&kDbName, [] { return MasterDbPath(); }},
-      {&kBackUpDbName, [] { return ReadStorageSettings().backup_path; }},
-      {&kExcelFileName, [] { return LinkWorkbookName(); }},
-      {&kPrintSize, [&] { return run().paper_size; }},
-      {&kPrinterDrv, [&] { return run().printer_name; }},
-      {&kFileDir, [&] { return run().csv_folder; }},
-      {&kInkanName[0], [&] { return run().seal_titles[0]; }},
-      {&kInkanName[3], [&] { return run().seal_titles[3]; }},
-      {&kKetaFlg, [&] { return std::to_string(run().digit_grouping); }},
-      {&kFiveMinFlg, [&] { return std::to_string(run().five_minute_data); }},
+      {&kServerFlg, [] { return std::to_string(RaiseRunningFlagUnlessClient()); }, "1"},
+      {&kDbName, [] { return MasterDbPath(); },
+       install.Path("LX_DataBase/Velmori.mdb").string()},
+      {&kBackUpDbName, [] { return ReadStorageSettings().backup_path; }, ""},
+      {&kExcelFileName, [] { return LinkWorkbookName(); }, "Format.xls"},
+      {&kPrintSize, [&] { return run().paper_size; }, ""},
+      {&kPrinterDrv, [&] { return run().printer_name; }, ""},
+      {&kFileDir, [&] { return run().csv_folder; }, ""},
+      {&kInkanName[0], [&] { return run().seal_titles[0]; }, ""},
+      {&kInkanName[3], [&] { return run().seal_titles[3]; }, ""},
+      {&kKetaFlg, [&] { return std::to_string(run().digit_grouping); }, "0"},
+      {&kFiveMinFlg, [&] { return std::to_string(run().five_minute_data); }, "0"},
   };
-  TempInstall install;
   for (const Case& c : cases) {
     SCOPED_TRACE("[" + std::string(c.key->section) + "] " + std::string(c.key->key));
     ASSERT_NE(c.key->when_missing, nullptr);
     install.Write("VELMORI.ini", InitialFile(c.key));
-    const std::string missing = c.read();
+    EXPECT_EQ(c.read(), c.when_missing);
     install.Write("VELMORI.ini", InitialFile(nullptr, c.key, c.key->when_missing));
-    EXPECT_EQ(missing, c.read());
+    EXPECT_EQ(c.read(), c.when_missing);
   }
-  // The workbook's default is a name, not nothing.
-  install.Write("VELMORI.ini", InitialFile(&kExcelFileName));
-  EXPECT_EQ(LinkWorkbookName(), "Format.xls");
 }
 
 }  // namespace
