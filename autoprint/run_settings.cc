@@ -1,5 +1,7 @@
 #include "autoprint/run_settings.h"
 
+#include <iterator>
+
 #include "core/business_calendar.h"
 #include "core/config.h"
 #include "core/config_path.h"
@@ -12,29 +14,31 @@ std::string PrinterSetting(const std::string& text) {
   return ResolveConfigPath(text, ProgramFolder());
 }
 
+static_assert(std::tuple_size_v<decltype(RunSettings::seal_titles)> ==
+              std::size(keys::kInkanName));
+
 RunSettings ReadRunSettings() {
   RunSettings s;
-  s.paper_size = ReadConfigValue("Print", "Size");
+  s.paper_size = ReadConfigValue(keys::kPrintSize);
   s.calendar = ReadBusinessCalendar();
-  s.seal_titles[0] = ReadConfigValue("Inkan", "Name1");
-  s.seal_titles[1] = ReadConfigValue("Inkan", "Name2");
-  s.seal_titles[2] = ReadConfigValue("Inkan", "Name3");
-  s.seal_titles[3] = ReadConfigValue("Inkan", "Name4");
-  s.western_year = ReadConfigInt16("Mode", "Year");
+  for (size_t i = 0; i < s.seal_titles.size(); ++i) {
+    s.seal_titles[i] = ReadConfigValue(keys::kInkanName[i]);
+  }
+  s.western_year = ReadConfigInt16(keys::kModeYear);
   // The schedule flags are numbers, so "01" counts as on.
-  s.daily_scheduled = ReadConfigInt16("Nippou", "Teiji");
-  s.monthly_scheduled = ReadConfigInt16("Geppou", "Teiji");
-  s.yearly_scheduled = ReadConfigInt16("Nenpou", "Teiji");
-  s.seal_count = ReadConfigInt16("Inkan", "Kosuu");
-  s.csv_export = ReadConfigInt16("File", "CsvOut");
-  s.csv_folder = ReadConfigPath("File", "Dir");
-  s.fixed_time_print = ReadConfigInt16("Teiji", "Flg");
-  s.printer_name = PrinterSetting(ReadConfigValue("printer", "Drv"));
-  s.weather_field = ReadConfigInt16("Tenki", "Flg");
-  s.seal_first_page_only = ReadConfigInt16("Inkan", "Flg");
+  s.daily_scheduled = ReadConfigInt16(keys::kNippouTeiji);
+  s.monthly_scheduled = ReadConfigInt16(keys::kGeppouTeiji);
+  s.yearly_scheduled = ReadConfigInt16(keys::kNenpouTeiji);
+  s.seal_count = ReadConfigInt16(keys::kInkanKosuu);
+  s.csv_export = ReadConfigInt16(keys::kFileCsvOut);
+  s.csv_folder = ReadConfigPath(keys::kFileDir);
+  s.fixed_time_print = ReadConfigInt16(keys::kTeijiFlg);
+  s.printer_name = PrinterSetting(ReadConfigValue(keys::kPrinterDrv));
+  s.weather_field = ReadConfigInt16(keys::kTenkiFlg);
+  s.seal_first_page_only = ReadConfigInt16(keys::kInkanFlg);
   // These two are texts: only exactly "1" turns them on.
-  s.digit_grouping = ReadConfigValue("Keta", "Flg") == "1" ? 1 : 0;
-  s.five_minute_data = ReadConfigValue("5MIN", "FLG") == "1";
+  s.digit_grouping = ReadConfigValue(keys::kKetaFlg) == "1" ? 1 : 0;
+  s.five_minute_data = ReadConfigValue(keys::kFiveMinFlg) == "1";
   return s;
 }
 

@@ -6,9 +6,9 @@ namespace velmori {
 
 BusinessCalendar ReadBusinessCalendar() {
   BusinessCalendar c;
-  c.day_start_hour = ReadConfigInt16("Nippou", "Hour");
-  c.month_start_day = ReadConfigInt16("Geppou", "Day");
-  c.year_start_month = ReadConfigInt16("Nenpou", "Month");
+  c.day_start_hour = ReadConfigInt16(keys::kNippouHour);
+  c.month_start_day = ReadConfigInt16(keys::kGeppouDay);
+  c.year_start_month = ReadConfigInt16(keys::kNenpouMonth);
   return c;
 }
 

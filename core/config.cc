@@ -26,4 +26,16 @@ bool WriteConfigValue(std::string_view section, std::string_view key, std::strin
   return ProfileWriteString(ConfigFilePath().string(), section, key, text);
 }
 
+std::string ReadConfigValue(const ConfigKey& key) {
+  std::string value = ReadConfigValue(key.section, key.key);
+  if (value.empty() && key.when_missing != nullptr) value = key.when_missing;
+  return value;
+}
+
+int16_t ReadConfigInt16(const ConfigKey& key) { return ReadConfigInt16(key.section, key.key); }
+
+bool WriteConfigValue(const ConfigKey& key, std::string_view text) {
+  return WriteConfigValue(key.section, key.key, text);
+}
+
 }  // namespace velmori

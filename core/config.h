@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/config_keys.h"
+
 namespace velmori {
 
 std::filesystem::path ConfigFilePath();
@@ -26,6 +28,12 @@ int16_t ReadConfigInt16(std::string_view section, std::string_view key);
 // Sets one key, making the file, section and key as needed. Returns false
 // when the write was refused (a read-only file, a full disk).
 bool WriteConfigValue(std::string_view section, std::string_view key, std::string_view text);
+
+// The same for a key of the catalogue. A text key that is missing or empty
+// reads as the catalogue's value for it.
+std::string ReadConfigValue(const ConfigKey& key);
+int16_t ReadConfigInt16(const ConfigKey& key);
+bool WriteConfigValue(const ConfigKey& key, std::string_view text);
 
 }  // namespace velmori
 

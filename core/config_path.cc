@@ -15,4 +15,8 @@ std::string ReadConfigPath(std::string_view section, std::string_view key) {
   return ResolveConfigPath(ReadConfigValue(section, key), ProgramFolder());
 }
 
+std::string ReadConfigPath(const ConfigKey& key) {
+  return ResolveConfigPath(ReadConfigValue(key), ProgramFolder());
+}
+
 }  // namespace velmori

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/config_keys.h"
+
 namespace velmori {
 
 // `path` as it stands when it is absolute, else beneath `base`. The empty
@@ -17,6 +19,7 @@ std::string ResolveConfigPath(std::string_view path, const std::filesystem::path
 
 // The key's value (ReadConfigValue) resolved beneath the program folder.
 std::string ReadConfigPath(std::string_view section, std::string_view key);
+std::string ReadConfigPath(const ConfigKey& key);
 
 }  // namespace velmori
 

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/config_path.h"
+#include "platform/profile.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -18,10 +19,18 @@ std::string FormDataDbPath(const std::string& master_db_path) {
   return folder + "/LXData.mdb";
 }
 
-std::string MasterDbPath() { return FormMasterDbPath(ReadConfigValue("DB", "Name"), ProgramFolder()); }
+std::string MasterDbPath() {
+  return FormMasterDbPath(ReadConfigValue(keys::kDbName), ProgramFolder());
+}
+
+std::string MasterDbPathOf(const std::filesystem::path& program_folder) {
+  const std::string name = ProfileGetString((program_folder / "VELMORI.ini").string(),
+                                            keys::kDbName.section, keys::kDbName.key, "");
+  return FormMasterDbPath(name, program_folder);
+}
 
 std::string DataDbPath() { return FormDataDbPath(MasterDbPath()); }
 
-std::string BackupDbPath() { return ReadConfigPath("BackUpDB", "Name"); }
+std::string BackupDbPath() { return ReadConfigPath(keys::kBackUpDbName); }
 
 }  // namespace velmori

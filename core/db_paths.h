@@ -19,6 +19,9 @@ std::string FormMasterDbPath(const std::string& db_name, const std::filesystem::
 std::string FormDataDbPath(const std::string& master_db_path);
 
 std::string MasterDbPath();
+// The master database of the installation in `program_folder`, as its
+// programs find it: for tools that work on an installation from outside.
+std::string MasterDbPathOf(const std::filesystem::path& program_folder);
 std::string DataDbPath();
 // [BackUpDB] Name, beneath the program folder when it is not absolute; ""
 // when it is not set. Only used when [BackUpDB] Flg is 1.

@@ -14,7 +14,7 @@ namespace velmori {
 
 bool RaiseRunningFlagUnlessClient() {
   SetRunningFlag(true);
-  if (ReadConfigValue("SERVER", "FLG") == "1") {
+  if (ReadConfigValue(keys::kServerFlg) == "1") {
     SetRunningFlag(false);
     return false;
   }
@@ -23,10 +23,10 @@ bool RaiseRunningFlagUnlessClient() {
 
 StorageSettings ReadStorageSettings() {
   StorageSettings s;
-  s.data_retention_years = ReadConfigInt16("DB", "Hozon");
-  s.backup_flag = ReadConfigInt16("BackUpDB", "Flg");
+  s.data_retention_years = ReadConfigInt16(keys::kDbHozon);
+  s.backup_flag = ReadConfigInt16(keys::kBackUpDbFlg);
   s.backup_path = BackupDbPath();
-  s.backup_retention_years = ReadConfigInt16("BackUpDB", "Hozon");
+  s.backup_retention_years = ReadConfigInt16(keys::kBackUpDbHozon);
   return s;
 }
 

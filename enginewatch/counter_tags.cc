@@ -1,17 +1,16 @@
 #include "enginewatch/counter_tags.h"
 
+#include <iterator>
+
 #include "core/config.h"
 
 namespace velmori {
-namespace {
 
-std::string CounterKey(size_t index) { return "Counter" + std::to_string(index + 1); }
-
-}  // namespace
+static_assert(std::tuple_size_v<CounterTags> == std::size(keys::kSkarvelCounter));
 
 CounterTags ReadCounterTags() {
   CounterTags tags;
-  for (size_t i = 0; i < tags.size(); ++i) tags[i] = ReadConfigValue("Skarvel", CounterKey(i));
+  for (size_t i = 0; i < tags.size(); ++i) tags[i] = ReadConfigValue(keys::kSkarvelCounter[i]);
   return tags;
 }
 
@@ -19,7 +18,7 @@ bool RegisterCounterTags(MessageSeam& messages, const CounterTags& tags) {
   if (!messages.AskYesNo("設定内容を登録します。よろしいですか？", "確認")) return false;
   // A refused write goes unreported, as it always has: nothing of the
   // system depends on these keys.
-  for (size_t i = 0; i < tags.size(); ++i) WriteConfigValue("Skarvel", CounterKey(i), tags[i]);
+  for (size_t i = 0; i < tags.size(); ++i) WriteConfigValue(keys::kSkarvelCounter[i], tags[i]);
   return true;
 }
 

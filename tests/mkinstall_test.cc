@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config_keys.h"
 #include "core/schema.h"
 #include "platform/db.h"
 #include "platform/profile.h"
@@ -93,19 +94,26 @@ TEST_F(MkinstallTest, MakesAWorkingInstallation) {
     for (const std::string& t : IntervalTableNames()) EXPECT_TRUE(data->TableExists(t)) << t;
     data->Close();
 
-    // Every numeric key a batch program reads holds a number, and the
-    // installation starts with printing and export off, as a server.
+    // Every key of the catalogue that a new installation holds is written
+    // with its first value; every numeric key a batch program reads holds
+    // a number. The installation starts with printing and export off, as
+    // a server.
     const std::string ini = (folder / "VELMORI.ini").string();
-    const std::pair<const char*, const char*> numeric[] = {
-        {"DB", "Hozon"},     {"BackUpDB", "Flg"},  {"BackUpDB", "Hozon"}, {"Nippou", "Hour"},
-        {"Geppou", "Day"},   {"Nenpou", "Month"},  {"Mode", "Year"},      {"Nippou", "Teiji"},
-        {"Geppou", "Teiji"}, {"Nenpou", "Teiji"},  {"Inkan", "Kosuu"},    {"File", "CsvOut"},
-        {"Teiji", "Flg"},    {"Tenki", "Flg"},     {"Inkan", "Flg"}};
-    for (const auto& [section, key] : numeric) {
-      const std::string v = ProfileGetString(ini, section, key, "");
-      EXPECT_FALSE(v.empty()) << section << " " << key;
-      EXPECT_EQ(v.find_first_not_of("0123456789"), std::string::npos) << section << " " << key;
+    int numeric = 0;
+    for (const ConfigKey* k : ConfigKeys()) {
+      const std::string name = std::string(k->section) + " " + std::string(k->key);
+      const std::string v = ProfileGetString(ini, k->section, k->key, "?");
+      if (k->initial == nullptr) {
+        EXPECT_EQ(v, "?") << name;
+        continue;
+      }
+      EXPECT_EQ(v, k->initial_in_folder ? (folder / k->initial).string() : k->initial) << name;
+      if (k->when_missing != nullptr) continue;
+      ++numeric;
+      EXPECT_FALSE(v.empty()) << name;
+      EXPECT_EQ(v.find_first_not_of("0123456789"), std::string::npos) << name;
     }
+    EXPECT_EQ(numeric, 15);
     EXPECT_EQ(ProfileGetString(ini, "SERVER", "FLG", "?"), "0");
     EXPECT_EQ(ProfileGetString(ini, "DB", "Name", "?"), "");
     EXPECT_EQ(ProfileGetString(ini, "Teiji", "Flg", "?"), "0");

@@ -110,8 +110,7 @@ double ResultNumber(const CellValue& value, std::string_view cell_name) {
 }  // namespace
 
 std::string LinkWorkbookName() {
-  std::string name = ReadConfigValue("EXCEL", "FileName");
-  return name.empty() ? std::string(kDefaultLinkWorkbook) : name;
+  return ReadConfigValue(keys::kExcelFileName);
 }
 
 fs::path LinkWorkbookPath(std::string_view workbook_name) {

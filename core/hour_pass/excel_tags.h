@@ -20,7 +20,6 @@
 namespace velmori {
 
 inline constexpr std::string_view kExcelSheetName = "Ledrix";
-inline constexpr std::string_view kDefaultLinkWorkbook = "Format.xls";
 inline constexpr std::string_view kNoLinkWorkbookMessage =
     "EXCELフォーマットファイルがありません。";
 inline constexpr std::string_view kNoWorkCopyMessage = "書込済みEXCELファイルがありません。";

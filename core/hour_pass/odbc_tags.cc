@@ -35,8 +35,7 @@ void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
                      const odbc::TimeLimits& limits) {
   const db::Recordset& tag = *run.tag_cursor;
   try {
-    std::string source = ReadConfigValue("ODBC", "Name");
-    if (source.empty()) source = kDefaultOdbcSource;
+    const std::string source = ReadConfigValue(keys::kOdbcName);
     OpenTagRowForWriting(run, rows, is_new);
 
     // Both are closed and released on leaving this block, whichever way.

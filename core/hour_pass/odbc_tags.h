@@ -13,9 +13,6 @@
 
 namespace velmori {
 
-// The data source used when [ODBC] Name is missing or empty.
-inline constexpr std::string_view kDefaultOdbcSource = "LXDATA";
-
 // The column of the query's first row that holds the value.
 inline constexpr std::string_view kOdbcValueColumn = "LXDATA";
 

@@ -1,11 +1,12 @@
 #include "tools/demo_setup/demo_plant.h"
 
-#include <array>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <system_error>
+#include <utility>
 
+#include "core/config_keys.h"
 #include "core/counter.h"
 #include "core/db_paths.h"
 #include "core/schema.h"
@@ -209,34 +210,36 @@ void SeedCounterMemory(db::Database& master, DateTime start) {
 
 void WriteSettings(const DemoPlantOptions& o) {
   const std::string ini = (o.install / "VELMORI.ini").string();
-  const std::vector<std::array<std::string, 3>> settings = {
-      {"Nippou", "Hour", "1"},
-      {"Nippou", "Minute", "01"},
-      {"Geppou", "Day", "1"},
-      {"Nenpou", "Month", std::to_string(o.last_month_of_year % 12 + 1)},
-      {"5MIN", "FLG", "1"},
-      {"EXCEL", "FileName", "Format.xls"},
-      {"ODBC", "Name", "LXDATA"},
-      {"Print", "Size", "A3"},
-      {"printer", "Drv", o.pdf_folder.string()},
-      {"Teiji", "Flg", "1"},
-      {"Nippou", "Teiji", "1"},
-      {"Geppou", "Teiji", "1"},
-      {"Nenpou", "Teiji", "1"},
-      {"Tenki", "Flg", "1"},
-      {"Mode", "Year", "1"},
-      {"Inkan", "Kosuu", "3"},
-      {"Inkan", "Name1", "担当"},
-      {"Inkan", "Name2", "係長"},
-      {"Inkan", "Name3", "課長"},
-      {"Inkan", "Flg", "1"},
-      {"File", "CsvOut", "1"},
-      {"File", "Dir", o.csv_folder.string()},
+  using namespace keys;
+  const std::vector<std::pair<const ConfigKey*, std::string>> settings = {
+      {&kNippouHour, "1"},
+      {&kNippouMinute, "01"},
+      {&kGeppouDay, "1"},
+      {&kNenpouMonth, std::to_string(o.last_month_of_year % 12 + 1)},
+      {&kFiveMinFlg, "1"},
+      {&kExcelFileName, "Format.xls"},
+      {&kOdbcName, "LXDATA"},
+      {&kPrintSize, "A3"},
+      {&kPrinterDrv, o.pdf_folder.string()},
+      {&kTeijiFlg, "1"},
+      {&kNippouTeiji, "1"},
+      {&kGeppouTeiji, "1"},
+      {&kNenpouTeiji, "1"},
+      {&kTenkiFlg, "1"},
+      {&kModeYear, "1"},
+      {&kInkanKosuu, "3"},
+      {&kInkanName[0], "担当"},
+      {&kInkanName[1], "係長"},
+      {&kInkanName[2], "課長"},
+      {&kInkanFlg, "1"},
+      {&kFileCsvOut, "1"},
+      {&kFileDir, o.csv_folder.string()},
   };
-  for (const auto& [section, key, value] : settings) {
-    if (!ProfileWriteString(ini, section, key, value)) {
+  for (const auto& [k, value] : settings) {
+    if (!ProfileWriteString(ini, k->section, k->key, value)) {
       throw Failure(err::kPathFileAccess, "demo-setup",
-                    "cannot write [" + section + "] " + key + " to " + ini);
+                    "cannot write [" + std::string(k->section) + "] " + std::string(k->key) +
+                        " to " + ini);
     }
   }
 }
@@ -302,9 +305,8 @@ std::vector<std::string> OdbcEnvironment(const fs::path& odbc_folder) {
 }
 
 void FillDemoPlant(const DemoPlantOptions& o) {
-  const std::string name = ProfileGetString((o.install / "VELMORI.ini").string(), "DB", "Name", "");
   {
-    auto master = db::Database::Open(FormMasterDbPath(name, o.install));
+    auto master = db::Database::Open(MasterDbPathOf(o.install));
     AddTags(*master, TagRows(o.with_excel));
     AddLayouts(*master, o.with_excel);
     SeedCounterMemory(*master, o.start);

@@ -12,7 +12,6 @@
 #include "platform/cp932.h"
 #include "platform/db.h"
 #include "platform/format.h"
-#include "platform/profile.h"
 
 namespace velmori {
 namespace {
@@ -85,8 +84,7 @@ std::string PadToColumns(const std::string& text, size_t width, bool right_align
 std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
                         const fs::path& csv_folder, DateTime day) {
   std::ostringstream out;
-  const std::string db_name = ProfileGetString((install / "VELMORI.ini").string(), "DB", "Name", "");
-  const std::string master_path = FormMasterDbPath(db_name, install);
+  const std::string master_path = MasterDbPathOf(install);
   auto master = db::Database::Open(master_path);
   auto data = db::Database::Open(FormDataDbPath(master_path));
 

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/config_keys.h"
 #include "core/schema.h"
 #include "platform/db.h"
 #include "platform/error.h"
@@ -30,77 +31,24 @@ namespace velmori {
 namespace {
 
 struct Setting {
-  const char* section;
-  const char* key;
+  std::string_view section;
+  std::string_view key;
   std::string value;
 };
 
-// Every key the programs read, with a value that works. The batch programs
-// fail on a missing or empty numeric key, and the settings dialogs take a
-// missing flag for "on", so every number and flag is written. Printing and
-// CSV export start off; the engineer turns them on in the settings.
+// Every key the catalogue gives a first value, with that value. The batch
+// programs fail on a missing or empty numeric key, and the settings dialogs
+// take a missing flag for "on", so every number and flag is written.
+// Printing and CSV export start off; the engineer turns them on in the
+// settings.
 std::vector<Setting> InitialSettings(const fs::path& folder) {
-  return {
-      // Databases and periods (aggregation, printing).
-      {"SERVER", "FLG", "0"},
-      {"DB", "Name", ""},  // empty: LX_DataBase/Velmori.mdb of this folder
-      {"DB", "Hozon", "10"},
-      {"BackUpDB", "Flg", "0"},
-      {"BackUpDB", "Name", ""},
-      {"BackUpDB", "Hozon", "10"},
-      {"Nippou", "Hour", "1"},
-      {"Geppou", "Day", "1"},
-      {"Nenpou", "Month", "1"},
-      {"SYUKEI", "FLG", "0"},
-      {"5MIN", "FLG", "0"},
-      {"EXCEL", "FileName", "Format.xls"},
-      {"ODBC", "Name", "LXDATA"},
-      // Scheduled printing and CSV export.
-      {"Print", "Size", "A4"},
-      {"Printer", "Drv", ""},
-      {"Teiji", "Flg", "0"},
-      {"Teiji", "Hour", "0"},
-      {"Nippou", "Teiji", "1"},
-      {"Geppou", "Teiji", "1"},
-      {"Nenpou", "Teiji", "1"},
-      {"Tenki", "Flg", "0"},
-      {"Mode", "Year", "1"},
-      {"Keta", "Flg", "0"},
-      {"Inkan", "Kosuu", "0"},
-      {"Inkan", "Name1", ""},
-      {"Inkan", "Name2", ""},
-      {"Inkan", "Name3", ""},
-      {"Inkan", "Name4", ""},
-      {"Inkan", "Flg", "0"},
-      {"File", "CsvOut", "0"},
-      {"File", "Dir", (folder / "CSV").string()},
-      // Initial settings that the settings program shows and checks.
-      {"GEN", "FLG", "0"},
-      {"Title", "Name", ""},
-      {"PassWord", "Name", ""},
-      {"Size", "Flg", "0"},
-      {"Hozon", "Nippou", "0"},
-      {"Hozon", "Geppou", "0"},
-      {"Hozon", "Nenpou", "0"},
-      {"Size", "X", "0"},
-      {"Size", "Y", "0"},
-      {"Size", "Height", "11520"},
-      {"Size", "Width", "15360"},
-      {"Node", "Name", ""},
-      {"OPC", "ServerName", "SV.OPCDAServer.1"},
-      {"Font", "Name", "ＭＳ Ｐゴシック"},
-      {"Font", "Bold", "FALSE"},
-      {"Font", "Italic", "FALSE"},
-      {"Font", "Size", "12"},
-      {"Window", "Color", "-2147483633"},  // the system's button-face colour
-      {"Size", "GridLeftWidth", "820"},
-      {"Size", "GridCellWidth", "1500"},
-      {"Mode", "ZFlg", "0"},
-      {"USER", "NAME", ""},
-      // Collection timing, kept for the collection engine's scheduler.
-      {"Nippou", "Minute", "01"},
-      {"RawData", "Day", "365"},
-  };
+  std::vector<Setting> settings;
+  for (const ConfigKey* k : ConfigKeys()) {
+    if (k->initial == nullptr) continue;
+    std::string value = k->initial_in_folder ? (folder / k->initial).string() : k->initial;
+    settings.push_back({k->section, k->key, std::move(value)});
+  }
+  return settings;
 }
 
 const char* const kDataFolders[] = {"LX_DataBase", "LX_RawData", "LXLOG", "LX_Format"};
@@ -220,7 +168,7 @@ void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made) 
   for (const Setting& s : InitialSettings(folder)) {
     if (!ProfileWriteString(ini.string(), s.section, s.key, s.value)) {
       throw Failure(err::kPathFileAccess, "mkinstall",
-                    "cannot write [" + std::string(s.section) + "] " + s.key + " to " +
+                    "cannot write [" + std::string(s.section) + "] " + std::string(s.key) + " to " +
                         ini.string());
     }
   }

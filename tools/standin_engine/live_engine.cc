@@ -17,7 +17,6 @@
 #include "platform/db.h"
 #include "platform/dde.h"
 #include "platform/error.h"
-#include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/spawn.h"
 #include "platform/window_registry.h"
@@ -59,9 +58,7 @@ std::string_view TrimBlanks(std::string_view s) {
 
 // The master database as the installation's programs find it.
 std::string MasterPath(const fs::path& folder) {
-  const std::string name =
-      ProfileGetString((folder / "VELMORI.ini").string(), "DB", "Name", "");
-  return FormMasterDbPath(name, folder);
+  return MasterDbPathOf(folder);
 }
 
 // Milliseconds until the next whole minute of the clock, at least 1.

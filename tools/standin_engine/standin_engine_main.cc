@@ -37,7 +37,6 @@
 #include "core/db_paths.h"
 #include "platform/datetime.h"
 #include "platform/db.h"
-#include "platform/profile.h"
 #include "tools/standin_engine/day_files.h"
 #include "tools/standin_engine/live_engine.h"
 #include "tools/standin_engine/synthetic_signal.h"
@@ -68,8 +67,7 @@ int Write(const fs::path& folder, const std::string& from_text, const std::strin
                  (ParseMinute(from_text, false, &from) ? to_text : from_text).c_str());
     return 2;
   }
-  const std::string name = ProfileGetString((folder / "VELMORI.ini").string(), "DB", "Name", "");
-  auto master = db::Database::Open(FormMasterDbPath(name, folder));
+  auto master = db::Database::Open(MasterDbPathOf(folder));
   const std::vector<SignalTag> tags = LoadCollectedTags(*master);
   master->Close();
   WriteSyntheticMinutes(folder, tags, from, to);
