@@ -19,7 +19,7 @@ SOUND = {
     'core/run_test.cc': ['"core/run.h"', '<sqlite3.h>', '"core/testing/fixture.h"'],
     'core/testing/fixture.h': ['"core/run.h"'],
     'hourly/hourly_run.h': ['"core/run.h"'],
-    'hourly/shukei_main.cc': ['"hourly/hourly_run.h"'],
+    'hourly/hourly_main.cc': ['"hourly/hourly_run.h"'],
     'interval/interval_run.h': ['"core/run.h"', '<vector>'],
     'interval/interval_main.cc': ['"interval/interval_run.h"'],
     'autoprint/report.h': [],

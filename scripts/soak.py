@@ -32,11 +32,11 @@ import tempfile
 import time
 from pathlib import Path
 
-SHUKEI = "集計"
+HOURLY = "集計"
 # The programs whose slot can be run again from a command line, in the
 # order the slots are given to them.
-SLOT_PROGRAMS = ["fivecount", "halfcount", SHUKEI]
-BATCH = ["fivecount", "halfcount", SHUKEI, "snapcount", "autoprint"]
+SLOT_PROGRAMS = ["fivecount", "halfcount", HOURLY]
+BATCH = ["fivecount", "halfcount", HOURLY, "snapcount", "autoprint"]
 FMT = "%Y/%m/%d %H:%M:%S"
 
 
@@ -159,7 +159,7 @@ def schedule(start, end):
         slot = stamp(t)
         steps.append(("fivecount", t + dt.timedelta(seconds=20), slot))
         if t.minute == 0:
-            steps.append((SHUKEI, t + dt.timedelta(minutes=1), slot))
+            steps.append((HOURLY, t + dt.timedelta(minutes=1), slot))
         if t.minute == 30:
             steps.append(("snapcount", t + dt.timedelta(minutes=1), slot))
         t += dt.timedelta(minutes=5)
@@ -238,7 +238,7 @@ class Faults:
         # Every batch program gets one SIGKILL and one SIGTERM at least; more
         # faults fall at random on the other starts.
         self.planned = {}
-        for program in ("fivecount", "halfcount", SHUKEI, "snapcount"):
+        for program in ("fivecount", "halfcount", HOURLY, "snapcount"):
             if program == "halfcount":
                 idx = [i for i, s in enumerate(steps)
                        if s[0] == "fivecount" and halfcount_slot(s[2])]
@@ -258,7 +258,7 @@ class Faults:
         self.print_kinds = ["kill", "term", "twin"]
         # The middle of the replay: the copy and the compaction beside an
         # hourly run. A while before it: the full disk.
-        hourly = [i for i, s in enumerate(steps) if s[0] == SHUKEI]
+        hourly = [i for i, s in enumerate(steps) if s[0] == HOURLY]
         self.maintenance_at = hourly[len(hourly) // 2] if hourly else None
         self.disk = disk_full
         self.full_from = self.full_to = None
@@ -621,7 +621,7 @@ def last_hours(inst, slots, last_slot):
     """The last hours of the business days that had an hour run again."""
     first_hour = int(ini_value(inst.inst, "Nippou", "Hour", "0") or 0)
     return sorted({business_day_last_slot(parse_time(slot), first_hour, last_slot)
-                   for program, slot in slots if program == SHUKEI})
+                   for program, slot in slots if program == HOURLY})
 
 
 def roll_up_again(inst, lasts, now, diffs):
@@ -636,9 +636,9 @@ def roll_up_again(inst, lasts, now, diffs):
     lines = []
     for t in lasts:
         before = day_rows(inst.inst)
-        status = inst.run(SHUKEI, now, stamp(t))
+        status = inst.run(HOURLY, now, stamp(t))
         after = day_rows(inst.inst)
-        lines.append(f"{SHUKEI} {stamp(t)}: status {status} (the business day's last hour)")
+        lines.append(f"{HOURLY} {stamp(t)}: status {status} (the business day's last hour)")
         if before != after:
             changed = [r for r in after if r not in before]
             diffs.append(f"{inst.root.name}: running the whole hour {stamp(t)} again changed "

@@ -9,7 +9,7 @@
 #include "core/value_text.h"
 #include "snapcount/snapcount_readers.h"
 
-namespace velmori::snapcount {
+namespace velmori {
 
 std::string UpToNowCounterText(double current, double previous, std::string_view pattern,
                                double factor, double pulse_max, double limit) {
@@ -39,4 +39,4 @@ void IntegratePulseUpToNow(const AggregationRun& run, db::Recordset& row, double
                                   tag.Field("最大値").AsDouble()));
 }
 
-}  // namespace velmori::snapcount
+}  // namespace velmori

@@ -12,7 +12,7 @@
 #include "core/aggregation_run.h"
 #include "platform/db.h"
 
-namespace velmori::snapcount {
+namespace velmori {
 
 // The cell text of the increase from `previous` to `current`: 0 in the
 // pattern when there is no previous reading (kMissingValue); the wrap past
@@ -29,6 +29,6 @@ std::string UpToNowCounterText(double current, double previous, std::string_view
 // and the cell is left as it was.
 void IntegratePulseUpToNow(const AggregationRun& run, db::Recordset& row, double current);
 
-}  // namespace velmori::snapcount
+}  // namespace velmori
 
 #endif  // VELMORI_SNAPCOUNT_SNAPCOUNT_PULSE_H_

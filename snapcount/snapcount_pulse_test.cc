@@ -10,7 +10,7 @@
 #include "interval/interval_test_plant.h"
 #include "snapcount/snapcount_run.h"
 
-namespace velmori::snapcount {
+namespace velmori {
 namespace {
 
 using velmori::test::At;
@@ -45,4 +45,4 @@ TEST(SnapcountPulseTest, AnUnreadableStartLeavesTheCellAndLogsOneLine) {
 }
 
 }  // namespace
-}  // namespace velmori::snapcount
+}  // namespace velmori

@@ -10,7 +10,7 @@
 #include "platform/error.h"
 #include "platform/program_folder.h"
 
-namespace velmori::snapcount {
+namespace velmori {
 namespace {
 
 // The first minute of the hour in progress and the day file it lies in.
@@ -117,8 +117,8 @@ double RawDataGetPrevCounterOfHour(const RawReaderContext& ctx, std::string_view
   return kMissingValue;
 }
 
-RawValue RawDataGetValue(const AggregationRun& run, int16_t tag_kind, int16_t collection_kind,
-                         std::string_view tag_name) {
+RawValue RawDataGetValueUpToNow(const AggregationRun& run, int16_t tag_kind,
+                                int16_t collection_kind, std::string_view tag_name) {
   return RawValueByCollectionKind(
       tag_kind, collection_kind,
       {.stat =
@@ -143,4 +143,4 @@ RawValue RawDataGetValue(const AggregationRun& run, int16_t tag_kind, int16_t co
       run.raw_failure_message);
 }
 
-}  // namespace velmori::snapcount
+}  // namespace velmori

@@ -13,7 +13,7 @@
 #include "core/aggregation_run.h"
 #include "core/raw_data.h"
 
-namespace velmori::snapcount {
+namespace velmori {
 
 inline constexpr int kHourMinutes = 60;
 
@@ -50,9 +50,9 @@ double RawDataGetPrevCounterOfHour(const RawReaderContext& ctx, std::string_view
 // instant reading at the clock's minute (before midnight's first minute is
 // written, the previous day's last). A reading failure writes the run's
 // raw failure line once and gives a missing value.
-RawValue RawDataGetValue(const AggregationRun& run, int16_t tag_kind, int16_t collection_kind,
-                         std::string_view tag_name);
+RawValue RawDataGetValueUpToNow(const AggregationRun& run, int16_t tag_kind,
+                                int16_t collection_kind, std::string_view tag_name);
 
-}  // namespace velmori::snapcount
+}  // namespace velmori
 
 #endif  // VELMORI_SNAPCOUNT_SNAPCOUNT_READERS_H_

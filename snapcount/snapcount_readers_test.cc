@@ -13,7 +13,7 @@
 #include "snapcount/snapcount_run.h"
 #include "interval/interval_test_plant.h"
 
-namespace velmori::snapcount {
+namespace velmori {
 namespace {
 
 using velmori::test::At;
@@ -116,7 +116,7 @@ TEST_F(SnapcountReadersTest, TheValueOfEachKindOfCollection) {
     SCOPED_TRACE(std::string(c.now) + " " + std::to_string(c.collection));
     AggregationRun run;
     run.slot_end = ContextAt(c.now).slot_end;
-    const RawValue v = RawDataGetValue(run, c.tag_kind, c.collection, "T");
+    const RawValue v = RawDataGetValueUpToNow(run, c.tag_kind, c.collection, "T");
     EXPECT_EQ(v.missing, c.missing);
     if (!c.missing) {
       EXPECT_DOUBLE_EQ(v.value, c.value);
@@ -129,7 +129,7 @@ TEST_F(SnapcountReadersTest, TheValueOfEachKindOfCollection) {
   AggregationRun run;
   run.slot_end = ContextAt("2024/01/06 10:30:00").slot_end;
   for (int16_t collection : {0, 1, 4}) {
-    EXPECT_TRUE(RawDataGetValue(run, 0, collection, "T").missing);
+    EXPECT_TRUE(RawDataGetValueUpToNow(run, 0, collection, "T").missing);
   }
   const std::string log = plant.TodaysLogText();
   const std::string line = "集計 RawDataGetValueエラー発生   Value:   Index:999\r\n";
@@ -160,4 +160,4 @@ TEST_F(SnapcountReadersTest, TheCountersReadingAtTheHoursStart) {
 }
 
 }  // namespace
-}  // namespace velmori::snapcount
+}  // namespace velmori

@@ -22,8 +22,8 @@ constexpr const char* kLogPrefix = "現時点";
 
 HourPassHooks UpToNowHooks() {
   HourPassHooks hooks;
-  hooks.read_value = snapcount::RawDataGetValue;
-  hooks.integrate_pulse = snapcount::IntegratePulseUpToNow;
+  hooks.read_value = RawDataGetValueUpToNow;
+  hooks.integrate_pulse = IntegratePulseUpToNow;
   // The cells may be wider than the hourly run's formula results, and the
   // spreadsheet gets a cell's text as it stands.
   hooks.tag_kind_passes.calc_result_width = std::nullopt;

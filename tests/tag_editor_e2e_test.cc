@@ -123,7 +123,7 @@ TEST_F(TagEditorE2eTest, InformationFromARealOpcUaServer) {
 // E; the engineer adds B between them and a calculated tag whose first
 // operand is picked from the tag list, closes with Yes to the rebuild, and
 // 集計 aggregates the hour ending 11:00 with every tag at its new record.
-TEST_F(TagEditorE2eTest, AddedTagsThenTheRebuildThenShukei) {
+TEST_F(TagEditorE2eTest, AddedTagsThenTheRebuildThenTheHourlyRun) {
   const DateTime now = MakeDateTime(2024, 1, 5, 11, 5, 0);
   SetNowForTest(now);
   std::map<std::string, int64_t> ids;

@@ -19,9 +19,9 @@ namespace {
 
 using test::PlantFixture;
 
-class ShukeiTest : public ::testing::Test {
+class HourlyE2eTest : public ::testing::Test {
  protected:
-  ShukeiTest() : plant(VELMORI_BIN_DIR "/mkinstall") {}
+  HourlyE2eTest() : plant(VELMORI_BIN_DIR "/mkinstall") {}
 
   // Runs the installation's 集計 (or `program`) with the clock at `now`.
   int Run(const std::string& now, const std::string& argument = "",
@@ -35,7 +35,7 @@ class ShukeiTest : public ::testing::Test {
   PlantFixture plant;
 };
 
-TEST_F(ShukeiTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
+TEST_F(HourlyE2eTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   plant.SetConfig("Nippou", "Hour", "8");
   plant.SetConfig("Geppou", "Day", "21");
   plant.SetConfig("Nenpou", "Month", "4");
@@ -114,7 +114,7 @@ TEST_F(ShukeiTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
 // A copy that meets another one running ends at once and touches nothing
 // but the log, where one line names the slot it left undone as 再集計 and
 // the command line take it.
-TEST_F(ShukeiTest, ASecondCopyEndsAtOnceAndNamesTheSlotItLeft) {
+TEST_F(HourlyE2eTest, ASecondCopyEndsAtOnceAndNamesTheSlotItLeft) {
   const int64_t tag = plant.AddTag({.name = "T"});
   plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"T", {{600, 1.0}, {660, 2.0}}}});
   plant.CloseDatabases();
@@ -160,7 +160,7 @@ TEST_F(ShukeiTest, ASecondCopyEndsAtOnceAndNamesTheSlotItLeft) {
   }
 }
 
-TEST_F(ShukeiTest, ABadArgumentIsLogged) {
+TEST_F(HourlyE2eTest, ABadArgumentIsLogged) {
   plant.CloseDatabases();
   EXPECT_EQ(Run("2024/01/05 11:05:00", "not-a-date"), 1);
   const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240105.TXT"));

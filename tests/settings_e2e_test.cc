@@ -15,21 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SetteiTest : public ::testing::Test {
+class SettingsE2eTest : public ::testing::Test {
  protected:
-  SetteiTest() : plant_(VELMORI_BIN_DIR "/mkinstall") {}
+  SettingsE2eTest() : plant_(VELMORI_BIN_DIR "/mkinstall") {}
   fs::path Program() const { return plant_.Path("設定"); }
   test::PlantFixture plant_;
 };
 
-TEST_F(SetteiTest, InstalledBesideTheBatchPrograms) {
+TEST_F(SettingsE2eTest, InstalledBesideTheBatchPrograms) {
   EXPECT_TRUE(fs::exists(Program()));
   EXPECT_TRUE(fs::exists(plant_.Path("集計")));
 }
 
 // Ending at once with 0 is ending before the menu: shown, it would wait
 // for the engineer.
-TEST_F(SetteiTest, WithoutItsArgumentItEndsAtOnce) {
+TEST_F(SettingsE2eTest, WithoutItsArgumentItEndsAtOnce) {
   for (const char* command_line : {"", "s", "X", "S S", "SS", "-style S"}) {
     SCOPED_TRACE(std::string("'") + command_line + "'");
     EXPECT_EQ(desktop::EndsWithin20s(desktop::Start(Program(), command_line)),
@@ -38,7 +38,7 @@ TEST_F(SetteiTest, WithoutItsArgumentItEndsAtOnce) {
   EXPECT_FALSE(desktop::LockHeld(plant_.folder(), "設定"));
 }
 
-TEST_F(SetteiTest, WithItsArgumentItRunsAsTheOneCopy) {
+TEST_F(SettingsE2eTest, WithItsArgumentItRunsAsTheOneCopy) {
   const pid_t first = desktop::Start(Program(), "S");
   ASSERT_TRUE(desktop::WaitForLock(plant_.folder(), "設定"));
   // A second copy with the argument ends at once; the first still shows

@@ -2,9 +2,9 @@
 // tags, next to what the database engine alone needs for the same row reads
 // and writes.
 //
-//   shukei_bench                every size without the pauses; with the
+//   hourly_bench                every size without the pauses; with the
 //                               pauses for 100 tags only
-//   shukei_bench --paused_all   with the pauses for every size too (5,000
+//   hourly_bench --paused_all   with the pauses for every size too (5,000
 //                               tags sleep for minutes per run)
 //
 // Every timed run is a new hour of the same business day on the same plant

@@ -67,9 +67,9 @@ std::set<std::string> TagIds(const fs::path& database) {
   return {rows.begin(), rows.end()};
 }
 
-class SetteiMaintenanceTest : public ::testing::Test {
+class SettingsMaintenanceE2eTest : public ::testing::Test {
  protected:
-  SetteiMaintenanceTest() : plant_(VELMORI_BIN_DIR "/mkinstall") {
+  SettingsMaintenanceE2eTest() : plant_(VELMORI_BIN_DIR "/mkinstall") {
     session_.SetPaths(FormSettingsPaths("", plant_.folder()));
   }
   fs::path Data() const { return session_.DataDbPath; }
@@ -82,7 +82,7 @@ class SetteiMaintenanceTest : public ::testing::Test {
 // 集計 stores its rows one after the other while the copy is made: the
 // copy opens in the sqlite3 shell, is sound, and holds every row that was
 // committed before it began; the run goes on and loses nothing.
-TEST_F(SetteiMaintenanceTest, CopyWhileAnAggregationRunWrites) {
+TEST_F(SettingsMaintenanceE2eTest, CopyWhileAnAggregationRunWrites) {
   constexpr int kTags = 150;
   fault::AddTags(plant_, "A", kTags);
   std::map<std::string, std::map<int, double>> minutes;
@@ -124,7 +124,7 @@ TEST_F(SetteiMaintenanceTest, CopyWhileAnAggregationRunWrites) {
 // The sqlite3 shell holds a write transaction: the compaction tells so and
 // changes nothing; once the shell has committed, the compaction goes
 // through and keeps the shell's row.
-TEST_F(SetteiMaintenanceTest, CompactionWhileAnotherProcessHoldsAWrite) {
+TEST_F(SettingsMaintenanceE2eTest, CompactionWhileAnotherProcessHoldsAWrite) {
   plant_.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE) VALUES (1, '2024/01/04')");
   plant_.CloseDatabases();
   const fs::path held = plant_.Path("held");
@@ -158,7 +158,7 @@ TEST_F(SetteiMaintenanceTest, CompactionWhileAnotherProcessHoldsAWrite) {
 
 // The stand-in engine as the installation's LXEngine and LXEnd: started
 // collecting, brought to the front, told to collect, stopped; then missing.
-TEST_F(SetteiMaintenanceTest, CollectionOnTheStandInEngine) {
+TEST_F(SettingsMaintenanceE2eTest, CollectionOnTheStandInEngine) {
   plant_.AddTag({.name = "A_FLOW", .min = 0, .max = 100});
   plant_.CloseDatabases();
   fs::create_symlink("standin-engine", plant_.Path("LXEngine"));
