@@ -60,7 +60,8 @@ struct AggregationRun : RunDatabaseHandles {
   const std::string& PeriodKey() const;
 };
 
-// Lets the rest of the system run between tags, as the passes always did:
+// Lets the rest of the system run between tags (the other programs wait
+// for the database otherwise):
 // the pause of `rows` rows (a group's, once it is committed). It is also
 // the passes' check point for a stop (StopIfAsked): the pause ends early
 // and the run ends here, with no row pending.

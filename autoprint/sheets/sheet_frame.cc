@@ -56,7 +56,8 @@ void SheetFrame::SetUpPaper() {
 
 // The printer a job goes to. Blanks around the name never belonged to it:
 // printers were always matched with both sides trimmed. A name that matches
-// no installed printer prints on the default one, as it always did.
+// no installed printer prints on the default one, so a sheet is never
+// lost to a printer renamed or removed since it was chosen.
 static std::string ChoosePrinter(const std::string& name) {
   const size_t first = name.find_first_not_of(' ');
   if (first == std::string::npos) return "";

@@ -147,8 +147,8 @@ void SettingsMenu::OpenDialog(MenuButton button) {
       if (dialog.Load()) dialog.exec();
       break;
     }
-    default:
-      break;  // its dialog is still to come
+    case MenuButton::cmdEnd:  // Press leaves before it opens a dialog
+      break;
   }
 }
 

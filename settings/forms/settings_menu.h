@@ -18,7 +18,7 @@ class SettingsMenu : public QWidget {
   SettingsMenu(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
 
   // What a button does: the database check where it belongs, then its
-  // dialog (a dialog not built yet shows nothing); 終了 leaves.
+  // dialog; 終了 leaves.
   void Press(MenuButton button);
 
  private:
