@@ -12,7 +12,7 @@ function(velmori_module name)
   file(GLOB tests CONFIGURE_DEPENDS ${M_DIR}/*_test.cc)
   list(FILTER srcs EXCLUDE REGEX "_(test|main)\\.cc$")
   if(NOT srcs)
-    return()  # a folder of headers and tests only has no library
+    return()  # a folder without sources builds no library
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
