@@ -115,30 +115,30 @@ bool HeadingEditorForm::Load() {
   }
   {
     const QSignalBlocker quiet(combo_);  // the list is filled already
-    combo_->setCurrentIndex(static_cast<int>(state_.Combo1));
+    combo_->setCurrentIndex(static_cast<int>(state_.kind));
   }
   Render();
   return true;
 }
 
-void HeadingEditorForm::ReadControls() { state_.txtKoumoku = U(edit_->text()); }
+void HeadingEditorForm::ReadControls() { state_.heading_text = U(edit_->text()); }
 
 void HeadingEditorForm::Render() {
   QStringList entries;
-  for (const std::string& name : state_.lstKoumoku) entries << Q(name);
+  for (const std::string& name : state_.headings) entries << Q(name);
   QStringList shown;
   for (int i = 0; i < list_->count(); ++i) shown << list_->item(i)->text();
   if (entries != shown) {
     list_->clear();
     list_->addItems(entries);
   }
-  if (state_.lstKoumokuIndex >= 0) {
-    list_->setCurrentRow(state_.lstKoumokuIndex);
+  if (state_.heading_index >= 0) {
+    list_->setCurrentRow(state_.heading_index);
     list_->scrollToItem(list_->currentItem());
   } else {
     list_->clearSelection();
   }
-  if (edit_->text() != Q(state_.txtKoumoku)) edit_->setText(Q(state_.txtKoumoku));
+  if (edit_->text() != Q(state_.heading_text)) edit_->setText(Q(state_.heading_text));
 }
 
 void HeadingEditorForm::OnKindChosen(int index) {

@@ -47,9 +47,9 @@ class LayoutOperationForm : public QDialog {
     setModal(true);
     LayoutOperationDialog ticks;
     LoadLayoutOperationDialog(ticks, kind_index);
-    nip_ = Check("chkNip", "日報", ticks.chkNip);
-    gep_ = Check("chkGep", "月報", ticks.chkGep);
-    nen_ = Check("chkNen", "年報", ticks.chkNen);
+    nip_ = Check("chkNip", "日報", ticks.daily);
+    gep_ = Check("chkGep", "月報", ticks.monthly);
+    nen_ = Check("chkNen", "年報", ticks.yearly);
     QPushButton* run = Button(this, "cmdTouroku", "実行", "上記内容で実行します。");
     QPushButton* close = Button(this, "cmdEnd", "取消", "画面を閉じます。");
     auto* boxes = new QHBoxLayout;
@@ -244,19 +244,19 @@ bool LayoutEditorForm::Load() {
   return true;
 }
 
-void LayoutEditorForm::ReadControls() { state_.cmbTitle = U(title_->currentText()); }
+void LayoutEditorForm::ReadControls() { state_.title = U(title_->currentText()); }
 
 void LayoutEditorForm::Render() {
   const QSignalBlocker quiet_kind(kind_), quiet_page(page_), quiet_title(title_);
-  kind_->setCurrentIndex(state_.cmbTyoHyo);
-  page_->setCurrentIndex(state_.cmbPage - kFirstPage);
+  kind_->setCurrentIndex(state_.kind_index);
+  page_->setCurrentIndex(state_.page - kFirstPage);
   title_->clear();
-  for (const std::string& t : state_.cmbTitleList) title_->addItem(Q(t));
+  for (const std::string& t : state_.titles) title_->addItem(Q(t));
   title_->setCurrentIndex(0);
-  title_->setEditText(Q(state_.cmbTitle));
+  title_->setEditText(Q(state_.title));
   grid_->setUpdatesEnabled(false);
   for (int r = 0; r < kLayoutRows; ++r) {
-    const LayoutGridRow& row = state_.MSFlexGrid2[r];
+    const LayoutGridRow& row = state_.layout_rows[r];
     grid_->item(r, 1)->setText(Q(row.name));
     grid_->item(r, 2)->setText(Q(row.comment));
     grid_->item(r, 3)->setText(Q(row.id));
@@ -269,8 +269,8 @@ void LayoutEditorForm::Render() {
 void LayoutEditorForm::Show() {
   Guarded(seam_, [&] {
     if (!session_.SharedDatabase) return;
-    state_.cmbTyoHyo = kind_->currentIndex();
-    state_.cmbPage = page_->currentIndex() + kFirstPage;
+    state_.kind_index = kind_->currentIndex();
+    state_.page = page_->currentIndex() + kFirstPage;
     ShowLayoutPage(state_, *session_.SharedDatabase);
   });
   Render();
@@ -279,14 +279,14 @@ void LayoutEditorForm::Show() {
 void LayoutEditorForm::OnCellPressed(int row, int col) {
   if (row < 0 || row >= kLayoutRows) return;
   ReadControls();
-  LayoutGridRow& cells = state_.MSFlexGrid2[row];
+  LayoutGridRow& cells = state_.layout_rows[row];
   MarkLayoutRow(cells);
   Render();
   if (col == 0) {
     RowOperationForm dialog(this);
     if (dialog.exec() == QDialog::Accepted) {
       grid_->hide();
-      ApplyRowOperation(state_.MSFlexGrid2, row + 1, dialog.chosen());
+      ApplyRowOperation(state_.layout_rows, row + 1, dialog.chosen());
       grid_->show();
     }
     WhitenLayoutRow(cells);
@@ -302,12 +302,12 @@ void LayoutEditorForm::OnCellPressed(int row, int col) {
 void LayoutEditorForm::OpenOperation(LayoutOperation op) {
   if (!session_.SharedDatabase) return;
   ReadControls();
-  LayoutOperationForm dialog(op, LayoutPageOf(state_), state_.cmbTyoHyo,
+  LayoutOperationForm dialog(op, LayoutPageOf(state_), state_.kind_index,
                              *session_.SharedDatabase, seam_, this);
   dialog.exec();
   if (dialog.outcome() == LayoutOperationOutcome::kCloseAndReset) {
-    state_.cmbPage = kFirstPage;
-    state_.cmbTyoHyo = 0;
+    state_.page = kFirstPage;
+    state_.kind_index = 0;
     Guarded(seam_, [&] { ShowLayoutPage(state_, *session_.SharedDatabase); });
     Render();
   }

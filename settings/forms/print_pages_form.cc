@@ -109,11 +109,11 @@ void PrintPagesForm::Build() {
       }
     });
   });
-  connect(one_out, &QPushButton::clicked, this, [this] { Handle([&] { cmdOneOut(state_, seam_); }); });
-  connect(all_out, &QPushButton::clicked, this, [this] { Handle([&] { cmdAllOut(state_); }); });
+  connect(one_out, &QPushButton::clicked, this, [this] { Handle([&] { AddPrintPage(state_, seam_); }); });
+  connect(all_out, &QPushButton::clicked, this, [this] { Handle([&] { AddAllPrintPages(state_); }); });
   connect(one_clear, &QPushButton::clicked, this,
-          [this] { Handle([&] { cmdOneClear(state_, seam_); }); });
-  connect(all_clear, &QPushButton::clicked, this, [this] { Handle([&] { cmdAllClear(state_); }); });
+          [this] { Handle([&] { RemovePrintPage(state_, seam_); }); });
+  connect(all_clear, &QPushButton::clicked, this, [this] { Handle([&] { RemoveAllPrintPages(state_); }); });
   connect(touroku, &QPushButton::clicked, this, [this] {
     Handle([&] {
       if (session_.SharedDatabase) RegisterPrintPages(state_, *session_.SharedDatabase, seam_);
@@ -137,20 +137,20 @@ bool PrintPagesForm::Load() {
 }
 
 void PrintPagesForm::ReadControls() {
-  state_.lstTourokuPageIndex = registered_->currentItem() && registered_->currentItem()->isSelected()
+  state_.registered_index = registered_->currentItem() && registered_->currentItem()->isSelected()
                                    ? registered_->currentRow()
                                    : -1;
-  state_.lstOutPageIndex =
+  state_.printed_index =
       out_->currentItem() && out_->currentItem()->isSelected() ? out_->currentRow() : -1;
 }
 
 void PrintPagesForm::Render() {
   {
     const QSignalBlocker quiet(kind_);
-    kind_->setCurrentIndex(state_.cmbJyoho);
+    kind_->setCurrentIndex(state_.kind_index);
   }
-  Show(registered_, state_.lstTourokuPage, state_.lstTourokuPageIndex);
-  Show(out_, state_.lstOutPage, state_.lstOutPageIndex);
+  Show(registered_, state_.registered_pages, state_.registered_index);
+  Show(out_, state_.printed_pages, state_.printed_index);
 }
 
 void PrintPagesForm::Handle(const std::function<void()>& handler) {

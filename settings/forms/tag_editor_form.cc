@@ -241,7 +241,7 @@ void TagEditorForm::Build() {
   frame1->setFrameShape(QFrame::StyledPanel);
   auto* counter = new QGridLayout(frame1);
   QLabel* riki_label = label(frame1, "力率最大値 :");
-  QCheckBox* riki = kind(frame1, KindBox::chkRiki, "chkRiki", "");
+  QCheckBox* riki = kind(frame1, KindBox::kPowerFactor, "chkRiki", "");
   power_factor_ = new QButtonGroup(this);
   // The power-factor kind is only ever set by showing a tag: its box and
   // options are not shown.
@@ -252,7 +252,7 @@ void TagEditorForm::Build() {
     w->hide();
   }
   counter->addWidget(label(frame1, "積算差分 :"), 0, 0, Qt::AlignRight);
-  counter->addWidget(kind(frame1, KindBox::chkPals, "chkPals", "積算差分タグとします。"), 0, 1);
+  counter->addWidget(kind(frame1, KindBox::kPulseCounter, "chkPals", "積算差分タグとします。"), 0, 1);
   counter->addWidget(label(frame1, "最大ｶｳﾝﾀ :"), 1, 0, Qt::AlignRight);
   counter->addWidget(text(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"), 1, 1);
   counter->addWidget(label(frame1, "換算係数 :"), 2, 0, Qt::AlignRight);
@@ -262,21 +262,21 @@ void TagEditorForm::Build() {
   auto* calc = new QWidget(main);
   auto* calc_row = new QHBoxLayout(calc);
   calc_row->setContentsMargins(0, 0, 0, 0);
-  calc_row->addWidget(kind(calc, KindBox::chkCalc, "chkCalc", "計算タグとします。"));
+  calc_row->addWidget(kind(calc, KindBox::kCalculated, "chkCalc", "計算タグとします。"));
   QPushButton* formula = Button(calc, "cmdCalc", "計算式", "計算式を設定します。");
   calc_row->addWidget(formula);
   calc_row->addStretch(1);
   add_row(right, label(main, "計算 :"), calc);
   add_row(right, label(main, "運転時間 :"),
-          kind(main, KindBox::chkUnten, "chkUnten", "運転時間タグとします。"));
+          kind(main, KindBox::kRunTime, "chkUnten", "運転時間タグとします。"));
   add_row(right, label(main, "EXCEL書込 :"),
-          kind(main, KindBox::chkKakin, "chkKakin", "EXCEL書込リンクタグとします。"));
+          kind(main, KindBox::kExcelResult, "chkKakin", "EXCEL書込リンクタグとします。"));
   add_row(right, label(main, "EXCEL読込 :"),
-          kind(main, KindBox::chkKakin2, "chkKakin2", "EXCEL読込リンクタグとします。"));
+          kind(main, KindBox::kExcelReadLink, "chkKakin2", "EXCEL読込リンクタグとします。"));
   add_row(right, label(main, "参照セル名"),
           text(main, "txtDtag", "読込または書込のEXCELのセル名を指定します。"));
   add_row(right, label(main, "DBリンク :"),
-          kind(main, KindBox::chkDB, "chkDB", "ODBC経由でデータを取得します。"));
+          kind(main, KindBox::kOdbc, "chkDB", "ODBC経由でデータを取得します。"));
   query_ = new QPlainTextEdit(main);
   query_->setObjectName("txtQuery");
   query_->setToolTip(Q("クエリーを記入します。"));
@@ -286,7 +286,7 @@ void TagEditorForm::Build() {
   query_->setTabChangesFocus(true);
   add_row(right, label(main, "クエリー"), query_);
   add_row(right, label(main, "1時間前セット :"),
-          kind(main, KindBox::chkMae, "chkMae", "集計データを1時間前データとして保存します。"));
+          kind(main, KindBox::kHourBefore, "chkMae", "集計データを1時間前データとして保存します。"));
   right->setRowStretch(row, 1);
 
   auto* columns = new QHBoxLayout;
@@ -360,11 +360,11 @@ bool TagEditorForm::Load() {
     CloseSharedDatabase(session_);
     return false;
   }
-  for (auto [name, combo] : {std::pair{"cmbKeta", &editor_.form.cmbKeta},
-                             std::pair{"cmbDai", &editor_.form.cmbDai},
-                             std::pair{"cmbTyu", &editor_.form.cmbTyu},
-                             std::pair{"cmbSyo", &editor_.form.cmbSyo},
-                             std::pair{"cmbTan", &editor_.form.cmbTan}}) {
+  for (auto [name, combo] : {std::pair{"cmbKeta", &editor_.form.display_format},
+                             std::pair{"cmbDai", &editor_.form.major_heading},
+                             std::pair{"cmbTyu", &editor_.form.middle_heading},
+                             std::pair{"cmbSyo", &editor_.form.minor_heading},
+                             std::pair{"cmbTan", &editor_.form.unit}}) {
     QComboBox* box = combos_[name];
     const QSignalBlocker quiet(box);
     box->clear();
@@ -376,32 +376,32 @@ bool TagEditorForm::Load() {
 
 void TagEditorForm::ReadControls() {
   TagEditorState& f = editor_.form;
-  f.txtTagID = U(texts_["txtTagID"]->text());
-  f.txtTagName = U(texts_["txtTagName"]->text());
-  f.txtComment = U(texts_["txtComment"]->text());
-  f.txtMax = U(texts_["txtMax"]->text());
-  f.txtMin = U(texts_["txtMin"]->text());
-  f.txtMaxCnt = U(texts_["txtMaxCnt"]->text());
-  f.txtKanzan = U(texts_["txtKanzan"]->text());
-  f.txtDtag = U(texts_["txtDtag"]->text());
-  f.txtQuery = U(query_->toPlainText());
+  f.tag_id = U(texts_["txtTagID"]->text());
+  f.tag_name = U(texts_["txtTagName"]->text());
+  f.comment = U(texts_["txtComment"]->text());
+  f.upper_limit = U(texts_["txtMax"]->text());
+  f.lower_limit = U(texts_["txtMin"]->text());
+  f.pulse_maximum = U(texts_["txtMaxCnt"]->text());
+  f.conversion_factor = U(texts_["txtKanzan"]->text());
+  f.excel_cell = U(texts_["txtDtag"]->text());
+  f.odbc_query = U(query_->toPlainText());
   // A stored format that the list does not offer is shown as none and
   // kept as it is.
-  if (combos_["cmbKeta"]->currentIndex() >= 0) f.cmbKeta.text = U(combos_["cmbKeta"]->currentText());
-  f.cmbDai.text = U(combos_["cmbDai"]->currentText());
-  f.cmbTyu.text = U(combos_["cmbTyu"]->currentText());
-  f.cmbSyo.text = U(combos_["cmbSyo"]->currentText());
-  f.cmbTan.text = U(combos_["cmbTan"]->currentText());
-  f.chkTotal = checks_["chkTotal"]->isChecked();
-  f.chkAve = checks_["chkAve"]->isChecked();
-  f.chkMax = checks_["chkMax"]->isChecked();
-  f.chkMin = checks_["chkMin"]->isChecked();
+  if (combos_["cmbKeta"]->currentIndex() >= 0) f.display_format.text = U(combos_["cmbKeta"]->currentText());
+  f.major_heading.text = U(combos_["cmbDai"]->currentText());
+  f.middle_heading.text = U(combos_["cmbTyu"]->currentText());
+  f.minor_heading.text = U(combos_["cmbSyo"]->currentText());
+  f.unit.text = U(combos_["cmbTan"]->currentText());
+  f.total_flag = checks_["chkTotal"]->isChecked();
+  f.average_flag = checks_["chkAve"]->isChecked();
+  f.maximum_flag = checks_["chkMax"]->isChecked();
+  f.minimum_flag = checks_["chkMin"]->isChecked();
   KindBoxes boxes;
   for (const auto& [box, control] : kind_boxes_) boxes[box] = control->isChecked();
   SetKindBoxes(f, boxes);
-  f.RollupOption = CodeOf(rollup_);
-  f.CollectionOption = CodeOf(collection_);
-  f.PowerFactorOption = CodeOf(power_factor_);
+  f.rollup_kind = CodeOf(rollup_);
+  f.collection_kind = CodeOf(collection_);
+  f.power_factor_kind = CodeOf(power_factor_);
 }
 
 void TagEditorForm::Render() {
@@ -411,30 +411,30 @@ void TagEditorForm::Render() {
   for (auto& [name, box] : combos_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
   for (auto& [name, box] : checks_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
 
-  SetText(texts_["txtTagID"], f.txtTagID);
-  SetText(texts_["txtTagName"], f.txtTagName);
-  SetText(texts_["txtComment"], f.txtComment);
-  SetText(texts_["txtMax"], f.txtMax);
-  SetText(texts_["txtMin"], f.txtMin);
-  SetText(texts_["txtMaxCnt"], f.txtMaxCnt);
-  SetText(texts_["txtKanzan"], f.txtKanzan);
-  SetText(texts_["txtDtag"], f.txtDtag);
-  if (query_->toPlainText() != Q(f.txtQuery)) query_->setPlainText(Q(f.txtQuery));
-  combos_["cmbKeta"]->setCurrentIndex(combos_["cmbKeta"]->findText(Q(f.cmbKeta.text)));
+  SetText(texts_["txtTagID"], f.tag_id);
+  SetText(texts_["txtTagName"], f.tag_name);
+  SetText(texts_["txtComment"], f.comment);
+  SetText(texts_["txtMax"], f.upper_limit);
+  SetText(texts_["txtMin"], f.lower_limit);
+  SetText(texts_["txtMaxCnt"], f.pulse_maximum);
+  SetText(texts_["txtKanzan"], f.conversion_factor);
+  SetText(texts_["txtDtag"], f.excel_cell);
+  if (query_->toPlainText() != Q(f.odbc_query)) query_->setPlainText(Q(f.odbc_query));
+  combos_["cmbKeta"]->setCurrentIndex(combos_["cmbKeta"]->findText(Q(f.display_format.text)));
   // A typed name stands in the box whether or not the list holds it.
-  combos_["cmbDai"]->setEditText(Q(f.cmbDai.text));
-  combos_["cmbTyu"]->setEditText(Q(f.cmbTyu.text));
-  combos_["cmbSyo"]->setEditText(Q(f.cmbSyo.text));
-  combos_["cmbTan"]->setEditText(Q(f.cmbTan.text));
-  checks_["chkTotal"]->setChecked(f.chkTotal);
-  checks_["chkAve"]->setChecked(f.chkAve);
-  checks_["chkMax"]->setChecked(f.chkMax);
-  checks_["chkMin"]->setChecked(f.chkMin);
+  combos_["cmbDai"]->setEditText(Q(f.major_heading.text));
+  combos_["cmbTyu"]->setEditText(Q(f.middle_heading.text));
+  combos_["cmbSyo"]->setEditText(Q(f.minor_heading.text));
+  combos_["cmbTan"]->setEditText(Q(f.unit.text));
+  checks_["chkTotal"]->setChecked(f.total_flag);
+  checks_["chkAve"]->setChecked(f.average_flag);
+  checks_["chkMax"]->setChecked(f.maximum_flag);
+  checks_["chkMin"]->setChecked(f.minimum_flag);
   const KindBoxes boxes = KindBoxesOf(f);
   for (const auto& [box, control] : kind_boxes_) control->setChecked(boxes[box]);
-  SelectCode(rollup_, f.RollupOption);
-  SelectCode(collection_, f.CollectionOption);
-  SelectCode(power_factor_, f.PowerFactorOption);
+  SelectCode(rollup_, f.rollup_kind);
+  SelectCode(collection_, f.collection_kind);
+  SelectCode(power_factor_, f.power_factor_kind);
 }
 
 void TagEditorForm::Handle(const std::function<void()>& handler) {
@@ -476,15 +476,15 @@ void TagEditorForm::OnFormula() {
 void TagEditorForm::OnFetch() {
   Handle([&] {
     TagEditorState& f = editor_.form;
-    TagInfoBoxes boxes{f.txtComment, f.txtMax, f.txtMin, f.cmbTan.text};
+    TagInfoBoxes boxes{f.comment, f.upper_limit, f.lower_limit, f.unit.text};
     OpcUaItemSource server(editor_.OpcServerName, editor_.OpcNodeName);
     PaintedItemSource source(server);
     // What the fetch stopped on has been told already.
-    FetchTagInfo(f.txtTagName, source, seam_, boxes);
-    f.txtComment = boxes.comment;
-    f.txtMax = boxes.max;
-    f.txtMin = boxes.min;
-    f.cmbTan.text = boxes.unit;
+    FetchTagInfo(f.tag_name, source, seam_, boxes);
+    f.comment = boxes.comment;
+    f.upper_limit = boxes.max;
+    f.lower_limit = boxes.min;
+    f.unit.text = boxes.unit;
   });
 }
 
