@@ -189,7 +189,7 @@ void ClearTagForm(TagEditorState& form) {
   form.odbc_query.clear();
   form.pulse_maximum.clear();
   form.conversion_factor.clear();
-  form.collection_kind = 0;  // optSyun 瞬時値
+  form.collection_kind = kInstantCollection;  // optSyun 瞬時値
   form.power_factor_kind = kPowerFactorLead;  // optSusumi 進み
   form.rollup_kind = kRollupTotal;  // optTotal 合計値
 }

@@ -95,7 +95,7 @@ bool CheckTagBeforeStore(const TagEditorState& form, MessageSeam& seam) {
     Tell(seam, kMinNotNumber);
     return false;
   }
-  if (form.pulse_counter && form.collection_kind != 0) Tell(seam, kPulseNeedsInstant);
+  if (form.pulse_counter && form.collection_kind != kInstantCollection) Tell(seam, kPulseNeedsInstant);
   if (form.tag_name.empty()) {
     Tell(seam, kTagNameMissing);
     return false;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/tag_codes.h"
+
 namespace velmori {
 
 // A combo box: its list and the text it shows.
@@ -28,6 +30,10 @@ inline const std::vector<std::string>& KetaList() {
   return list;
 }
 
+// 収集種別 of optSyun, 瞬時値: the hour holds the minute value read at the
+// hour, so there is no statistic to name among the collection kinds.
+inline constexpr int16_t kInstantCollection = 0;
+
 struct TagEditorState {
   std::string tag_id;  // not shown: TAG_ID of the tag shown, "" for none
   std::string tag_name;                     // txtTagName
@@ -40,9 +46,9 @@ struct TagEditorState {
   bool total_flag = false, average_flag = false, maximum_flag = false, minimum_flag = false;
   // 収集種別 of the option selected: optSyun 0, optHei 1, optDai 2, optSyo 3,
   // optGo 4, optTe 5.
-  std::optional<int16_t> collection_kind = 0;
+  std::optional<int16_t> collection_kind = kInstantCollection;
   // 種別: optTotal 0, optAve 1, optMax 2, optMin 3, optRui 4.
-  std::optional<int16_t> rollup_kind = 0;
+  std::optional<int16_t> rollup_kind = kRollupTotal;
 
   // The kind boxes chkPals, chkRiki, chkCalc, chkUnten, chkKakin, chkKakin2,
   // chkDB and chkMae, in this order; chkRiki is not shown and only set by showing a tag.
@@ -50,7 +56,7 @@ struct TagEditorState {
   bool excel_result = false, excel_read_link = false, odbc = false, hour_before = false;
   // P種別 of the power-factor option selected: optSusumi 2, optOkure 3,
   // optZettai 4.
-  std::optional<int16_t> power_factor_kind = 2;
+  std::optional<int16_t> power_factor_kind = kPowerFactorLead;
 
   std::string pulse_maximum = "99999999";  // txtMaxCnt
   std::string conversion_factor = "1";     // txtKanzan

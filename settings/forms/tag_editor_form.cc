@@ -201,16 +201,16 @@ void TagEditorForm::Build() {
   auto* rollup = new QWidget(main);
   auto* rollup_row = new QHBoxLayout(rollup);
   rollup_row->setContentsMargins(0, 0, 0, 0);
-  rollup_row->addWidget(
-      option(rollup, rollup_, 0, "optTotal", "合計値", "月・年報へ合計値を展開します。"));
-  rollup_row->addWidget(
-      option(rollup, rollup_, 1, "optAve", "平均値", "月・年報へ平均値を展開します。"));
-  rollup_row->addWidget(
-      option(rollup, rollup_, 2, "optMax", "最大値", "月・年報へ最大値を展開します。"));
-  rollup_row->addWidget(
-      option(rollup, rollup_, 3, "optMin", "最小値", "月・年報へ最小値を展開します。"));
-  rollup_row->addWidget(
-      option(rollup, rollup_, 4, "optRui", "最終値", "月・年報へ最終ﾃﾞｰﾀを展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupTotal, "optTotal", "合計値",
+                               "月・年報へ合計値を展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupAverage, "optAve", "平均値",
+                               "月・年報へ平均値を展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupMaximum, "optMax", "最大値",
+                               "月・年報へ最大値を展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupMinimum, "optMin", "最小値",
+                               "月・年報へ最小値を展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupLastValue, "optRui", "最終値",
+                               "月・年報へ最終ﾃﾞｰﾀを展開します。"));
   rollup_row->addStretch(1);
   add_row(left, label(main, "展開方法 :"), rollup);
   left->setRowStretch(row, 1);
@@ -223,17 +223,24 @@ void TagEditorForm::Build() {
   frame2->setFrameShape(QFrame::StyledPanel);
   collection_ = new QButtonGroup(this);
   auto* kinds = new QGridLayout(frame2);
-  kinds->addWidget(option(frame2, collection_, 5, "optTe", "手入力", "手入力タグとします。"), 0, 0);
   kinds->addWidget(
-      option(frame2, collection_, 4, "optGo", "合計値", "１時間の合計値を収集します。"), 0, 1);
+      option(frame2, collection_, kManualCollection, "optTe", "手入力", "手入力タグとします。"), 0,
+      0);
   kinds->addWidget(
-      option(frame2, collection_, 0, "optSyun", "瞬時値", "１時間の瞬時値を収集します。"), 0, 2);
+      option(frame2, collection_, kRawSum, "optGo", "合計値", "１時間の合計値を収集します。"), 0,
+      1);
+  kinds->addWidget(option(frame2, collection_, kInstantCollection, "optSyun", "瞬時値",
+                          "１時間の瞬時値を収集します。"),
+                   0, 2);
   kinds->addWidget(
-      option(frame2, collection_, 1, "optHei", "平均値", "１時間の平均値を収集します。"), 1, 0);
+      option(frame2, collection_, kRawAverage, "optHei", "平均値", "１時間の平均値を収集します。"),
+      1, 0);
   kinds->addWidget(
-      option(frame2, collection_, 2, "optDai", "最大値", "１時間の最大値を収集します。"), 1, 1);
+      option(frame2, collection_, kRawMaximum, "optDai", "最大値", "１時間の最大値を収集します。"),
+      1, 1);
   kinds->addWidget(
-      option(frame2, collection_, 3, "optSyo", "最小値", "１時間の最小値を収集します。"), 1, 2);
+      option(frame2, collection_, kRawMinimum, "optSyo", "最小値", "１時間の最小値を収集します。"),
+      1, 2);
   add_row(right, label(main, "収集種別 :"), frame2);
 
   auto* frame1 = new QFrame(main);
@@ -246,9 +253,10 @@ void TagEditorForm::Build() {
   // The power-factor kind is only ever set by showing a tag: its box and
   // options are not shown.
   for (QWidget* w : std::vector<QWidget*>{
-           riki_label, riki, option(frame1, power_factor_, 2, "optSusumi", "進み", ""),
-           option(frame1, power_factor_, 3, "optOkure", "遅れ", ""),
-           option(frame1, power_factor_, 4, "optZettai", "絶対値", "")}) {
+           riki_label, riki,
+           option(frame1, power_factor_, kPowerFactorLead, "optSusumi", "進み", ""),
+           option(frame1, power_factor_, kPowerFactorLag, "optOkure", "遅れ", ""),
+           option(frame1, power_factor_, kPowerFactorAbsolute, "optZettai", "絶対値", "")}) {
     w->hide();
   }
   counter->addWidget(label(frame1, "積算差分 :"), 0, 0, Qt::AlignRight);
@@ -325,9 +333,9 @@ void TagEditorForm::Build() {
 
   // Two things at first sight: the roll-up and the collection kind as a
   // new window starts them.
-  rollup_->button(0)->setChecked(true);
-  collection_->button(0)->setChecked(true);
-  power_factor_->button(2)->setChecked(true);
+  rollup_->button(kRollupTotal)->setChecked(true);
+  collection_->button(kInstantCollection)->setChecked(true);
+  power_factor_->button(kPowerFactorLead)->setChecked(true);
 
   connect(add, &QPushButton::clicked, this,
           [this] { Handle([&] { AddTagClicked(editor_, session_.CalcForm, seam_); }); });
