@@ -18,15 +18,6 @@
 namespace velmori {
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
-  auto* button = new QPushButton(Q(caption), parent);
-  button->setObjectName(name);
-  button->setToolTip(Q(tip));
-  button->setAutoDefault(false);
-  button->setMinimumHeight(34);
-  return button;
-}
-
 QLabel* Label(QWidget* parent, int index, const char* caption) {
   auto* label = new QLabel(Q(caption), parent);
   label->setObjectName(QString("Label1(%1)").arg(index));
@@ -64,13 +55,13 @@ void HeadingEditorForm::Build() {
   // Japanese input stays on here: the names are typed in kana and kanji.
   edit_->setInputMethodHints(Qt::ImhNone);
 
-  QPushButton* add = Button(this, "cmdAdd", "登      録", "名称を登録します。");
+  QPushButton* add = MakeButton(this, "cmdAdd", "登      録", "名称を登録します。");
   QPushButton* rename =
-      Button(this, "cmdEdit", "修      正", "登録リストに表示されている名称を修正します。");
+      MakeButton(this, "cmdEdit", "修      正", "登録リストに表示されている名称を修正します。");
   QPushButton* remove =
-      Button(this, "cmdDel", "削      除", "登録リストに表示されている名称を削除します。");
-  QPushButton* browse = Button(this, "Command5", "説明一覧", "説明一覧を表示します。");
-  QPushButton* close = Button(this, "cmdEnd", "閉じる", "画面を閉じます。");
+      MakeButton(this, "cmdDel", "削      除", "登録リストに表示されている名称を削除します。");
+  QPushButton* browse = MakeButton(this, "Command5", "説明一覧", "説明一覧を表示します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* grid = new QGridLayout;
   grid->addWidget(Label(this, 0, "見出し項目選択"), 0, 0);

@@ -23,15 +23,6 @@ namespace {
 
 int Pixels(const QWidget* widget, int twips) { return twips * widget->logicalDpiX() / 1440; }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
-  auto* button = new QPushButton(Q(caption), parent);
-  button->setObjectName(name);
-  button->setToolTip(Q(tip));
-  button->setAutoDefault(false);
-  button->setMinimumHeight(30);
-  return button;
-}
-
 QColor BackColour(uint32_t colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
@@ -50,8 +41,8 @@ class LayoutOperationForm : public QDialog {
     nip_ = Check("chkNip", "日報", ticks.daily);
     gep_ = Check("chkGep", "月報", ticks.monthly);
     nen_ = Check("chkNen", "年報", ticks.yearly);
-    QPushButton* run = Button(this, "cmdTouroku", "実行", "上記内容で実行します。");
-    QPushButton* close = Button(this, "cmdEnd", "取消", "画面を閉じます。");
+    QPushButton* run = MakeButton(this, "cmdTouroku", "実行", "上記内容で実行します。");
+    QPushButton* close = MakeButton(this, "cmdEnd", "取消", "画面を閉じます。");
     auto* boxes = new QHBoxLayout;
     for (QCheckBox* box : {nip_, gep_, nen_}) boxes->addWidget(box);
     auto* buttons = new QHBoxLayout;
@@ -103,8 +94,8 @@ class RowOperationForm : public QDialog {
     delete_ = Option("optSakujyo", "1行削除");
     insert_ = Option("optSonyu", "1行挿入");
     clear_->setChecked(true);
-    QPushButton* run = Button(this, "cmdTouroku", "実行", "上記内容で実行します。");
-    QPushButton* close = Button(this, "cmdEnd", "取消", "画面を閉じます。");
+    QPushButton* run = MakeButton(this, "cmdTouroku", "実行", "上記内容で実行します。");
+    QPushButton* close = MakeButton(this, "cmdEnd", "取消", "画面を閉じます。");
     auto* options = new QVBoxLayout;
     for (QRadioButton* o : {clear_, delete_, insert_}) options->addWidget(o);
     auto* buttons = new QHBoxLayout;
@@ -189,14 +180,15 @@ void LayoutEditorForm::Build() {
                         grid_->horizontalHeader()->height() +
                             kLayoutRows * grid_->verticalHeader()->defaultSectionSize() + 4);
 
-  QPushButton* touroku = Button(this, "cmdTouroku", "登録", "帳票のページレイアウト情報を登録します。");
-  QPushButton* clear =
-      Button(this, "cmdDel", "ページクリア", "表示中の帳票のページレイアウト情報をクリアします。");
-  QPushButton* remove =
-      Button(this, "cmdSakujyo", "ページ削除", "帳票のページ情報を削除し、以降のページを詰めます。");
+  QPushButton* touroku =
+      MakeButton(this, "cmdTouroku", "登録", "帳票のページレイアウト情報を登録します。");
+  QPushButton* clear = MakeButton(this, "cmdDel", "ページクリア",
+                                  "表示中の帳票のページレイアウト情報をクリアします。");
+  QPushButton* remove = MakeButton(this, "cmdSakujyo", "ページ削除",
+                                   "帳票のページ情報を削除し、以降のページを詰めます。");
   QPushButton* insert =
-      Button(this, "cmdSonyu", "ページ挿入", "帳票のページ情報を挿入し、後ろへずらします。");
-  QPushButton* close = Button(this, "cmdEnd", "閉じる", "画面を閉じます。");
+      MakeButton(this, "cmdSonyu", "ページ挿入", "帳票のページ情報を挿入し、後ろへずらします。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* boxes = new QHBoxLayout;
   boxes->addWidget(new QLabel(Q("帳票"), this));

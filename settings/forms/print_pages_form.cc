@@ -16,15 +16,6 @@
 namespace velmori {
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
-  auto* button = new QPushButton(Q(caption), parent);
-  button->setObjectName(name);
-  button->setToolTip(Q(tip));
-  button->setAutoDefault(false);
-  button->setMinimumHeight(30);
-  return button;
-}
-
 QListWidget* List(QWidget* parent, const char* name) {
   auto* list = new QListWidget(parent);
   list->setObjectName(name);
@@ -70,13 +61,15 @@ void PrintPagesForm::Build() {
   registered_ = List(this, "lstTourokuPage");
   out_ = List(this, "lstOutPage");
 
-  QPushButton* one_out = Button(this, "cmdOneOut", "＞", "選択したページを印刷ページへ移します。");
-  QPushButton* all_out = Button(this, "cmdAllOut", "＞＞", "全ページを印刷ページへ移します。");
+  QPushButton* one_out =
+      MakeButton(this, "cmdOneOut", "＞", "選択したページを印刷ページへ移します。");
+  QPushButton* all_out = MakeButton(this, "cmdAllOut", "＞＞", "全ページを印刷ページへ移します。");
   QPushButton* one_clear =
-      Button(this, "cmdOneClear", "＜", "選択したページを印刷対象からはずします。");
-  QPushButton* all_clear = Button(this, "cmdAllClear", "＜＜", "全ページを印刷対象からはずします。");
-  QPushButton* touroku = Button(this, "cmdTouroku", "登  録", "上記内容を登録します。");
-  QPushButton* close = Button(this, "cmdEnd", "閉じる", "画面を閉じます。");
+      MakeButton(this, "cmdOneClear", "＜", "選択したページを印刷対象からはずします。");
+  QPushButton* all_clear =
+      MakeButton(this, "cmdAllClear", "＜＜", "全ページを印刷対象からはずします。");
+  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* kind_row = new QHBoxLayout;
   kind_row->addWidget(new QLabel(Q("帳 票 選 択"), this));

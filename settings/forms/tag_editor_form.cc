@@ -52,15 +52,6 @@ class PaintedItemSource : public OpcItemSource {
   OpcItemSource& inner_;
 };
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
-  auto* button = new QPushButton(Q(caption), parent);
-  button->setObjectName(name);
-  button->setToolTip(Q(tip));
-  button->setAutoDefault(false);
-  button->setMinimumHeight(32);
-  return button;
-}
-
 void SetText(QLineEdit* box, const std::string& text) {
   if (box->text() != Q(text)) box->setText(Q(text));
 }
@@ -271,7 +262,7 @@ void TagEditorForm::Build() {
   auto* calc_row = new QHBoxLayout(calc);
   calc_row->setContentsMargins(0, 0, 0, 0);
   calc_row->addWidget(kind(calc, KindBox::kCalculated, "chkCalc", "計算タグとします。"));
-  QPushButton* formula = Button(calc, "cmdCalc", "計算式", "計算式を設定します。");
+  QPushButton* formula = MakeButton(calc, "cmdCalc", "計算式", "計算式を設定します。");
   calc_row->addWidget(formula);
   calc_row->addStretch(1);
   add_row(right, label(main, "計算 :"), calc);
@@ -302,16 +293,17 @@ void TagEditorForm::Build() {
   columns->addSpacing(16);
   columns->addLayout(right, 1);
 
-  QPushButton* add = Button(main, "cmdAdd", "追加登録", "データを追加登録します。");
-  QPushButton* edit = Button(main, "cmdEdit", "上書登録", "データを上書登録します。");
-  QPushButton* del = Button(main, "cmdDel", "削      除", "データを削除します。");
-  QPushButton* fetch = Button(main, "cmdAIMaxGet", "情報取得", "Opsiraの情報を取得します。");
-  QPushButton* first = Button(main, "Command1", "先頭", "先頭のデータを表示します。");
-  QPushButton* previous = Button(main, "Command4", "前", "前のデータを表示します。");
-  QPushButton* next = Button(main, "Command3", "次", "次のデータを表示します。");
-  QPushButton* last = Button(main, "Command2", "最終", "最後のデータを表示します。");
-  QPushButton* list = Button(main, "Command5", "説明一覧", "説明一覧を表示してタグを検索します。");
-  QPushButton* close = Button(main, "cmdEnd", "閉じる", "画面を閉じます。");
+  QPushButton* add = MakeButton(main, "cmdAdd", "追加登録", "データを追加登録します。");
+  QPushButton* edit = MakeButton(main, "cmdEdit", "上書登録", "データを上書登録します。");
+  QPushButton* del = MakeButton(main, "cmdDel", "削      除", "データを削除します。");
+  QPushButton* fetch = MakeButton(main, "cmdAIMaxGet", "情報取得", "Opsiraの情報を取得します。");
+  QPushButton* first = MakeButton(main, "Command1", "先頭", "先頭のデータを表示します。");
+  QPushButton* previous = MakeButton(main, "Command4", "前", "前のデータを表示します。");
+  QPushButton* next = MakeButton(main, "Command3", "次", "次のデータを表示します。");
+  QPushButton* last = MakeButton(main, "Command2", "最終", "最後のデータを表示します。");
+  QPushButton* list =
+      MakeButton(main, "Command5", "説明一覧", "説明一覧を表示してタグを検索します。");
+  QPushButton* close = MakeButton(main, "cmdEnd", "閉じる", "画面を閉じます。");
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {add, edit, del, fetch}) buttons->addWidget(b);
   buttons->addSpacing(16);
