@@ -115,7 +115,7 @@ void TagEditorForm::Build() {
     // Names, numbers and cell names are typed in half-width letters; the
     // description in Japanese.
     box->setInputMethodHints(japanese ? Qt::ImhNone : Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
-    texts_[name] = box;
+    quieted_.push_back(box);
     return box;
   };
   auto combo = [&](QWidget* parent, const char* name, const char* tip, bool typed) {
@@ -125,14 +125,14 @@ void TagEditorForm::Build() {
     box->setEditable(typed);
     box->setInsertPolicy(QComboBox::NoInsert);  // a new name goes to its table on storing
     box->setMinimumWidth(200);
-    combos_[name] = box;
+    quieted_.push_back(box);
     return box;
   };
   auto check = [&](QWidget* parent, const char* name, const char* caption, const char* tip) {
     auto* box = new QCheckBox(Q(caption), parent);
     box->setObjectName(name);
     if (*tip != '\0') box->setToolTip(Q(tip));
-    checks_[name] = box;
+    quieted_.push_back(box);
     return box;
   };
   auto option = [&](QWidget* parent, QButtonGroup* group, int code, const char* name,
@@ -158,33 +158,40 @@ void TagEditorForm::Build() {
     grid->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(w, row++, 1);
   };
-  add_row(left, label(main, "タグ名 :"), text(main, "txtTagName", "収集するタグ名を入力します。"));
+  add_row(left, label(main, "タグ名 :"),
+          tag_name_ = text(main, "txtTagName", "収集するタグ名を入力します。"));
   add_row(left, label(main, "タグ説明 :"),
-          text(main, "txtComment", "タグ説明を入力します。", true));
+          comment_ = text(main, "txtComment", "タグ説明を入力します。", true));
   QLabel* id_label = label(main, "タグNO :");
-  QLineEdit* id = text(main, "txtTagID", "");
+  QLineEdit* id = tag_id_ = text(main, "txtTagID", "");
   id_label->hide();
   id->hide();
   add_row(left, label(main, "小数点位置 :"),
-          combo(main, "cmbKeta", "小数点の位置を選択します。", false));
-  add_row(left, label(main, "最大値 :"), text(main, "txtMax", "工学変換値の最大値を入力します。"));
-  add_row(left, label(main, "最小値 :"), text(main, "txtMin", "工学変換値の最小値を入力します。"));
+          display_format_ = combo(main, "cmbKeta", "小数点の位置を選択します。", false));
+  add_row(left, label(main, "最大値 :"),
+          upper_limit_ = text(main, "txtMax", "工学変換値の最大値を入力します。"));
+  add_row(left, label(main, "最小値 :"),
+          lower_limit_ = text(main, "txtMin", "工学変換値の最小値を入力します。"));
   add_row(left, label(main, "大項目 :"),
-          combo(main, "cmbDai", "帳票に表示する大項目を選択します。", true));
+          major_heading_ = combo(main, "cmbDai", "帳票に表示する大項目を選択します。", true));
   add_row(left, label(main, "中項目 :"),
-          combo(main, "cmbTyu", "帳票に表示する中項目を選択します。", true));
+          middle_heading_ = combo(main, "cmbTyu", "帳票に表示する中項目を選択します。", true));
   add_row(left, label(main, "小項目 :"),
-          combo(main, "cmbSyo", "帳票に表示する小項目を選択します。", true));
+          minor_heading_ = combo(main, "cmbSyo", "帳票に表示する小項目を選択します。", true));
   add_row(left, label(main, "単位項目 :"),
-          combo(main, "cmbTan", "帳票に表示する単位項目を選択します。", true));
+          unit_ = combo(main, "cmbTan", "帳票に表示する単位項目を選択します。", true));
 
   auto* summary = new QWidget(main);
   auto* summary_row = new QHBoxLayout(summary);
   summary_row->setContentsMargins(0, 0, 0, 0);
-  summary_row->addWidget(check(summary, "chkTotal", "合計値", "帳票に合計値を表示します。"));
-  summary_row->addWidget(check(summary, "chkAve", "平均値", "帳票に平均値を表示します。"));
-  summary_row->addWidget(check(summary, "chkMax", "最大値", "帳票に最大値を表示します。"));
-  summary_row->addWidget(check(summary, "chkMin", "最小値", "帳票に最小値を表示します。"));
+  summary_row->addWidget(total_flag_ =
+                             check(summary, "chkTotal", "合計値", "帳票に合計値を表示します。"));
+  summary_row->addWidget(average_flag_ =
+                             check(summary, "chkAve", "平均値", "帳票に平均値を表示します。"));
+  summary_row->addWidget(maximum_flag_ =
+                             check(summary, "chkMax", "最大値", "帳票に最大値を表示します。"));
+  summary_row->addWidget(minimum_flag_ =
+                             check(summary, "chkMin", "最小値", "帳票に最小値を表示します。"));
   summary_row->addStretch(1);
   add_row(left, label(main, "集計項目 :"), summary);
 
@@ -253,9 +260,12 @@ void TagEditorForm::Build() {
   counter->addWidget(label(frame1, "積算差分 :"), 0, 0, Qt::AlignRight);
   counter->addWidget(kind(frame1, KindBox::kPulseCounter, "chkPals", "積算差分タグとします。"), 0, 1);
   counter->addWidget(label(frame1, "最大ｶｳﾝﾀ :"), 1, 0, Qt::AlignRight);
-  counter->addWidget(text(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"), 1, 1);
+  counter->addWidget(pulse_maximum_ = text(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"), 1,
+                     1);
   counter->addWidget(label(frame1, "換算係数 :"), 2, 0, Qt::AlignRight);
-  counter->addWidget(text(frame1, "txtKanzan", "積算差分値にかける換算係数を登録します"), 2, 1);
+  counter->addWidget(
+      conversion_factor_ = text(frame1, "txtKanzan", "積算差分値にかける換算係数を登録します"), 2,
+      1);
   right->addWidget(frame1, row++, 0, 1, 2);
 
   auto* calc = new QWidget(main);
@@ -273,7 +283,7 @@ void TagEditorForm::Build() {
   add_row(right, label(main, "EXCEL読込 :"),
           kind(main, KindBox::kExcelReadLink, "chkKakin2", "EXCEL読込リンクタグとします。"));
   add_row(right, label(main, "参照セル名"),
-          text(main, "txtDtag", "読込または書込のEXCELのセル名を指定します。"));
+          excel_cell_ = text(main, "txtDtag", "読込または書込のEXCELのセル名を指定します。"));
   add_row(right, label(main, "DBリンク :"),
           kind(main, KindBox::kOdbc, "chkDB", "ODBC経由でデータを取得します。"));
   query_ = new QPlainTextEdit(main);
@@ -360,12 +370,11 @@ bool TagEditorForm::Load() {
     CloseSharedDatabase(session_);
     return false;
   }
-  for (auto [name, combo] : {std::pair{"cmbKeta", &editor_.form.display_format},
-                             std::pair{"cmbDai", &editor_.form.major_heading},
-                             std::pair{"cmbTyu", &editor_.form.middle_heading},
-                             std::pair{"cmbSyo", &editor_.form.minor_heading},
-                             std::pair{"cmbTan", &editor_.form.unit}}) {
-    QComboBox* box = combos_[name];
+  for (auto [box, combo] : {std::pair{display_format_, &editor_.form.display_format},
+                            std::pair{major_heading_, &editor_.form.major_heading},
+                            std::pair{middle_heading_, &editor_.form.middle_heading},
+                            std::pair{minor_heading_, &editor_.form.minor_heading},
+                            std::pair{unit_, &editor_.form.unit}}) {
     const QSignalBlocker quiet(box);
     box->clear();
     for (const std::string& entry : combo->list) box->addItem(Q(entry));
@@ -376,26 +385,27 @@ bool TagEditorForm::Load() {
 
 void TagEditorForm::ReadControls() {
   TagEditorState& f = editor_.form;
-  f.tag_id = U(texts_["txtTagID"]->text());
-  f.tag_name = U(texts_["txtTagName"]->text());
-  f.comment = U(texts_["txtComment"]->text());
-  f.upper_limit = U(texts_["txtMax"]->text());
-  f.lower_limit = U(texts_["txtMin"]->text());
-  f.pulse_maximum = U(texts_["txtMaxCnt"]->text());
-  f.conversion_factor = U(texts_["txtKanzan"]->text());
-  f.excel_cell = U(texts_["txtDtag"]->text());
+  f.tag_id = U(tag_id_->text());
+  f.tag_name = U(tag_name_->text());
+  f.comment = U(comment_->text());
+  f.upper_limit = U(upper_limit_->text());
+  f.lower_limit = U(lower_limit_->text());
+  f.pulse_maximum = U(pulse_maximum_->text());
+  f.conversion_factor = U(conversion_factor_->text());
+  f.excel_cell = U(excel_cell_->text());
   f.odbc_query = U(query_->toPlainText());
   // A stored format that the list does not offer is shown as none and
   // kept as it is.
-  if (combos_["cmbKeta"]->currentIndex() >= 0) f.display_format.text = U(combos_["cmbKeta"]->currentText());
-  f.major_heading.text = U(combos_["cmbDai"]->currentText());
-  f.middle_heading.text = U(combos_["cmbTyu"]->currentText());
-  f.minor_heading.text = U(combos_["cmbSyo"]->currentText());
-  f.unit.text = U(combos_["cmbTan"]->currentText());
-  f.total_flag = checks_["chkTotal"]->isChecked();
-  f.average_flag = checks_["chkAve"]->isChecked();
-  f.maximum_flag = checks_["chkMax"]->isChecked();
-  f.minimum_flag = checks_["chkMin"]->isChecked();
+  if (display_format_->currentIndex() >= 0)
+    f.display_format.text = U(display_format_->currentText());
+  f.major_heading.text = U(major_heading_->currentText());
+  f.middle_heading.text = U(middle_heading_->currentText());
+  f.minor_heading.text = U(minor_heading_->currentText());
+  f.unit.text = U(unit_->currentText());
+  f.total_flag = total_flag_->isChecked();
+  f.average_flag = average_flag_->isChecked();
+  f.maximum_flag = maximum_flag_->isChecked();
+  f.minimum_flag = minimum_flag_->isChecked();
   KindBoxes boxes;
   for (const auto& [box, control] : kind_boxes_) boxes[box] = control->isChecked();
   SetKindBoxes(f, boxes);
@@ -407,29 +417,27 @@ void TagEditorForm::ReadControls() {
 void TagEditorForm::Render() {
   const TagEditorState& f = editor_.form;
   std::vector<std::unique_ptr<QSignalBlocker>> quiet;
-  for (auto& [name, box] : texts_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
-  for (auto& [name, box] : combos_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
-  for (auto& [name, box] : checks_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
+  for (QWidget* box : quieted_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
 
-  SetText(texts_["txtTagID"], f.tag_id);
-  SetText(texts_["txtTagName"], f.tag_name);
-  SetText(texts_["txtComment"], f.comment);
-  SetText(texts_["txtMax"], f.upper_limit);
-  SetText(texts_["txtMin"], f.lower_limit);
-  SetText(texts_["txtMaxCnt"], f.pulse_maximum);
-  SetText(texts_["txtKanzan"], f.conversion_factor);
-  SetText(texts_["txtDtag"], f.excel_cell);
+  SetText(tag_id_, f.tag_id);
+  SetText(tag_name_, f.tag_name);
+  SetText(comment_, f.comment);
+  SetText(upper_limit_, f.upper_limit);
+  SetText(lower_limit_, f.lower_limit);
+  SetText(pulse_maximum_, f.pulse_maximum);
+  SetText(conversion_factor_, f.conversion_factor);
+  SetText(excel_cell_, f.excel_cell);
   if (query_->toPlainText() != Q(f.odbc_query)) query_->setPlainText(Q(f.odbc_query));
-  combos_["cmbKeta"]->setCurrentIndex(combos_["cmbKeta"]->findText(Q(f.display_format.text)));
+  display_format_->setCurrentIndex(display_format_->findText(Q(f.display_format.text)));
   // A typed name stands in the box whether or not the list holds it.
-  combos_["cmbDai"]->setEditText(Q(f.major_heading.text));
-  combos_["cmbTyu"]->setEditText(Q(f.middle_heading.text));
-  combos_["cmbSyo"]->setEditText(Q(f.minor_heading.text));
-  combos_["cmbTan"]->setEditText(Q(f.unit.text));
-  checks_["chkTotal"]->setChecked(f.total_flag);
-  checks_["chkAve"]->setChecked(f.average_flag);
-  checks_["chkMax"]->setChecked(f.maximum_flag);
-  checks_["chkMin"]->setChecked(f.minimum_flag);
+  major_heading_->setEditText(Q(f.major_heading.text));
+  middle_heading_->setEditText(Q(f.middle_heading.text));
+  minor_heading_->setEditText(Q(f.minor_heading.text));
+  unit_->setEditText(Q(f.unit.text));
+  total_flag_->setChecked(f.total_flag);
+  average_flag_->setChecked(f.average_flag);
+  maximum_flag_->setChecked(f.maximum_flag);
+  minimum_flag_->setChecked(f.minimum_flag);
   const KindBoxes boxes = KindBoxesOf(f);
   for (const auto& [box, control] : kind_boxes_) control->setChecked(boxes[box]);
   SelectCode(rollup_, f.rollup_kind);
