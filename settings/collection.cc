@@ -16,9 +16,9 @@ using Row = KeyRow<S>;
 
 const Row kKeys[] = {
     {.section = "Nippou", .key = "Minute", .control = "cmbMin", .label = "集計ﾀｲﾐﾝｸﾞ",
-     .field = &S::cmbMin, .shown = Shown::kEntryOrOwn},
+     .field = &S::minute, .shown = Shown::kEntryOrOwn},
     {.section = "RawData", .key = "Day", .control = "txtSaveDay", .label = "保存期間",
-     .field = &S::txtSaveDay, .shown = Shown::kText},
+     .field = &S::raw_keep_days, .shown = Shown::kText},
 };
 
 bool EngineWindowThere() { return FindWindow(kEngineWindowClass, kEngineWindowCaption); }
@@ -39,7 +39,7 @@ std::vector<std::string> MinuteEntries() {
 std::span<const KeyRow<CollectionState>> CollectionKeys() { return kKeys; }
 
 void OpenCollection(CollectionState& state, ConfigFile& file) {
-  state.cmbMin = {MinuteEntries()};
+  state.minute = {MinuteEntries()};
   LoadKeys(CollectionKeys(), state, file);
 }
 
@@ -50,13 +50,13 @@ CollectionOutcome StartCollection(CollectionState& state, MessageSeam& seam) {
                                                           : CollectionOutcome::kFailed;
   }
   // Each start reads the item afresh, as a link made anew would.
-  state.txtDDEPoke.clear();
+  state.engine_item.clear();
   const std::optional<std::string> item = DdeRequest(kEngineApplication, kEngineTopic, kEngineItem);
   if (!item) {
     seam.Notice(kEngineNoAnswerText, kNoticeTitle, MsgIcon::kExclamation);
     return CollectionOutcome::kFailed;
   }
-  state.txtDDEPoke = *item;
+  state.engine_item = *item;
   if (!IsNumeric(*item)) {
     seam.Notice(kEngineNotNumberText + ("「" + *item + "」"), kNoticeTitle, MsgIcon::kExclamation);
     return CollectionOutcome::kFailed;
@@ -65,8 +65,8 @@ CollectionOutcome StartCollection(CollectionState& state, MessageSeam& seam) {
     RequestForeground(kEngineWindowClass, kEngineWindowCaption);
     return CollectionOutcome::kEngineToFront;
   }
-  state.txtDDEPoke = "1";
-  if (!DdePoke(kEngineApplication, kEngineTopic, kEngineItem, state.txtDDEPoke)) {
+  state.engine_item = "1";
+  if (!DdePoke(kEngineApplication, kEngineTopic, kEngineItem, state.engine_item)) {
     seam.Notice(kEnginePokeRefusedText, kNoticeTitle, MsgIcon::kExclamation);
     return CollectionOutcome::kFailed;
   }

@@ -29,10 +29,10 @@ inline constexpr char kEngineStopProgram[] = "LXEnd.exe";
 std::vector<std::string> MinuteEntries();
 
 struct CollectionState {
-  PickList cmbMin{MinuteEntries()};
-  std::string txtSaveDay;
+  PickList minute{MinuteEntries()};
+  std::string raw_keep_days;
   // The hidden box that holds the engine's item as it was read last.
-  std::string txtDDEPoke;
+  std::string engine_item;
 };
 
 // [Nippou] Minute and [RawData] Day, in the order they are read and

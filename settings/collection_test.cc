@@ -108,10 +108,10 @@ class CollectionTest : public ::testing::Test {
 };
 
 TEST_F(CollectionTest, KeysShownAndRegisteredAsStored) {
-  EXPECT_EQ(state_.cmbMin.entries.size(), 31u);
-  EXPECT_EQ(state_.cmbMin.entries.front(), "01");
-  EXPECT_EQ(state_.cmbMin.entries[29], "30");
-  EXPECT_EQ(state_.cmbMin.entries.back(), "99");
+  EXPECT_EQ(state_.minute.entries.size(), 31u);
+  EXPECT_EQ(state_.minute.entries.front(), "01");
+  EXPECT_EQ(state_.minute.entries[29], "30");
+  EXPECT_EQ(state_.minute.entries.back(), "99");
 
   test::RecordingConfigFile file;
   file.Write("Nippou", "Minute", "05");
@@ -119,14 +119,14 @@ TEST_F(CollectionTest, KeysShownAndRegisteredAsStored) {
   file.writes.clear();
   OpenCollection(state_, file);
   EXPECT_EQ(file.reads, (std::vector<std::string>{"[Nippou] Minute", "[RawData] Day"}));
-  EXPECT_EQ(state_.cmbMin.Text(), "05");
-  EXPECT_EQ(state_.txtSaveDay, "31");
+  EXPECT_EQ(state_.minute.Text(), "05");
+  EXPECT_EQ(state_.raw_keep_days, "31");
 
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(RegisterCollection(state_, file, seam_));
   EXPECT_TRUE(file.writes.empty());
   seam_.Answer(MsgResult::kYes);
-  state_.txtSaveDay = "abc";  // not checked, written as typed
+  state_.raw_keep_days = "abc";  // not checked, written as typed
   EXPECT_TRUE(RegisterCollection(state_, file, seam_));
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"登録します よろしいですか？",
                                                      "登録します よろしいですか？"}));
@@ -138,9 +138,9 @@ TEST_F(CollectionTest, AMinuteTheListLacksIsKeptAndALineBreakRefused) {
   test::RecordingConfigFile file;
   file.Write("Nippou", "Minute", "45");
   OpenCollection(state_, file);
-  EXPECT_EQ(state_.cmbMin.Text(), "45");
-  EXPECT_EQ(state_.cmbMin.entries.size(), 32u);
-  state_.txtSaveDay = "3\n1";
+  EXPECT_EQ(state_.minute.Text(), "45");
+  EXPECT_EQ(state_.minute.entries.size(), 32u);
+  state_.raw_keep_days = "3\n1";
   file.writes.clear();
   EXPECT_FALSE(RegisterCollection(state_, file, seam_));
   EXPECT_EQ(seam_.texts(), std::vector<std::string>{"保存期間に改行は使えません。"});
@@ -148,8 +148,8 @@ TEST_F(CollectionTest, AMinuteTheListLacksIsKeptAndALineBreakRefused) {
   // Opened again, the list is the list again.
   file.Write("Nippou", "Minute", "99");
   OpenCollection(state_, file);
-  EXPECT_EQ(state_.cmbMin.entries.size(), 31u);
-  EXPECT_EQ(state_.cmbMin.Text(), "99");
+  EXPECT_EQ(state_.minute.entries.size(), 31u);
+  EXPECT_EQ(state_.minute.Text(), "99");
 }
 
 TEST_F(CollectionTest, StartWithoutTheEngineAsksAndStartsItCollecting) {
@@ -178,7 +178,7 @@ TEST_F(CollectionTest, StartTalksToARunningEngine) {
   {
     FakeEngine engine("1");  // collecting: to the front, nothing sent
     EXPECT_EQ(StartCollection(state_, seam_), CollectionOutcome::kEngineToFront);
-    EXPECT_EQ(state_.txtDDEPoke, "1");
+    EXPECT_EQ(state_.engine_item, "1");
     EXPECT_TRUE(Eventually([&] { return engine.fronted(); }));
     EXPECT_TRUE(engine.pokes().empty());
   }
@@ -186,7 +186,7 @@ TEST_F(CollectionTest, StartTalksToARunningEngine) {
     FakeEngine engine(" 0 ");  // not collecting: told to
     EXPECT_EQ(StartCollection(state_, seam_), CollectionOutcome::kCollectionStarted);
     EXPECT_EQ(engine.pokes(), std::vector<std::string>{"txtDDE=1"});
-    EXPECT_EQ(state_.txtDDEPoke, "1");
+    EXPECT_EQ(state_.engine_item, "1");
     EXPECT_FALSE(engine.fronted());
   }
   EXPECT_TRUE(seam_.asked().empty());

@@ -9,9 +9,9 @@ using S = CsvOutputState;
 
 const KeyRow<S> kKeys[] = {
     {.section = "File", .key = "CsvOut", .control = "Option4", .label = "ファイル出力",
-     .field = &S::Option4, .shown = Shown::kOffWhenZero},
+     .field = &S::file_output, .shown = Shown::kOffWhenZero},
     {.section = "File", .key = "Dir", .control = "txtCsvPath", .label = "保存先",
-     .field = &S::txtCsvPath, .shown = Shown::kText},
+     .field = &S::csv_path, .shown = Shown::kText},
 };
 
 }  // namespace

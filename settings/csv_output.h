@@ -15,8 +15,8 @@
 namespace velmori {
 
 struct CsvOutputState {
-  bool Option4 = true;  // ファイル出力する (else Option3, しない)
-  std::string txtCsvPath;
+  bool file_output = true;  // ファイル出力する (else Option3, しない)
+  std::string csv_path;
 };
 
 // The keys in the order they are read and written.

@@ -29,14 +29,14 @@ TEST_F(CsvOutputTest, OnUnlessZero) {
            {"0", false}, {"1", true}, {"", true}, {"2", true}}) {
     install_.Write("VELMORI.ini", "[File]\r\nCsvOut=" + stored + "\r\n");
     OpenCsvOutput(state_, file_);
-    EXPECT_EQ(state_.Option4, on) << stored;
+    EXPECT_EQ(state_.file_output, on) << stored;
   }
   std::filesystem::remove(install_.Path("VELMORI.ini"));
   file_.reads.clear();
   OpenCsvOutput(state_, file_);
   EXPECT_EQ(file_.reads, (std::vector<std::string>{"[File] CsvOut", "[File] Dir"}));
-  EXPECT_TRUE(state_.Option4);
-  EXPECT_EQ(state_.txtCsvPath, "");
+  EXPECT_TRUE(state_.file_output);
+  EXPECT_EQ(state_.csv_path, "");
 
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(RegisterCsvOutput(state_, file_, seam_));
@@ -49,18 +49,18 @@ TEST_F(CsvOutputTest, AFullProfileRoundTripsAndLineBreaksAreRefused) {
   const std::string full = Utf8ToCp932("[File]\r\nCsvOut=0\r\nDir=/srv/帳票/CSV\r\n");
   install_.Write("VELMORI.ini", full);
   OpenCsvOutput(state_, file_);
-  EXPECT_FALSE(state_.Option4);
-  EXPECT_EQ(state_.txtCsvPath, "/srv/帳票/CSV");
+  EXPECT_FALSE(state_.file_output);
+  EXPECT_EQ(state_.csv_path, "/srv/帳票/CSV");
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(RegisterCsvOutput(state_, file_, seam_));
   EXPECT_EQ(install_.Read("VELMORI.ini"), full);
 
   seam_.Clear();
   file_.writes.clear();
-  state_.txtCsvPath = "/srv\n[File]";
+  state_.csv_path = "/srv\n[File]";
   EXPECT_FALSE(RegisterCsvOutput(state_, file_, seam_));
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"保存先に改行は使えません。"}));
-  state_.txtCsvPath = "/tmp";
+  state_.csv_path = "/tmp";
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(RegisterCsvOutput(state_, file_, seam_));
   EXPECT_TRUE(file_.writes.empty());

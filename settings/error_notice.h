@@ -14,6 +14,7 @@
 
 namespace velmori {
 
+// The title of every box 設定 asks or tells in, and of the drive choice.
 inline constexpr char kNoticeTitle[] = "確認";
 
 // "追加エラー ｴﾗｰ番号 " and a failure 3021 "No current record." give

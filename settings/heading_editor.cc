@@ -31,7 +31,7 @@ std::string ListSql(const HeadingTableInfo& info) {
 // program deleted meanwhile is no current row either.
 std::unique_ptr<db::Recordset> CurrentRow(const HeadingEditorState& state, db::Database& master) {
   if (!state.CurrentKey) NoCurrentRow();
-  const HeadingTableInfo& info = HeadingTableOf(state.Combo1);
+  const HeadingTableInfo& info = HeadingTableOf(state.kind);
   auto row = master.OpenRecordset(
       std::string("SELECT * FROM [") + info.table + "] WHERE [" + info.key_field + "] = ?",
       db::RecordsetType::kDynaset, {db::Value(*state.CurrentKey)});
@@ -40,12 +40,12 @@ std::unique_ptr<db::Recordset> CurrentRow(const HeadingEditorState& state, db::D
 }
 
 void SelectLast(HeadingEditorState& state) {
-  state.lstKoumokuIndex = static_cast<int>(state.lstKoumoku.size()) - 1;
+  state.heading_index = static_cast<int>(state.headings.size()) - 1;
 }
 
 bool EditTextFits(const HeadingEditorState& state) {
-  const size_t length = CharacterCount(state.txtKoumoku);
-  return length > 0 && length <= HeadingTableOf(state.Combo1).max_chars;
+  const size_t length = CharacterCount(state.heading_text);
+  return length > 0 && length <= HeadingTableOf(state.kind).max_chars;
 }
 
 // 登録 and 修正 share their checks, question and failure notice.
@@ -57,16 +57,16 @@ void StoreHeading(HeadingEditorState& state, db::Database& master, MessageSeam& 
   }
   if (!seam.AskYesNo(question, kNoticeTitle)) return;
   NoticeOnFailure(seam, kHeadingStoreFailed, [&] {
-    const HeadingTableInfo& info = HeadingTableOf(state.Combo1);
+    const HeadingTableInfo& info = HeadingTableOf(state.kind);
     if (rename) {
       auto row = CurrentRow(state, master);
       row->Edit();
-      row->SetField("名称", db::Value(state.txtKoumoku));
+      row->SetField("名称", db::Value(state.heading_text));
       row->Update();
     } else {
       // Only the name: the database gives the key.
       master.Execute(std::string("INSERT INTO [") + info.table + "] ([名称]) VALUES (?)",
-                     {db::Value(state.txtKoumoku)});
+                     {db::Value(state.heading_text)});
     }
     ListRef(state, master);
     SelectLast(state);
@@ -80,13 +80,13 @@ const HeadingTableInfo& HeadingTableOf(HeadingKind kind) {
 }
 
 void OpenHeadingEditor(HeadingEditorState& state, db::Database& master) {
-  state.Combo1 = HeadingKind::kDai;
+  state.kind = HeadingKind::kDai;
   state.CurrentKey.reset();
   ListRef(state, master);
 }
 
 void ListRef(HeadingEditorState& state, db::Database& master) {
-  const HeadingTableInfo& info = HeadingTableOf(state.Combo1);
+  const HeadingTableInfo& info = HeadingTableOf(state.kind);
   auto set = master.OpenRecordset(ListSql(info), db::RecordsetType::kSnapshot);
   std::vector<HeadingListRow> rows;
   std::vector<std::string> entries;
@@ -100,27 +100,27 @@ void ListRef(HeadingEditorState& state, db::Database& master) {
     rows.push_back(std::move(row));
   }
   set->Close();
-  state.lstKoumoku = std::move(entries);
+  state.headings = std::move(entries);
   state.HeadingListSet = std::move(rows);
-  state.lstKoumokuIndex = -1;
+  state.heading_index = -1;
   state.CurrentKey.reset();
 }
 
 void ChooseHeadingKind(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
                        HeadingKind kind) {
-  state.Combo1 = kind;
+  state.kind = kind;
   state.CurrentKey.reset();
   NoticeOnFailure(seam, kListReadFailedText, [&] { ListRef(state, master); });
 }
 
 void ClickHeadingName(HeadingEditorState& state, int index) {
-  if (index < 0 || index >= static_cast<int>(state.lstKoumoku.size())) return;
-  state.lstKoumokuIndex = index;
-  state.txtKoumoku = state.lstKoumoku[index];
+  if (index < 0 || index >= static_cast<int>(state.headings.size())) return;
+  state.heading_index = index;
+  state.heading_text = state.headings[index];
   // The name as a value, whatever it holds: a quote is part of the name.
   state.CurrentKey.reset();
   for (const HeadingListRow& row : state.HeadingListSet) {
-    if (row.name && *row.name == state.txtKoumoku) {
+    if (row.name && *row.name == state.heading_text) {
       state.CurrentKey = row.key;
       break;
     }
@@ -136,7 +136,7 @@ void RenameHeading(HeadingEditorState& state, db::Database& master, MessageSeam&
 }
 
 void DeleteHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam) {
-  if (state.txtKoumoku.empty()) {
+  if (state.heading_text.empty()) {
     seam.Notice(kHeadingChooseToDelete, kNoticeTitle);
     return;
   }

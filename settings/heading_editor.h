@@ -45,12 +45,12 @@ struct HeadingListRow {
   std::optional<std::string> name;  // nothing for a Null 名称 (listed empty)
 };
 
-// frmKoumoku. Members keep the names of the dialog's controls.
+// frmKoumoku: what its list, edit box and kind box hold.
 struct HeadingEditorState {
-  HeadingKind Combo1 = HeadingKind::kDai;  // the kind shown
-  std::vector<std::string> lstKoumoku;     // the list's entries
-  int lstKoumokuIndex = -1;                // the highlighted entry; -1 none
-  std::string txtKoumoku;                  // the edit box
+  HeadingKind kind = HeadingKind::kDai;  // the kind shown
+  std::vector<std::string> headings;     // the list's entries
+  int heading_index = -1;                // the highlighted entry; -1 none
+  std::string heading_text;                  // the edit box
   // HeadingListSet: its rows other than key 1, in its order (one per list
   // entry), and its current row, which 修正 and 削除 act on.
   std::vector<HeadingListRow> HeadingListSet;

@@ -45,8 +45,8 @@ class HeadingEditorTest : public ::testing::Test {
 
   // Clicks the list entry that shows `name`.
   void Click(const std::string& name) {
-    for (size_t i = 0; i < state_.lstKoumoku.size(); ++i) {
-      if (state_.lstKoumoku[i] == name) {
+    for (size_t i = 0; i < state_.headings.size(); ++i) {
+      if (state_.headings[i] == name) {
         ClickHeadingName(state_, static_cast<int>(i));
         return;
       }
@@ -69,9 +69,9 @@ TEST_F(HeadingEditorTest, ListsByNameWithoutTheRowForNone) {
   Insert(HeadingKind::kTan, "kWh");
 
   Open();
-  EXPECT_EQ(state_.Combo1, HeadingKind::kDai);
-  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"ガス", "水道", "電力"}));
-  EXPECT_EQ(state_.lstKoumokuIndex, -1);
+  EXPECT_EQ(state_.kind, HeadingKind::kDai);
+  EXPECT_EQ(state_.headings, (std::vector<std::string>{"ガス", "水道", "電力"}));
+  EXPECT_EQ(state_.heading_index, -1);
   EXPECT_FALSE(state_.CurrentKey);
 
   const struct {
@@ -85,7 +85,7 @@ TEST_F(HeadingEditorTest, ListsByNameWithoutTheRowForNone) {
   };
   for (const auto& k : kinds) {
     ChooseHeadingKind(state_, master(), seam_, k.kind);
-    EXPECT_EQ(state_.lstKoumoku, k.names) << HeadingTableOf(k.kind).word;
+    EXPECT_EQ(state_.headings, k.names) << HeadingTableOf(k.kind).word;
   }
   EXPECT_TRUE(seam_.asked().empty());
 }
@@ -120,7 +120,7 @@ TEST_F(HeadingEditorTest, NameLimitsPerKind) {
     ChooseHeadingKind(state_, master(), seam_, c.kind);
     const size_t before = Stored(c.kind).size();
     seam_.Clear();
-    state_.txtKoumoku = c.text;
+    state_.heading_text = c.text;
     if (c.accepted) seam_.Answer(MsgResult::kYes);
     RegisterHeading(state_, master(), seam_);
     ASSERT_EQ(seam_.asked().size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(HeadingEditorTest, RegisterAddsARowAndHighlightsTheLastEntry) {
   Open();
 
   // No: nothing stored.
-  state_.txtKoumoku = "ガス";
+  state_.heading_text = "ガス";
   seam_.Answer(MsgResult::kNo);
   RegisterHeading(state_, master(), seam_);
   EXPECT_EQ(Stored(HeadingKind::kDai).size(), 2u);
@@ -154,15 +154,15 @@ TEST_F(HeadingEditorTest, RegisterAddsARowAndHighlightsTheLastEntry) {
   EXPECT_EQ(Stored(HeadingKind::kDai).back().second, "ガス");
   // The last entry in name order is highlighted, not the new name; the
   // edit box keeps its text and there is no current row.
-  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"ガス", "電力"}));
-  EXPECT_EQ(state_.lstKoumokuIndex, 1);
-  EXPECT_EQ(state_.txtKoumoku, "ガス");
+  EXPECT_EQ(state_.headings, (std::vector<std::string>{"ガス", "電力"}));
+  EXPECT_EQ(state_.heading_index, 1);
+  EXPECT_EQ(state_.heading_text, "ガス");
   EXPECT_FALSE(state_.CurrentKey);
 
   // A name the table holds already makes a second row.
   seam_.Answer(MsgResult::kYes);
   RegisterHeading(state_, master(), seam_);
-  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"ガス", "ガス", "電力"}));
+  EXPECT_EQ(state_.headings, (std::vector<std::string>{"ガス", "ガス", "電力"}));
 }
 
 TEST_F(HeadingEditorTest, RenameNeedsAClickedRow) {
@@ -170,11 +170,11 @@ TEST_F(HeadingEditorTest, RenameNeedsAClickedRow) {
   Open();
 
   // Right after a register nothing is current: a failure, nothing changed.
-  state_.txtKoumoku = "水道";
+  state_.heading_text = "水道";
   seam_.Answer(MsgResult::kYes);
   RegisterHeading(state_, master(), seam_);
   seam_.Clear();
-  state_.txtKoumoku = "都市ガス";
+  state_.heading_text = "都市ガス";
   seam_.Answer(MsgResult::kYes);
   RenameHeading(state_, master(), seam_);
   ASSERT_EQ(seam_.texts().size(), 2u);
@@ -185,9 +185,9 @@ TEST_F(HeadingEditorTest, RenameNeedsAClickedRow) {
 
   // After a click the row keeps its key and takes the new name.
   Click("ガス");
-  EXPECT_EQ(state_.txtKoumoku, "ガス");
+  EXPECT_EQ(state_.heading_text, "ガス");
   EXPECT_EQ(state_.CurrentKey, gas);
-  state_.txtKoumoku = "都市ガス";
+  state_.heading_text = "都市ガス";
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   RenameHeading(state_, master(), seam_);
@@ -195,7 +195,7 @@ TEST_F(HeadingEditorTest, RenameNeedsAClickedRow) {
   EXPECT_EQ(Stored(HeadingKind::kDai),
             (Rows{{1, ""}, {gas, "都市ガス"}, {gas + 1, "水道"}}));
   EXPECT_FALSE(state_.CurrentKey);
-  EXPECT_EQ(state_.lstKoumokuIndex, 1);
+  EXPECT_EQ(state_.heading_index, 1);
 
   // Another kind chosen: nothing current until a name of it is clicked.
   Click("水道");
@@ -217,7 +217,7 @@ TEST_F(HeadingEditorTest, DeleteActsOnTheClickedRow) {
 
   // The clicked row goes, not the one named like the typed text; No first.
   Click("kWh");
-  state_.txtKoumoku = "m3";
+  state_.heading_text = "m3";
   seam_.Clear();
   seam_.Answer(MsgResult::kNo);
   seam_.Answer(MsgResult::kYes);
@@ -227,9 +227,9 @@ TEST_F(HeadingEditorTest, DeleteActsOnTheClickedRow) {
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"指定データを削除します よろしいですか？",
                                                     "指定データを削除します よろしいですか？"}));
   EXPECT_EQ(Stored(HeadingKind::kTan), (Rows{{1, ""}, {gas, "m3"}}));
-  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"m3"}));
-  EXPECT_EQ(state_.lstKoumokuIndex, 0);
-  EXPECT_EQ(state_.txtKoumoku, "m3");
+  EXPECT_EQ(state_.headings, (std::vector<std::string>{"m3"}));
+  EXPECT_EQ(state_.heading_index, 0);
+  EXPECT_EQ(state_.heading_text, "m3");
   // The tag that used it keeps its key.
   auto rs = master().OpenRecordset("SELECT 単位NO FROM M_TAG", db::RecordsetType::kSnapshot);
   EXPECT_EQ(rs->Field("単位NO").AsInteger(), kwh);
@@ -256,12 +256,12 @@ TEST_F(HeadingEditorTest, NamesWithQuotesAreNames) {
   for (const auto& n : names) {
     SCOPED_TRACE(n.name);
     seam_.Clear();
-    state_.txtKoumoku = n.name;
+    state_.heading_text = n.name;
     seam_.Answer(MsgResult::kYes);
     RegisterHeading(state_, master(), seam_);
     Click(n.name);
     ASSERT_TRUE(state_.CurrentKey);
-    state_.txtKoumoku = n.renamed;
+    state_.heading_text = n.renamed;
     seam_.Answer(MsgResult::kYes);
     RenameHeading(state_, master(), seam_);
     ASSERT_EQ(Stored(HeadingKind::kDai).size(), 2u);
@@ -283,7 +283,7 @@ TEST_F(HeadingEditorTest, ATableThatCannotBeReadIsANotice) {
   ASSERT_EQ(seam_.asked().size(), 1u);
   EXPECT_EQ(seam_.asked()[0].text.rfind("登録リストを読み込めません ｴﾗｰ番号 ", 0), 0u)
       << seam_.asked()[0].text;
-  EXPECT_EQ(state_.lstKoumoku, (std::vector<std::string>{"電力"}));  // as it was
+  EXPECT_EQ(state_.headings, (std::vector<std::string>{"電力"}));  // as it was
   EXPECT_FALSE(state_.CurrentKey);
 }
 

@@ -14,83 +14,83 @@ using S = InitialSettingsState;
 using Row = KeyRow<S>;
 
 // Registration writes [DB] Name "" in server mode, whatever the box holds.
-std::string ServerDbName(const S& s) { return s.optClient ? s.txtServerDbPath : std::string(); }
-bool ClientSelected(const S& s) { return s.optClient; }
+std::string ServerDbName(const S& s) { return s.client_mode ? s.server_db_path : std::string(); }
+bool ClientSelected(const S& s) { return s.client_mode; }
 
 // Rows 1 to 29, then the mode, the server's database and the user; the
 // mode is read before the path, which is read in client mode only.
 const Row kKeys[] = {
     {.section = "5MIN", .key = "FLG", .control = "chk5Min", .label = "5分データDB保存",
-     .field = &S::chk5Min, .shown = Shown::kOnWhenOne},
+     .field = &S::keep_five_minute_data, .shown = Shown::kOnWhenOne},
     {.section = "GEN", .key = "FLG", .control = "chkGen", .label = "現時点集計",
-     .field = &S::chkGen, .shown = Shown::kOnWhenOne},
+     .field = &S::aggregate_to_now, .shown = Shown::kOnWhenOne},
     {.section = "Title", .key = "Name", .control = "txtTitle", .label = "ﾀｲﾄﾙ",
-     .field = &S::txtTitle, .shown = Shown::kText},
+     .field = &S::title, .shown = Shown::kText},
     {.section = "PassWord", .key = "Name", .control = "txtPass", .label = "ﾊﾟｽﾜｰﾄﾞ",
-     .field = &S::txtPass, .shown = Shown::kText},
+     .field = &S::password, .shown = Shown::kText},
     {.section = "Mode", .key = "Year", .control = "OptSeireki", .label = "暦表示",
-     .field = &S::OptSeireki, .shown = Shown::kOffWhenZero},
+     .field = &S::western_calendar, .shown = Shown::kOffWhenZero},
     {.section = "Keta", .key = "Flg", .control = "optKeta1", .label = "桁区切り",
-     .field = &S::optKeta1, .shown = Shown::kOnWhenOne},
+     .field = &S::digit_grouping, .shown = Shown::kOnWhenOne},
     {.section = "Nippou", .key = "Hour", .control = "cmbNippou", .label = "帳票先頭区切りの日報",
-     .field = &S::cmbNippou, .shown = Shown::kEntry, .fallback = "1", .choice_required = true},
+     .field = &S::daily_start_hour, .shown = Shown::kEntry, .fallback = "1", .choice_required = true},
     {.section = "Geppou", .key = "Day", .control = "cmbGeppou", .label = "帳票先頭区切りの月報",
-     .field = &S::cmbGeppou, .shown = Shown::kEntry, .fallback = "1", .choice_required = true},
+     .field = &S::monthly_start_day, .shown = Shown::kEntry, .fallback = "1", .choice_required = true},
     {.section = "Nenpou", .key = "Month", .control = "cmbNenpou", .label = "帳票先頭区切りの年報",
-     .field = &S::cmbNenpou, .shown = Shown::kEntry, .fallback = "1", .choice_required = true},
+     .field = &S::yearly_start_month, .shown = Shown::kEntry, .fallback = "1", .choice_required = true},
     {.section = "Size", .key = "Flg", .control = "OptSize1", .label = "画面サイズの変更",
-     .field = &S::OptSize1, .shown = Shown::kOnWhenOne},
+     .field = &S::resize_window, .shown = Shown::kOnWhenOne},
     {.section = "Hozon", .key = "Nippou", .control = "chkNip", .label = "修正保存可能帳票の日報",
-     .field = &S::chkNip, .shown = Shown::kOnWhenOne},
+     .field = &S::editable_daily, .shown = Shown::kOnWhenOne},
     {.section = "Hozon", .key = "Geppou", .control = "chkGep", .label = "修正保存可能帳票の月報",
-     .field = &S::chkGep, .shown = Shown::kOnWhenOne},
+     .field = &S::editable_monthly, .shown = Shown::kOnWhenOne},
     {.section = "Hozon", .key = "Nenpou", .control = "chkNen", .label = "修正保存可能帳票の年報",
-     .field = &S::chkNen, .shown = Shown::kOnWhenOne},
+     .field = &S::editable_yearly, .shown = Shown::kOnWhenOne},
     {.section = "Size", .key = "X", .control = "txtX", .label = "画面表示座標のLeft",
-     .field = &S::txtX, .shown = Shown::kText},
+     .field = &S::window_left, .shown = Shown::kText},
     {.section = "Size", .key = "Y", .control = "txtY", .label = "画面表示座標のTop",
-     .field = &S::txtY, .shown = Shown::kText},
+     .field = &S::window_top, .shown = Shown::kText},
     {.section = "Size", .key = "Height", .control = "txtHeight", .label = "画面ｻｲｽﾞの高さ",
-     .field = &S::txtHeight, .shown = Shown::kText},
+     .field = &S::window_height, .shown = Shown::kText},
     {.section = "Size", .key = "Width", .control = "txtWidth", .label = "画面ｻｲｽﾞの幅",
-     .field = &S::txtWidth, .shown = Shown::kText},
+     .field = &S::window_width, .shown = Shown::kText},
     {.section = "Node", .key = "Name", .control = "txtNode", .label = "NODE",
-     .field = &S::txtNode, .shown = Shown::kText},
+     .field = &S::node_name, .shown = Shown::kText},
     {.section = "OPC", .key = "ServerName", .control = "txtOPC", .label = "OPCｻｰﾊﾞｰ名",
-     .field = &S::txtOPC, .shown = Shown::kTextOr, .fallback = "SV.OPCDAServer.1"},
+     .field = &S::opc_server, .shown = Shown::kTextOr, .fallback = "SV.OPCDAServer.1"},
     {.section = "EXCEL", .key = "FileName", .control = "txtExcel", .label = "EXCELﾌｧｲﾙ名",
-     .field = &S::txtExcel, .shown = Shown::kTextOr, .fallback = "Format.xls"},
+     .field = &S::excel_file, .shown = Shown::kTextOr, .fallback = "Format.xls"},
     {.section = "ODBC", .key = "Name", .control = "txtODBC", .label = "ODBC名",
-     .field = &S::txtODBC, .shown = Shown::kTextOr, .fallback = "LXDATA"},
+     .field = &S::odbc_name, .shown = Shown::kTextOr, .fallback = "LXDATA"},
     {.section = "Font", .key = "Name", .control = "lblFont(0)", .label = "FontName",
-     .field = &S::lblFontName, .shown = Shown::kTextOr, .fallback = "ＭＳ Ｐゴシック"},
+     .field = &S::font_name, .shown = Shown::kTextOr, .fallback = "ＭＳ Ｐゴシック"},
     {.section = "Font", .key = "Bold", .control = "lblFont(1)", .label = "FontBold",
-     .field = &S::lblFontBold, .shown = Shown::kTextOr, .fallback = "FALSE"},
+     .field = &S::font_bold, .shown = Shown::kTextOr, .fallback = "FALSE"},
     {.section = "Font", .key = "Italic", .control = "lblFont(2)", .label = "FontItalic",
-     .field = &S::lblFontItalic, .shown = Shown::kTextOr, .fallback = "FALSE"},
+     .field = &S::font_italic, .shown = Shown::kTextOr, .fallback = "FALSE"},
     {.section = "Font", .key = "Size", .control = "lblFont(3)", .label = "FontSize",
-     .field = &S::lblFontSize, .shown = Shown::kWholeNumberOr, .fallback = "12"},
+     .field = &S::font_size, .shown = Shown::kWholeNumberOr, .fallback = "12"},
     {.section = "Window", .key = "Color", .control = "lblColor(0)", .label = "背景色",
-     .field = &S::lblColor, .shown = Shown::kNumberOr, .fallback = "-2147483633"},
+     .field = &S::background_colour, .shown = Shown::kNumberOr, .fallback = "-2147483633"},
     {.section = "Size", .key = "GridLeftWidth", .control = "txtLeftWidth", .label = "左見出ｾﾙ幅",
-     .field = &S::txtLeftWidth, .shown = Shown::kWholeNumberOr, .fallback = "820",
+     .field = &S::heading_cell_width, .shown = Shown::kWholeNumberOr, .fallback = "820",
      .written_when_empty = "1000"},
     {.section = "Size", .key = "GridCellWidth", .control = "txtDataWidth", .label = "ﾃﾞｰﾀ表示ｾﾙ幅",
-     .field = &S::txtDataWidth, .shown = Shown::kWholeNumberOr, .fallback = "1500",
+     .field = &S::data_cell_width, .shown = Shown::kWholeNumberOr, .fallback = "1500",
      .written_when_empty = "1780"},
     {.section = "Mode", .key = "ZFlg", .control = "optZenMen1", .label = "最前面表示",
-     .field = &S::optZenMen1, .shown = Shown::kOnWhenOne},
+     .field = &S::always_on_top, .shown = Shown::kOnWhenOne},
     {.section = "SERVER", .key = "FLG", .control = "optClient", .label = "サーバー／クライアント",
-     .field = &S::optClient, .shown = Shown::kOnWhenOne},
+     .field = &S::client_mode, .shown = Shown::kOnWhenOne},
     {.section = "DB", .key = "NAME", .control = "txtServerDbPath", .label = "Server側DB名",
-     .field = &S::txtServerDbPath, .shown = Shown::kText, .read_when = ClientSelected,
+     .field = &S::server_db_path, .shown = Shown::kText, .read_when = ClientSelected,
      .written = ServerDbName},
     {.section = "USER", .key = "NAME", .control = "txtSUser", .label = "サーバーユーザ名",
-     .field = &S::txtSUser, .shown = Shown::kText},
+     .field = &S::server_user, .shown = Shown::kText},
 };
 
 // The position and size boxes as registration converts them, in order.
-constexpr std::string S::* kSizeBoxes[] = {&S::txtX, &S::txtY, &S::txtHeight, &S::txtWidth};
+constexpr std::string S::* kSizeBoxes[] = {&S::window_left, &S::window_top, &S::window_height, &S::window_width};
 
 // A box's text as a 32-bit whole number: type mismatch (13) for a text
 // that is no number, the empty text included; overflow (6) beyond 32
@@ -116,8 +116,8 @@ std::span<const KeyRow<InitialSettingsState>> InitialSettingsKeys() { return kKe
 
 void LoadInitialSettings(InitialSettingsState& state, ConfigFile& file, ScreenTwips screen) {
   LoadKeys(InitialSettingsKeys(), state, file);
-  state.lblWidth = std::to_string(screen.width);
-  state.lblHeight = std::to_string(screen.height);
+  state.screen_width = std::to_string(screen.width);
+  state.screen_height = std::to_string(screen.height);
 }
 
 bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, MessageSeam& seam,
@@ -130,7 +130,7 @@ bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, Mess
     if (!SizeBoxesEnabled(state) && text.empty()) continue;
     if (!NoticeOnFailure(seam, kInitialSettingsFailed, [&] { CheckLong(text); })) return false;
   }
-  if (state.optClient && state.txtServerDbPath.empty()) {
+  if (state.client_mode && state.server_db_path.empty()) {
     seam.Notice(kClientNeedsServerDb, kNoticeTitle);
     return false;
   }
@@ -146,31 +146,31 @@ bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, Mess
 }
 
 void ChooseGridFont(InitialSettingsState& state, MessageSeam& seam) {
-  FontChoice preset{state.lblFontName, TruthValue(state.lblFontBold),
-                    TruthValue(state.lblFontItalic), 0};
+  FontChoice preset{state.font_name, TruthValue(state.font_bold),
+                    TruthValue(state.font_italic), 0};
   try {
-    preset.size = ToDouble(state.lblFontSize);
+    preset.size = ToDouble(state.font_size);
   } catch (const Failure&) {
     // No size to open on: the dialog offers its own.
   }
   const std::optional<FontChoice> chosen = seam.ChooseFont(preset);
   if (!chosen) return;
-  state.lblFontName = chosen->face;
-  state.lblFontBold = chosen->bold ? "True" : "False";
-  state.lblFontItalic = chosen->italic ? "True" : "False";
-  state.lblFontSize = GeneralNumber(chosen->size);
+  state.font_name = chosen->face;
+  state.font_bold = chosen->bold ? "True" : "False";
+  state.font_italic = chosen->italic ? "True" : "False";
+  state.font_size = GeneralNumber(chosen->size);
 }
 
 void ChooseBackgroundColour(InitialSettingsState& state, MessageSeam& seam) {
-  if (const std::optional<PlatformColour> chosen = seam.ChooseColour(state.lblColor)) {
-    state.lblColor = *chosen;
+  if (const std::optional<PlatformColour> chosen = seam.ChooseColour(state.background_colour)) {
+    state.background_colour = *chosen;
   }
 }
 
 void BrowseServerDb(InitialSettingsState& state, MessageSeam& seam) {
   if (const std::optional<std::string> path =
           seam.ChooseSaveFile(kServerDbDialogTitle, "Velmori.mdb", "*.mdb")) {
-    state.txtServerDbPath = *path;
+    state.server_db_path = *path;
   }
 }
 

@@ -20,39 +20,39 @@
 
 namespace velmori {
 
-// The dialog's controls. An option pair is one flag, named after the
-// option it is true for (OptSeireki: 西暦 selected, else 和暦).
+// What the dialog shows. An option pair is one flag, true for the option
+// it is named after (western_calendar: 西暦 selected, else 和暦).
 struct InitialSettingsState {
-  bool chk5Min = false;
-  bool chkGen = false;
-  std::string txtTitle;
+  bool keep_five_minute_data = false;
+  bool aggregate_to_now = false;
+  std::string title;
   // Held as the outside viewer reads it, shown only masked.
-  std::string txtPass;
-  bool OptSeireki = true;
-  bool optKeta1 = false;
-  PickList cmbNippou{NumberEntries(1, 24)};
-  PickList cmbGeppou{NumberEntries(1, 25)};
-  PickList cmbNenpou{NumberEntries(1, 12)};
-  bool OptSize1 = false;  // する: the four position and size boxes are enabled
-  bool chkNip = false;
-  bool chkGep = false;
-  bool chkNen = false;
-  std::string txtX, txtY, txtHeight, txtWidth;
-  std::string txtNode;
-  std::string txtOPC;
-  std::string txtExcel;
-  std::string txtODBC;
+  std::string password;
+  bool western_calendar = true;
+  bool digit_grouping = false;
+  PickList daily_start_hour{NumberEntries(1, 24)};
+  PickList monthly_start_day{NumberEntries(1, 25)};
+  PickList yearly_start_month{NumberEntries(1, 12)};
+  bool resize_window = false;  // する: the four position and size boxes are enabled
+  bool editable_daily = false;
+  bool editable_monthly = false;
+  bool editable_yearly = false;
+  std::string window_left, window_top, window_height, window_width;
+  std::string node_name;
+  std::string opc_server;
+  std::string excel_file;
+  std::string odbc_name;
   // lblFont(0) to lblFont(3): face, bold, italic, size in points.
-  std::string lblFontName, lblFontBold, lblFontItalic, lblFontSize;
-  PlatformColour lblColor = 0;  // the swatch
-  std::string txtLeftWidth;
-  std::string txtDataWidth;
-  bool optZenMen1 = false;
-  bool optClient = false;  // クライアント: the server path fields are enabled
-  std::string txtServerDbPath;
-  std::string txtSUser;
+  std::string font_name, font_bold, font_italic, font_size;
+  PlatformColour background_colour = 0;  // the swatch
+  std::string heading_cell_width;
+  std::string data_cell_width;
+  bool always_on_top = false;
+  bool client_mode = false;  // クライアント: the server path fields are enabled
+  std::string server_db_path;
+  std::string server_user;
   // The screen's size in twips, shown beside the size boxes.
-  std::string lblWidth, lblHeight;
+  std::string screen_width, screen_height;
 };
 
 // The keys in the order registration writes them.
@@ -84,8 +84,8 @@ bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, Mess
                              const std::filesystem::path& program_folder);
 
 // Which fields the options enable.
-inline bool SizeBoxesEnabled(const InitialSettingsState& s) { return s.OptSize1; }
-inline bool ServerDbFieldsEnabled(const InitialSettingsState& s) { return s.optClient; }
+inline bool SizeBoxesEnabled(const InitialSettingsState& s) { return s.resize_window; }
+inline bool ServerDbFieldsEnabled(const InitialSettingsState& s) { return s.client_mode; }
 
 // "Font設定": the font dialog, opened on the labels; a choice sets them.
 void ChooseGridFont(InitialSettingsState& state, MessageSeam& seam);

@@ -56,28 +56,28 @@ TEST_F(InitialSettingsTest, AnEmptyProfileShowsTheDefaults) {
                 "[Font] Size", "[Window] Color", "[Size] GridLeftWidth", "[Size] GridCellWidth",
                 "[Mode] ZFlg", "[SERVER] FLG", "[USER] NAME"}));  // no [DB] NAME on a server
   const InitialSettingsState& s = state_;
-  EXPECT_FALSE(s.chk5Min || s.chkGen || s.optKeta1 || s.OptSize1 || s.chkNip || s.chkGep ||
-               s.chkNen || s.optZenMen1 || s.optClient);
-  EXPECT_TRUE(s.OptSeireki);
-  for (const std::string* empty : {&s.txtTitle, &s.txtPass, &s.txtX, &s.txtY, &s.txtHeight,
-                                   &s.txtWidth, &s.txtNode, &s.txtServerDbPath, &s.txtSUser}) {
+  EXPECT_FALSE(s.keep_five_minute_data || s.aggregate_to_now || s.digit_grouping || s.resize_window || s.editable_daily || s.editable_monthly ||
+               s.editable_yearly || s.always_on_top || s.client_mode);
+  EXPECT_TRUE(s.western_calendar);
+  for (const std::string* empty : {&s.title, &s.password, &s.window_left, &s.window_top, &s.window_height,
+                                   &s.window_width, &s.node_name, &s.server_db_path, &s.server_user}) {
     EXPECT_EQ(*empty, "");
   }
-  EXPECT_EQ(s.cmbNippou.Text(), "1");
-  EXPECT_EQ(s.cmbGeppou.Text(), "1");
-  EXPECT_EQ(s.cmbNenpou.Text(), "1");
-  EXPECT_EQ(s.txtOPC, "SV.OPCDAServer.1");
-  EXPECT_EQ(s.txtExcel, "Format.xls");
-  EXPECT_EQ(s.txtODBC, "LXDATA");
-  EXPECT_EQ(s.lblFontName, "ＭＳ Ｐゴシック");
-  EXPECT_EQ(s.lblFontBold, "FALSE");
-  EXPECT_EQ(s.lblFontItalic, "FALSE");
-  EXPECT_EQ(s.lblFontSize, "12");
-  EXPECT_EQ(s.lblColor, kButtonFaceColour);
-  EXPECT_EQ(s.txtLeftWidth, "820");
-  EXPECT_EQ(s.txtDataWidth, "1500");
-  EXPECT_EQ(s.lblWidth, "19200");
-  EXPECT_EQ(s.lblHeight, "14400");
+  EXPECT_EQ(s.daily_start_hour.Text(), "1");
+  EXPECT_EQ(s.monthly_start_day.Text(), "1");
+  EXPECT_EQ(s.yearly_start_month.Text(), "1");
+  EXPECT_EQ(s.opc_server, "SV.OPCDAServer.1");
+  EXPECT_EQ(s.excel_file, "Format.xls");
+  EXPECT_EQ(s.odbc_name, "LXDATA");
+  EXPECT_EQ(s.font_name, "ＭＳ Ｐゴシック");
+  EXPECT_EQ(s.font_bold, "FALSE");
+  EXPECT_EQ(s.font_italic, "FALSE");
+  EXPECT_EQ(s.font_size, "12");
+  EXPECT_EQ(s.background_colour, kButtonFaceColour);
+  EXPECT_EQ(s.heading_cell_width, "820");
+  EXPECT_EQ(s.data_cell_width, "1500");
+  EXPECT_EQ(s.screen_width, "19200");
+  EXPECT_EQ(s.screen_height, "14400");
   EXPECT_FALSE(SizeBoxesEnabled(s));
   EXPECT_FALSE(ServerDbFieldsEnabled(s));
   EXPECT_TRUE(file_.writes.empty());
@@ -163,19 +163,19 @@ TEST_F(InitialSettingsTest, AFullProfileRoundTrips) {
   EXPECT_EQ(file_.reads.size(), 32u);
   EXPECT_EQ(file_.reads[30], "[DB] NAME");  // read in client mode
   const InitialSettingsState& s = state_;
-  EXPECT_TRUE(s.chk5Min && s.chkGen && s.optKeta1 && s.OptSize1 && s.chkNip && s.chkGep &&
-              s.chkNen && s.optZenMen1 && s.optClient);
-  EXPECT_FALSE(s.OptSeireki);
-  EXPECT_EQ(s.txtTitle, "第一工場エネルギー監視");
-  EXPECT_EQ(s.txtPass, "20240105");
-  EXPECT_EQ(s.cmbNippou.Text(), "8");
-  EXPECT_EQ(s.cmbGeppou.Text(), "21");
-  EXPECT_EQ(s.cmbNenpou.Text(), "4");
-  EXPECT_EQ(s.txtHeight, "9000");
-  EXPECT_EQ(s.lblFontName, "IPAexゴシック");
-  EXPECT_EQ(s.lblFontBold, "True");
-  EXPECT_EQ(s.lblColor, 12632256);
-  EXPECT_EQ(s.txtServerDbPath, "/srv/plant/LX_DataBase/Velmori.mdb");
+  EXPECT_TRUE(s.keep_five_minute_data && s.aggregate_to_now && s.digit_grouping && s.resize_window && s.editable_daily && s.editable_monthly &&
+              s.editable_yearly && s.always_on_top && s.client_mode);
+  EXPECT_FALSE(s.western_calendar);
+  EXPECT_EQ(s.title, "第一工場エネルギー監視");
+  EXPECT_EQ(s.password, "20240105");
+  EXPECT_EQ(s.daily_start_hour.Text(), "8");
+  EXPECT_EQ(s.monthly_start_day.Text(), "21");
+  EXPECT_EQ(s.yearly_start_month.Text(), "4");
+  EXPECT_EQ(s.window_height, "9000");
+  EXPECT_EQ(s.font_name, "IPAexゴシック");
+  EXPECT_EQ(s.font_bold, "True");
+  EXPECT_EQ(s.background_colour, 12632256);
+  EXPECT_EQ(s.server_db_path, "/srv/plant/LX_DataBase/Velmori.mdb");
   EXPECT_TRUE(SizeBoxesEnabled(s));
   EXPECT_TRUE(ServerDbFieldsEnabled(s));
 
@@ -229,8 +229,8 @@ TEST_F(InitialSettingsTest, StoredTextsAndWhatIsWrittenBack) {
 
 TEST_F(InitialSettingsTest, EmptiedCellWidthsAreWrittenAsTheirOwnDefaults) {
   Load();
-  state_.txtLeftWidth.clear();
-  state_.txtDataWidth.clear();
+  state_.heading_cell_width.clear();
+  state_.data_cell_width.clear();
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
   EXPECT_EQ(file_.writes[26], (std::pair<std::string, std::string>{"[Size] GridLeftWidth", "1000"}));
@@ -260,11 +260,11 @@ TEST_F(InitialSettingsTest, PositionAndSizeBoxesMustHoldNumbers) {
     Load();
     seam_.Clear();
     file_.writes.clear();
-    state_.OptSize1 = c.enabled;
-    state_.txtX = c.boxes[0];
-    state_.txtY = c.boxes[1];
-    state_.txtHeight = c.boxes[2];
-    state_.txtWidth = c.boxes[3];
+    state_.resize_window = c.enabled;
+    state_.window_left = c.boxes[0];
+    state_.window_top = c.boxes[1];
+    state_.window_height = c.boxes[2];
+    state_.window_width = c.boxes[3];
     if (c.notice.empty()) {
       seam_.Answer(MsgResult::kYes);
       EXPECT_TRUE(Register());
@@ -284,13 +284,13 @@ TEST_F(InitialSettingsTest, NothingIsWrittenUnlessConfirmed) {
   const std::string before = Ini();
   Load();
   // A client without the server's database: the notice only.
-  state_.optClient = true;
-  state_.chk5Min = true;
+  state_.client_mode = true;
+  state_.keep_five_minute_data = true;
   EXPECT_FALSE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
                                "クライアントで運用する場合はサーバー側のDBを指定して下さい。"}));
   // No to the question.
-  state_.optClient = false;
+  state_.client_mode = false;
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(Register());
   EXPECT_TRUE(seam_.done());
@@ -301,8 +301,8 @@ TEST_F(InitialSettingsTest, NothingIsWrittenUnlessConfirmed) {
 
 TEST_F(InitialSettingsTest, TheModeSwitchTakesEffectAtOnce) {
   Load();
-  state_.optClient = true;
-  state_.txtServerDbPath = "/srv/plant/db/Master.mdb";
+  state_.client_mode = true;
+  state_.server_db_path = "/srv/plant/db/Master.mdb";
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
   EXPECT_TRUE(session_.ClientMode);
@@ -311,16 +311,16 @@ TEST_F(InitialSettingsTest, TheModeSwitchTakesEffectAtOnce) {
   InitialSettingsState reread;
   test::RecordingConfigFile file;
   LoadInitialSettings(reread, file, {});
-  EXPECT_TRUE(reread.optClient);
-  EXPECT_EQ(reread.txtServerDbPath, "/srv/plant/db/Master.mdb");
+  EXPECT_TRUE(reread.client_mode);
+  EXPECT_EQ(reread.server_db_path, "/srv/plant/db/Master.mdb");
 
   // Back to server: the path stays in the (disabled) box, the key is
   // emptied, and the paths point into the program folder again.
   file_.writes.clear();
-  state_.optClient = false;
+  state_.client_mode = false;
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
-  EXPECT_EQ(state_.txtServerDbPath, "/srv/plant/db/Master.mdb");
+  EXPECT_EQ(state_.server_db_path, "/srv/plant/db/Master.mdb");
   EXPECT_FALSE(session_.ClientMode);
   EXPECT_EQ(session_.MasterDbPath, (install_.folder() / "LX_DataBase" / "Velmori.mdb").string());
   EXPECT_EQ(session_.DataDbPath, (install_.folder() / "LX_DataBase" / "LXData.mdb").string());
@@ -337,18 +337,18 @@ TEST_F(InitialSettingsTest, LineBreaksAndMissingChoicesAreRefusedNamingTheBox) {
     const char* label;
     std::function<void(InitialSettingsState&)> set;
   } cases[] = {
-      {"ﾀｲﾄﾙ", [](auto& s) { s.txtTitle = "工場\r\n[SERVER]"; }},
-      {"ﾊﾟｽﾜｰﾄﾞ", [](auto& s) { s.txtPass = "1234\n5678"; }},
-      {"NODE", [](auto& s) { s.txtNode = "PC\n"; }},
-      {"OPCｻｰﾊﾞｰ名", [](auto& s) { s.txtOPC = "a\rb"; }},
-      {"EXCELﾌｧｲﾙ名", [](auto& s) { s.txtExcel = "x\n.xls"; }},
-      {"ODBC名", [](auto& s) { s.txtODBC = "\nFLG=1"; }},
-      {"サーバーユーザ名", [](auto& s) { s.txtSUser = "a\nb"; }},
-      {"ﾃﾞｰﾀ表示ｾﾙ幅", [](auto& s) { s.txtDataWidth = "15\n00"; }},
-      {"左見出ｾﾙ幅", [](auto& s) { s.txtLeftWidth = "8\n20"; }},
+      {"ﾀｲﾄﾙ", [](auto& s) { s.title = "工場\r\n[SERVER]"; }},
+      {"ﾊﾟｽﾜｰﾄﾞ", [](auto& s) { s.password = "1234\n5678"; }},
+      {"NODE", [](auto& s) { s.node_name = "PC\n"; }},
+      {"OPCｻｰﾊﾞｰ名", [](auto& s) { s.opc_server = "a\rb"; }},
+      {"EXCELﾌｧｲﾙ名", [](auto& s) { s.excel_file = "x\n.xls"; }},
+      {"ODBC名", [](auto& s) { s.odbc_name = "\nFLG=1"; }},
+      {"サーバーユーザ名", [](auto& s) { s.server_user = "a\nb"; }},
+      {"ﾃﾞｰﾀ表示ｾﾙ幅", [](auto& s) { s.data_cell_width = "15\n00"; }},
+      {"左見出ｾﾙ幅", [](auto& s) { s.heading_cell_width = "8\n20"; }},
       {"Server側DB名", [](auto& s) {
-         s.optClient = true;
-         s.txtServerDbPath = "/srv/a\n.mdb";
+         s.client_mode = true;
+         s.server_db_path = "/srv/a\n.mdb";
        }},
   };
   for (const auto& c : cases) {
@@ -364,7 +364,7 @@ TEST_F(InitialSettingsTest, LineBreaksAndMissingChoicesAreRefusedNamingTheBox) {
   // The password never shows in a notice.
   Load();
   seam_.Clear();
-  state_.txtPass = "9876\n5432";
+  state_.password = "9876\n5432";
   Register();
   for (const std::string& text : seam_.texts()) EXPECT_EQ(text.find("9876"), std::string::npos);
 
@@ -372,20 +372,20 @@ TEST_F(InitialSettingsTest, LineBreaksAndMissingChoicesAreRefusedNamingTheBox) {
   // does not block.
   Load();
   seam_.Clear();
-  state_.txtServerDbPath = "/srv/a\n.mdb";
+  state_.server_db_path = "/srv/a\n.mdb";
   seam_.Answer(MsgResult::kYes);
   EXPECT_TRUE(Register());
 
   // A business period stored as no entry of its list shows no choice.
   SetIni({"[Nippou]", "Hour=0", "[Geppou]", "Day=31", "[Nenpou]", "Month=4"});
   Load();
-  EXPECT_EQ(state_.cmbNippou.chosen, -1);
-  EXPECT_EQ(state_.cmbGeppou.chosen, -1);
+  EXPECT_EQ(state_.daily_start_hour.chosen, -1);
+  EXPECT_EQ(state_.monthly_start_day.chosen, -1);
   seam_.Clear();
   file_.writes.clear();
   EXPECT_FALSE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"帳票先頭区切りの日報を選択して下さい。"}));
-  state_.cmbNippou.Choose("7");
+  state_.daily_start_hour.Choose("7");
   seam_.Clear();
   EXPECT_FALSE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"帳票先頭区切りの月報を選択して下さい。"}));
@@ -403,7 +403,7 @@ TEST_F(InitialSettingsTest, RegisteringKeepsTheFilesModeAndOwner) {
   const gid_t group = geteuid() == 0 ? 4242 : getegid();
   ASSERT_EQ(chown(ini.c_str(), owner, group), 0);
   Load();
-  state_.txtPass = "56781234";
+  state_.password = "56781234";
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
   struct stat st;
@@ -420,17 +420,17 @@ TEST_F(InitialSettingsTest, FontColourAndBrowseDialogs) {
   seam_.AnswerFont(std::nullopt);
   ChooseGridFont(state_, seam_);
   EXPECT_EQ(seam_.asked().back().font, (FontChoice{"ＭＳ Ｐゴシック", false, false, 12}));
-  EXPECT_EQ(state_.lblFontName, "ＭＳ Ｐゴシック");
-  EXPECT_EQ(state_.lblFontBold, "FALSE");
+  EXPECT_EQ(state_.font_name, "ＭＳ Ｐゴシック");
+  EXPECT_EQ(state_.font_bold, "FALSE");
 
   seam_.AnswerFont(FontChoice{"IPAexゴシック", true, false, 10.5});
   ChooseGridFont(state_, seam_);
-  EXPECT_EQ(state_.lblFontName, "IPAexゴシック");
-  EXPECT_EQ(state_.lblFontBold, "True");
-  EXPECT_EQ(state_.lblFontItalic, "False");
-  EXPECT_EQ(state_.lblFontSize, "10.5");
+  EXPECT_EQ(state_.font_name, "IPAexゴシック");
+  EXPECT_EQ(state_.font_bold, "True");
+  EXPECT_EQ(state_.font_italic, "False");
+  EXPECT_EQ(state_.font_size, "10.5");
   // The next opening starts from the choice; truth values in any case.
-  state_.lblFontItalic = "tRUE";
+  state_.font_italic = "tRUE";
   seam_.AnswerFont(std::nullopt);
   ChooseGridFont(state_, seam_);
   EXPECT_EQ(seam_.asked().back().font, (FontChoice{"IPAexゴシック", true, true, 10.5}));
@@ -438,21 +438,21 @@ TEST_F(InitialSettingsTest, FontColourAndBrowseDialogs) {
   seam_.AnswerColour(std::nullopt);
   ChooseBackgroundColour(state_, seam_);
   EXPECT_EQ(seam_.asked().back().colour, kButtonFaceColour);
-  EXPECT_EQ(state_.lblColor, kButtonFaceColour);
+  EXPECT_EQ(state_.background_colour, kButtonFaceColour);
   seam_.AnswerColour(0x00C0FFEE);
   ChooseBackgroundColour(state_, seam_);
-  EXPECT_EQ(state_.lblColor, 0x00C0FFEE);
+  EXPECT_EQ(state_.background_colour, 0x00C0FFEE);
 
-  state_.txtServerDbPath = "/before";
+  state_.server_db_path = "/before";
   seam_.AnswerDialog(std::nullopt);
   BrowseServerDb(state_, seam_);
-  EXPECT_EQ(state_.txtServerDbPath, "/before");
+  EXPECT_EQ(state_.server_db_path, "/before");
   EXPECT_EQ(seam_.asked().back().kind, ScriptedMessages::Kind::kSaveFile);
   EXPECT_EQ(seam_.asked().back().title, "サーバーDB名");
   EXPECT_EQ(seam_.asked().back().text, "Velmori.mdb");
   seam_.AnswerDialog("/srv/plant/LX_DataBase/Velmori.mdb");
   BrowseServerDb(state_, seam_);
-  EXPECT_EQ(state_.txtServerDbPath, "/srv/plant/LX_DataBase/Velmori.mdb");
+  EXPECT_EQ(state_.server_db_path, "/srv/plant/LX_DataBase/Velmori.mdb");
   EXPECT_TRUE(seam_.done());
 
   seam_.Answer(MsgResult::kYes);

@@ -11,31 +11,31 @@ using enum KindBox;
 
 // The boxes a box clears when it reacts, in the order it clears them.
 std::span<const KindBox> ClearedBy(KindBox box) {
-  static constexpr KindBox kCalc[] = {chkRiki, chkPals, chkUnten, chkKakin, chkDB, chkMae};
-  static constexpr KindBox kDB[] = {chkPals, chkRiki, chkCalc, chkUnten, chkKakin, chkMae};
-  static constexpr KindBox kKakin[] = {chkRiki, chkPals, chkUnten, chkCalc,
-                                       chkKakin2, chkDB, chkMae};
-  static constexpr KindBox kKakin2[] = {chkKakin};
-  static constexpr KindBox kMae[] = {chkPals, chkRiki, chkCalc, chkUnten, chkKakin, chkDB};
-  static constexpr KindBox kPals[] = {chkRiki, chkCalc, chkUnten, chkKakin, chkDB, chkMae};
-  static constexpr KindBox kRiki[] = {chkCalc, chkPals, chkUnten};
-  static constexpr KindBox kUnten[] = {chkRiki, chkPals, chkCalc, chkKakin, chkDB, chkMae};
+  static constexpr KindBox kCalc[] = {kPowerFactor, kPulseCounter, kRunTime, kExcelResult, kOdbc, kHourBefore};
+  static constexpr KindBox kDB[] = {kPulseCounter, kPowerFactor, kCalculated, kRunTime, kExcelResult, kHourBefore};
+  static constexpr KindBox kKakin[] = {kPowerFactor, kPulseCounter, kRunTime, kCalculated,
+                                       kExcelReadLink, kOdbc, kHourBefore};
+  static constexpr KindBox kKakin2[] = {kExcelResult};
+  static constexpr KindBox kMae[] = {kPulseCounter, kPowerFactor, kCalculated, kRunTime, kExcelResult, kOdbc};
+  static constexpr KindBox kPals[] = {kPowerFactor, kCalculated, kRunTime, kExcelResult, kOdbc, kHourBefore};
+  static constexpr KindBox kRiki[] = {kCalculated, kPulseCounter, kRunTime};
+  static constexpr KindBox kUnten[] = {kPowerFactor, kPulseCounter, kCalculated, kExcelResult, kOdbc, kHourBefore};
   switch (box) {
-    case chkCalc:
+    case kCalculated:
       return kCalc;
-    case chkDB:
+    case kOdbc:
       return kDB;
-    case chkKakin:
+    case kExcelResult:
       return kKakin;
-    case chkKakin2:
+    case kExcelReadLink:
       return kKakin2;
-    case chkMae:
+    case kHourBefore:
       return kMae;
-    case chkPals:
+    case kPulseCounter:
       return kPals;
-    case chkRiki:
+    case kPowerFactor:
       return kRiki;
-    case chkUnten:
+    case kRunTime:
       return kUnten;
   }
   return {};
@@ -50,9 +50,9 @@ void Clear(KindBoxClick& click, KindBox box) {
 }
 
 void React(KindBoxClick& click, KindBox box) {
-  if (!click.boxes[box] && box != chkRiki) return;
+  if (!click.boxes[box] && box != kPowerFactor) return;
   for (KindBox other : ClearedBy(box)) Clear(click, other);
-  if (box == chkUnten) click.run_time_presets = true;
+  if (box == kRunTime) click.run_time_presets = true;
 }
 
 }  // namespace
@@ -66,34 +66,34 @@ KindBoxClick ClickKindBox(KindBoxes boxes, KindBox box) {
 
 KindBoxes KindBoxesOf(const TagEditorState& form) {
   KindBoxes b;
-  b[chkPals] = form.chkPals;
-  b[chkRiki] = form.chkRiki;
-  b[chkCalc] = form.chkCalc;
-  b[chkUnten] = form.chkUnten;
-  b[chkKakin] = form.chkKakin;
-  b[chkKakin2] = form.chkKakin2;
-  b[chkDB] = form.chkDB;
-  b[chkMae] = form.chkMae;
+  b[kPulseCounter] = form.pulse_counter;
+  b[kPowerFactor] = form.power_factor;
+  b[kCalculated] = form.calculated;
+  b[kRunTime] = form.run_time;
+  b[kExcelResult] = form.excel_result;
+  b[kExcelReadLink] = form.excel_read_link;
+  b[kOdbc] = form.odbc;
+  b[kHourBefore] = form.hour_before;
   return b;
 }
 
 void SetKindBoxes(TagEditorState& form, const KindBoxes& b) {
-  form.chkPals = b[chkPals];
-  form.chkRiki = b[chkRiki];
-  form.chkCalc = b[chkCalc];
-  form.chkUnten = b[chkUnten];
-  form.chkKakin = b[chkKakin];
-  form.chkKakin2 = b[chkKakin2];
-  form.chkDB = b[chkDB];
-  form.chkMae = b[chkMae];
+  form.pulse_counter = b[kPulseCounter];
+  form.power_factor = b[kPowerFactor];
+  form.calculated = b[kCalculated];
+  form.run_time = b[kRunTime];
+  form.excel_result = b[kExcelResult];
+  form.excel_read_link = b[kExcelReadLink];
+  form.odbc = b[kOdbc];
+  form.hour_before = b[kHourBefore];
 }
 
 void ApplyRunTimePresets(TagEditorState& form) {
-  form.cmbKeta.text = "0";
-  form.txtMax = "60";
-  form.txtMin = "0";
-  form.cmbTan.text = kRunTimeUnit;
-  form.CollectionOption = kRawSum;  // optGo 合計値
+  form.display_format.text = "0";
+  form.upper_limit = "60";
+  form.lower_limit = "0";
+  form.unit.text = kRunTimeUnit;
+  form.collection_kind = kRawSum;  // optGo 合計値
 }
 
 void ClickKindBox(TagEditorState& form, KindBox box) {

@@ -20,7 +20,7 @@
 
 namespace velmori {
 
-enum class KindBox { chkPals, chkRiki, chkCalc, chkUnten, chkKakin, chkKakin2, chkDB, chkMae };
+enum class KindBox { kPulseCounter, kPowerFactor, kCalculated, kRunTime, kExcelResult, kExcelReadLink, kOdbc, kHourBefore };
 inline constexpr size_t kKindBoxCount = 8;
 
 struct KindBoxes {

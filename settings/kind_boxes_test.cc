@@ -14,8 +14,8 @@ using enum KindBox;
 constexpr struct {
   char letter;
   KindBox box;
-} kLetters[] = {{'P', chkPals}, {'R', chkRiki},   {'C', chkCalc}, {'U', chkUnten},
-                {'K', chkKakin}, {'k', chkKakin2}, {'D', chkDB},   {'M', chkMae}};
+} kLetters[] = {{'P', kPulseCounter}, {'R', kPowerFactor},   {'C', kCalculated}, {'U', kRunTime},
+                {'K', kExcelResult}, {'k', kExcelReadLink}, {'D', kOdbc},   {'M', kHourBefore}};
 
 KindBoxes Boxes(const std::string& letters) {
   KindBoxes b;
@@ -38,7 +38,7 @@ std::string Letters(const KindBoxes& b) {
 }
 
 // The boxes the engineer can click, in the order of the columns below.
-constexpr KindBox kClickable[] = {chkPals, chkCalc, chkUnten, chkKakin, chkKakin2, chkDB, chkMae};
+constexpr KindBox kClickable[] = {kPulseCounter, kCalculated, kRunTime, kExcelResult, kExcelReadLink, kOdbc, kHourBefore};
 
 // Every box the engineer can click, from every state in which a shown tag
 // leaves the boxes: one kind box, or none, with or without EXCEL読込. A box
@@ -76,7 +76,7 @@ TEST(KindBoxesTest, EveryBoxFromEveryShownKind) {
           << "from '" << c.start << "' clicking box " << i;
       // The presets come with every tick of 運転時間, also one that 力率
       // undoes; never with clearing it.
-      EXPECT_EQ(click.run_time_presets, box == chkUnten && !start[chkUnten])
+      EXPECT_EQ(click.run_time_presets, box == kRunTime && !start[kRunTime])
           << "from '" << c.start << "' clicking box " << i;
     }
   }
@@ -84,7 +84,7 @@ TEST(KindBoxesTest, EveryBoxFromEveryShownKind) {
 
 // The second click after 力率 undid the first ticks the box.
 TEST(KindBoxesTest, ASecondClickTicksWhatThePowerFactorBoxUndid) {
-  for (KindBox box : {chkPals, chkCalc, chkUnten}) {
+  for (KindBox box : {kPulseCounter, kCalculated, kRunTime}) {
     const KindBoxClick first = ClickKindBox(Boxes("R"), box);
     EXPECT_EQ(Letters(first.boxes), "");
     const KindBoxClick second = ClickKindBox(first.boxes, box);
@@ -97,30 +97,30 @@ TEST(KindBoxesTest, ASecondClickTicksWhatThePowerFactorBoxUndid) {
 // link stays, the presets are set and the counter's texts are kept.
 TEST(KindBoxesTest, RunTimePresetsOnTheEditor) {
   TagEditorState form;
-  form.chkPals = form.chkKakin2 = true;
-  form.cmbKeta.text = "0.00";
-  form.txtMax = "500";
-  form.txtMin = "-5";
-  form.cmbTan.list = {"", "kWh"};
-  form.cmbTan.text = "kWh";
-  form.CollectionOption = 1;
-  form.txtMaxCnt = "65535";
-  form.txtKanzan = "0.5";
-  ClickKindBox(form, chkUnten);
+  form.pulse_counter = form.excel_read_link = true;
+  form.display_format.text = "0.00";
+  form.upper_limit = "500";
+  form.lower_limit = "-5";
+  form.unit.list = {"", "kWh"};
+  form.unit.text = "kWh";
+  form.collection_kind = 1;
+  form.pulse_maximum = "65535";
+  form.conversion_factor = "0.5";
+  ClickKindBox(form, kRunTime);
   EXPECT_EQ(Letters(KindBoxesOf(form)), "Uk");
-  EXPECT_EQ(form.cmbKeta.text, "0");
-  EXPECT_EQ(form.txtMax, "60");
-  EXPECT_EQ(form.txtMin, "0");
-  EXPECT_EQ(form.cmbTan.text, "<時:分>");  // typed, though the list lacks it
-  EXPECT_EQ(form.CollectionOption, 4);   // 合計値
-  EXPECT_EQ(form.txtMaxCnt, "65535");
-  EXPECT_EQ(form.txtKanzan, "0.5");
+  EXPECT_EQ(form.display_format.text, "0");
+  EXPECT_EQ(form.upper_limit, "60");
+  EXPECT_EQ(form.lower_limit, "0");
+  EXPECT_EQ(form.unit.text, "<時:分>");  // typed, though the list lacks it
+  EXPECT_EQ(form.collection_kind, 4);   // 合計値
+  EXPECT_EQ(form.pulse_maximum, "65535");
+  EXPECT_EQ(form.conversion_factor, "0.5");
 
   // Clearing it again presets nothing.
-  form.txtMax = "70";
-  ClickKindBox(form, chkUnten);
+  form.upper_limit = "70";
+  ClickKindBox(form, kRunTime);
   EXPECT_EQ(Letters(KindBoxesOf(form)), "k");
-  EXPECT_EQ(form.txtMax, "70");
+  EXPECT_EQ(form.upper_limit, "70");
 }
 
 }  // namespace

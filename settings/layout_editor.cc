@@ -14,7 +14,7 @@ void EmptyTexts(LayoutGridRow& row) {
 }  // namespace
 
 void TitleSet(LayoutEditorState& state, db::Database& master) {
-  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.cmbTyoHyo));
+  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.kind_index));
   std::vector<std::string> list = {""};
   std::string title;
   auto set = master.OpenRecordset(std::string("SELECT * FROM [") + t.titles + "] ORDER BY PAGE",
@@ -27,18 +27,18 @@ void TitleSet(LayoutEditorState& state, db::Database& master) {
     if (page.IsNull()) continue;
     const std::string text = set->Field("Title").AsText();
     list.push_back(text);
-    if (!found && page.AsInteger() == state.cmbPage) {
+    if (!found && page.AsInteger() == state.page) {
       title = text;
       found = true;
     }
   }
-  state.cmbTitleList = std::move(list);
-  state.cmbTitle = title;
+  state.titles = std::move(list);
+  state.title = title;
 }
 
 void TagNameSet(LayoutEditorState& state, db::Database& master) {
-  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.cmbTyoHyo));
-  for (LayoutGridRow& row : state.MSFlexGrid2) EmptyTexts(row);
+  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.kind_index));
+  for (LayoutGridRow& row : state.layout_rows) EmptyTexts(row);
   // The first record of each row, joined with its tag; a tag gone from
   // M_TAG leaves the row empty.
   auto set = master.OpenRecordset(
@@ -46,7 +46,7 @@ void TagNameSet(LayoutEditorState& state, db::Database& master) {
                   "M.[TAG_ID] AS id FROM [") +
           t.items + "] AS L LEFT JOIN M_TAG AS M ON M.[TAG_ID] = L.[TAG_ID] "
                     "WHERE L.[ページNO] = ? ORDER BY L.rowid",
-      db::RecordsetType::kSnapshot, {db::Value(state.cmbPage)});
+      db::RecordsetType::kSnapshot, {db::Value(state.page)});
   std::array<bool, kLayoutRows> seen{};
   for (; !set->Eof(); set->MoveNext()) {
     const db::Value r = set->Field("r");
@@ -55,7 +55,7 @@ void TagNameSet(LayoutEditorState& state, db::Database& master) {
     if (row < 1 || row > kLayoutRows || seen[row - 1]) continue;
     seen[row - 1] = true;
     if (set->Field("id").IsNull()) continue;
-    LayoutGridRow& cells = state.MSFlexGrid2[row - 1];
+    LayoutGridRow& cells = state.layout_rows[row - 1];
     cells.name = set->Field("tag").AsText();
     cells.comment = set->Field("comment").AsText();
     cells.id = set->Field("id").AsText();
@@ -68,8 +68,8 @@ void ShowLayoutPage(LayoutEditorState& state, db::Database& master) {
 }
 
 LayoutPage LayoutPageOf(const LayoutEditorState& state) {
-  LayoutPage page{state.cmbPage, state.cmbTitle, {}};
-  for (int i = 0; i < kLayoutRows; ++i) page.tag_ids[i] = state.MSFlexGrid2[i].id;
+  LayoutPage page{state.page, state.title, {}};
+  for (int i = 0; i < kLayoutRows; ++i) page.tag_ids[i] = state.layout_rows[i].id;
   return page;
 }
 

@@ -17,13 +17,13 @@
 
 namespace velmori {
 
-// frmJyoho. Members keep the names of the dialog's controls.
+// frmJyoho: the kind, page and title shown and the page's grid rows.
 struct LayoutEditorState {
-  int cmbTyoHyo = 0;                      // position in 日報, 月報, 年報
-  int cmbPage = kFirstPage;               // the page shown
-  std::vector<std::string> cmbTitleList;  // "" then every title of the kind
-  std::string cmbTitle;                   // the title box's text
-  std::array<LayoutGridRow, kLayoutRows> MSFlexGrid2;  // grid rows 1 to 15
+  int kind_index = 0;                      // position in 日報, 月報, 年報
+  int page = kFirstPage;               // the page shown
+  std::vector<std::string> titles;  // "" then every title of the kind
+  std::string title;                   // the title box's text
+  std::array<LayoutGridRow, kLayoutRows> layout_rows;  // grid rows 1 to 15
 };
 
 // TitleSet: the title list and the page's title read afresh.

@@ -70,24 +70,24 @@ TEST(LayoutEditorTest, ThePageAsStored) {
   db.Execute("UPDATE M_TAG SET TAG名称 = '流量' WHERE TAG_ID = ?", {a});
   LayoutEditorState state;
   // No layout at all: every row empty, the title list only its empty entry.
-  state.cmbPage = 4;
+  state.page = 4;
   ShowLayoutPage(state, db);
-  EXPECT_EQ(state.cmbTitleList, std::vector<std::string>{""});
-  for (const LayoutGridRow& row : state.MSFlexGrid2) EXPECT_EQ(row.id, "");
+  EXPECT_EQ(state.titles, std::vector<std::string>{""});
+  for (const LayoutGridRow& row : state.layout_rows) EXPECT_EQ(row.id, "");
 
   db.Execute("INSERT INTO 月報情報 (ページNO, 項目NO, TAG_ID) VALUES (4, 2, ?)", {a});
   db.Execute("INSERT INTO 月報情報 (ページNO, 項目NO, TAG_ID) VALUES (4, 3, 987654)");
   db.Execute("INSERT INTO 月報ページタイトル (PAGE, Title) VALUES (5, '同じ'), (4, 'ボイラ'), "
              "(1, '同じ')");
-  state.cmbTyoHyo = 1;  // another kind keeps the page
+  state.kind_index = 1;  // another kind keeps the page
   ShowLayoutPage(state, db);
-  EXPECT_EQ(state.cmbTitleList, (std::vector<std::string>{"", "同じ", "ボイラ", "同じ"}));
-  EXPECT_EQ(state.cmbTitle, "ボイラ");
-  EXPECT_EQ(state.MSFlexGrid2[1].name, "FI-101");
-  EXPECT_EQ(state.MSFlexGrid2[1].comment, "流量");
-  EXPECT_EQ(state.MSFlexGrid2[1].id, std::to_string(a));
+  EXPECT_EQ(state.titles, (std::vector<std::string>{"", "同じ", "ボイラ", "同じ"}));
+  EXPECT_EQ(state.title, "ボイラ");
+  EXPECT_EQ(state.layout_rows[1].name, "FI-101");
+  EXPECT_EQ(state.layout_rows[1].comment, "流量");
+  EXPECT_EQ(state.layout_rows[1].id, std::to_string(a));
   // A tag gone from M_TAG: an empty row, and a page that still opens.
-  EXPECT_EQ(state.MSFlexGrid2[2].id, "");
+  EXPECT_EQ(state.layout_rows[2].id, "");
   const LayoutPage page = LayoutPageOf(state);
   EXPECT_EQ(page.page, 4);
   EXPECT_EQ(page.title, "ボイラ");
@@ -95,10 +95,10 @@ TEST(LayoutEditorTest, ThePageAsStored) {
   EXPECT_EQ(page.tag_ids[2], "");
 
   // A page without a title shows the empty entry.
-  state.cmbPage = 2;
+  state.page = 2;
   ShowLayoutPage(state, db);
-  EXPECT_EQ(state.cmbTitle, "");
-  EXPECT_EQ(state.MSFlexGrid2[1].id, "");
+  EXPECT_EQ(state.title, "");
+  EXPECT_EQ(state.layout_rows[1].id, "");
 }
 
 // A title row without a page number is passed over: the page and its
@@ -109,8 +109,8 @@ TEST(LayoutEditorTest, ATitleRowWithoutAPageIsPassedOver) {
   db.Execute("INSERT INTO 日報ページタイトル (PAGE, Title) VALUES (NULL, '迷子'), (1, 'ボイラ')");
   LayoutEditorState state;
   ShowLayoutPage(state, db);
-  EXPECT_EQ(state.cmbTitleList, (std::vector<std::string>{"", "ボイラ"}));
-  EXPECT_EQ(state.cmbTitle, "ボイラ");
+  EXPECT_EQ(state.titles, (std::vector<std::string>{"", "ボイラ"}));
+  EXPECT_EQ(state.title, "ボイラ");
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ int HighestPage(db::Database& master, const char* table, const char* field) {
 
 bool Ticked(const LayoutOperationDialog& dialog, LayoutKind kind) {
   switch (kind) {
-    case LayoutKind::kDaily: return dialog.chkNip;
-    case LayoutKind::kMonthly: return dialog.chkGep;
-    case LayoutKind::kYearly: return dialog.chkNen;
+    case LayoutKind::kDaily: return dialog.daily;
+    case LayoutKind::kMonthly: return dialog.monthly;
+    case LayoutKind::kYearly: return dialog.yearly;
   }
   return false;
 }
@@ -183,9 +183,9 @@ const char* LayoutOperationCaption(LayoutOperation op) {
 
 void LoadLayoutOperationDialog(LayoutOperationDialog& dialog, int kind_index) {
   const LayoutKind kind = LayoutKindAt(kind_index);
-  dialog.chkNip = kind == LayoutKind::kDaily;
-  dialog.chkGep = kind == LayoutKind::kMonthly;
-  dialog.chkNen = kind == LayoutKind::kYearly;
+  dialog.daily = kind == LayoutKind::kDaily;
+  dialog.monthly = kind == LayoutKind::kMonthly;
+  dialog.yearly = kind == LayoutKind::kYearly;
 }
 
 LayoutOperationOutcome RunLayoutOperation(LayoutOperation op, const LayoutOperationDialog& dialog,

@@ -75,9 +75,9 @@ const char* LayoutOperationCaption(LayoutOperation op);
 
 // frmJyoho2: the kinds ticked.
 struct LayoutOperationDialog {
-  bool chkNip = false;  // 日報
-  bool chkGep = false;  // 月報
-  bool chkNen = false;  // 年報
+  bool daily = false;  // 日報
+  bool monthly = false;  // 月報
+  bool yearly = false;  // 年報
 };
 
 // Form_Load: ticks the kind the editor shows (its kind box's position).

@@ -166,10 +166,10 @@ TEST_F(LayoutPagesTest, TheDialogsChecksAndQuestions) {
   LayoutOperationDialog dialog;
   for (int index : {0, 1, 2}) {
     LoadLayoutOperationDialog(dialog, index);
-    EXPECT_EQ(dialog.chkNip + dialog.chkGep + dialog.chkNen, 1);
+    EXPECT_EQ(dialog.daily + dialog.monthly + dialog.yearly, 1);
   }
   LoadLayoutOperationDialog(dialog, 0);
-  EXPECT_TRUE(dialog.chkNip);
+  EXPECT_TRUE(dialog.daily);
 
   // 25 characters, full-width: refused before anything is asked.
   const std::string t24 = "あいうえおかきくけこさしすせそたちつてとなにぬね";
@@ -184,7 +184,7 @@ TEST_F(LayoutPagesTest, TheDialogsChecksAndQuestions) {
   EXPECT_EQ(Run(LayoutOperation::kRegister, dialog, Page(3, t24, {{1, a_}})),
             LayoutOperationOutcome::kStayOpen);
   EXPECT_EQ(Read(LayoutKind::kDaily), Stored{});
-  dialog.chkGep = true;
+  dialog.monthly = true;
   seam_.Answer(MsgResult::kYes);
   EXPECT_EQ(Run(LayoutOperation::kRegister, dialog, Page(3, t24, {{1, a_}})),
             LayoutOperationOutcome::kClose);

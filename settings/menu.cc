@@ -10,12 +10,12 @@
 namespace velmori {
 
 bool NeedsMasterDatabase(MenuButton button) {
-  return button == MenuButton::cmdKoumoku || button == MenuButton::cmdTag ||
-         button == MenuButton::cmdPage;
+  return button == MenuButton::kHeadings || button == MenuButton::kTagMaster ||
+         button == MenuButton::kPageLayout;
 }
 
 bool MenuButtonEnabled(MenuButton button, bool client_mode) {
-  return !(client_mode && button == MenuButton::cmdSyuSettei);
+  return !(client_mode && button == MenuButton::kCollection);
 }
 
 bool CheckMasterDatabase(const SettingsSession& session, MessageSeam& seam) {

@@ -33,10 +33,10 @@ TEST(MenuButtonsTest, DatabaseCheckAndClientMode) {
     bool needs_master;
     bool enabled_on_client;
   } cases[] = {
-      {MenuButton::cmdGet, false, true},       {MenuButton::cmdKoumoku, true, true},
-      {MenuButton::cmdTag, true, true},        {MenuButton::cmdPage, true, true},
-      {MenuButton::cmdDBMake, false, true},    {MenuButton::cmdSyuSettei, false, false},
-      {MenuButton::cmdEng, false, true},       {MenuButton::cmdEnd, false, true},
+      {MenuButton::kInitialSettings, false, true},       {MenuButton::kHeadings, true, true},
+      {MenuButton::kTagMaster, true, true},        {MenuButton::kPageLayout, true, true},
+      {MenuButton::kMaintenance, false, true},    {MenuButton::kCollection, false, false},
+      {MenuButton::kEngineerTools, false, true},       {MenuButton::kQuit, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.button));

@@ -5,12 +5,11 @@
 #include "platform/db.h"
 #include "platform/error.h"
 #include "platform/format.h"
+#include "settings/error_notice.h"
 
 namespace velmori {
 
 namespace {
-
-constexpr char kTitle[] = "確認";
 
 struct Item {
   const char* suffix;
@@ -51,7 +50,7 @@ std::string ItemText(const OpcItemValue& value) {
 std::optional<std::string> FetchTagInfo(std::string_view tag_name, OpcItemSource& source,
                                         MessageSeam& messages, TagInfoBoxes& boxes) {
   if (tag_name.empty()) {
-    messages.Notice("タグ名を入力して下さい", kTitle, MsgIcon::kNone);
+    messages.Notice("タグ名を入力して下さい", kNoticeTitle, MsgIcon::kNone);
     return std::nullopt;
   }
   const std::vector<std::string> items = TagInfoItems(tag_name);
@@ -64,7 +63,7 @@ std::optional<std::string> FetchTagInfo(std::string_view tag_name, OpcItemSource
     }
     for (size_t i = 0; i < kItems.size(); ++i) {
       if (!reads[i].readable) {
-        messages.Notice(kItems[i].notice, kTitle, MsgIcon::kNone);
+        messages.Notice(kItems[i].notice, kNoticeTitle, MsgIcon::kNone);
         continue;
       }
       try {
@@ -74,7 +73,7 @@ std::optional<std::string> FetchTagInfo(std::string_view tag_name, OpcItemSource
       }
     }
   } catch (const Failure& f) {
-    messages.Notice("情報が取得できませんでした", kTitle, MsgIcon::kNone);
+    messages.Notice("情報が取得できませんでした", kNoticeTitle, MsgIcon::kNone);
     return f.what();
   }
   return std::nullopt;

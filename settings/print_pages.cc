@@ -8,8 +8,8 @@ namespace velmori {
 namespace {
 
 void ClearSelections(PrintPagesState& state) {
-  state.lstTourokuPageIndex = -1;
-  state.lstOutPageIndex = -1;
+  state.registered_index = -1;
+  state.printed_index = -1;
 }
 
 bool Selected(int index, const std::vector<std::string>& list) {
@@ -23,7 +23,7 @@ int64_t PageOf(const std::string& entry) { return db::Value(entry).AsInteger(); 
 }  // namespace
 
 void ListSet(PrintPagesState& state, db::Database& master) {
-  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.cmbJyoho));
+  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.kind_index));
   std::vector<std::string> registered;
   auto items = master.OpenRecordset(
       std::string("SELECT ページNO FROM [") + t.items + "] ORDER BY ページNO",
@@ -42,63 +42,63 @@ void ListSet(PrintPagesState& state, db::Database& master) {
       std::string("SELECT * FROM [") + t.print_list + "] ORDER BY PAGE",
       db::RecordsetType::kSnapshot);
   for (; !listed->Eof(); listed->MoveNext()) out.push_back(listed->Field("PAGE").AsText());
-  state.lstTourokuPage = std::move(registered);
-  state.lstOutPage = std::move(out);
+  state.registered_pages = std::move(registered);
+  state.printed_pages = std::move(out);
   ClearSelections(state);
 }
 
 void ChoosePrintPagesKind(PrintPagesState& state, db::Database& master, MessageSeam& seam,
                           int position) {
-  state.cmbJyoho = position;
+  state.kind_index = position;
   NoticeOnFailure(seam, kListReadFailedText, [&] { ListSet(state, master); });
 }
 
-void cmdOneOut(PrintPagesState& state, MessageSeam& seam) {
-  if (!Selected(state.lstTourokuPageIndex, state.lstTourokuPage)) {
+void AddPrintPage(PrintPagesState& state, MessageSeam& seam) {
+  if (!Selected(state.registered_index, state.registered_pages)) {
     seam.Notice(kPrintPagesChooseFirst, kNoticeTitle);
     ClearSelections(state);
     return;
   }
-  const std::string& page = state.lstTourokuPage[state.lstTourokuPageIndex];
-  for (size_t i = 0; i < state.lstOutPage.size(); ++i) {
-    if (PageOf(state.lstOutPage[i]) == PageOf(page)) {
+  const std::string& page = state.registered_pages[state.registered_index];
+  for (size_t i = 0; i < state.printed_pages.size(); ++i) {
+    if (PageOf(state.printed_pages[i]) == PageOf(page)) {
       // Both stay selected, so the engineer sees the entry it meets.
-      state.lstOutPageIndex = static_cast<int>(i);
+      state.printed_index = static_cast<int>(i);
       seam.Notice(kPrintPagesDuplicate, kNoticeTitle);
       return;
     }
   }
-  state.lstOutPage.push_back(page);
+  state.printed_pages.push_back(page);
   ClearSelections(state);
 }
 
-void cmdAllOut(PrintPagesState& state) {
-  state.lstOutPage = state.lstTourokuPage;
+void AddAllPrintPages(PrintPagesState& state) {
+  state.printed_pages = state.registered_pages;
   ClearSelections(state);
 }
 
-void cmdOneClear(PrintPagesState& state, MessageSeam& seam) {
-  if (!Selected(state.lstOutPageIndex, state.lstOutPage)) {
+void RemovePrintPage(PrintPagesState& state, MessageSeam& seam) {
+  if (!Selected(state.printed_index, state.printed_pages)) {
     seam.Notice(kPrintPagesChooseFirst, kNoticeTitle);
   } else {
-    state.lstOutPage.erase(state.lstOutPage.begin() + state.lstOutPageIndex);
+    state.printed_pages.erase(state.printed_pages.begin() + state.printed_index);
   }
   ClearSelections(state);
 }
 
-void cmdAllClear(PrintPagesState& state) {
-  state.lstOutPage.clear();
+void RemoveAllPrintPages(PrintPagesState& state) {
+  state.printed_pages.clear();
   ClearSelections(state);
 }
 
 void RegisterPrintPages(PrintPagesState& state, db::Database& master, MessageSeam& seam) {
   if (!seam.AskYesNo(kPrintPagesAskRegister, kNoticeTitle)) return;
-  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.cmbJyoho));
+  const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.kind_index));
   NoticeOnFailure(seam, kPrintPagesStoreFailed, [&] {
     db::Transaction all(master);
     master.Execute(std::string("DELETE FROM [") + t.print_list + "]");
     int64_t previous = 0;
-    for (const std::string& entry : state.lstOutPage) {
+    for (const std::string& entry : state.printed_pages) {
       const int64_t page = PageOf(entry);
       if (page == previous) continue;
       previous = page;

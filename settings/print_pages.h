@@ -15,14 +15,13 @@
 
 namespace velmori {
 
-// Members keep the names of the dialog's controls; an index of -1 is no
-// selection.
+// The kind shown and its two page lists; an index of -1 is no selection.
 struct PrintPagesState {
-  int cmbJyoho = 0;  // position in 日報, 月報, 年報
-  std::vector<std::string> lstTourokuPage;
-  int lstTourokuPageIndex = -1;
-  std::vector<std::string> lstOutPage;
-  int lstOutPageIndex = -1;
+  int kind_index = 0;  // position in 日報, 月報, 年報
+  std::vector<std::string> registered_pages;
+  int registered_index = -1;
+  std::vector<std::string> printed_pages;
+  int printed_index = -1;
 };
 
 inline constexpr char kPrintPagesChooseFirst[] = "登録リストで選択してください";
@@ -38,10 +37,10 @@ void ChoosePrintPagesKind(PrintPagesState& state, db::Database& master, MessageS
                           int position);
 
 // ＞, ＞＞, ＜, ＜＜.
-void cmdOneOut(PrintPagesState& state, MessageSeam& seam);
-void cmdAllOut(PrintPagesState& state);
-void cmdOneClear(PrintPagesState& state, MessageSeam& seam);
-void cmdAllClear(PrintPagesState& state);
+void AddPrintPage(PrintPagesState& state, MessageSeam& seam);
+void AddAllPrintPages(PrintPagesState& state);
+void RemovePrintPage(PrintPagesState& state, MessageSeam& seam);
+void RemoveAllPrintPages(PrintPagesState& state);
 
 // 登  録: asks, then replaces the kind's print list in one transaction (a
 // failure leaves the stored list as it was); an entry equal to the one

@@ -40,43 +40,43 @@ class PrintPagesTest : public ::testing::Test {
 };
 
 TEST_F(PrintPagesTest, ListsAndMoves) {
-  EXPECT_EQ(state_.lstTourokuPage, (List{"1", "2", "5"}));
-  EXPECT_EQ(state_.lstOutPage, (List{"2", "7"}));
+  EXPECT_EQ(state_.registered_pages, (List{"1", "2", "5"}));
+  EXPECT_EQ(state_.printed_pages, (List{"2", "7"}));
 
   // Nothing selected, for either button.
-  cmdOneOut(state_, seam_);
-  cmdOneClear(state_, seam_);
+  AddPrintPage(state_, seam_);
+  RemovePrintPage(state_, seam_);
   EXPECT_EQ(seam_.texts(), (List{"登録リストで選択してください", "登録リストで選択してください"}));
 
   // A page the list holds: the notice, the entry met stays selected.
   seam_.Clear();
-  state_.lstTourokuPageIndex = 1;
-  cmdOneOut(state_, seam_);
+  state_.registered_index = 1;
+  AddPrintPage(state_, seam_);
   EXPECT_EQ(seam_.texts(), (List{"ページがダブっています。"}));
-  EXPECT_EQ(state_.lstOutPageIndex, 0);
-  EXPECT_EQ(state_.lstTourokuPageIndex, 1);
-  EXPECT_EQ(state_.lstOutPage, (List{"2", "7"}));
+  EXPECT_EQ(state_.printed_index, 0);
+  EXPECT_EQ(state_.registered_index, 1);
+  EXPECT_EQ(state_.printed_pages, (List{"2", "7"}));
 
-  state_.lstTourokuPageIndex = 2;
-  cmdOneOut(state_, seam_);
-  EXPECT_EQ(state_.lstOutPage, (List{"2", "7", "5"}));
-  EXPECT_EQ(state_.lstTourokuPageIndex, -1);
-  state_.lstOutPageIndex = 0;
-  cmdOneClear(state_, seam_);
-  EXPECT_EQ(state_.lstOutPage, (List{"7", "5"}));
-  cmdAllOut(state_);  // drops 7, which has no rows
-  EXPECT_EQ(state_.lstOutPage, (List{"1", "2", "5"}));
-  cmdAllClear(state_);
-  EXPECT_EQ(state_.lstOutPage, List{});
+  state_.registered_index = 2;
+  AddPrintPage(state_, seam_);
+  EXPECT_EQ(state_.printed_pages, (List{"2", "7", "5"}));
+  EXPECT_EQ(state_.registered_index, -1);
+  state_.printed_index = 0;
+  RemovePrintPage(state_, seam_);
+  EXPECT_EQ(state_.printed_pages, (List{"7", "5"}));
+  AddAllPrintPages(state_);  // drops 7, which has no rows
+  EXPECT_EQ(state_.printed_pages, (List{"1", "2", "5"}));
+  RemoveAllPrintPages(state_);
+  EXPECT_EQ(state_.printed_pages, List{});
 
   // The yearly kind.
   ChoosePrintPagesKind(state_, db(), seam_, 2);
-  EXPECT_EQ(state_.lstTourokuPage, (List{"3"}));
-  EXPECT_EQ(state_.lstOutPage, List{});
+  EXPECT_EQ(state_.registered_pages, (List{"3"}));
+  EXPECT_EQ(state_.printed_pages, List{});
 }
 
 TEST_F(PrintPagesTest, Registering) {
-  state_.lstOutPage = {"5", "3", "3", "5"};
+  state_.printed_pages = {"5", "3", "3", "5"};
   seam_.Answer(MsgResult::kNo);
   RegisterPrintPages(state_, db(), seam_);
   EXPECT_EQ(Stored("日報出力ページ"), (List{"7", "2"}));
@@ -86,11 +86,11 @@ TEST_F(PrintPagesTest, Registering) {
   // Only an entry equal to the one just before it is skipped.
   EXPECT_EQ(Stored("日報出力ページ"), (List{"5", "3", "5"}));
   ListSet(state_, db());
-  EXPECT_EQ(state_.lstOutPage, (List{"3", "5", "5"}));
+  EXPECT_EQ(state_.printed_pages, (List{"3", "5", "5"}));
 
   // An empty list empties the table; the other kinds keep theirs.
   db().Execute("INSERT INTO 月報出力ページ (PAGE) VALUES (4)");
-  cmdAllClear(state_);
+  RemoveAllPrintPages(state_);
   seam_.Answer(MsgResult::kYes);
   RegisterPrintPages(state_, db(), seam_);
   EXPECT_EQ(Stored("日報出力ページ"), List{});
@@ -99,7 +99,7 @@ TEST_F(PrintPagesTest, Registering) {
 
 // A failure while the list is written leaves the stored list whole.
 TEST_F(PrintPagesTest, AFailedRegisterKeepsTheList) {
-  state_.lstOutPage = {"1", "x"};
+  state_.printed_pages = {"1", "x"};
   seam_.Answer(MsgResult::kYes);
   RegisterPrintPages(state_, db(), seam_);
   ASSERT_EQ(seam_.texts().size(), 2u);

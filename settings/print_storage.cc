@@ -16,30 +16,30 @@ using Row = KeyRow<S>;
 // unasked.
 const Row kKeys[] = {
     {.section = "DB", .key = "Hozon", .control = "cmbDbSave", .label = "保存年数",
-     .field = &S::cmbDbSave, .shown = Shown::kEntry, .fallback = "10", .choice_required = true},
+     .field = &S::keep_years, .shown = Shown::kEntry, .fallback = "10", .choice_required = true},
     {.section = "Print", .key = "Size", .control = "cmbPrintSize", .label = "用紙ｻｲｽﾞ",
-     .field = &S::cmbPrintSize, .shown = Shown::kEntry, .fallback = "A4"},
+     .field = &S::paper_size, .shown = Shown::kEntry, .fallback = "A4"},
     {.section = "Teiji", .key = "Flg", .control = "Option4", .label = "定時刻印刷",
-     .field = &S::Option4, .shown = Shown::kOffWhenZero},
+     .field = &S::timed_print, .shown = Shown::kOffWhenZero},
     {.section = "Teiji", .key = "Hour", .control = "cmbTeijikoku", .label = "時間",
-     .field = &S::cmbTeijikoku, .shown = Shown::kEntry, .fallback = "0"},
+     .field = &S::print_hour, .shown = Shown::kEntry, .fallback = "0"},
     {.section = "BackUpDB", .key = "Flg", .control = "Option1", .label = "ﾊﾞｯｸｱｯﾌﾟ",
-     .field = &S::Option1, .shown = Shown::kOffWhenZero},
+     .field = &S::backup_enabled, .shown = Shown::kOffWhenZero},
     {.section = "BackUpDB", .key = "Hozon", .control = "cmbBackDbSave", .label = "ﾊﾞｯｸｱｯﾌﾟ保存年数",
-     .field = &S::cmbBackDbSave, .shown = Shown::kEntry, .fallback = "10",
+     .field = &S::backup_keep_years, .shown = Shown::kEntry, .fallback = "10",
      .choice_required = true},
     {.section = "BackUpDB", .key = "Name", .control = "txtBackDbPath", .label = "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名",
-     .field = &S::txtBackDbPath, .shown = Shown::kText},
+     .field = &S::backup_path, .shown = Shown::kText},
     {.section = "Nippou", .key = "Teiji", .control = "chkNip", .label = "日報",
-     .field = &S::chkNip, .shown = Shown::kOffWhenZero},
+     .field = &S::print_daily, .shown = Shown::kOffWhenZero},
     {.section = "Geppou", .key = "Teiji", .control = "chkGep", .label = "月報",
-     .field = &S::chkGep, .shown = Shown::kOffWhenZero},
+     .field = &S::print_monthly, .shown = Shown::kOffWhenZero},
     {.section = "Nenpou", .key = "Teiji", .control = "chkNen", .label = "年報",
-     .field = &S::chkNen, .shown = Shown::kOffWhenZero},
+     .field = &S::print_yearly, .shown = Shown::kOffWhenZero},
     {.section = "Printer", .key = "Drv", .control = "cmbPrinter", .label = "ﾌﾟﾘﾝﾀ",
-     .field = &S::cmbPrinter, .shown = Shown::kEntryOrOwn},
+     .field = &S::printer, .shown = Shown::kEntryOrOwn},
     {.section = "Tenki", .key = "Flg", .control = "chkTenki", .label = "天候欄",
-     .field = &S::chkTenki, .shown = Shown::kOffWhenZero},
+     .field = &S::weather_column, .shown = Shown::kOffWhenZero},
 };
 
 bool Blank(const std::string& text) {
@@ -60,18 +60,18 @@ std::vector<std::string> InstalledPrinterNames() {
 
 void OpenPrintStorage(PrintStorageState& state, ConfigFile& file,
                       const std::vector<std::string>& printers) {
-  state.cmbPrinter = {};
-  state.cmbPrinter.entries.push_back("");
-  state.cmbPrinter.entries.insert(state.cmbPrinter.entries.end(), printers.begin(),
+  state.printer = {};
+  state.printer.entries.push_back("");
+  state.printer.entries.insert(state.printer.entries.end(), printers.begin(),
                                   printers.end());
-  state.cmbPrintSize = {PaperSizes()};
+  state.paper_size = {PaperSizes()};
   LoadKeys(PrintStorageKeys(), state, file);
 }
 
 bool RegisterPrintStorage(const PrintStorageState& state, ConfigFile& file, MessageSeam& seam) {
   // A backup to no file fails every hourly run at its backup step; the
   // file is read back trimmed, so blanks are no name either.
-  if (state.Option1 && Blank(state.txtBackDbPath)) {
+  if (state.backup_enabled && Blank(state.backup_path)) {
     seam.Notice(kBackupNeedsPath, kNoticeTitle);
     return false;
   }

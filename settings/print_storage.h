@@ -20,18 +20,18 @@ namespace velmori {
 // The dialog's controls; an option pair is one flag, true when its "on"
 // option is selected.
 struct PrintStorageState {
-  PickList cmbDbSave{NumberEntries(1, 10)};
-  PickList cmbPrintSize;   // filled at every opening
-  bool Option4 = true;     // 定時刻印刷する (else Option3, しない)
-  PickList cmbTeijikoku{NumberEntries(0, 23)};
-  bool Option1 = true;     // ﾊﾞｯｸｱｯﾌﾟする (else Option2, しない)
-  PickList cmbBackDbSave{NumberEntries(1, 10)};
-  std::string txtBackDbPath;
-  bool chkNip = true;
-  bool chkGep = true;
-  bool chkNen = true;
-  PickList cmbPrinter;     // a blank entry, then the print queues
-  bool chkTenki = true;
+  PickList keep_years{NumberEntries(1, 10)};
+  PickList paper_size;   // filled at every opening
+  bool timed_print = true;     // 定時刻印刷する (else Option3, しない)
+  PickList print_hour{NumberEntries(0, 23)};
+  bool backup_enabled = true;     // ﾊﾞｯｸｱｯﾌﾟする (else Option2, しない)
+  PickList backup_keep_years{NumberEntries(1, 10)};
+  std::string backup_path;
+  bool print_daily = true;
+  bool print_monthly = true;
+  bool print_yearly = true;
+  PickList printer;     // a blank entry, then the print queues
+  bool weather_column = true;
 };
 
 // The keys in the order they are read at opening and written at

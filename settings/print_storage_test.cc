@@ -48,20 +48,20 @@ TEST_F(PrintStorageTest, AnEmptyProfile) {
       "[BackUpDB] Flg", "[BackUpDB] Hozon", "[BackUpDB] Name", "[Nippou] Teiji",
       "[Geppou] Teiji", "[Nenpou] Teiji",  "[Printer] Drv",   "[Tenki] Flg"};
   EXPECT_EQ(file_.reads, keys);
-  EXPECT_EQ(state_.cmbPrinter.entries, (std::vector<std::string>{"", "Office_Laser", "cups-pdf"}));
-  EXPECT_EQ(state_.cmbPrinter.chosen, 0);
-  EXPECT_EQ(state_.cmbPrintSize.entries,
+  EXPECT_EQ(state_.printer.entries, (std::vector<std::string>{"", "Office_Laser", "cups-pdf"}));
+  EXPECT_EQ(state_.printer.chosen, 0);
+  EXPECT_EQ(state_.paper_size.entries,
             (std::vector<std::string>{"A4", "A3", "B4", "B5", "15", "10"}));
-  EXPECT_EQ(state_.cmbTeijikoku.entries.size(), 24u);
-  EXPECT_EQ(state_.cmbDbSave.entries.back(), "10");
+  EXPECT_EQ(state_.print_hour.entries.size(), 24u);
+  EXPECT_EQ(state_.keep_years.entries.back(), "10");
   // A missing key: the flags on, the lists on their documented defaults.
-  EXPECT_EQ(state_.cmbDbSave.Text(), "10");
-  EXPECT_EQ(state_.cmbPrintSize.Text(), "A4");
-  EXPECT_EQ(state_.cmbTeijikoku.Text(), "0");
-  EXPECT_EQ(state_.cmbBackDbSave.Text(), "10");
-  EXPECT_TRUE(state_.Option4 && state_.Option1 && state_.chkNip && state_.chkGep &&
-              state_.chkNen && state_.chkTenki);
-  EXPECT_EQ(state_.txtBackDbPath, "");
+  EXPECT_EQ(state_.keep_years.Text(), "10");
+  EXPECT_EQ(state_.paper_size.Text(), "A4");
+  EXPECT_EQ(state_.print_hour.Text(), "0");
+  EXPECT_EQ(state_.backup_keep_years.Text(), "10");
+  EXPECT_TRUE(state_.timed_print && state_.backup_enabled && state_.print_daily && state_.print_monthly &&
+              state_.print_yearly && state_.weather_column);
+  EXPECT_EQ(state_.backup_path, "");
 
   // The backup is on and names no file: every hourly run would fail at its
   // backup step, so the registration is refused and nothing is written.
@@ -69,14 +69,14 @@ TEST_F(PrintStorageTest, AnEmptyProfile) {
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
                                "ﾊﾞｯｸｱｯﾌﾟする場合はﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名を指定して下さい。"}));
   EXPECT_EQ(seam_.asked()[0].title, "確認");
-  state_.txtBackDbPath = "   ";  // read back as empty
+  state_.backup_path = "   ";  // read back as empty
   EXPECT_FALSE(Register());
   EXPECT_TRUE(file_.writes.empty());
   EXPECT_FALSE(std::filesystem::exists(install_.Path("VELMORI.ini")));
 
   // Switched off, it registers every key, in order.
-  state_.Option1 = false;
-  state_.txtBackDbPath = "";
+  state_.backup_enabled = false;
+  state_.backup_path = "";
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
@@ -106,18 +106,18 @@ TEST_F(PrintStorageTest, AFullProfileRoundTrips) {
           "Drv=cups-pdf", "[Tenki]", "Flg=0"});
   const std::string before = Ini();
   Open();
-  EXPECT_EQ(state_.cmbDbSave.Text(), "3");
-  EXPECT_EQ(state_.cmbPrintSize.Text(), "A3");
-  EXPECT_FALSE(state_.Option4);
-  EXPECT_EQ(state_.cmbTeijikoku.Text(), "7");
-  EXPECT_TRUE(state_.Option1);
-  EXPECT_EQ(state_.cmbBackDbSave.Text(), "5");
-  EXPECT_EQ(state_.txtBackDbPath, "/mnt/バックアップ/LXData.mdb");
-  EXPECT_FALSE(state_.chkNip);
-  EXPECT_TRUE(state_.chkGep);
-  EXPECT_FALSE(state_.chkNen);
-  EXPECT_EQ(state_.cmbPrinter.chosen, 2);
-  EXPECT_FALSE(state_.chkTenki);
+  EXPECT_EQ(state_.keep_years.Text(), "3");
+  EXPECT_EQ(state_.paper_size.Text(), "A3");
+  EXPECT_FALSE(state_.timed_print);
+  EXPECT_EQ(state_.print_hour.Text(), "7");
+  EXPECT_TRUE(state_.backup_enabled);
+  EXPECT_EQ(state_.backup_keep_years.Text(), "5");
+  EXPECT_EQ(state_.backup_path, "/mnt/バックアップ/LXData.mdb");
+  EXPECT_FALSE(state_.print_daily);
+  EXPECT_TRUE(state_.print_monthly);
+  EXPECT_FALSE(state_.print_yearly);
+  EXPECT_EQ(state_.printer.chosen, 2);
+  EXPECT_FALSE(state_.weather_column);
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
   EXPECT_EQ(file_.writes.size(), 12u);
@@ -133,8 +133,8 @@ TEST_F(PrintStorageTest, FlagsAreOffOnlyForZero) {
             teiji, "[Nenpou]", teiji, "[Tenki]", flag});
     Open();
     const bool on = std::string(stored) != "0";
-    for (bool shown : {state_.Option4, state_.Option1, state_.chkNip, state_.chkGep, state_.chkNen,
-                       state_.chkTenki}) {
+    for (bool shown : {state_.timed_print, state_.backup_enabled, state_.print_daily, state_.print_monthly, state_.print_yearly,
+                       state_.weather_column}) {
       EXPECT_EQ(shown, on);
     }
     file_.writes.clear();
@@ -168,8 +168,8 @@ TEST_F(PrintStorageTest, AStoredPrinterIsKeptEvenWhenNotListed) {
     SCOPED_TRACE(c.stored);
     SetIni({"[BackUpDB]", "Flg=0", "[printer]", "Drv=" + c.stored});
     Open(c.queues);
-    EXPECT_EQ(state_.cmbPrinter.entries, c.entries);
-    EXPECT_EQ(state_.cmbPrinter.chosen, c.chosen);
+    EXPECT_EQ(state_.printer.entries, c.entries);
+    EXPECT_EQ(state_.printer.chosen, c.chosen);
     file_.writes.clear();
     seam_.Answer(MsgResult::kYes);
     ASSERT_TRUE(Register());
@@ -179,7 +179,7 @@ TEST_F(PrintStorageTest, AStoredPrinterIsKeptEvenWhenNotListed) {
   }
   // A second opening lists the platform's printers afresh.
   Open({"New"});
-  EXPECT_EQ(state_.cmbPrinter.entries, (std::vector<std::string>{"", "New", "/srv/plant/pdf"}));
+  EXPECT_EQ(state_.printer.entries, (std::vector<std::string>{"", "New", "/srv/plant/pdf"}));
 }
 
 // The retentions cannot be empty: a stored number the list does not offer
@@ -189,13 +189,13 @@ TEST_F(PrintStorageTest, RetentionsMustHoldAChoice) {
   SetIni({"[DB]", "Hozon=15", "[BackUpDB]", "Flg=0", "Hozon=0", "[Print]", "Size=a3", "[Teiji]",
           "Hour=24"});
   Open();
-  EXPECT_EQ(state_.cmbDbSave.chosen, -1);
-  EXPECT_EQ(state_.cmbBackDbSave.chosen, -1);
-  EXPECT_EQ(state_.cmbPrintSize.chosen, -1);
-  EXPECT_EQ(state_.cmbTeijikoku.chosen, -1);
+  EXPECT_EQ(state_.keep_years.chosen, -1);
+  EXPECT_EQ(state_.backup_keep_years.chosen, -1);
+  EXPECT_EQ(state_.paper_size.chosen, -1);
+  EXPECT_EQ(state_.print_hour.chosen, -1);
   EXPECT_FALSE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"保存年数を選択して下さい。"}));
-  state_.cmbDbSave.Choose("10");
+  state_.keep_years.Choose("10");
   seam_.Clear();
   EXPECT_FALSE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"ﾊﾞｯｸｱｯﾌﾟ保存年数を選択して下さい。"}));
@@ -203,7 +203,7 @@ TEST_F(PrintStorageTest, RetentionsMustHoldAChoice) {
 
   // The paper and the hour may stay without a choice: they are written
   // empty, as the lists show them.
-  state_.cmbBackDbSave.Choose("1");
+  state_.backup_keep_years.Choose("1");
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
@@ -215,10 +215,10 @@ TEST_F(PrintStorageTest, NoAndLineBreaksWriteNothing) {
   SetIni({"[BackUpDB]", "Flg=1", "Name=/b.mdb"});
   const std::string before = Ini();
   Open();
-  state_.txtBackDbPath = "/b.mdb\r\n[SERVER]\r\nFLG=1";
+  state_.backup_path = "/b.mdb\r\n[SERVER]\r\nFLG=1";
   EXPECT_FALSE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名に改行は使えません。"}));
-  state_.txtBackDbPath = "/c.mdb";
+  state_.backup_path = "/c.mdb";
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(Register());
   EXPECT_TRUE(seam_.done());

@@ -9,17 +9,17 @@ using S = SealBoxState;
 
 const KeyRow<S> kKeys[] = {
     {.section = "Inkan", .key = "Kosuu", .control = "optInkan", .label = "印鑑欄数",
-     .field = &S::optInkan, .shown = Shown::kCountUpTo, .fallback = "0", .max = kMaxSealBoxes},
+     .field = &S::box_count, .shown = Shown::kCountUpTo, .fallback = "0", .max = kMaxSealBoxes},
     {.section = "Inkan", .key = "Name1", .control = "txtName(0)", .label = "印鑑欄1",
-     .field = &S::txtName0, .shown = Shown::kText},
+     .field = &S::caption1, .shown = Shown::kText},
     {.section = "Inkan", .key = "Name2", .control = "txtName(1)", .label = "印鑑欄2",
-     .field = &S::txtName1, .shown = Shown::kText},
+     .field = &S::caption2, .shown = Shown::kText},
     {.section = "Inkan", .key = "Name3", .control = "txtName(2)", .label = "印鑑欄3",
-     .field = &S::txtName2, .shown = Shown::kText},
+     .field = &S::caption3, .shown = Shown::kText},
     {.section = "Inkan", .key = "Name4", .control = "txtName(3)", .label = "印鑑欄4",
-     .field = &S::txtName3, .shown = Shown::kText},
+     .field = &S::caption4, .shown = Shown::kText},
     {.section = "Inkan", .key = "Flg", .control = "Check1", .label = "1ページ目のみ",
-     .field = &S::Check1, .shown = Shown::kOnWhenNonZero},
+     .field = &S::first_page_only, .shown = Shown::kOnWhenNonZero},
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ void OpenSealBoxes(SealBoxState& state, ConfigFile& file) {
 }
 
 void ChooseSealCount(SealBoxState& state, int count) {
-  if (count >= 0 && count <= kMaxSealBoxes) state.optInkan = count;
+  if (count >= 0 && count <= kMaxSealBoxes) state.box_count = count;
 }
 
 bool RegisterSealBoxes(const SealBoxState& state, ConfigFile& file, MessageSeam& seam) {

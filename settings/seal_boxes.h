@@ -19,11 +19,11 @@ namespace velmori {
 struct SealBoxState {
   // The current count, 0 to 4: the selected option of optInkan(0) to
   // optInkan(4).
-  int32_t optInkan = 0;
+  int32_t box_count = 0;
   // txtName(0) to txtName(3): the captions of boxes 1 to 4. A hidden box
   // keeps its caption, and registration writes all four.
-  std::string txtName0, txtName1, txtName2, txtName3;
-  bool Check1 = false;  // 1ページ目のみ
+  std::string caption1, caption2, caption3, caption4;
+  bool first_page_only = false;  // 1ページ目のみ
 };
 
 inline constexpr int kMaxSealBoxes = 4;
@@ -40,7 +40,7 @@ void OpenSealBoxes(SealBoxState& state, ConfigFile& file);
 // A click on a count option.
 void ChooseSealCount(SealBoxState& state, int count);
 // Whether box `index` (0 for box 1) shows for the current count.
-inline bool SealBoxShown(const SealBoxState& state, int index) { return index < state.optInkan; }
+inline bool SealBoxShown(const SealBoxState& state, int index) { return index < state.box_count; }
 
 // "登  録": the check, the question, the keys written. True when written.
 bool RegisterSealBoxes(const SealBoxState& state, ConfigFile& file, MessageSeam& seam);

@@ -38,9 +38,9 @@ TEST_F(SealBoxesTest, AnEmptyProfile) {
   EXPECT_EQ(file_.reads,
             (std::vector<std::string>{"[Inkan] Name1", "[Inkan] Name2", "[Inkan] Name3",
                                       "[Inkan] Name4", "[Inkan] Kosuu", "[Inkan] Flg"}));
-  EXPECT_EQ(state_.optInkan, 0);
+  EXPECT_EQ(state_.box_count, 0);
   EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false, false}));
-  EXPECT_FALSE(state_.Check1);
+  EXPECT_FALSE(state_.first_page_only);
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(RegisterSealBoxes(state_, file_, seam_));
   EXPECT_EQ(file_.writes, (Writes{{"[Inkan] Kosuu", "0"},
@@ -66,8 +66,8 @@ TEST_F(SealBoxesTest, CountsAndFlags) {
     SCOPED_TRACE(c.kosuu + " " + c.flg);
     SetIni("[Inkan]\r\nKosuu=" + c.kosuu + "\r\nFlg=" + c.flg + "\r\n");
     OpenSealBoxes(state_, file_);
-    EXPECT_EQ(state_.optInkan, c.count);
-    EXPECT_EQ(state_.Check1, c.first_page_only);
+    EXPECT_EQ(state_.box_count, c.count);
+    EXPECT_EQ(state_.first_page_only, c.first_page_only);
     for (int i = 0; i < kMaxSealBoxes; ++i) EXPECT_EQ(SealBoxShown(state_, i), i < c.count);
   }
 }
@@ -79,16 +79,16 @@ TEST_F(SealBoxesTest, HiddenCaptionsAreStillWritten) {
       "[Inkan]\r\nKosuu=4\r\nName1=担当\r\nName2=係長\r\nName3=課長\r\nName4=部長\r\nFlg=1\r\n";
   SetIni(full);
   OpenSealBoxes(state_, file_);
-  EXPECT_EQ(state_.optInkan, 4);
-  EXPECT_EQ(state_.txtName3, "部長");
+  EXPECT_EQ(state_.box_count, 4);
+  EXPECT_EQ(state_.caption4, "部長");
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(RegisterSealBoxes(state_, file_, seam_));
   EXPECT_EQ(install_.Read("VELMORI.ini"), Utf8ToCp932(full));
 
   ChooseSealCount(state_, 2);
   EXPECT_EQ(Shown(), (std::vector<bool>{true, true, false, false}));
-  state_.txtName0 = "作成";
-  state_.Check1 = false;
+  state_.caption1 = "作成";
+  state_.first_page_only = false;
   file_.writes.clear();
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(RegisterSealBoxes(state_, file_, seam_));
@@ -105,15 +105,15 @@ TEST_F(SealBoxesTest, HiddenCaptionsAreStillWritten) {
   ChooseSealCount(state_, 0);
   EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false, false}));
   ChooseSealCount(state_, 7);  // no such option
-  EXPECT_EQ(state_.optInkan, 0);
+  EXPECT_EQ(state_.box_count, 0);
 }
 
 TEST_F(SealBoxesTest, NoAndLineBreaksWriteNothing) {
   OpenSealBoxes(state_, file_);
-  state_.txtName2 = "課\n長";
+  state_.caption3 = "課\n長";
   EXPECT_FALSE(RegisterSealBoxes(state_, file_, seam_));
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"印鑑欄3に改行は使えません。"}));
-  state_.txtName2 = "課長";
+  state_.caption3 = "課長";
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(RegisterSealBoxes(state_, file_, seam_));
   EXPECT_TRUE(file_.writes.empty());

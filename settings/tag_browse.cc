@@ -45,8 +45,8 @@ void ShowHeading(TagStore& store, HeadingKind kind, const db::Recordset& tag, Co
 }
 
 void UncheckKinds(TagEditorState& form) {
-  form.chkPals = form.chkRiki = form.chkCalc = form.chkUnten = false;
-  form.chkKakin = form.chkDB = form.chkMae = false;
+  form.pulse_counter = form.power_factor = form.calculated = form.run_time = false;
+  form.excel_result = form.odbc = form.hour_before = false;
 }
 
 void ShowOperands(db::Database& master, const db::Recordset& tag, CalcFormState& calc) {
@@ -58,7 +58,7 @@ void ShowOperands(db::Database& master, const db::Recordset& tag, CalcFormState&
     operands->FindFirst("TAG_ID", db::Value(*id));
     if (!operands->NoMatch()) calc.Memory[i] = operands->Field("TAG").AsText();
   }
-  calc.txtCalc = tag.Field("CALC").AsText();
+  calc.formula = tag.Field("CALC").AsText();
   operands->Close();
 }
 
@@ -96,65 +96,65 @@ void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
     ClearTagForm(form);
     return;
   }
-  form.txtTagID = tag.Field("TAG_ID").AsText();
-  form.txtTagName = tag.Field("TAG").AsText();
-  form.txtComment = tag.Field("TAG名称").AsText();
-  form.cmbKeta.text = tag.Field("有効桁").AsText();
-  form.txtMax = tag.Field("最大値").AsText();
-  form.txtMin = tag.Field("最小値").AsText();
+  form.tag_id = tag.Field("TAG_ID").AsText();
+  form.tag_name = tag.Field("TAG").AsText();
+  form.comment = tag.Field("TAG名称").AsText();
+  form.display_format.text = tag.Field("有効桁").AsText();
+  form.upper_limit = tag.Field("最大値").AsText();
+  form.lower_limit = tag.Field("最小値").AsText();
 
-  ShowHeading(store, HeadingKind::kDai, tag, form.cmbDai);
-  ShowHeading(store, HeadingKind::kTyu, tag, form.cmbTyu);
-  ShowHeading(store, HeadingKind::kSyo, tag, form.cmbSyo);
-  ShowHeading(store, HeadingKind::kTan, tag, form.cmbTan);
+  ShowHeading(store, HeadingKind::kDai, tag, form.major_heading);
+  ShowHeading(store, HeadingKind::kTyu, tag, form.middle_heading);
+  ShowHeading(store, HeadingKind::kSyo, tag, form.minor_heading);
+  ShowHeading(store, HeadingKind::kTan, tag, form.unit);
 
-  form.chkTotal = FlagOf(tag, "TOTAL_FLG");
-  form.chkAve = FlagOf(tag, "AVE_FLG");
-  form.chkMax = FlagOf(tag, "MAX_FLG");
-  form.chkMin = FlagOf(tag, "MIN_FLG");
+  form.total_flag = FlagOf(tag, "TOTAL_FLG");
+  form.average_flag = FlagOf(tag, "AVE_FLG");
+  form.maximum_flag = FlagOf(tag, "MAX_FLG");
+  form.minimum_flag = FlagOf(tag, "MIN_FLG");
 
   // A code outside its group selects nothing new.
   if (auto c = CodeOf(tag, "収集種別"); c && *c >= 0 && *c <= 5) {
-    form.CollectionOption = static_cast<int16_t>(*c);
+    form.collection_kind = static_cast<int16_t>(*c);
   }
   if (auto c = CodeOf(tag, "種別"); c && *c >= 0 && *c <= 4) {
-    form.RollupOption = static_cast<int16_t>(*c);
+    form.rollup_kind = static_cast<int16_t>(*c);
   }
 
   const int64_t kind = CodeOf(tag, "P種別").value_or(kNoCode);
   UncheckKinds(form);
-  form.txtMaxCnt.clear();
-  form.txtKanzan.clear();
-  form.txtQuery.clear();
+  form.pulse_maximum.clear();
+  form.conversion_factor.clear();
+  form.odbc_query.clear();
   switch (kind) {
     case kPulseTag:
-      form.chkPals = true;
-      form.txtMaxCnt = tag.Field("パルスMAX").AsText();
-      form.txtKanzan = tag.Field("換算係数").AsText();
+      form.pulse_counter = true;
+      form.pulse_maximum = tag.Field("パルスMAX").AsText();
+      form.conversion_factor = tag.Field("換算係数").AsText();
       break;
     case kPowerFactorLead:
     case kPowerFactorLag:
     case kPowerFactorAbsolute:
-      form.chkRiki = true;
-      form.PowerFactorOption = static_cast<int16_t>(kind);
+      form.power_factor = true;
+      form.power_factor_kind = static_cast<int16_t>(kind);
       break;
     case kCalcTag:
-      form.chkCalc = true;
+      form.calculated = true;
       ShowOperands(*store.SharedDatabase, tag, calc);
       break;
     case kRunTimeTag:
-      form.chkUnten = true;
+      form.run_time = true;
       break;
     case kExcelResultTag:
-      form.chkKakin = true;
-      form.txtDtag = tag.Field("CellName").AsText();
+      form.excel_result = true;
+      form.excel_cell = tag.Field("CellName").AsText();
       break;
     case kOdbcTag:
-      form.chkDB = true;
-      form.txtQuery = tag.Field("QueryTEXT").AsText();
+      form.odbc = true;
+      form.odbc_query = tag.Field("QueryTEXT").AsText();
       break;
     case kHourBeforeTag:
-      form.chkMae = true;
+      form.hour_before = true;
       break;
     default:  // 0, and codes no kind has: no kind box
       break;
@@ -162,36 +162,36 @@ void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
 
   // The EXCEL read link; an EXCEL write tag keeps its own box.
   if (CodeOf(tag, "ExFlg") == 1) {
-    form.txtDtag = tag.Field("CellName").AsText();
-    form.chkKakin2 = kind != kExcelResultTag;
-    form.chkKakin = kind == kExcelResultTag;
+    form.excel_cell = tag.Field("CellName").AsText();
+    form.excel_read_link = kind != kExcelResultTag;
+    form.excel_result = kind == kExcelResultTag;
   } else {
-    form.chkKakin2 = false;
-    if (kind != kExcelResultTag) form.txtDtag.clear();
+    form.excel_read_link = false;
+    if (kind != kExcelResultTag) form.excel_cell.clear();
   }
 }
 
 void ClearTagForm(TagEditorState& form) {
-  form.txtTagID.clear();
-  form.txtTagName.clear();
-  form.txtComment.clear();
-  form.txtMax.clear();
-  form.txtMin.clear();
-  form.cmbKeta.SelectFirst();
-  form.cmbDai.SelectFirst();
-  form.cmbTyu.SelectFirst();
-  form.cmbSyo.SelectFirst();
-  form.cmbTan.SelectFirst();
-  form.chkTotal = form.chkAve = form.chkMax = form.chkMin = true;
+  form.tag_id.clear();
+  form.tag_name.clear();
+  form.comment.clear();
+  form.upper_limit.clear();
+  form.lower_limit.clear();
+  form.display_format.SelectFirst();
+  form.major_heading.SelectFirst();
+  form.middle_heading.SelectFirst();
+  form.minor_heading.SelectFirst();
+  form.unit.SelectFirst();
+  form.total_flag = form.average_flag = form.maximum_flag = form.minimum_flag = true;
   UncheckKinds(form);
-  form.chkKakin2 = false;
-  form.txtDtag.clear();
-  form.txtQuery.clear();
-  form.txtMaxCnt.clear();
-  form.txtKanzan.clear();
-  form.CollectionOption = 0;  // optSyun 瞬時値
-  form.PowerFactorOption = kPowerFactorLead;  // optSusumi 進み
-  form.RollupOption = kRollupTotal;  // optTotal 合計値
+  form.excel_read_link = false;
+  form.excel_cell.clear();
+  form.odbc_query.clear();
+  form.pulse_maximum.clear();
+  form.conversion_factor.clear();
+  form.collection_kind = kInstantCollection;  // optSyun 瞬時値
+  form.power_factor_kind = kPowerFactorLead;  // optSusumi 進み
+  form.rollup_kind = kRollupTotal;  // optTotal 合計値
 }
 
 void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam) {
@@ -201,7 +201,7 @@ void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, Messa
       seam.Notice(kNothingToDelete, kNoticeTitle);
       return;
     }
-    if (!FindKeepingPlace(set, TagNumber(form.txtTagID))) {
+    if (!FindKeepingPlace(set, TagNumber(form.tag_id))) {
       seam.Notice(kTagToDeleteNotFound, kNoticeTitle);
       return;
     }

@@ -16,14 +16,14 @@ namespace {
 // chkRiki, chkCalc, chkUnten, chkKakin, chkKakin2, chkDB, chkMae.
 std::string Boxes(const TagEditorState& f) {
   std::string s;
-  if (f.chkPals) s += 'P';
-  if (f.chkRiki) s += 'R';
-  if (f.chkCalc) s += 'C';
-  if (f.chkUnten) s += 'U';
-  if (f.chkKakin) s += 'K';
-  if (f.chkKakin2) s += 'k';
-  if (f.chkDB) s += 'D';
-  if (f.chkMae) s += 'M';
+  if (f.pulse_counter) s += 'P';
+  if (f.power_factor) s += 'R';
+  if (f.calculated) s += 'C';
+  if (f.run_time) s += 'U';
+  if (f.excel_result) s += 'K';
+  if (f.excel_read_link) s += 'k';
+  if (f.odbc) s += 'D';
+  if (f.hour_before) s += 'M';
   return s;
 }
 
@@ -34,10 +34,10 @@ class TagBrowseTest : public ::testing::Test {
   void Open() {
     CloseTagStore(store_);
     OpenTagStore(store_, plant_.master());
-    form_.cmbDai.list = HeadingLookupNames(store_, HeadingKind::kDai);
-    form_.cmbTyu.list = HeadingLookupNames(store_, HeadingKind::kTyu);
-    form_.cmbSyo.list = HeadingLookupNames(store_, HeadingKind::kSyo);
-    form_.cmbTan.list = HeadingLookupNames(store_, HeadingKind::kTan);
+    form_.major_heading.list = HeadingLookupNames(store_, HeadingKind::kDai);
+    form_.middle_heading.list = HeadingLookupNames(store_, HeadingKind::kTyu);
+    form_.minor_heading.list = HeadingLookupNames(store_, HeadingKind::kSyo);
+    form_.unit.list = HeadingLookupNames(store_, HeadingKind::kTan);
   }
 
   // A row as another tool may have stored it: every field given.
@@ -55,12 +55,12 @@ class TagBrowseTest : public ::testing::Test {
   // Every kind box ticked and every companion filled, as a tag of another
   // kind may have left the editor.
   void Dirty() {
-    form_.chkPals = form_.chkRiki = form_.chkCalc = form_.chkUnten = true;
-    form_.chkKakin = form_.chkKakin2 = form_.chkDB = form_.chkMae = true;
-    form_.txtMaxCnt = "1";
-    form_.txtKanzan = "2";
-    form_.txtQuery = "old";
-    form_.txtDtag = "old";
+    form_.pulse_counter = form_.power_factor = form_.calculated = form_.run_time = true;
+    form_.excel_result = form_.excel_read_link = form_.odbc = form_.hour_before = true;
+    form_.pulse_maximum = "1";
+    form_.conversion_factor = "2";
+    form_.odbc_query = "old";
+    form_.excel_cell = "old";
   }
 
   test::PlantFixture plant_;
@@ -114,11 +114,11 @@ TEST_F(TagBrowseTest, ShowsEveryKindExactlyAsStored) {
     Dirty();
     ShowTag(store_, form_, calc_);
     EXPECT_EQ(Boxes(form_), c.boxes);
-    EXPECT_EQ(form_.txtMaxCnt, c.max_cnt);
-    EXPECT_EQ(form_.txtKanzan, c.kanzan);
-    EXPECT_EQ(form_.txtQuery, c.query);
-    EXPECT_EQ(form_.txtDtag, c.dtag);
-    EXPECT_EQ(form_.PowerFactorOption, c.power_factor);
+    EXPECT_EQ(form_.pulse_maximum, c.max_cnt);
+    EXPECT_EQ(form_.conversion_factor, c.kanzan);
+    EXPECT_EQ(form_.odbc_query, c.query);
+    EXPECT_EQ(form_.excel_cell, c.dtag);
+    EXPECT_EQ(form_.power_factor_kind, c.power_factor);
   }
 }
 
@@ -139,55 +139,55 @@ TEST_F(TagBrowseTest, ShowsTheStoredValuesAndNames) {
   Open();
 
   FindTagById(store_, form_, calc_, seam_, std::to_string(run));
-  EXPECT_EQ(form_.txtTagID, std::to_string(run));
-  EXPECT_EQ(form_.txtTagName, "RUN");
-  EXPECT_EQ(form_.txtComment, "RUN");
-  EXPECT_EQ(form_.cmbKeta.text, "0");
-  EXPECT_EQ(form_.txtMax, "60");
-  EXPECT_EQ(form_.txtMin, "0");
-  EXPECT_EQ(form_.cmbTan.text, "kWh");
+  EXPECT_EQ(form_.tag_id, std::to_string(run));
+  EXPECT_EQ(form_.tag_name, "RUN");
+  EXPECT_EQ(form_.comment, "RUN");
+  EXPECT_EQ(form_.display_format.text, "0");
+  EXPECT_EQ(form_.upper_limit, "60");
+  EXPECT_EQ(form_.lower_limit, "0");
+  EXPECT_EQ(form_.unit.text, "kWh");
   // A heading whose name is empty, or whose row is gone: the first entry.
-  EXPECT_EQ(form_.cmbDai.text, form_.cmbDai.list.front());
-  EXPECT_EQ(form_.cmbTyu.text, form_.cmbTyu.list.front());
-  EXPECT_FALSE(form_.chkTotal);
-  EXPECT_TRUE(form_.chkAve);
-  EXPECT_TRUE(form_.chkMax);
-  EXPECT_FALSE(form_.chkMin);
-  EXPECT_EQ(form_.CollectionOption, 4);
-  EXPECT_EQ(form_.RollupOption, 4);
+  EXPECT_EQ(form_.major_heading.text, form_.major_heading.list.front());
+  EXPECT_EQ(form_.middle_heading.text, form_.middle_heading.list.front());
+  EXPECT_FALSE(form_.total_flag);
+  EXPECT_TRUE(form_.average_flag);
+  EXPECT_TRUE(form_.maximum_flag);
+  EXPECT_FALSE(form_.minimum_flag);
+  EXPECT_EQ(form_.collection_kind, 4);
+  EXPECT_EQ(form_.rollup_kind, 4);
   EXPECT_EQ(Boxes(form_), "U");
 
   // The formula dialog by name; the deleted operand and the number no
   // tag has show empty.
   FindTagById(store_, form_, calc_, seam_, std::to_string(calc));
   EXPECT_EQ(calc_.Memory, (std::array<std::string, 6>{"A1", "", "", "", "", ""}));
-  EXPECT_EQ(calc_.txtCalc, "A+B");
+  EXPECT_EQ(calc_.formula, "A+B");
   // Another kind leaves the formula dialog as it is.
   FindTagById(store_, form_, calc_, seam_, std::to_string(a));
-  EXPECT_EQ(calc_.txtCalc, "A+B");
+  EXPECT_EQ(calc_.formula, "A+B");
   EXPECT_TRUE(seam_.asked().empty());
 }
 
 TEST_F(TagBrowseTest, ClearIsANewTag) {
-  form_.cmbDai.list = {"", "電力"};
-  form_.cmbDai.text = "電力";
+  form_.major_heading.list = {"", "電力"};
+  form_.major_heading.text = "電力";
   Dirty();
-  form_.txtTagID = "5";
-  form_.CollectionOption = 3;
-  form_.RollupOption = 2;
-  form_.PowerFactorOption = 4;
-  form_.chkTotal = false;
+  form_.tag_id = "5";
+  form_.collection_kind = 3;
+  form_.rollup_kind = 2;
+  form_.power_factor_kind = 4;
+  form_.total_flag = false;
   ClearTagForm(form_);
-  EXPECT_EQ(form_.txtTagID, "");
-  EXPECT_EQ(form_.cmbKeta.text, "0");
-  EXPECT_EQ(form_.cmbDai.text, "");
+  EXPECT_EQ(form_.tag_id, "");
+  EXPECT_EQ(form_.display_format.text, "0");
+  EXPECT_EQ(form_.major_heading.text, "");
   EXPECT_EQ(Boxes(form_), "");
-  EXPECT_TRUE(form_.chkTotal && form_.chkAve && form_.chkMax && form_.chkMin);
-  EXPECT_EQ(form_.CollectionOption, 0);
-  EXPECT_EQ(form_.RollupOption, 0);
-  EXPECT_EQ(form_.PowerFactorOption, 2);
-  EXPECT_EQ(form_.txtMaxCnt, "");
-  EXPECT_EQ(form_.txtDtag, "");
+  EXPECT_TRUE(form_.total_flag && form_.average_flag && form_.maximum_flag && form_.minimum_flag);
+  EXPECT_EQ(form_.collection_kind, 0);
+  EXPECT_EQ(form_.rollup_kind, 0);
+  EXPECT_EQ(form_.power_factor_kind, 2);
+  EXPECT_EQ(form_.pulse_maximum, "");
+  EXPECT_EQ(form_.excel_cell, "");
 }
 
 TEST_F(TagBrowseTest, DeleteAndFindNotices) {
@@ -213,7 +213,7 @@ TEST_F(TagBrowseTest, DeleteAndFindNotices) {
   const int64_t second = plant_.AddTag({.name = "B"});
   Open();
   FindTagById(store_, form_, calc_, seam_, std::to_string(second));
-  ASSERT_EQ(form_.txtTagName, "B");
+  ASSERT_EQ(form_.tag_name, "B");
 
   // Numbers of no tag: a notice, the editor as it was, and the tag shown
   // stays the one an overwrite acts on.
@@ -222,22 +222,22 @@ TEST_F(TagBrowseTest, DeleteAndFindNotices) {
     seam_.Clear();
     FindTagById(store_, form_, calc_, seam_, id);
     EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"指定したタグ名は見つかりませんでした"}));
-    form_.txtTagID = id;
+    form_.tag_id = id;
     DeleteTag(store_, form_, calc_, seam_);
     EXPECT_EQ(seam_.texts().back(), "削除するデータが見つかりません");
-    EXPECT_EQ(form_.txtTagName, "B");
+    EXPECT_EQ(form_.tag_name, "B");
     EXPECT_EQ(store_.TagBrowseSet->Field("TAG").AsText(), "B");
   }
   EXPECT_EQ(store_.TagBrowseSet->RecordCount(), 2);
 
   // Deleting shows the first tag; the last one leaves the editor cleared.
-  form_.txtTagID = std::to_string(second);
+  form_.tag_id = std::to_string(second);
   seam_.Clear();
   DeleteTag(store_, form_, calc_, seam_);
-  EXPECT_EQ(form_.txtTagID, std::to_string(first));
+  EXPECT_EQ(form_.tag_id, std::to_string(first));
   DeleteTag(store_, form_, calc_, seam_);
-  EXPECT_EQ(form_.txtTagID, "");
-  EXPECT_EQ(form_.txtTagName, "");
+  EXPECT_EQ(form_.tag_id, "");
+  EXPECT_EQ(form_.tag_name, "");
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_EQ(plant_.master().OpenRecordset("M_TAG", db::RecordsetType::kSnapshot)->RecordCount(), 0);
 }

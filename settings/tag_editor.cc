@@ -55,8 +55,8 @@ std::optional<RecordPlace> CurrentStoredPlace(TagStore& store) {
 // Where the screen puts the tag when it is stored over `stored`: a group
 // the screen leaves unset keeps the stored code.
 RecordPlace ScreenPlace(const TagEditorState& form, const RecordPlace& stored) {
-  return RecordPlace{form.txtTagName, TagKindOnScreen(form).value_or(stored.kind),
-                     form.CollectionOption.value_or(stored.collection)};
+  return RecordPlace{form.tag_name, TagKindOnScreen(form).value_or(stored.kind),
+                     form.collection_kind.value_or(stored.collection)};
 }
 
 bool ShiftsRecords(const RecordPlace& before, const RecordPlace& after) {
@@ -75,11 +75,11 @@ void OpenTagEditor(TagEditor& editor, db::Database& master, CalcFormState& calc)
   CloseTagEditor(editor);
   OpenTagStore(editor.store, master);
   TagEditorState& form = editor.form;
-  form.cmbDai.list = HeadingLookupNames(editor.store, HeadingKind::kDai);
-  form.cmbTyu.list = HeadingLookupNames(editor.store, HeadingKind::kTyu);
-  form.cmbSyo.list = HeadingLookupNames(editor.store, HeadingKind::kSyo);
-  form.cmbTan.list = HeadingLookupNames(editor.store, HeadingKind::kTan);
-  form.cmbKeta.list = KetaList();
+  form.major_heading.list = HeadingLookupNames(editor.store, HeadingKind::kDai);
+  form.middle_heading.list = HeadingLookupNames(editor.store, HeadingKind::kTyu);
+  form.minor_heading.list = HeadingLookupNames(editor.store, HeadingKind::kSyo);
+  form.unit.list = HeadingLookupNames(editor.store, HeadingKind::kTan);
+  form.display_format.list = KetaList();
   // ShowTag clears the editor when the tag master holds no tag.
   ShowTag(editor.store, form, calc);
 }
@@ -87,16 +87,16 @@ void OpenTagEditor(TagEditor& editor, db::Database& master, CalcFormState& calc)
 void CloseTagEditor(TagEditor& editor) { CloseTagStore(editor.store); }
 
 bool CheckTagBeforeStore(const TagEditorState& form, MessageSeam& seam) {
-  if (!IsNumeric(form.txtMax)) {
+  if (!IsNumeric(form.upper_limit)) {
     Tell(seam, kMaxNotNumber);
     return false;
   }
-  if (!IsNumeric(form.txtMin)) {
+  if (!IsNumeric(form.lower_limit)) {
     Tell(seam, kMinNotNumber);
     return false;
   }
-  if (form.chkPals && form.CollectionOption != 0) Tell(seam, kPulseNeedsInstant);
-  if (form.txtTagName.empty()) {
+  if (form.pulse_counter && form.collection_kind != kInstantCollection) Tell(seam, kPulseNeedsInstant);
+  if (form.tag_name.empty()) {
     Tell(seam, kTagNameMissing);
     return false;
   }
@@ -105,7 +105,7 @@ bool CheckTagBeforeStore(const TagEditorState& form, MessageSeam& seam) {
 
 void AddTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam) {
   if (!CheckTagBeforeStore(editor.form, seam) || !Ask(seam, kAskAdd)) return;
-  if (!editor.form.chkCalc && editor.form.CollectionOption != kManualCollection) {
+  if (!editor.form.calculated && editor.form.collection_kind != kManualCollection) {
     editor.TagsChanged = 1;
   }
   AddTag(editor.store, editor.form, calc, seam);
@@ -127,14 +127,14 @@ void EditTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam) {
 }
 
 void DeleteTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam) {
-  if (editor.form.txtTagName.empty()) {
+  if (editor.form.tag_name.empty()) {
     Tell(seam, kCannotDelete);
     return;
   }
   if (!Ask(seam, kAskDelete)) return;
   std::optional<RecordPlace> stored;
   if (!NoticeOnFailure(seam, kDeleteTagFailed, [&] {
-        stored = StoredPlace(*editor.store.SharedDatabase, TagNumber(editor.form.txtTagID));
+        stored = StoredPlace(*editor.store.SharedDatabase, TagNumber(editor.form.tag_id));
       })) {
     return;
   }
@@ -165,7 +165,7 @@ void MoveTag(TagEditor& editor, CalcFormState& calc, TagMove move) {
 }
 
 bool FormulaButtonClicked(const TagEditorState& form, MessageSeam& seam) {
-  if (form.chkCalc) return true;
+  if (form.calculated) return true;
   Tell(seam, kTickCalcFirst);
   return false;
 }

@@ -37,9 +37,9 @@ class TagEditorTest : public ::testing::Test {
   // A form filled as for a plain new collected tag.
   void NewTag(const std::string& name) {
     ClearTagForm(editor_.form);
-    editor_.form.txtTagName = name;
-    editor_.form.txtMax = "100";
-    editor_.form.txtMin = "0";
+    editor_.form.tag_name = name;
+    editor_.form.upper_limit = "100";
+    editor_.form.lower_limit = "0";
   }
 
   test::PlantFixture plant_;
@@ -55,21 +55,21 @@ TEST_F(TagEditorTest, OpeningAnEmptyTagMaster) {
   EXPECT_EQ(editor_.OpcNodeName, "");
   EXPECT_EQ(editor_.OpcServerName, "SV.OPCDAServer.1");
   const TagEditorState& f = editor_.form;
-  EXPECT_EQ(f.cmbKeta.list, (std::vector<std::string>{"0", "0.0", "0.00", "0.000", "0.0000"}));
-  EXPECT_EQ(f.cmbKeta.text, "0");
+  EXPECT_EQ(f.display_format.list, (std::vector<std::string>{"0", "0.0", "0.00", "0.000", "0.0000"}));
+  EXPECT_EQ(f.display_format.text, "0");
   // The row for "no heading" is listed like any other.
-  EXPECT_EQ(f.cmbDai.list, std::vector<std::string>{""});
-  EXPECT_EQ(f.cmbTan.list, std::vector<std::string>{""});
-  EXPECT_EQ(f.txtTagID, "");
-  EXPECT_TRUE(f.chkTotal && f.chkAve && f.chkMax && f.chkMin);
-  EXPECT_EQ(f.CollectionOption, 0);
+  EXPECT_EQ(f.major_heading.list, std::vector<std::string>{""});
+  EXPECT_EQ(f.unit.list, std::vector<std::string>{""});
+  EXPECT_EQ(f.tag_id, "");
+  EXPECT_TRUE(f.total_flag && f.average_flag && f.maximum_flag && f.minimum_flag);
+  EXPECT_EQ(f.collection_kind, 0);
   // Browsing an empty tag master does nothing.
   for (TagMove move : {TagMove::kFirst, TagMove::kLast, TagMove::kNext, TagMove::kPrevious}) {
     MoveTag(editor_, calc_, move);
   }
-  EXPECT_EQ(editor_.form.txtTagID, "");
+  EXPECT_EQ(editor_.form.tag_id, "");
   // A typed name deletes nothing: the question, then the tag store's notice.
-  editor_.form.txtTagName = "A";
+  editor_.form.tag_name = "A";
   seam_.Answer(MsgResult::kYes);
   DeleteTagClicked(editor_, calc_, seam_);
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"データを削除します よろしいですか？",
@@ -84,7 +84,7 @@ TEST_F(TagEditorTest, TheOpcServerFromTheConfiguration) {
   Open();
   EXPECT_EQ(editor_.OpcNodeName, "scada1");
   EXPECT_EQ(editor_.OpcServerName, "opc.tcp://scada1:4841");
-  EXPECT_EQ(editor_.form.txtTagName, "A");  // the first tag shown
+  EXPECT_EQ(editor_.form.tag_name, "A");  // the first tag shown
 }
 
 // The checks of 追加登録 and 上書登録, in their order. The question is
@@ -122,10 +122,10 @@ TEST_F(TagEditorTest, ChecksBeforeStoring) {
       SCOPED_TRACE(std::string(add ? "追加 " : "上書 ") + c.max + "|" + c.min + "|" + c.name);
       seam_.Clear();
       NewTag(c.name);
-      editor_.form.txtMax = c.max;
-      editor_.form.txtMin = c.min;
-      editor_.form.chkPals = c.pulse;
-      editor_.form.CollectionOption = c.collection;
+      editor_.form.upper_limit = c.max;
+      editor_.form.lower_limit = c.min;
+      editor_.form.pulse_counter = c.pulse;
+      editor_.form.collection_kind = c.collection;
       const bool asks = c.told.back() == kAsk;
       if (asks) seam_.Answer(MsgResult::kNo);
       if (add) {
@@ -149,10 +149,10 @@ TEST_F(TagEditorTest, ChecksBeforeStoring) {
   }
   // With Yes the counter is stored as it stands, 合計値 and all.
   NewTag("P");
-  editor_.form.chkPals = true;
-  editor_.form.txtMaxCnt = "99999";
-  editor_.form.txtKanzan = "1";
-  editor_.form.CollectionOption = 4;
+  editor_.form.pulse_counter = true;
+  editor_.form.pulse_maximum = "99999";
+  editor_.form.conversion_factor = "1";
+  editor_.form.collection_kind = 4;
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   AddTagClicked(editor_, calc_, seam_);
@@ -179,39 +179,39 @@ TEST_F(TagEditorTest, TagsChanged) {
   } cases[] = {
       {"add a collected tag", "", nothing, kAdd, MsgResult::kYes, 1},
       {"add a collected tag, No", "", nothing, kAdd, MsgResult::kNo, 0},
-      {"add a calculated tag", "", [](auto& f) { f.chkCalc = true; }, kAdd, MsgResult::kYes, 0},
-      {"add a manual tag", "", [](auto& f) { f.CollectionOption = 5; }, kAdd, MsgResult::kYes, 0},
+      {"add a calculated tag", "", [](auto& f) { f.calculated = true; }, kAdd, MsgResult::kYes, 0},
+      {"add a manual tag", "", [](auto& f) { f.collection_kind = 5; }, kAdd, MsgResult::kYes, 0},
       // The add's own rule looks at 計算 and 手入力 only.
-      {"add an EXCEL write tag", "", [](auto& f) { f.chkKakin = true; }, kAdd, MsgResult::kYes,
+      {"add an EXCEL write tag", "", [](auto& f) { f.excel_result = true; }, kAdd, MsgResult::kYes,
        1},
-      {"add an ODBC tag", "", [](auto& f) { f.chkDB = true; }, kAdd, MsgResult::kYes, 1},
+      {"add an ODBC tag", "", [](auto& f) { f.odbc = true; }, kAdd, MsgResult::kYes, 1},
       {"overwrite the description of a collected tag", "A",
-       [](auto& f) { f.txtComment = "new"; }, kEdit, MsgResult::kYes, 0},
+       [](auto& f) { f.comment = "new"; }, kEdit, MsgResult::kYes, 0},
       {"overwrite a collected tag as a counter", "A",
        [](auto& f) {
-         ClickKindBox(f, KindBox::chkPals);
-         f.txtMaxCnt = "99999";
-         f.txtKanzan = "1";
-         f.CollectionOption = 0;
+         ClickKindBox(f, KindBox::kPulseCounter);
+         f.pulse_maximum = "99999";
+         f.conversion_factor = "1";
+         f.collection_kind = 0;
        },
        kEdit, MsgResult::kYes, 0},
-      {"rename a collected tag", "A", [](auto& f) { f.txtTagName = "A2"; }, kEdit,
+      {"rename a collected tag", "A", [](auto& f) { f.tag_name = "A2"; }, kEdit,
        MsgResult::kYes, 1},
-      {"rename a collected tag, No", "A", [](auto& f) { f.txtTagName = "A2"; }, kEdit,
+      {"rename a collected tag, No", "A", [](auto& f) { f.tag_name = "A2"; }, kEdit,
        MsgResult::kNo, 0},
       {"a collected tag made calculated", "A",
-       [](auto& f) { ClickKindBox(f, KindBox::chkCalc); }, kEdit, MsgResult::kYes, 1},
-      {"a collected tag made manual", "A", [](auto& f) { f.CollectionOption = 5; }, kEdit,
+       [](auto& f) { ClickKindBox(f, KindBox::kCalculated); }, kEdit, MsgResult::kYes, 1},
+      {"a collected tag made manual", "A", [](auto& f) { f.collection_kind = 5; }, kEdit,
        MsgResult::kYes, 1},
       {"a collected tag made EXCEL write", "A",
-       [](auto& f) { ClickKindBox(f, KindBox::chkKakin); }, kEdit, MsgResult::kYes, 1},
+       [](auto& f) { ClickKindBox(f, KindBox::kExcelResult); }, kEdit, MsgResult::kYes, 1},
       {"a calculated tag made collected", "K",
-       [](auto& f) { ClickKindBox(f, KindBox::chkCalc); }, kEdit, MsgResult::kYes, 1},
-      {"a manual tag made collected", "M", [](auto& f) { f.CollectionOption = 1; }, kEdit,
+       [](auto& f) { ClickKindBox(f, KindBox::kCalculated); }, kEdit, MsgResult::kYes, 1},
+      {"a manual tag made collected", "M", [](auto& f) { f.collection_kind = 1; }, kEdit,
        MsgResult::kYes, 1},
-      {"rename a calculated tag", "K", [](auto& f) { f.txtTagName = "K2"; }, kEdit,
+      {"rename a calculated tag", "K", [](auto& f) { f.tag_name = "K2"; }, kEdit,
        MsgResult::kYes, 0},
-      {"rename a manual tag", "M", [](auto& f) { f.txtTagName = "M2"; }, kEdit, MsgResult::kYes,
+      {"rename a manual tag", "M", [](auto& f) { f.tag_name = "M2"; }, kEdit, MsgResult::kYes,
        0},
       {"delete a collected tag", "A", nothing, kDelete, MsgResult::kYes, 1},
       {"delete a collected tag, No", "A", nothing, kDelete, MsgResult::kNo, 0},
@@ -219,10 +219,10 @@ TEST_F(TagEditorTest, TagsChanged) {
       {"delete an EXCEL write tag", "X", nothing, kDelete, MsgResult::kYes, 0},
       // The stored row decides, not the boxes on screen.
       {"delete a collected tag shown with 計算 ticked", "A",
-       [](auto& f) { ClickKindBox(f, KindBox::chkCalc); }, kDelete, MsgResult::kYes, 1},
+       [](auto& f) { ClickKindBox(f, KindBox::kCalculated); }, kDelete, MsgResult::kYes, 1},
       {"delete a calculated tag shown with 計算 cleared", "K",
-       [](auto& f) { ClickKindBox(f, KindBox::chkCalc); }, kDelete, MsgResult::kYes, 0},
-      {"delete a manual tag shown as collected", "M", [](auto& f) { f.CollectionOption = 0; },
+       [](auto& f) { ClickKindBox(f, KindBox::kCalculated); }, kDelete, MsgResult::kYes, 0},
+      {"delete a manual tag shown as collected", "M", [](auto& f) { f.collection_kind = 0; },
        kDelete, MsgResult::kYes, 0},
   };
   for (const auto& c : cases) {
@@ -263,8 +263,8 @@ TEST_F(TagEditorTest, TagsChanged) {
 TEST_F(TagEditorTest, AFailedAddStillSetsTheFlag) {
   Open();
   NewTag("P");
-  editor_.form.chkPals = true;
-  editor_.form.txtMaxCnt = "";  // not a number: the store fails
+  editor_.form.pulse_counter = true;
+  editor_.form.pulse_maximum = "";  // not a number: the store fails
   seam_.Answer(MsgResult::kYes);
   AddTagClicked(editor_, calc_, seam_);
   ASSERT_EQ(seam_.texts().size(), 2u);
@@ -276,7 +276,7 @@ TEST_F(TagEditorTest, AFailedAddStillSetsTheFlag) {
 TEST_F(TagEditorTest, BrowsingWithoutWrap) {
   for (const char* name : {"C", "A", "B"}) plant_.AddTag(TagSpec{.name = name});
   Open();
-  EXPECT_EQ(editor_.form.txtTagName, "A");
+  EXPECT_EQ(editor_.form.tag_name, "A");
   const struct {
     TagMove move;
     const char* shown;
@@ -284,10 +284,10 @@ TEST_F(TagEditorTest, BrowsingWithoutWrap) {
                {TagMove::kPrevious, "B"}, {TagMove::kPrevious, "A"}, {TagMove::kPrevious, "A"},
                {TagMove::kLast, "C"},     {TagMove::kFirst, "A"}};
   for (const auto& step : steps) {
-    editor_.form.txtComment = "typed, never stored";
+    editor_.form.comment = "typed, never stored";
     MoveTag(editor_, calc_, step.move);
-    EXPECT_EQ(editor_.form.txtTagName, step.shown);
-    EXPECT_EQ(editor_.form.txtComment, step.shown);  // the fixture's description
+    EXPECT_EQ(editor_.form.tag_name, step.shown);
+    EXPECT_EQ(editor_.form.comment, step.shown);  // the fixture's description
   }
 }
 
@@ -295,7 +295,7 @@ TEST_F(TagEditorTest, TheFormulaButtonNeedsTheCalcBox) {
   TagEditorState form;
   EXPECT_FALSE(FormulaButtonClicked(form, seam_));
   EXPECT_EQ(seam_.texts(), std::vector<std::string>{"計算チェックボックスをチェックして下さい"});
-  form.chkCalc = true;
+  form.calculated = true;
   EXPECT_TRUE(FormulaButtonClicked(form, seam_));
   EXPECT_EQ(seam_.texts().size(), 1u);
 }

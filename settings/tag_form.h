@@ -2,15 +2,17 @@
 #define VELMORI_SETTINGS_TAG_FORM_H_
 
 // The contents of the tag editor (frmTag) and of its formula dialog
-// (frmCalc) as the tag store reads and writes them. Members keep the names
-// of the controls. Option groups hold the code of the option selected
-// (nothing when none is), so the mapping to M_TAG reads off directly.
+// (frmCalc) as the tag store reads and writes them. Option groups hold the
+// code of the option selected (nothing when none is), so the mapping to
+// M_TAG reads off directly.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/tag_codes.h"
 
 namespace velmori {
 
@@ -28,40 +30,45 @@ inline const std::vector<std::string>& KetaList() {
   return list;
 }
 
-struct TagEditorState {
-  std::string txtTagID;  // not shown: TAG_ID of the tag shown, "" for none
-  std::string txtTagName;
-  std::string txtComment;
-  ComboBox cmbKeta{KetaList(), "0"};
-  std::string txtMax;
-  std::string txtMin;
-  ComboBox cmbDai, cmbTyu, cmbSyo, cmbTan;  // headings and unit, by name
+// 収集種別 of optSyun, 瞬時値: the hour holds the minute value read at the
+// hour, so there is no statistic to name among the collection kinds.
+inline constexpr int16_t kInstantCollection = 0;
 
-  bool chkTotal = false, chkAve = false, chkMax = false, chkMin = false;
+struct TagEditorState {
+  std::string tag_id;  // not shown: TAG_ID of the tag shown, "" for none
+  std::string tag_name;                     // txtTagName
+  std::string comment;                      // txtComment
+  ComboBox display_format{KetaList(), "0"};  // cmbKeta
+  std::string upper_limit;                  // txtMax
+  std::string lower_limit;                  // txtMin
+  ComboBox major_heading, middle_heading, minor_heading, unit;  // headings and unit, by name
+
+  bool total_flag = false, average_flag = false, maximum_flag = false, minimum_flag = false;
   // 収集種別 of the option selected: optSyun 0, optHei 1, optDai 2, optSyo 3,
   // optGo 4, optTe 5.
-  std::optional<int16_t> CollectionOption = 0;
+  std::optional<int16_t> collection_kind = kInstantCollection;
   // 種別: optTotal 0, optAve 1, optMax 2, optMin 3, optRui 4.
-  std::optional<int16_t> RollupOption = 0;
+  std::optional<int16_t> rollup_kind = kRollupTotal;
 
-  // The kind boxes; chkRiki is not shown and only set by showing a tag.
-  bool chkPals = false, chkRiki = false, chkCalc = false, chkUnten = false;
-  bool chkKakin = false, chkKakin2 = false, chkDB = false, chkMae = false;
+  // The kind boxes chkPals, chkRiki, chkCalc, chkUnten, chkKakin, chkKakin2,
+  // chkDB and chkMae, in this order; chkRiki is not shown and only set by showing a tag.
+  bool pulse_counter = false, power_factor = false, calculated = false, run_time = false;
+  bool excel_result = false, excel_read_link = false, odbc = false, hour_before = false;
   // P種別 of the power-factor option selected: optSusumi 2, optOkure 3,
   // optZettai 4.
-  std::optional<int16_t> PowerFactorOption = 2;
+  std::optional<int16_t> power_factor_kind = kPowerFactorLead;
 
-  std::string txtMaxCnt = "99999999";
-  std::string txtKanzan = "1";
-  std::string txtDtag;
-  std::string txtQuery;
+  std::string pulse_maximum = "99999999";  // txtMaxCnt
+  std::string conversion_factor = "1";     // txtKanzan
+  std::string excel_cell;                  // txtDtag
+  std::string odbc_query;                  // txtQuery
 };
 
 // The formula dialog lives as long as the program: its contents outlive
 // the tag shown and the editor itself.
 struct CalcFormState {
   std::array<std::string, 6> Memory;  // tag names of the operands A to F
-  std::string txtCalc = "A+B+C";
+  std::string formula = "A+B+C";
 };
 
 }  // namespace velmori

@@ -24,7 +24,7 @@ void Fill(TagListState& list, db::Database& master, const char* sql) {
 
 void LoadTagList(TagListState& list, db::Database& master) {
   list.loaded = true;
-  list.Option1 = true;
+  list.sort_by_name = true;
   Disp1(list, master);
 }
 

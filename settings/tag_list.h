@@ -39,14 +39,14 @@ inline constexpr int kTagListColumns = 3;
 
 struct TagListState {
   bool loaded = false;
-  bool Option1 = true;     // sorted by tag name; false: Option2, by description
+  bool sort_by_name = true;     // sorted by tag name; false: Option2, by description
   bool headings = false;   // the heading row 0 is filled
   std::vector<TagListRow> rows;  // grid rows 1 to n
   // The current cell, which 選択 acts on: a click makes a cell current, a
   // fill leaves column 2 of the last row current.
   int row = 0;
   int col = 0;
-  bool cmd_Find_visible = true;  // 選択, hidden for browsing
+  bool choose_visible = true;  // 選択, hidden for browsing
 };
 
 // Form_Load: sorted by tag name, filled. Throws on a database failure.

@@ -40,7 +40,7 @@ class TagListTest : public ::testing::Test {
 TEST_F(TagListTest, AnEmptyTagMaster) {
   LoadTagList(list_, plant_.master());
   EXPECT_TRUE(list_.loaded);
-  EXPECT_TRUE(list_.Option1);
+  EXPECT_TRUE(list_.sort_by_name);
   EXPECT_FALSE(list_.headings);
   EXPECT_TRUE(list_.rows.empty());
   for (int16_t mode : {kTagListForEditor, kTagListForLayout, kTagListForFormula}) {

@@ -50,67 +50,67 @@ void WriteTagFields(TagStore& store, const TagEditorState& form, const CalcFormS
   db::Recordset& tag = *store.TagBrowseSet;
   auto operands = store.SharedDatabase->OpenRecordset(kTagBrowseSql, db::RecordsetType::kSnapshot);
 
-  tag.SetField("TAG", db::Value(form.txtTagName));
-  tag.SetField("TAG名称", db::Value(form.txtComment));
-  tag.SetField("有効桁", db::Value(form.cmbKeta.text));
-  tag.SetField("最大値", db::Value(NumberOf(form.txtMax)));
-  tag.SetField("最小値", db::Value(NumberOf(form.txtMin)));
+  tag.SetField("TAG", db::Value(form.tag_name));
+  tag.SetField("TAG名称", db::Value(form.comment));
+  tag.SetField("有効桁", db::Value(form.display_format.text));
+  tag.SetField("最大値", db::Value(NumberOf(form.upper_limit)));
+  tag.SetField("最小値", db::Value(NumberOf(form.lower_limit)));
 
   const std::pair<HeadingKind, const ComboBox*> headings[] = {
-      {HeadingKind::kDai, &form.cmbDai},
-      {HeadingKind::kTyu, &form.cmbTyu},
-      {HeadingKind::kSyo, &form.cmbSyo},
-      {HeadingKind::kTan, &form.cmbTan},
+      {HeadingKind::kDai, &form.major_heading},
+      {HeadingKind::kTyu, &form.middle_heading},
+      {HeadingKind::kSyo, &form.minor_heading},
+      {HeadingKind::kTan, &form.unit},
   };
   for (const auto& [kind, combo] : headings) {
     tag.SetField(HeadingTableOf(kind).key_field, db::Value(HeadingKeyFor(store, kind, combo->text)));
   }
 
-  tag.SetField("TOTAL_FLG", db::Value(form.chkTotal ? 1 : 0));
-  tag.SetField("AVE_FLG", db::Value(form.chkAve ? 1 : 0));
-  tag.SetField("MAX_FLG", db::Value(form.chkMax ? 1 : 0));
-  tag.SetField("MIN_FLG", db::Value(form.chkMin ? 1 : 0));
+  tag.SetField("TOTAL_FLG", db::Value(form.total_flag ? 1 : 0));
+  tag.SetField("AVE_FLG", db::Value(form.average_flag ? 1 : 0));
+  tag.SetField("MAX_FLG", db::Value(form.maximum_flag ? 1 : 0));
+  tag.SetField("MIN_FLG", db::Value(form.minimum_flag ? 1 : 0));
 
   // A group without a selected option leaves its field alone.
-  if (form.CollectionOption) tag.SetField("収集種別", db::Value(int{*form.CollectionOption}));
-  if (form.RollupOption) tag.SetField("種別", db::Value(int{*form.RollupOption}));
+  if (form.collection_kind) tag.SetField("収集種別", db::Value(int{*form.collection_kind}));
+  if (form.rollup_kind) tag.SetField("種別", db::Value(int{*form.rollup_kind}));
 
   const std::optional<int16_t> kind = TagKindOnScreen(form);
   if (kind) tag.SetField("P種別", db::Value(int{*kind}));
   switch (kind.value_or(kNoCode)) {
     case kPulseTag:
-      tag.SetField("パルスMAX", db::Value(NumberOf(form.txtMaxCnt)));
-      tag.SetField("換算係数", db::Value(NumberOf(form.txtKanzan)));
+      tag.SetField("パルスMAX", db::Value(NumberOf(form.pulse_maximum)));
+      tag.SetField("換算係数", db::Value(NumberOf(form.conversion_factor)));
       break;
     case kCalcTag: {
       static const char* const kOperandFields[] = {"A", "B", "C", "D", "E", "F"};
       for (size_t i = 0; i < calc.Memory.size(); ++i) {
         tag.SetField(kOperandFields[i], db::Value(OperandId(*operands, calc.Memory[i])));
       }
-      tag.SetField("CALC", db::Value(TrimBlanks(calc.txtCalc)));
+      tag.SetField("CALC", db::Value(TrimBlanks(calc.formula)));
       break;
     }
     case kRunTimeTag:
       tag.SetField("有効桁", db::Value("0"));  // minutes are counted whole
       break;
     case kExcelResultTag:
-      tag.SetField("CellName", db::Value(form.txtDtag));
+      tag.SetField("CellName", db::Value(form.excel_cell));
       tag.SetField("ExFlg", db::Value(0));
       break;
     case kOdbcTag:
-      tag.SetField("QueryTEXT", db::Value(form.txtQuery));
+      tag.SetField("QueryTEXT", db::Value(form.odbc_query));
       break;
     default:  // the other kinds have no fields of their own
       break;
   }
 
   // The EXCEL read link goes with any kind.
-  if (form.chkKakin2) {
-    tag.SetField("CellName", db::Value(form.txtDtag));
+  if (form.excel_read_link) {
+    tag.SetField("CellName", db::Value(form.excel_cell));
     tag.SetField("ExFlg", db::Value(1));
   } else {
     tag.SetField("ExFlg", db::Value(0));
-    if (!form.chkKakin) tag.SetField("CellName", db::Value(""));
+    if (!form.excel_result) tag.SetField("CellName", db::Value(""));
   }
   operands->Close();
 }
@@ -127,13 +127,13 @@ void DropPendingRow(db::Recordset& set) {
 }  // namespace
 
 std::optional<int16_t> TagKindOnScreen(const TagEditorState& form) {
-  if (form.chkPals) return kPulseTag;
-  if (form.chkRiki) return form.PowerFactorOption;
-  if (form.chkCalc) return kCalcTag;
-  if (form.chkUnten) return kRunTimeTag;
-  if (form.chkKakin) return kExcelResultTag;
-  if (form.chkDB) return kOdbcTag;
-  return form.chkMae ? kHourBeforeTag : kNormalTag;
+  if (form.pulse_counter) return kPulseTag;
+  if (form.power_factor) return form.power_factor_kind;
+  if (form.calculated) return kCalcTag;
+  if (form.run_time) return kRunTimeTag;
+  if (form.excel_result) return kExcelResultTag;
+  if (form.odbc) return kOdbcTag;
+  return form.hour_before ? kHourBeforeTag : kNormalTag;
 }
 
 bool AddTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam) {

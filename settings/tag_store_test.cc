@@ -38,20 +38,20 @@ class TagStoreTest : public ::testing::Test {
   void Open() {
     CloseTagStore(store_);
     OpenTagStore(store_, plant_.master());
-    form_.cmbDai.list = HeadingLookupNames(store_, HeadingKind::kDai);
-    form_.cmbTyu.list = HeadingLookupNames(store_, HeadingKind::kTyu);
-    form_.cmbSyo.list = HeadingLookupNames(store_, HeadingKind::kSyo);
-    form_.cmbTan.list = HeadingLookupNames(store_, HeadingKind::kTan);
+    form_.major_heading.list = HeadingLookupNames(store_, HeadingKind::kDai);
+    form_.middle_heading.list = HeadingLookupNames(store_, HeadingKind::kTyu);
+    form_.minor_heading.list = HeadingLookupNames(store_, HeadingKind::kSyo);
+    form_.unit.list = HeadingLookupNames(store_, HeadingKind::kTan);
     ShowTag(store_, form_, calc_);
   }
 
   // A form filled as an engineer would for a plain new tag.
   void NewTag(const std::string& name) {
     ClearTagForm(form_);
-    form_.txtTagName = name;
-    form_.txtComment = name + "の説明";
-    form_.txtMax = "100";
-    form_.txtMin = "0";
+    form_.tag_name = name;
+    form_.comment = name + "の説明";
+    form_.upper_limit = "100";
+    form_.lower_limit = "0";
   }
 
   Fields Row(int64_t id) {
@@ -101,122 +101,122 @@ TEST_F(TagStoreTest, AddMapsTheBoxesToTheRow) {
         {"A", null}, {"QueryTEXT", null}, {"収集種別", 0}, {"種別", 0}, {"有効桁", "0"}}},
       {"pulse",
        [](auto& f, auto&) {
-         f.chkPals = true;
-         f.txtMaxCnt = "65535";
-         f.txtKanzan = "0.25";
+         f.pulse_counter = true;
+         f.pulse_maximum = "65535";
+         f.conversion_factor = "0.25";
        },
        {{"P種別", 1}, {"パルスMAX", 65535.0}, {"換算係数", 0.25}}},
-      {"power factor lead", [](auto& f, auto&) { f.chkRiki = true; }, {{"P種別", 2}}},
+      {"power factor lead", [](auto& f, auto&) { f.power_factor = true; }, {{"P種別", 2}}},
       {"power factor lag",
        [](auto& f, auto&) {
-         f.chkRiki = true;
-         f.PowerFactorOption = 3;
+         f.power_factor = true;
+         f.power_factor_kind = 3;
        },
        {{"P種別", 3}}},
       {"power factor absolute",
        [](auto& f, auto&) {
-         f.chkRiki = true;
-         f.PowerFactorOption = 4;
+         f.power_factor = true;
+         f.power_factor_kind = 4;
        },
        {{"P種別", 4}}},
       {"power factor without option: P種別 not written",
        [](auto& f, auto&) {
-         f.chkRiki = true;
-         f.PowerFactorOption.reset();
+         f.power_factor = true;
+         f.power_factor_kind.reset();
        },
        {{"P種別", null}},
        false},  // a row without a kind is shown as a normal tag
       {"calculated, formula dialog as it starts",
-       [](auto& f, auto&) { f.chkCalc = true; },
+       [](auto& f, auto&) { f.calculated = true; },
        {{"P種別", 5}, {"CALC", "A+B+C"}, {"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0},
         {"F", 0}}},
       {"run time forces the format",
        [](auto& f, auto&) {
-         f.chkUnten = true;
-         f.cmbKeta.text = "0.00";
+         f.run_time = true;
+         f.display_format.text = "0.00";
        },
        {{"P種別", 6}, {"有効桁", "0"}}},
       {"EXCEL write",
        [](auto& f, auto&) {
-         f.chkKakin = true;
-         f.txtDtag = "Cell_K1";
+         f.excel_result = true;
+         f.excel_cell = "Cell_K1";
        },
        {{"P種別", 7}, {"CellName", "Cell_K1"}, {"ExFlg", 0}}},
       {"ODBC",
        [](auto& f, auto&) {
-         f.chkDB = true;
-         f.txtQuery = "SELECT v AS LXDATA FROM t WHERE n = 'x'";
+         f.odbc = true;
+         f.odbc_query = "SELECT v AS LXDATA FROM t WHERE n = 'x'";
        },
        {{"P種別", 8}, {"QueryTEXT", "SELECT v AS LXDATA FROM t WHERE n = 'x'"}}},
-      {"hour before", [](auto& f, auto&) { f.chkMae = true; }, {{"P種別", 9}}},
+      {"hour before", [](auto& f, auto&) { f.hour_before = true; }, {{"P種別", 9}}},
       {"pulse wins over calculated",
        [](auto& f, auto&) {
-         f.chkPals = f.chkCalc = true;
-         f.txtMaxCnt = "10";
-         f.txtKanzan = "1";
+         f.pulse_counter = f.calculated = true;
+         f.pulse_maximum = "10";
+         f.conversion_factor = "1";
        },
        {{"P種別", 1}, {"CALC", null}}},
       {"calculated wins over run time",
        [](auto& f, auto&) {
-         f.chkCalc = f.chkUnten = true;
-         f.cmbKeta.text = "0.0";
+         f.calculated = f.run_time = true;
+         f.display_format.text = "0.0";
        },
        {{"P種別", 5}, {"有効桁", "0.0"}}},
       // The EXCEL write box still keeps the cell name from being emptied.
       {"run time wins over EXCEL write",
        [](auto& f, auto&) {
-         f.chkUnten = f.chkKakin = true;
-         f.txtDtag = "X";
+         f.run_time = f.excel_result = true;
+         f.excel_cell = "X";
        },
        {{"P種別", 6}, {"CellName", null}, {"ExFlg", 0}},
        false},
       {"EXCEL write wins over ODBC and hour before",
-       [](auto& f, auto&) { f.chkKakin = f.chkDB = f.chkMae = true; },
+       [](auto& f, auto&) { f.excel_result = f.odbc = f.hour_before = true; },
        {{"P種別", 7}, {"QueryTEXT", null}}},
       {"ODBC wins over hour before",
-       [](auto& f, auto&) { f.chkDB = f.chkMae = true; },
+       [](auto& f, auto&) { f.odbc = f.hour_before = true; },
        {{"P種別", 8}}},
       {"EXCEL read alone",
        [](auto& f, auto&) {
-         f.chkKakin2 = true;
-         f.txtDtag = "Cell_R";
+         f.excel_read_link = true;
+         f.excel_cell = "Cell_R";
        },
        {{"P種別", 0}, {"ExFlg", 1}, {"CellName", "Cell_R"}}},
       {"EXCEL read with another kind",
        [](auto& f, auto&) {
-         f.chkKakin2 = f.chkMae = true;
-         f.txtDtag = "Cell_R";
+         f.excel_read_link = f.hour_before = true;
+         f.excel_cell = "Cell_R";
        },
        {{"P種別", 9}, {"ExFlg", 1}, {"CellName", "Cell_R"}}},
       {"EXCEL write and read",
        [](auto& f, auto&) {
-         f.chkKakin = f.chkKakin2 = true;
-         f.txtDtag = "Cell_W";
+         f.excel_result = f.excel_read_link = true;
+         f.excel_cell = "Cell_W";
        },
        {{"P種別", 7}, {"ExFlg", 1}, {"CellName", "Cell_W"}},
        false},  // shown as an EXCEL write tag only, as the editor lets it be
       {"no EXCEL box: no cell name",
-       [](auto& f, auto&) { f.txtDtag = "left over"; },
+       [](auto& f, auto&) { f.excel_cell = "left over"; },
        {{"ExFlg", 0}, {"CellName", ""}}},
       {"options, flags and limits",
        [](auto& f, auto&) {
-         f.CollectionOption = 4;
-         f.RollupOption = 4;
-         f.chkTotal = false;
-         f.chkMin = false;
-         f.txtMax = " 1500.5 ";
-         f.txtMin = "-20";
-         f.cmbKeta.text = "0.000";
+         f.collection_kind = 4;
+         f.rollup_kind = 4;
+         f.total_flag = false;
+         f.minimum_flag = false;
+         f.upper_limit = " 1500.5 ";
+         f.lower_limit = "-20";
+         f.display_format.text = "0.000";
        },
        {{"収集種別", 4}, {"種別", 4}, {"TOTAL_FLG", 0}, {"AVE_FLG", 1}, {"MAX_FLG", 1},
         {"MIN_FLG", 0}, {"最大値", 1500.5}, {"最小値", -20.0}, {"有効桁", "0.000"}}},
       {"manual input",
-       [](auto& f, auto&) { f.CollectionOption = 5; },
+       [](auto& f, auto&) { f.collection_kind = 5; },
        {{"収集種別", 5}}},
       {"no option selected: codes not written",
        [](auto& f, auto&) {
-         f.CollectionOption.reset();
-         f.RollupOption.reset();
+         f.collection_kind.reset();
+         f.rollup_kind.reset();
        },
        {{"収集種別", null}, {"種別", null}}},
   };
@@ -242,7 +242,7 @@ TEST_F(TagStoreTest, AddMapsTheBoxesToTheRow) {
     }
     // Showing the row and storing it again over itself changes nothing:
     // the two directions of the mapping agree.
-    EXPECT_EQ(form_.txtTagID, std::to_string(IdOf(name)));
+    EXPECT_EQ(form_.tag_id, std::to_string(IdOf(name)));
     if (!c.shown_as_stored) continue;
     ASSERT_TRUE(UpdateTag(store_, form_, calc, seam_));
     EXPECT_EQ(Row(IdOf(name)), row);
@@ -255,10 +255,10 @@ TEST_F(TagStoreTest, HeadingsByLiteralNameAddedWhenNew) {
   const int64_t power = HeadingKey("大項目情報", "大項目NO", "電力");
 
   NewTag("T1");
-  form_.cmbDai.text = "電力";
-  form_.cmbTyu.text = "O'Brien's";  // an apostrophe is part of the name
-  form_.cmbSyo.text = " 受電 ";      // blanks are kept
-  form_.cmbTan.text = "";            // no unit
+  form_.major_heading.text = "電力";
+  form_.middle_heading.text = "O'Brien's";  // an apostrophe is part of the name
+  form_.minor_heading.text = " 受電 ";      // blanks are kept
+  form_.unit.text = "";            // no unit
   ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
   const int64_t obrien = HeadingKey("中項目情報", "中項目NO", "O'Brien's");
   const int64_t received = HeadingKey("小項目情報", "小項目NO", " 受電 ");
@@ -270,13 +270,13 @@ TEST_F(TagStoreTest, HeadingsByLiteralNameAddedWhenNew) {
   EXPECT_EQ(row.at("小項目NO"), db::Value(received));
   EXPECT_EQ(row.at("単位NO"), db::Value(1));
   // Shown by name.
-  EXPECT_EQ(form_.cmbTyu.text, "O'Brien's");
-  EXPECT_EQ(form_.cmbSyo.text, " 受電 ");
+  EXPECT_EQ(form_.middle_heading.text, "O'Brien's");
+  EXPECT_EQ(form_.minor_heading.text, " 受電 ");
 
   // A second tag with the same texts reuses the rows added for the first.
   NewTag("T2");
-  form_.cmbTyu.text = "O'Brien's";
-  form_.cmbSyo.text = " 受電 ";
+  form_.middle_heading.text = "O'Brien's";
+  form_.minor_heading.text = " 受電 ";
   ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
   row = Row(IdOf("T2"));
   EXPECT_EQ(row.at("中項目NO"), db::Value(obrien));
@@ -293,9 +293,9 @@ TEST_F(TagStoreTest, OperandsResolvedToTagIds) {
   plant_.AddTag({.name = "DUP"});  // a second tag of that name: the first in TAG order counts
   Open();
   NewTag("CALC1");
-  form_.chkCalc = true;
+  form_.calculated = true;
   calc_.Memory = {"FLOW", "  O'HARA  ", "", "NOSUCH", "DUP", "' OR 1=1 --"};
-  calc_.txtCalc = "  (A+B)*E  ";
+  calc_.formula = "  (A+B)*E  ";
   ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
   const Fields row = Row(IdOf("CALC1"));
   EXPECT_EQ(row.at("A"), db::Value(flow));
@@ -308,7 +308,7 @@ TEST_F(TagStoreTest, OperandsResolvedToTagIds) {
   // Shown back by name; an operand that names no tag shows empty.
   EXPECT_EQ(calc_.Memory,
             (std::array<std::string, 6>{"FLOW", "O'HARA", "", "", "DUP", ""}));
-  EXPECT_EQ(calc_.txtCalc, "(A+B)*E");
+  EXPECT_EQ(calc_.formula, "(A+B)*E");
 }
 
 TEST_F(TagStoreTest, OverwriteKeepsTheFieldsOfOtherKinds) {
@@ -319,22 +319,22 @@ TEST_F(TagStoreTest, OverwriteKeepsTheFieldsOfOtherKinds) {
   } cases[] = {
       {"pulse",
        [](auto& f, auto&) {
-         f.chkPals = true;
-         f.txtMaxCnt = "9999";
-         f.txtKanzan = "2";
+         f.pulse_counter = true;
+         f.pulse_maximum = "9999";
+         f.conversion_factor = "2";
        },
        {"パルスMAX", "換算係数"}},
       {"calculated",
        [](auto& f, auto& c) {
-         f.chkCalc = true;
+         f.calculated = true;
          c.Memory[0] = "BASE";
-         c.txtCalc = "A*2";
+         c.formula = "A*2";
        },
        {"A", "B", "C", "D", "E", "F", "CALC"}},
       {"ODBC",
        [](auto& f, auto&) {
-         f.chkDB = true;
-         f.txtQuery = "SELECT 1 AS LXDATA";
+         f.odbc = true;
+         f.odbc_query = "SELECT 1 AS LXDATA";
        },
        {"QueryTEXT"}},
   };
@@ -348,7 +348,7 @@ TEST_F(TagStoreTest, OverwriteKeepsTheFieldsOfOtherKinds) {
     ASSERT_TRUE(AddTag(store_, form_, calc, seam_));
     const Fields before = Row(IdOf(c.name));
     // Turned into a normal tag on screen and stored over itself.
-    form_.chkPals = form_.chkCalc = form_.chkDB = false;
+    form_.pulse_counter = form_.calculated = form_.odbc = false;
     ASSERT_TRUE(UpdateTag(store_, form_, calc, seam_));
     const Fields after = Row(IdOf(c.name));
     EXPECT_EQ(after.at("P種別"), db::Value(0));
@@ -362,9 +362,9 @@ TEST_F(TagStoreTest, OverwriteKeepsTheFieldsOfOtherKinds) {
 
 TEST_F(TagStoreTest, AFailureStoresNothingOfTheTag) {
   NewTag("P1");
-  form_.chkPals = true;
-  form_.txtMaxCnt = "";
-  form_.cmbDai.text = "新しい見出し";  // stored before the failure, and kept
+  form_.pulse_counter = true;
+  form_.pulse_maximum = "";
+  form_.major_heading.text = "新しい見出し";  // stored before the failure, and kept
   EXPECT_FALSE(AddTag(store_, form_, calc_, seam_));
   EXPECT_EQ(seam_.texts(),
             (std::vector<std::string>{"追加エラー ｴﾗｰ番号  13:Type mismatch: '' is no number"}));
@@ -372,12 +372,12 @@ TEST_F(TagStoreTest, AFailureStoresNothingOfTheTag) {
   EXPECT_EQ(TagCount(), 0);
   EXPECT_GT(HeadingKey("大項目情報", "大項目NO", "新しい見出し"), 1);
   // The editor keeps what the engineer typed.
-  EXPECT_EQ(form_.txtTagName, "P1");
-  EXPECT_TRUE(form_.chkPals);
+  EXPECT_EQ(form_.tag_name, "P1");
+  EXPECT_TRUE(form_.pulse_counter);
 
   // Nothing is current in an empty master: an overwrite fails the same way.
   seam_.Clear();
-  form_.txtMaxCnt = "100";
+  form_.pulse_maximum = "100";
   EXPECT_FALSE(UpdateTag(store_, form_, calc_, seam_));
   ASSERT_EQ(seam_.texts().size(), 1u);
   EXPECT_EQ(seam_.texts()[0].rfind("登録エラー ｴﾗｰ番号  3021:", 0), 0u) << seam_.texts()[0];
@@ -385,7 +385,7 @@ TEST_F(TagStoreTest, AFailureStoresNothingOfTheTag) {
 
   // A limit that is no number.
   seam_.Clear();
-  form_.txtMax = "1,5";
+  form_.upper_limit = "1,5";
   EXPECT_FALSE(AddTag(store_, form_, calc_, seam_));
   EXPECT_EQ(seam_.texts(),
             (std::vector<std::string>{"追加エラー ｴﾗｰ番号  13:Type mismatch: '1,5' is no number"}));
@@ -397,18 +397,18 @@ TEST_F(TagStoreTest, AFailureStoresNothingOfTheTag) {
 TEST_F(TagStoreTest, AddThenOverwriteActsOnTheNewTag) {
   const int64_t shown = plant_.AddTag({.name = "A_SHOWN"});
   Open();
-  ASSERT_EQ(form_.txtTagID, std::to_string(shown));
+  ASSERT_EQ(form_.tag_id, std::to_string(shown));
   const Fields shown_before = Row(shown);
 
   // The shown tag's screen edited into a new tag and added.
-  form_.txtTagName = "Z_NEW";
-  form_.txtComment = "新しいタグ";
+  form_.tag_name = "Z_NEW";
+  form_.comment = "新しいタグ";
   ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
   const int64_t added = IdOf("Z_NEW");
   ASSERT_NE(added, 0);
-  EXPECT_EQ(form_.txtTagID, std::to_string(added));
+  EXPECT_EQ(form_.tag_id, std::to_string(added));
 
-  form_.txtComment = "上書きした説明";
+  form_.comment = "上書きした説明";
   ASSERT_TRUE(UpdateTag(store_, form_, calc_, seam_));
   EXPECT_EQ(Row(added).at("TAG名称"), db::Value("上書きした説明"));
   EXPECT_EQ(Row(shown), shown_before);
@@ -417,19 +417,19 @@ TEST_F(TagStoreTest, AddThenOverwriteActsOnTheNewTag) {
   DeleteTag(store_, form_, calc_, seam_);
   EXPECT_TRUE(Row(added).empty());
   EXPECT_EQ(Row(shown), shown_before);
-  EXPECT_EQ(form_.txtTagID, std::to_string(shown));  // the first tag shown again
+  EXPECT_EQ(form_.tag_id, std::to_string(shown));  // the first tag shown again
   EXPECT_TRUE(seam_.asked().empty());
 }
 
 TEST_F(TagStoreTest, FirstTagOfAnEmptyMasterCanBeDeletedAtOnce) {
-  ASSERT_EQ(form_.txtTagID, "");
+  ASSERT_EQ(form_.tag_id, "");
   NewTag("ONLY");
   ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
-  EXPECT_EQ(form_.txtTagID, std::to_string(IdOf("ONLY")));
+  EXPECT_EQ(form_.tag_id, std::to_string(IdOf("ONLY")));
   DeleteTag(store_, form_, calc_, seam_);
   EXPECT_EQ(TagCount(), 0);
-  EXPECT_EQ(form_.txtTagID, "");  // cleared: none left
-  EXPECT_EQ(form_.txtTagName, "");
+  EXPECT_EQ(form_.tag_id, "");  // cleared: none left
+  EXPECT_EQ(form_.tag_name, "");
   EXPECT_TRUE(seam_.asked().empty());
 }
 

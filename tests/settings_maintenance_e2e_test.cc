@@ -182,7 +182,7 @@ TEST_F(SettingsMaintenanceE2eTest, CollectionOnTheStandInEngine) {
   // Collecting: to the front, nothing sent.
   seam_.Clear();
   EXPECT_EQ(StartCollection(state, seam_), CollectionOutcome::kEngineToFront);
-  EXPECT_EQ(state.txtDDEPoke, "1");
+  EXPECT_EQ(state.engine_item, "1");
   // Not collecting: told to.
   ASSERT_TRUE(DdePoke("LxEngine", "form1", "txtDDE", "0"));
   EXPECT_EQ(StartCollection(state, seam_), CollectionOutcome::kCollectionStarted);

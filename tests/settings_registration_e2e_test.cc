@@ -123,8 +123,8 @@ TEST_F(SettingsRegistrationTest, TheFourDialogsMakeAnEmptyProfileWork) {
   EXPECT_FALSE(RegisterPrintStorage(nullptr, /*refused=*/true));  // a backup to no file
   EXPECT_EQ(seam_.texts().back(), kBackupNeedsPath);
   ASSERT_TRUE(RegisterPrintStorage([](PrintStorageState& s) {
-    s.Option1 = false;
-    s.Option4 = false;
+    s.backup_enabled = false;
+    s.timed_print = false;
   }));
   ASSERT_TRUE(RegisterCsvOutputAsShown());
   ASSERT_TRUE(RegisterSealBoxesAsShown());

@@ -49,7 +49,7 @@ void CalcForm::Build() {
   formula_->setObjectName("txtCalc");
   formula_->setToolTip(Q("計算式を手入力します。"));
   connect(formula_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { session_.CalcForm.txtCalc = U(text); });
+          [this](const QString& text) { session_.CalcForm.formula = U(text); });
 
   auto* ok = new QPushButton(Q("OK"), this);
   ok->setObjectName("cmdOK");
@@ -76,7 +76,7 @@ void CalcForm::Render() {
     memory_[i]->setText(Q(session_.CalcForm.Memory[i]));
   }
   const QSignalBlocker quiet(formula_);
-  formula_->setText(Q(session_.CalcForm.txtCalc));
+  formula_->setText(Q(session_.CalcForm.formula));
 }
 
 bool CalcForm::eventFilter(QObject* watched, QEvent* event) {

@@ -72,14 +72,14 @@ void CollectionForm::Load() {
 }
 
 void CollectionForm::ReadControls() {
-  state_.cmbMin.chosen = ChosenEntry(cmbMin_);
-  state_.txtSaveDay = U(txtSaveDay_->text());
+  state_.minute.chosen = ChosenEntry(cmbMin_);
+  state_.raw_keep_days = U(txtSaveDay_->text());
 }
 
 void CollectionForm::Render() {
-  ShowList(cmbMin_, state_.cmbMin);
-  if (txtSaveDay_->text() != Q(state_.txtSaveDay)) txtSaveDay_->setText(Q(state_.txtSaveDay));
-  txtDDEPoke_->setText(Q(state_.txtDDEPoke));
+  ShowList(cmbMin_, state_.minute);
+  if (txtSaveDay_->text() != Q(state_.raw_keep_days)) txtSaveDay_->setText(Q(state_.raw_keep_days));
+  txtDDEPoke_->setText(Q(state_.engine_item));
 }
 
 void CollectionForm::Handle(const std::function<void()>& handler) {

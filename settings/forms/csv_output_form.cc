@@ -59,13 +59,13 @@ void CsvOutputForm::Load() {
 }
 
 void CsvOutputForm::ReadControls() {
-  state_.Option4 = Option4_->isChecked();
-  state_.txtCsvPath = U(txtCsvPath_->text());
+  state_.file_output = Option4_->isChecked();
+  state_.csv_path = U(txtCsvPath_->text());
 }
 
 void CsvOutputForm::Render() {
-  (state_.Option4 ? Option4_ : Option3_)->setChecked(true);
-  txtCsvPath_->setText(Q(state_.txtCsvPath));
+  (state_.file_output ? Option4_ : Option3_)->setChecked(true);
+  txtCsvPath_->setText(Q(state_.csv_path));
 }
 
 }  // namespace velmori

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
 #include "settings/settings_transfer.h"
@@ -21,7 +22,7 @@ DriveChoiceForm::DriveChoiceForm(const SettingsSession& session, MessageSeam& se
 }
 
 void DriveChoiceForm::Build() {
-  MakeFixedDialog(this, "frmFD", "確認");
+  MakeFixedDialog(this, "frmFD", kNoticeTitle);
   Drive1_ = MakeList(this, "Drive1", "");
   Drive1_->setMinimumWidth(300);
   for (const Drive& drive : drives_) Drive1_->addItem(Q(drive.Entry()));

@@ -18,15 +18,6 @@
 namespace velmori {
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
-  auto* button = new QPushButton(Q(caption), parent);
-  button->setObjectName(name);
-  button->setToolTip(Q(tip));
-  button->setAutoDefault(false);
-  button->setMinimumHeight(34);
-  return button;
-}
-
 QLabel* Label(QWidget* parent, int index, const char* caption) {
   auto* label = new QLabel(Q(caption), parent);
   label->setObjectName(QString("Label1(%1)").arg(index));
@@ -64,13 +55,13 @@ void HeadingEditorForm::Build() {
   // Japanese input stays on here: the names are typed in kana and kanji.
   edit_->setInputMethodHints(Qt::ImhNone);
 
-  QPushButton* add = Button(this, "cmdAdd", "登      録", "名称を登録します。");
+  QPushButton* add = MakeButton(this, "cmdAdd", "登      録", "名称を登録します。");
   QPushButton* rename =
-      Button(this, "cmdEdit", "修      正", "登録リストに表示されている名称を修正します。");
+      MakeButton(this, "cmdEdit", "修      正", "登録リストに表示されている名称を修正します。");
   QPushButton* remove =
-      Button(this, "cmdDel", "削      除", "登録リストに表示されている名称を削除します。");
-  QPushButton* browse = Button(this, "Command5", "説明一覧", "説明一覧を表示します。");
-  QPushButton* close = Button(this, "cmdEnd", "閉じる", "画面を閉じます。");
+      MakeButton(this, "cmdDel", "削      除", "登録リストに表示されている名称を削除します。");
+  QPushButton* browse = MakeButton(this, "Command5", "説明一覧", "説明一覧を表示します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* grid = new QGridLayout;
   grid->addWidget(Label(this, 0, "見出し項目選択"), 0, 0);
@@ -115,30 +106,30 @@ bool HeadingEditorForm::Load() {
   }
   {
     const QSignalBlocker quiet(combo_);  // the list is filled already
-    combo_->setCurrentIndex(static_cast<int>(state_.Combo1));
+    combo_->setCurrentIndex(static_cast<int>(state_.kind));
   }
   Render();
   return true;
 }
 
-void HeadingEditorForm::ReadControls() { state_.txtKoumoku = U(edit_->text()); }
+void HeadingEditorForm::ReadControls() { state_.heading_text = U(edit_->text()); }
 
 void HeadingEditorForm::Render() {
   QStringList entries;
-  for (const std::string& name : state_.lstKoumoku) entries << Q(name);
+  for (const std::string& name : state_.headings) entries << Q(name);
   QStringList shown;
   for (int i = 0; i < list_->count(); ++i) shown << list_->item(i)->text();
   if (entries != shown) {
     list_->clear();
     list_->addItems(entries);
   }
-  if (state_.lstKoumokuIndex >= 0) {
-    list_->setCurrentRow(state_.lstKoumokuIndex);
+  if (state_.heading_index >= 0) {
+    list_->setCurrentRow(state_.heading_index);
     list_->scrollToItem(list_->currentItem());
   } else {
     list_->clearSelection();
   }
-  if (edit_->text() != Q(state_.txtKoumoku)) edit_->setText(Q(state_.txtKoumoku));
+  if (edit_->text() != Q(state_.heading_text)) edit_->setText(Q(state_.heading_text));
 }
 
 void HeadingEditorForm::OnKindChosen(int index) {

@@ -23,15 +23,6 @@ namespace {
 
 int Pixels(const QWidget* widget, int twips) { return twips * widget->logicalDpiX() / 1440; }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
-  auto* button = new QPushButton(Q(caption), parent);
-  button->setObjectName(name);
-  button->setToolTip(Q(tip));
-  button->setAutoDefault(false);
-  button->setMinimumHeight(30);
-  return button;
-}
-
 QColor BackColour(uint32_t colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
@@ -47,11 +38,11 @@ class LayoutOperationForm : public QDialog {
     setModal(true);
     LayoutOperationDialog ticks;
     LoadLayoutOperationDialog(ticks, kind_index);
-    nip_ = Check("chkNip", "日報", ticks.chkNip);
-    gep_ = Check("chkGep", "月報", ticks.chkGep);
-    nen_ = Check("chkNen", "年報", ticks.chkNen);
-    QPushButton* run = Button(this, "cmdTouroku", "実行", "上記内容で実行します。");
-    QPushButton* close = Button(this, "cmdEnd", "取消", "画面を閉じます。");
+    nip_ = Check("chkNip", "日報", ticks.daily);
+    gep_ = Check("chkGep", "月報", ticks.monthly);
+    nen_ = Check("chkNen", "年報", ticks.yearly);
+    QPushButton* run = MakeButton(this, "cmdTouroku", "実行", "上記内容で実行します。");
+    QPushButton* close = MakeButton(this, "cmdEnd", "取消", "画面を閉じます。");
     auto* boxes = new QHBoxLayout;
     for (QCheckBox* box : {nip_, gep_, nen_}) boxes->addWidget(box);
     auto* buttons = new QHBoxLayout;
@@ -103,8 +94,8 @@ class RowOperationForm : public QDialog {
     delete_ = Option("optSakujyo", "1行削除");
     insert_ = Option("optSonyu", "1行挿入");
     clear_->setChecked(true);
-    QPushButton* run = Button(this, "cmdTouroku", "実行", "上記内容で実行します。");
-    QPushButton* close = Button(this, "cmdEnd", "取消", "画面を閉じます。");
+    QPushButton* run = MakeButton(this, "cmdTouroku", "実行", "上記内容で実行します。");
+    QPushButton* close = MakeButton(this, "cmdEnd", "取消", "画面を閉じます。");
     auto* options = new QVBoxLayout;
     for (QRadioButton* o : {clear_, delete_, insert_}) options->addWidget(o);
     auto* buttons = new QHBoxLayout;
@@ -189,14 +180,15 @@ void LayoutEditorForm::Build() {
                         grid_->horizontalHeader()->height() +
                             kLayoutRows * grid_->verticalHeader()->defaultSectionSize() + 4);
 
-  QPushButton* touroku = Button(this, "cmdTouroku", "登録", "帳票のページレイアウト情報を登録します。");
-  QPushButton* clear =
-      Button(this, "cmdDel", "ページクリア", "表示中の帳票のページレイアウト情報をクリアします。");
-  QPushButton* remove =
-      Button(this, "cmdSakujyo", "ページ削除", "帳票のページ情報を削除し、以降のページを詰めます。");
+  QPushButton* touroku =
+      MakeButton(this, "cmdTouroku", "登録", "帳票のページレイアウト情報を登録します。");
+  QPushButton* clear = MakeButton(this, "cmdDel", "ページクリア",
+                                  "表示中の帳票のページレイアウト情報をクリアします。");
+  QPushButton* remove = MakeButton(this, "cmdSakujyo", "ページ削除",
+                                   "帳票のページ情報を削除し、以降のページを詰めます。");
   QPushButton* insert =
-      Button(this, "cmdSonyu", "ページ挿入", "帳票のページ情報を挿入し、後ろへずらします。");
-  QPushButton* close = Button(this, "cmdEnd", "閉じる", "画面を閉じます。");
+      MakeButton(this, "cmdSonyu", "ページ挿入", "帳票のページ情報を挿入し、後ろへずらします。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* boxes = new QHBoxLayout;
   boxes->addWidget(new QLabel(Q("帳票"), this));
@@ -244,19 +236,19 @@ bool LayoutEditorForm::Load() {
   return true;
 }
 
-void LayoutEditorForm::ReadControls() { state_.cmbTitle = U(title_->currentText()); }
+void LayoutEditorForm::ReadControls() { state_.title = U(title_->currentText()); }
 
 void LayoutEditorForm::Render() {
   const QSignalBlocker quiet_kind(kind_), quiet_page(page_), quiet_title(title_);
-  kind_->setCurrentIndex(state_.cmbTyoHyo);
-  page_->setCurrentIndex(state_.cmbPage - kFirstPage);
+  kind_->setCurrentIndex(state_.kind_index);
+  page_->setCurrentIndex(state_.page - kFirstPage);
   title_->clear();
-  for (const std::string& t : state_.cmbTitleList) title_->addItem(Q(t));
+  for (const std::string& t : state_.titles) title_->addItem(Q(t));
   title_->setCurrentIndex(0);
-  title_->setEditText(Q(state_.cmbTitle));
+  title_->setEditText(Q(state_.title));
   grid_->setUpdatesEnabled(false);
   for (int r = 0; r < kLayoutRows; ++r) {
-    const LayoutGridRow& row = state_.MSFlexGrid2[r];
+    const LayoutGridRow& row = state_.layout_rows[r];
     grid_->item(r, 1)->setText(Q(row.name));
     grid_->item(r, 2)->setText(Q(row.comment));
     grid_->item(r, 3)->setText(Q(row.id));
@@ -269,8 +261,8 @@ void LayoutEditorForm::Render() {
 void LayoutEditorForm::Show() {
   Guarded(seam_, [&] {
     if (!session_.SharedDatabase) return;
-    state_.cmbTyoHyo = kind_->currentIndex();
-    state_.cmbPage = page_->currentIndex() + kFirstPage;
+    state_.kind_index = kind_->currentIndex();
+    state_.page = page_->currentIndex() + kFirstPage;
     ShowLayoutPage(state_, *session_.SharedDatabase);
   });
   Render();
@@ -279,14 +271,14 @@ void LayoutEditorForm::Show() {
 void LayoutEditorForm::OnCellPressed(int row, int col) {
   if (row < 0 || row >= kLayoutRows) return;
   ReadControls();
-  LayoutGridRow& cells = state_.MSFlexGrid2[row];
+  LayoutGridRow& cells = state_.layout_rows[row];
   MarkLayoutRow(cells);
   Render();
   if (col == 0) {
     RowOperationForm dialog(this);
     if (dialog.exec() == QDialog::Accepted) {
       grid_->hide();
-      ApplyRowOperation(state_.MSFlexGrid2, row + 1, dialog.chosen());
+      ApplyRowOperation(state_.layout_rows, row + 1, dialog.chosen());
       grid_->show();
     }
     WhitenLayoutRow(cells);
@@ -302,12 +294,12 @@ void LayoutEditorForm::OnCellPressed(int row, int col) {
 void LayoutEditorForm::OpenOperation(LayoutOperation op) {
   if (!session_.SharedDatabase) return;
   ReadControls();
-  LayoutOperationForm dialog(op, LayoutPageOf(state_), state_.cmbTyoHyo,
+  LayoutOperationForm dialog(op, LayoutPageOf(state_), state_.kind_index,
                              *session_.SharedDatabase, seam_, this);
   dialog.exec();
   if (dialog.outcome() == LayoutOperationOutcome::kCloseAndReset) {
-    state_.cmbPage = kFirstPage;
-    state_.cmbTyoHyo = 0;
+    state_.page = kFirstPage;
+    state_.kind_index = 0;
     Guarded(seam_, [&] { ShowLayoutPage(state_, *session_.SharedDatabase); });
     Render();
   }

@@ -16,15 +16,6 @@
 namespace velmori {
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
-  auto* button = new QPushButton(Q(caption), parent);
-  button->setObjectName(name);
-  button->setToolTip(Q(tip));
-  button->setAutoDefault(false);
-  button->setMinimumHeight(30);
-  return button;
-}
-
 QListWidget* List(QWidget* parent, const char* name) {
   auto* list = new QListWidget(parent);
   list->setObjectName(name);
@@ -70,13 +61,15 @@ void PrintPagesForm::Build() {
   registered_ = List(this, "lstTourokuPage");
   out_ = List(this, "lstOutPage");
 
-  QPushButton* one_out = Button(this, "cmdOneOut", "＞", "選択したページを印刷ページへ移します。");
-  QPushButton* all_out = Button(this, "cmdAllOut", "＞＞", "全ページを印刷ページへ移します。");
+  QPushButton* one_out =
+      MakeButton(this, "cmdOneOut", "＞", "選択したページを印刷ページへ移します。");
+  QPushButton* all_out = MakeButton(this, "cmdAllOut", "＞＞", "全ページを印刷ページへ移します。");
   QPushButton* one_clear =
-      Button(this, "cmdOneClear", "＜", "選択したページを印刷対象からはずします。");
-  QPushButton* all_clear = Button(this, "cmdAllClear", "＜＜", "全ページを印刷対象からはずします。");
-  QPushButton* touroku = Button(this, "cmdTouroku", "登  録", "上記内容を登録します。");
-  QPushButton* close = Button(this, "cmdEnd", "閉じる", "画面を閉じます。");
+      MakeButton(this, "cmdOneClear", "＜", "選択したページを印刷対象からはずします。");
+  QPushButton* all_clear =
+      MakeButton(this, "cmdAllClear", "＜＜", "全ページを印刷対象からはずします。");
+  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* kind_row = new QHBoxLayout;
   kind_row->addWidget(new QLabel(Q("帳 票 選 択"), this));
@@ -109,11 +102,11 @@ void PrintPagesForm::Build() {
       }
     });
   });
-  connect(one_out, &QPushButton::clicked, this, [this] { Handle([&] { cmdOneOut(state_, seam_); }); });
-  connect(all_out, &QPushButton::clicked, this, [this] { Handle([&] { cmdAllOut(state_); }); });
+  connect(one_out, &QPushButton::clicked, this, [this] { Handle([&] { AddPrintPage(state_, seam_); }); });
+  connect(all_out, &QPushButton::clicked, this, [this] { Handle([&] { AddAllPrintPages(state_); }); });
   connect(one_clear, &QPushButton::clicked, this,
-          [this] { Handle([&] { cmdOneClear(state_, seam_); }); });
-  connect(all_clear, &QPushButton::clicked, this, [this] { Handle([&] { cmdAllClear(state_); }); });
+          [this] { Handle([&] { RemovePrintPage(state_, seam_); }); });
+  connect(all_clear, &QPushButton::clicked, this, [this] { Handle([&] { RemoveAllPrintPages(state_); }); });
   connect(touroku, &QPushButton::clicked, this, [this] {
     Handle([&] {
       if (session_.SharedDatabase) RegisterPrintPages(state_, *session_.SharedDatabase, seam_);
@@ -137,20 +130,20 @@ bool PrintPagesForm::Load() {
 }
 
 void PrintPagesForm::ReadControls() {
-  state_.lstTourokuPageIndex = registered_->currentItem() && registered_->currentItem()->isSelected()
+  state_.registered_index = registered_->currentItem() && registered_->currentItem()->isSelected()
                                    ? registered_->currentRow()
                                    : -1;
-  state_.lstOutPageIndex =
+  state_.printed_index =
       out_->currentItem() && out_->currentItem()->isSelected() ? out_->currentRow() : -1;
 }
 
 void PrintPagesForm::Render() {
   {
     const QSignalBlocker quiet(kind_);
-    kind_->setCurrentIndex(state_.cmbJyoho);
+    kind_->setCurrentIndex(state_.kind_index);
   }
-  Show(registered_, state_.lstTourokuPage, state_.lstTourokuPageIndex);
-  Show(out_, state_.lstOutPage, state_.lstOutPageIndex);
+  Show(registered_, state_.registered_pages, state_.registered_index);
+  Show(out_, state_.printed_pages, state_.printed_index);
 }
 
 void PrintPagesForm::Handle(const std::function<void()>& handler) {

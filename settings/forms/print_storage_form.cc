@@ -133,10 +133,10 @@ void PrintStorageForm::Build() {
   });
   // The database operations work on what the box shows, registered or not.
   connect(browse, &QPushButton::clicked, this,
-          [this] { Handle([&] { BrowseCopyTarget(state_.txtBackDbPath, seam_); }); });
+          [this] { Handle([&] { BrowseCopyTarget(state_.backup_path, seam_); }); });
   // Both may wait for an aggregation run's write: the window stays painted.
   connect(copy, &QPushButton::clicked, this, [this] {
-    Handle([&] { DbCopy(session_, state_.txtBackDbPath, seam_, RunKeepingPainted); });
+    Handle([&] { DbCopy(session_, state_.backup_path, seam_, RunKeepingPainted); });
   });
   connect(compact, &QPushButton::clicked, this,
           [this] { Handle([&] { CompactDataDatabase(session_, seam_, RunKeepingPainted); }); });
@@ -163,34 +163,34 @@ void PrintStorageForm::Load(const std::vector<std::string>& printers) {
 
 void PrintStorageForm::ReadControls() {
   PrintStorageState& s = state_;
-  s.cmbDbSave.chosen = ChosenEntry(cmbDbSave_);
-  s.cmbPrintSize.chosen = ChosenEntry(cmbPrintSize_);
-  s.Option4 = Option4_->isChecked();
-  s.cmbTeijikoku.chosen = ChosenEntry(cmbTeijikoku_);
-  s.Option1 = Option1_->isChecked();
-  s.cmbBackDbSave.chosen = ChosenEntry(cmbBackDbSave_);
-  s.txtBackDbPath = U(txtBackDbPath_->text());
-  s.chkNip = chkNip_->isChecked();
-  s.chkGep = chkGep_->isChecked();
-  s.chkNen = chkNen_->isChecked();
-  s.cmbPrinter.chosen = ChosenEntry(cmbPrinter_);
-  s.chkTenki = chkTenki_->isChecked();
+  s.keep_years.chosen = ChosenEntry(cmbDbSave_);
+  s.paper_size.chosen = ChosenEntry(cmbPrintSize_);
+  s.timed_print = Option4_->isChecked();
+  s.print_hour.chosen = ChosenEntry(cmbTeijikoku_);
+  s.backup_enabled = Option1_->isChecked();
+  s.backup_keep_years.chosen = ChosenEntry(cmbBackDbSave_);
+  s.backup_path = U(txtBackDbPath_->text());
+  s.print_daily = chkNip_->isChecked();
+  s.print_monthly = chkGep_->isChecked();
+  s.print_yearly = chkNen_->isChecked();
+  s.printer.chosen = ChosenEntry(cmbPrinter_);
+  s.weather_column = chkTenki_->isChecked();
 }
 
 void PrintStorageForm::Render() {
   const PrintStorageState& s = state_;
-  ShowList(cmbDbSave_, s.cmbDbSave);
-  ShowList(cmbPrintSize_, s.cmbPrintSize);
-  (s.Option4 ? Option4_ : Option3_)->setChecked(true);
-  ShowList(cmbTeijikoku_, s.cmbTeijikoku);
-  (s.Option1 ? Option1_ : Option2_)->setChecked(true);
-  ShowList(cmbBackDbSave_, s.cmbBackDbSave);
-  if (txtBackDbPath_->text() != Q(s.txtBackDbPath)) txtBackDbPath_->setText(Q(s.txtBackDbPath));
-  chkNip_->setChecked(s.chkNip);
-  chkGep_->setChecked(s.chkGep);
-  chkNen_->setChecked(s.chkNen);
-  ShowList(cmbPrinter_, s.cmbPrinter);
-  chkTenki_->setChecked(s.chkTenki);
+  ShowList(cmbDbSave_, s.keep_years);
+  ShowList(cmbPrintSize_, s.paper_size);
+  (s.timed_print ? Option4_ : Option3_)->setChecked(true);
+  ShowList(cmbTeijikoku_, s.print_hour);
+  (s.backup_enabled ? Option1_ : Option2_)->setChecked(true);
+  ShowList(cmbBackDbSave_, s.backup_keep_years);
+  if (txtBackDbPath_->text() != Q(s.backup_path)) txtBackDbPath_->setText(Q(s.backup_path));
+  chkNip_->setChecked(s.print_daily);
+  chkGep_->setChecked(s.print_monthly);
+  chkNen_->setChecked(s.print_yearly);
+  ShowList(cmbPrinter_, s.printer);
+  chkTenki_->setChecked(s.weather_column);
 }
 
 void PrintStorageForm::Handle(const std::function<void()>& handler) {

@@ -22,7 +22,7 @@ std::string Indexed(const char* name, int index) {
 
 // The captions, box 1 first.
 std::string* Caption(SealBoxState& s, int index) {
-  std::string* captions[] = {&s.txtName0, &s.txtName1, &s.txtName2, &s.txtName3};
+  std::string* captions[] = {&s.caption1, &s.caption2, &s.caption3, &s.caption4};
   return captions[index];
 }
 
@@ -112,17 +112,17 @@ void SealBoxesForm::Load() {
 
 void SealBoxesForm::ReadControls() {
   for (int i = 0; i < kMaxSealBoxes; ++i) *Caption(state_, i) = U(txtName_[i]->text());
-  state_.Check1 = Check1_->isChecked();
+  state_.first_page_only = Check1_->isChecked();
 }
 
 void SealBoxesForm::Render() {
-  optInkan_[state_.optInkan]->setChecked(true);
+  optInkan_[state_.box_count]->setChecked(true);
   for (int i = 0; i < kMaxSealBoxes; ++i) {
     if (txtName_[i]->text() != Q(*Caption(state_, i))) txtName_[i]->setText(Q(*Caption(state_, i)));
     // A hidden box keeps its caption.
     shpInkan_[i]->setVisible(SealBoxShown(state_, i));
   }
-  Check1_->setChecked(state_.Check1);
+  Check1_->setChecked(state_.first_page_only);
 }
 
 }  // namespace velmori

@@ -28,14 +28,14 @@ struct MenuEntry {
 
 // In their order on screen, which is also the tab order.
 const MenuEntry kEntries[] = {
-    {MenuButton::cmdGet, "cmdGet", "初 期 設 定", ""},
-    {MenuButton::cmdKoumoku, "cmdKoumoku", "見 出 項 目", "帳票の見出し項目を登録します。"},
-    {MenuButton::cmdTag, "cmdTag", "タグマスター情報", "帳票で必要となるタグの情報を登録します。"},
-    {MenuButton::cmdPage, "cmdPage", "ページレイアウト", "帳票のページレイアウトを設定します。"},
-    {MenuButton::cmdDBMake, "cmdDBMake", "保    守", "データの保存や印刷について設定します。"},
-    {MenuButton::cmdSyuSettei, "cmdSyuSettei", "収  集  設  定", "収集の詳細設定をします。"},
-    {MenuButton::cmdEng, "cmdEng", "エンジニアツール", "設定情報のＦＤ管理ができます。"},
-    {MenuButton::cmdEnd, "cmdEnd", "終    了", "画面を閉じます。"},
+    {MenuButton::kInitialSettings, "cmdGet", "初 期 設 定", ""},
+    {MenuButton::kHeadings, "cmdKoumoku", "見 出 項 目", "帳票の見出し項目を登録します。"},
+    {MenuButton::kTagMaster, "cmdTag", "タグマスター情報", "帳票で必要となるタグの情報を登録します。"},
+    {MenuButton::kPageLayout, "cmdPage", "ページレイアウト", "帳票のページレイアウトを設定します。"},
+    {MenuButton::kMaintenance, "cmdDBMake", "保    守", "データの保存や印刷について設定します。"},
+    {MenuButton::kCollection, "cmdSyuSettei", "収  集  設  定", "収集の詳細設定をします。"},
+    {MenuButton::kEngineerTools, "cmdEng", "エンジニアツール", "設定情報のＦＤ管理ができます。"},
+    {MenuButton::kQuit, "cmdEnd", "終    了", "画面を閉じます。"},
 };
 
 }  // namespace
@@ -97,7 +97,7 @@ void SettingsMenu::Build() {
 
 void SettingsMenu::Press(MenuButton button) {
   Guarded(seam_, [&] {
-    if (button == MenuButton::cmdEnd) {
+    if (button == MenuButton::kQuit) {
       LeaveSettings(seam_);
       close();
       return;
@@ -109,40 +109,40 @@ void SettingsMenu::Press(MenuButton button) {
 
 void SettingsMenu::OpenDialog(MenuButton button) {
   switch (button) {
-    case MenuButton::cmdGet: {
+    case MenuButton::kInitialSettings: {
       InitialSettingsForm dialog(session_, seam_, [this] { ShowMode(); }, this);
       dialog.Load();
       dialog.exec();
       break;
     }
-    case MenuButton::cmdDBMake: {
+    case MenuButton::kMaintenance: {
       PrintStorageForm dialog(session_, seam_, this);
       dialog.Load(InstalledPrinterNames());
       dialog.exec();
       break;
     }
-    case MenuButton::cmdSyuSettei: {
+    case MenuButton::kCollection: {
       CollectionForm dialog(seam_, this);
       dialog.Load();
       dialog.exec();
       break;
     }
-    case MenuButton::cmdEng: {
+    case MenuButton::kEngineerTools: {
       EngineerToolsForm dialog(session_, seam_, MountedDrives, this);
       dialog.exec();
       break;
     }
-    case MenuButton::cmdKoumoku: {
+    case MenuButton::kHeadings: {
       HeadingEditorForm dialog(session_, seam_, this);
       if (dialog.Load()) dialog.exec();
       break;
     }
-    case MenuButton::cmdPage: {
+    case MenuButton::kPageLayout: {
       LayoutEditorForm dialog(session_, seam_, this);
       if (dialog.Load()) dialog.exec();
       break;
     }
-    case MenuButton::cmdTag: {
+    case MenuButton::kTagMaster: {
       TagEditorForm dialog(session_, seam_, this);
       if (dialog.Load()) dialog.exec();
       break;

@@ -52,15 +52,6 @@ class PaintedItemSource : public OpcItemSource {
   OpcItemSource& inner_;
 };
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tip) {
-  auto* button = new QPushButton(Q(caption), parent);
-  button->setObjectName(name);
-  button->setToolTip(Q(tip));
-  button->setAutoDefault(false);
-  button->setMinimumHeight(32);
-  return button;
-}
-
 void SetText(QLineEdit* box, const std::string& text) {
   if (box->text() != Q(text)) box->setText(Q(text));
 }
@@ -124,7 +115,7 @@ void TagEditorForm::Build() {
     // Names, numbers and cell names are typed in half-width letters; the
     // description in Japanese.
     box->setInputMethodHints(japanese ? Qt::ImhNone : Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
-    texts_[name] = box;
+    quieted_.push_back(box);
     return box;
   };
   auto combo = [&](QWidget* parent, const char* name, const char* tip, bool typed) {
@@ -134,14 +125,14 @@ void TagEditorForm::Build() {
     box->setEditable(typed);
     box->setInsertPolicy(QComboBox::NoInsert);  // a new name goes to its table on storing
     box->setMinimumWidth(200);
-    combos_[name] = box;
+    quieted_.push_back(box);
     return box;
   };
   auto check = [&](QWidget* parent, const char* name, const char* caption, const char* tip) {
     auto* box = new QCheckBox(Q(caption), parent);
     box->setObjectName(name);
     if (*tip != '\0') box->setToolTip(Q(tip));
-    checks_[name] = box;
+    quieted_.push_back(box);
     return box;
   };
   auto option = [&](QWidget* parent, QButtonGroup* group, int code, const char* name,
@@ -167,33 +158,40 @@ void TagEditorForm::Build() {
     grid->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(w, row++, 1);
   };
-  add_row(left, label(main, "タグ名 :"), text(main, "txtTagName", "収集するタグ名を入力します。"));
+  add_row(left, label(main, "タグ名 :"),
+          tag_name_ = text(main, "txtTagName", "収集するタグ名を入力します。"));
   add_row(left, label(main, "タグ説明 :"),
-          text(main, "txtComment", "タグ説明を入力します。", true));
+          comment_ = text(main, "txtComment", "タグ説明を入力します。", true));
   QLabel* id_label = label(main, "タグNO :");
-  QLineEdit* id = text(main, "txtTagID", "");
+  QLineEdit* id = tag_id_ = text(main, "txtTagID", "");
   id_label->hide();
   id->hide();
   add_row(left, label(main, "小数点位置 :"),
-          combo(main, "cmbKeta", "小数点の位置を選択します。", false));
-  add_row(left, label(main, "最大値 :"), text(main, "txtMax", "工学変換値の最大値を入力します。"));
-  add_row(left, label(main, "最小値 :"), text(main, "txtMin", "工学変換値の最小値を入力します。"));
+          display_format_ = combo(main, "cmbKeta", "小数点の位置を選択します。", false));
+  add_row(left, label(main, "最大値 :"),
+          upper_limit_ = text(main, "txtMax", "工学変換値の最大値を入力します。"));
+  add_row(left, label(main, "最小値 :"),
+          lower_limit_ = text(main, "txtMin", "工学変換値の最小値を入力します。"));
   add_row(left, label(main, "大項目 :"),
-          combo(main, "cmbDai", "帳票に表示する大項目を選択します。", true));
+          major_heading_ = combo(main, "cmbDai", "帳票に表示する大項目を選択します。", true));
   add_row(left, label(main, "中項目 :"),
-          combo(main, "cmbTyu", "帳票に表示する中項目を選択します。", true));
+          middle_heading_ = combo(main, "cmbTyu", "帳票に表示する中項目を選択します。", true));
   add_row(left, label(main, "小項目 :"),
-          combo(main, "cmbSyo", "帳票に表示する小項目を選択します。", true));
+          minor_heading_ = combo(main, "cmbSyo", "帳票に表示する小項目を選択します。", true));
   add_row(left, label(main, "単位項目 :"),
-          combo(main, "cmbTan", "帳票に表示する単位項目を選択します。", true));
+          unit_ = combo(main, "cmbTan", "帳票に表示する単位項目を選択します。", true));
 
   auto* summary = new QWidget(main);
   auto* summary_row = new QHBoxLayout(summary);
   summary_row->setContentsMargins(0, 0, 0, 0);
-  summary_row->addWidget(check(summary, "chkTotal", "合計値", "帳票に合計値を表示します。"));
-  summary_row->addWidget(check(summary, "chkAve", "平均値", "帳票に平均値を表示します。"));
-  summary_row->addWidget(check(summary, "chkMax", "最大値", "帳票に最大値を表示します。"));
-  summary_row->addWidget(check(summary, "chkMin", "最小値", "帳票に最小値を表示します。"));
+  summary_row->addWidget(total_flag_ =
+                             check(summary, "chkTotal", "合計値", "帳票に合計値を表示します。"));
+  summary_row->addWidget(average_flag_ =
+                             check(summary, "chkAve", "平均値", "帳票に平均値を表示します。"));
+  summary_row->addWidget(maximum_flag_ =
+                             check(summary, "chkMax", "最大値", "帳票に最大値を表示します。"));
+  summary_row->addWidget(minimum_flag_ =
+                             check(summary, "chkMin", "最小値", "帳票に最小値を表示します。"));
   summary_row->addStretch(1);
   add_row(left, label(main, "集計項目 :"), summary);
 
@@ -201,16 +199,16 @@ void TagEditorForm::Build() {
   auto* rollup = new QWidget(main);
   auto* rollup_row = new QHBoxLayout(rollup);
   rollup_row->setContentsMargins(0, 0, 0, 0);
-  rollup_row->addWidget(
-      option(rollup, rollup_, 0, "optTotal", "合計値", "月・年報へ合計値を展開します。"));
-  rollup_row->addWidget(
-      option(rollup, rollup_, 1, "optAve", "平均値", "月・年報へ平均値を展開します。"));
-  rollup_row->addWidget(
-      option(rollup, rollup_, 2, "optMax", "最大値", "月・年報へ最大値を展開します。"));
-  rollup_row->addWidget(
-      option(rollup, rollup_, 3, "optMin", "最小値", "月・年報へ最小値を展開します。"));
-  rollup_row->addWidget(
-      option(rollup, rollup_, 4, "optRui", "最終値", "月・年報へ最終ﾃﾞｰﾀを展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupTotal, "optTotal", "合計値",
+                               "月・年報へ合計値を展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupAverage, "optAve", "平均値",
+                               "月・年報へ平均値を展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupMaximum, "optMax", "最大値",
+                               "月・年報へ最大値を展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupMinimum, "optMin", "最小値",
+                               "月・年報へ最小値を展開します。"));
+  rollup_row->addWidget(option(rollup, rollup_, kRollupLastValue, "optRui", "最終値",
+                               "月・年報へ最終ﾃﾞｰﾀを展開します。"));
   rollup_row->addStretch(1);
   add_row(left, label(main, "展開方法 :"), rollup);
   left->setRowStretch(row, 1);
@@ -223,17 +221,24 @@ void TagEditorForm::Build() {
   frame2->setFrameShape(QFrame::StyledPanel);
   collection_ = new QButtonGroup(this);
   auto* kinds = new QGridLayout(frame2);
-  kinds->addWidget(option(frame2, collection_, 5, "optTe", "手入力", "手入力タグとします。"), 0, 0);
   kinds->addWidget(
-      option(frame2, collection_, 4, "optGo", "合計値", "１時間の合計値を収集します。"), 0, 1);
+      option(frame2, collection_, kManualCollection, "optTe", "手入力", "手入力タグとします。"), 0,
+      0);
   kinds->addWidget(
-      option(frame2, collection_, 0, "optSyun", "瞬時値", "１時間の瞬時値を収集します。"), 0, 2);
+      option(frame2, collection_, kRawSum, "optGo", "合計値", "１時間の合計値を収集します。"), 0,
+      1);
+  kinds->addWidget(option(frame2, collection_, kInstantCollection, "optSyun", "瞬時値",
+                          "１時間の瞬時値を収集します。"),
+                   0, 2);
   kinds->addWidget(
-      option(frame2, collection_, 1, "optHei", "平均値", "１時間の平均値を収集します。"), 1, 0);
+      option(frame2, collection_, kRawAverage, "optHei", "平均値", "１時間の平均値を収集します。"),
+      1, 0);
   kinds->addWidget(
-      option(frame2, collection_, 2, "optDai", "最大値", "１時間の最大値を収集します。"), 1, 1);
+      option(frame2, collection_, kRawMaximum, "optDai", "最大値", "１時間の最大値を収集します。"),
+      1, 1);
   kinds->addWidget(
-      option(frame2, collection_, 3, "optSyo", "最小値", "１時間の最小値を収集します。"), 1, 2);
+      option(frame2, collection_, kRawMinimum, "optSyo", "最小値", "１時間の最小値を収集します。"),
+      1, 2);
   add_row(right, label(main, "収集種別 :"), frame2);
 
   auto* frame1 = new QFrame(main);
@@ -241,42 +246,46 @@ void TagEditorForm::Build() {
   frame1->setFrameShape(QFrame::StyledPanel);
   auto* counter = new QGridLayout(frame1);
   QLabel* riki_label = label(frame1, "力率最大値 :");
-  QCheckBox* riki = kind(frame1, KindBox::chkRiki, "chkRiki", "");
+  QCheckBox* riki = kind(frame1, KindBox::kPowerFactor, "chkRiki", "");
   power_factor_ = new QButtonGroup(this);
   // The power-factor kind is only ever set by showing a tag: its box and
   // options are not shown.
   for (QWidget* w : std::vector<QWidget*>{
-           riki_label, riki, option(frame1, power_factor_, 2, "optSusumi", "進み", ""),
-           option(frame1, power_factor_, 3, "optOkure", "遅れ", ""),
-           option(frame1, power_factor_, 4, "optZettai", "絶対値", "")}) {
+           riki_label, riki,
+           option(frame1, power_factor_, kPowerFactorLead, "optSusumi", "進み", ""),
+           option(frame1, power_factor_, kPowerFactorLag, "optOkure", "遅れ", ""),
+           option(frame1, power_factor_, kPowerFactorAbsolute, "optZettai", "絶対値", "")}) {
     w->hide();
   }
   counter->addWidget(label(frame1, "積算差分 :"), 0, 0, Qt::AlignRight);
-  counter->addWidget(kind(frame1, KindBox::chkPals, "chkPals", "積算差分タグとします。"), 0, 1);
+  counter->addWidget(kind(frame1, KindBox::kPulseCounter, "chkPals", "積算差分タグとします。"), 0, 1);
   counter->addWidget(label(frame1, "最大ｶｳﾝﾀ :"), 1, 0, Qt::AlignRight);
-  counter->addWidget(text(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"), 1, 1);
+  counter->addWidget(pulse_maximum_ = text(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"), 1,
+                     1);
   counter->addWidget(label(frame1, "換算係数 :"), 2, 0, Qt::AlignRight);
-  counter->addWidget(text(frame1, "txtKanzan", "積算差分値にかける換算係数を登録します"), 2, 1);
+  counter->addWidget(
+      conversion_factor_ = text(frame1, "txtKanzan", "積算差分値にかける換算係数を登録します"), 2,
+      1);
   right->addWidget(frame1, row++, 0, 1, 2);
 
   auto* calc = new QWidget(main);
   auto* calc_row = new QHBoxLayout(calc);
   calc_row->setContentsMargins(0, 0, 0, 0);
-  calc_row->addWidget(kind(calc, KindBox::chkCalc, "chkCalc", "計算タグとします。"));
-  QPushButton* formula = Button(calc, "cmdCalc", "計算式", "計算式を設定します。");
+  calc_row->addWidget(kind(calc, KindBox::kCalculated, "chkCalc", "計算タグとします。"));
+  QPushButton* formula = MakeButton(calc, "cmdCalc", "計算式", "計算式を設定します。");
   calc_row->addWidget(formula);
   calc_row->addStretch(1);
   add_row(right, label(main, "計算 :"), calc);
   add_row(right, label(main, "運転時間 :"),
-          kind(main, KindBox::chkUnten, "chkUnten", "運転時間タグとします。"));
+          kind(main, KindBox::kRunTime, "chkUnten", "運転時間タグとします。"));
   add_row(right, label(main, "EXCEL書込 :"),
-          kind(main, KindBox::chkKakin, "chkKakin", "EXCEL書込リンクタグとします。"));
+          kind(main, KindBox::kExcelResult, "chkKakin", "EXCEL書込リンクタグとします。"));
   add_row(right, label(main, "EXCEL読込 :"),
-          kind(main, KindBox::chkKakin2, "chkKakin2", "EXCEL読込リンクタグとします。"));
+          kind(main, KindBox::kExcelReadLink, "chkKakin2", "EXCEL読込リンクタグとします。"));
   add_row(right, label(main, "参照セル名"),
-          text(main, "txtDtag", "読込または書込のEXCELのセル名を指定します。"));
+          excel_cell_ = text(main, "txtDtag", "読込または書込のEXCELのセル名を指定します。"));
   add_row(right, label(main, "DBリンク :"),
-          kind(main, KindBox::chkDB, "chkDB", "ODBC経由でデータを取得します。"));
+          kind(main, KindBox::kOdbc, "chkDB", "ODBC経由でデータを取得します。"));
   query_ = new QPlainTextEdit(main);
   query_->setObjectName("txtQuery");
   query_->setToolTip(Q("クエリーを記入します。"));
@@ -286,7 +295,7 @@ void TagEditorForm::Build() {
   query_->setTabChangesFocus(true);
   add_row(right, label(main, "クエリー"), query_);
   add_row(right, label(main, "1時間前セット :"),
-          kind(main, KindBox::chkMae, "chkMae", "集計データを1時間前データとして保存します。"));
+          kind(main, KindBox::kHourBefore, "chkMae", "集計データを1時間前データとして保存します。"));
   right->setRowStretch(row, 1);
 
   auto* columns = new QHBoxLayout;
@@ -294,16 +303,17 @@ void TagEditorForm::Build() {
   columns->addSpacing(16);
   columns->addLayout(right, 1);
 
-  QPushButton* add = Button(main, "cmdAdd", "追加登録", "データを追加登録します。");
-  QPushButton* edit = Button(main, "cmdEdit", "上書登録", "データを上書登録します。");
-  QPushButton* del = Button(main, "cmdDel", "削      除", "データを削除します。");
-  QPushButton* fetch = Button(main, "cmdAIMaxGet", "情報取得", "Opsiraの情報を取得します。");
-  QPushButton* first = Button(main, "Command1", "先頭", "先頭のデータを表示します。");
-  QPushButton* previous = Button(main, "Command4", "前", "前のデータを表示します。");
-  QPushButton* next = Button(main, "Command3", "次", "次のデータを表示します。");
-  QPushButton* last = Button(main, "Command2", "最終", "最後のデータを表示します。");
-  QPushButton* list = Button(main, "Command5", "説明一覧", "説明一覧を表示してタグを検索します。");
-  QPushButton* close = Button(main, "cmdEnd", "閉じる", "画面を閉じます。");
+  QPushButton* add = MakeButton(main, "cmdAdd", "追加登録", "データを追加登録します。");
+  QPushButton* edit = MakeButton(main, "cmdEdit", "上書登録", "データを上書登録します。");
+  QPushButton* del = MakeButton(main, "cmdDel", "削      除", "データを削除します。");
+  QPushButton* fetch = MakeButton(main, "cmdAIMaxGet", "情報取得", "Opsiraの情報を取得します。");
+  QPushButton* first = MakeButton(main, "Command1", "先頭", "先頭のデータを表示します。");
+  QPushButton* previous = MakeButton(main, "Command4", "前", "前のデータを表示します。");
+  QPushButton* next = MakeButton(main, "Command3", "次", "次のデータを表示します。");
+  QPushButton* last = MakeButton(main, "Command2", "最終", "最後のデータを表示します。");
+  QPushButton* list =
+      MakeButton(main, "Command5", "説明一覧", "説明一覧を表示してタグを検索します。");
+  QPushButton* close = MakeButton(main, "cmdEnd", "閉じる", "画面を閉じます。");
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {add, edit, del, fetch}) buttons->addWidget(b);
   buttons->addSpacing(16);
@@ -325,9 +335,9 @@ void TagEditorForm::Build() {
 
   // Two things at first sight: the roll-up and the collection kind as a
   // new window starts them.
-  rollup_->button(0)->setChecked(true);
-  collection_->button(0)->setChecked(true);
-  power_factor_->button(2)->setChecked(true);
+  rollup_->button(kRollupTotal)->setChecked(true);
+  collection_->button(kInstantCollection)->setChecked(true);
+  power_factor_->button(kPowerFactorLead)->setChecked(true);
 
   connect(add, &QPushButton::clicked, this,
           [this] { Handle([&] { AddTagClicked(editor_, session_.CalcForm, seam_); }); });
@@ -360,12 +370,11 @@ bool TagEditorForm::Load() {
     CloseSharedDatabase(session_);
     return false;
   }
-  for (auto [name, combo] : {std::pair{"cmbKeta", &editor_.form.cmbKeta},
-                             std::pair{"cmbDai", &editor_.form.cmbDai},
-                             std::pair{"cmbTyu", &editor_.form.cmbTyu},
-                             std::pair{"cmbSyo", &editor_.form.cmbSyo},
-                             std::pair{"cmbTan", &editor_.form.cmbTan}}) {
-    QComboBox* box = combos_[name];
+  for (auto [box, combo] : {std::pair{display_format_, &editor_.form.display_format},
+                            std::pair{major_heading_, &editor_.form.major_heading},
+                            std::pair{middle_heading_, &editor_.form.middle_heading},
+                            std::pair{minor_heading_, &editor_.form.minor_heading},
+                            std::pair{unit_, &editor_.form.unit}}) {
     const QSignalBlocker quiet(box);
     box->clear();
     for (const std::string& entry : combo->list) box->addItem(Q(entry));
@@ -376,65 +385,64 @@ bool TagEditorForm::Load() {
 
 void TagEditorForm::ReadControls() {
   TagEditorState& f = editor_.form;
-  f.txtTagID = U(texts_["txtTagID"]->text());
-  f.txtTagName = U(texts_["txtTagName"]->text());
-  f.txtComment = U(texts_["txtComment"]->text());
-  f.txtMax = U(texts_["txtMax"]->text());
-  f.txtMin = U(texts_["txtMin"]->text());
-  f.txtMaxCnt = U(texts_["txtMaxCnt"]->text());
-  f.txtKanzan = U(texts_["txtKanzan"]->text());
-  f.txtDtag = U(texts_["txtDtag"]->text());
-  f.txtQuery = U(query_->toPlainText());
+  f.tag_id = U(tag_id_->text());
+  f.tag_name = U(tag_name_->text());
+  f.comment = U(comment_->text());
+  f.upper_limit = U(upper_limit_->text());
+  f.lower_limit = U(lower_limit_->text());
+  f.pulse_maximum = U(pulse_maximum_->text());
+  f.conversion_factor = U(conversion_factor_->text());
+  f.excel_cell = U(excel_cell_->text());
+  f.odbc_query = U(query_->toPlainText());
   // A stored format that the list does not offer is shown as none and
   // kept as it is.
-  if (combos_["cmbKeta"]->currentIndex() >= 0) f.cmbKeta.text = U(combos_["cmbKeta"]->currentText());
-  f.cmbDai.text = U(combos_["cmbDai"]->currentText());
-  f.cmbTyu.text = U(combos_["cmbTyu"]->currentText());
-  f.cmbSyo.text = U(combos_["cmbSyo"]->currentText());
-  f.cmbTan.text = U(combos_["cmbTan"]->currentText());
-  f.chkTotal = checks_["chkTotal"]->isChecked();
-  f.chkAve = checks_["chkAve"]->isChecked();
-  f.chkMax = checks_["chkMax"]->isChecked();
-  f.chkMin = checks_["chkMin"]->isChecked();
+  if (display_format_->currentIndex() >= 0)
+    f.display_format.text = U(display_format_->currentText());
+  f.major_heading.text = U(major_heading_->currentText());
+  f.middle_heading.text = U(middle_heading_->currentText());
+  f.minor_heading.text = U(minor_heading_->currentText());
+  f.unit.text = U(unit_->currentText());
+  f.total_flag = total_flag_->isChecked();
+  f.average_flag = average_flag_->isChecked();
+  f.maximum_flag = maximum_flag_->isChecked();
+  f.minimum_flag = minimum_flag_->isChecked();
   KindBoxes boxes;
   for (const auto& [box, control] : kind_boxes_) boxes[box] = control->isChecked();
   SetKindBoxes(f, boxes);
-  f.RollupOption = CodeOf(rollup_);
-  f.CollectionOption = CodeOf(collection_);
-  f.PowerFactorOption = CodeOf(power_factor_);
+  f.rollup_kind = CodeOf(rollup_);
+  f.collection_kind = CodeOf(collection_);
+  f.power_factor_kind = CodeOf(power_factor_);
 }
 
 void TagEditorForm::Render() {
   const TagEditorState& f = editor_.form;
   std::vector<std::unique_ptr<QSignalBlocker>> quiet;
-  for (auto& [name, box] : texts_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
-  for (auto& [name, box] : combos_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
-  for (auto& [name, box] : checks_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
+  for (QWidget* box : quieted_) quiet.push_back(std::make_unique<QSignalBlocker>(box));
 
-  SetText(texts_["txtTagID"], f.txtTagID);
-  SetText(texts_["txtTagName"], f.txtTagName);
-  SetText(texts_["txtComment"], f.txtComment);
-  SetText(texts_["txtMax"], f.txtMax);
-  SetText(texts_["txtMin"], f.txtMin);
-  SetText(texts_["txtMaxCnt"], f.txtMaxCnt);
-  SetText(texts_["txtKanzan"], f.txtKanzan);
-  SetText(texts_["txtDtag"], f.txtDtag);
-  if (query_->toPlainText() != Q(f.txtQuery)) query_->setPlainText(Q(f.txtQuery));
-  combos_["cmbKeta"]->setCurrentIndex(combos_["cmbKeta"]->findText(Q(f.cmbKeta.text)));
+  SetText(tag_id_, f.tag_id);
+  SetText(tag_name_, f.tag_name);
+  SetText(comment_, f.comment);
+  SetText(upper_limit_, f.upper_limit);
+  SetText(lower_limit_, f.lower_limit);
+  SetText(pulse_maximum_, f.pulse_maximum);
+  SetText(conversion_factor_, f.conversion_factor);
+  SetText(excel_cell_, f.excel_cell);
+  if (query_->toPlainText() != Q(f.odbc_query)) query_->setPlainText(Q(f.odbc_query));
+  display_format_->setCurrentIndex(display_format_->findText(Q(f.display_format.text)));
   // A typed name stands in the box whether or not the list holds it.
-  combos_["cmbDai"]->setEditText(Q(f.cmbDai.text));
-  combos_["cmbTyu"]->setEditText(Q(f.cmbTyu.text));
-  combos_["cmbSyo"]->setEditText(Q(f.cmbSyo.text));
-  combos_["cmbTan"]->setEditText(Q(f.cmbTan.text));
-  checks_["chkTotal"]->setChecked(f.chkTotal);
-  checks_["chkAve"]->setChecked(f.chkAve);
-  checks_["chkMax"]->setChecked(f.chkMax);
-  checks_["chkMin"]->setChecked(f.chkMin);
+  major_heading_->setEditText(Q(f.major_heading.text));
+  middle_heading_->setEditText(Q(f.middle_heading.text));
+  minor_heading_->setEditText(Q(f.minor_heading.text));
+  unit_->setEditText(Q(f.unit.text));
+  total_flag_->setChecked(f.total_flag);
+  average_flag_->setChecked(f.average_flag);
+  maximum_flag_->setChecked(f.maximum_flag);
+  minimum_flag_->setChecked(f.minimum_flag);
   const KindBoxes boxes = KindBoxesOf(f);
   for (const auto& [box, control] : kind_boxes_) control->setChecked(boxes[box]);
-  SelectCode(rollup_, f.RollupOption);
-  SelectCode(collection_, f.CollectionOption);
-  SelectCode(power_factor_, f.PowerFactorOption);
+  SelectCode(rollup_, f.rollup_kind);
+  SelectCode(collection_, f.collection_kind);
+  SelectCode(power_factor_, f.power_factor_kind);
 }
 
 void TagEditorForm::Handle(const std::function<void()>& handler) {
@@ -476,15 +484,15 @@ void TagEditorForm::OnFormula() {
 void TagEditorForm::OnFetch() {
   Handle([&] {
     TagEditorState& f = editor_.form;
-    TagInfoBoxes boxes{f.txtComment, f.txtMax, f.txtMin, f.cmbTan.text};
+    TagInfoBoxes boxes{f.comment, f.upper_limit, f.lower_limit, f.unit.text};
     OpcUaItemSource server(editor_.OpcServerName, editor_.OpcNodeName);
     PaintedItemSource source(server);
     // What the fetch stopped on has been told already.
-    FetchTagInfo(f.txtTagName, source, seam_, boxes);
-    f.txtComment = boxes.comment;
-    f.txtMax = boxes.max;
-    f.txtMin = boxes.min;
-    f.cmbTan.text = boxes.unit;
+    FetchTagInfo(f.tag_name, source, seam_, boxes);
+    f.comment = boxes.comment;
+    f.upper_limit = boxes.max;
+    f.lower_limit = boxes.min;
+    f.unit.text = boxes.unit;
   });
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/message_seam.h"
 #include "settings/kind_boxes.h"
@@ -56,9 +57,25 @@ class TagEditorForm : public QDialog {
   TagEditor editor_;
   bool closing_ = false;
 
-  std::map<std::string, QLineEdit*> texts_;
-  std::map<std::string, QComboBox*> combos_;
-  std::map<std::string, QCheckBox*> checks_;
+  QLineEdit* tag_id_ = nullptr;  // hidden: the tag shown
+  QLineEdit* tag_name_ = nullptr;
+  QLineEdit* comment_ = nullptr;
+  QLineEdit* upper_limit_ = nullptr;
+  QLineEdit* lower_limit_ = nullptr;
+  QLineEdit* pulse_maximum_ = nullptr;
+  QLineEdit* conversion_factor_ = nullptr;
+  QLineEdit* excel_cell_ = nullptr;
+  QComboBox* display_format_ = nullptr;
+  QComboBox* major_heading_ = nullptr;
+  QComboBox* middle_heading_ = nullptr;
+  QComboBox* minor_heading_ = nullptr;
+  QComboBox* unit_ = nullptr;
+  QCheckBox* total_flag_ = nullptr;
+  QCheckBox* average_flag_ = nullptr;
+  QCheckBox* maximum_flag_ = nullptr;
+  QCheckBox* minimum_flag_ = nullptr;
+  // Every text box, list and check box, kept quiet while the state is shown.
+  std::vector<QWidget*> quieted_;
   std::map<KindBox, QCheckBox*> kind_boxes_;
   QPlainTextEdit* query_ = nullptr;
   QButtonGroup* rollup_ = nullptr;

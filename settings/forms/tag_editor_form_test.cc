@@ -281,7 +281,7 @@ TEST_F(TagEditorFormTest, TheTagListShowsTheChosenTag) {
   });
   Click(&form, "Command5");
   EXPECT_EQ(Text(&form, "txtTagName"), "C");
-  EXPECT_FALSE(session_.TagList.Option1);
+  EXPECT_FALSE(session_.TagList.sort_by_name);
 
   WhenShown("frmItiran", [&](QWidget* list) { Click(list, "cmdEnd"); });
   Click(&form, "Command5");

@@ -103,8 +103,8 @@ void TagListForm::Render() {
   const QSignalBlocker quiet(grid_);
   {
     const QSignalBlocker quiet_name(by_name_), quiet_comment(by_comment_);
-    by_name_->setChecked(list.Option1);
-    by_comment_->setChecked(!list.Option1);
+    by_name_->setChecked(list.sort_by_name);
+    by_comment_->setChecked(!list.sort_by_name);
   }
   // Drawn once, after it is filled.
   grid_->setUpdatesEnabled(false);
@@ -145,7 +145,7 @@ void TagListForm::Open() {
 void TagListForm::Sort(bool by_name) {
   Guarded(seam_, [&] {
     TagListState& list = session_.TagList;
-    list.Option1 = by_name;
+    list.sort_by_name = by_name;
     if (!session_.SharedDatabase) return;
     if (by_name) {
       Disp1(list, *session_.SharedDatabase);
