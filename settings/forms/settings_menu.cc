@@ -147,7 +147,7 @@ void SettingsMenu::OpenDialog(MenuButton button) {
       if (dialog.Load()) dialog.exec();
       break;
     }
-    case MenuButton::cmdEnd:  // Press leaves before it opens a dialog
+    case MenuButton::kQuit:  // Press leaves before it opens a dialog
       break;
   }
 }
