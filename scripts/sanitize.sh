@@ -33,7 +33,10 @@ export LSAN_OPTIONS="suppressions=$here/scripts/sanitizer/leaks.supp:print_suppr
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/sanitizer/ubsan.supp"
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 || status=$?
+# The soak replays hours of plant time with the programs this suite runs
+# sanitized anyway; under the sanitizers it would take several times as
+# long, so it runs in the plain pass only.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 -E '^Soak\.FourPlantHours' || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   echo "sanitizer reports:" >&2
   for f in "$reports"/*; do
