@@ -397,7 +397,10 @@ class Faults:
         if status == 0:
             return
         self.missed.append((program, slot))
-        if status == -signal.SIGKILL:
+        # Ended by the signal itself: SIGKILL, or a stop that came before the
+        # program had its handlers (under load, the first tens of
+        # milliseconds). Nothing had been written, and nothing could log.
+        if status < 0:
             self.killed.append((program, slot))
         elif program in SLOT_PROGRAMS:
             self.failed.append((program, slot))
@@ -559,9 +562,9 @@ def slots_not_aggregated(install, faults, source, diffs):
     再集計 would be given them: the 5-minute slots, the half hours, then the
     hours.
 
-    "log": the slots the error log names, and those of the runs killed
-    with SIGKILL, which nothing can log (an operator learns of a crash
-    otherwise). A run that ended with a failure status and whose slot the
+    "log": the slots the error log names, and those of the runs ended by
+    the signal itself (SIGKILL, or a stop before the program could catch
+    it), which nothing can log (an operator learns of a crash otherwise). A run that ended with a failure status and whose slot the
     log does not name is a difference. "injected": every slot a fault may
     have touched, known from outside, for programs that do not yet name
     their slots."""
