@@ -7,7 +7,7 @@
 #include "autoprint/dispatcher.h"
 #include "autoprint/sheets/sheet_printers.h"
 #include "core/error_log.h"
-#include "platform/print_engine_pdf.h"
+#include "platform/print/print_engine_pdf.h"
 #include "platform/stop_signal.h"
 
 int main() {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

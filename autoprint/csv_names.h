@@ -9,7 +9,7 @@
 #include <string>
 
 #include "autoprint/report_kind.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -12,7 +12,7 @@
 #include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_printers.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "testsupport/crlf_lines.h"
 
 namespace velmori {

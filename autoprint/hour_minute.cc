@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 

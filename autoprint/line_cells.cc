@@ -3,7 +3,7 @@
 #include "autoprint/csv_text.h"
 #include "autoprint/hour_minute.h"
 #include "core/tag_fields.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "autoprint/report_page.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

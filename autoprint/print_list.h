@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

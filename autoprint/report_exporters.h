@@ -10,7 +10,7 @@
 #include <string>
 
 #include "autoprint/report_state.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -15,7 +15,7 @@
 
 #include "autoprint/report_state.h"
 #include "core/tag_fields.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

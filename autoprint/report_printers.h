@@ -12,7 +12,7 @@
 // error log), the run's output is marked as failed, and the run goes on.
 
 #include "autoprint/report_state.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

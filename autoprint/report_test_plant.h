@@ -17,7 +17,7 @@
 #include "autoprint/report_state.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "testsupport/crlf_lines.h"
 
 namespace velmori::test {

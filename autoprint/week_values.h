@@ -7,7 +7,7 @@
 #include <string>
 
 #include "autoprint/report_page.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

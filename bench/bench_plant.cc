@@ -12,7 +12,7 @@
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
 #include "core/tag_fields.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori::bench {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "core/business_period.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori::bench {
 

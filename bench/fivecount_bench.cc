@@ -37,8 +37,8 @@
 #include "core/testing/plant_fixture.h"
 #include "interval/interval_build.h"
 #include "interval/interval_run.h"
-#include "platform/datetime.h"
-#include "platform/format.h"
+#include "platform/text/datetime.h"
+#include "platform/text/format.h"
 #include "platform/program_folder.h"
 
 namespace velmori::bench {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/business_calendar.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

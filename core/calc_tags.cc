@@ -5,8 +5,8 @@
 #include "core/tag_kind_pass.h"
 #include "core/value_text.h"
 #include "platform/error.h"
-#include "platform/format.h"
-#include "platform/formula.h"
+#include "platform/text/format.h"
+#include "platform/text/formula.h"
 
 namespace velmori {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/aggregation_run.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

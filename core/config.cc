@@ -1,7 +1,7 @@
 #include "core/config.h"
 
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 

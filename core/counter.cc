@@ -1,7 +1,7 @@
 #include "core/counter.h"
 
 #include "core/value_text.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

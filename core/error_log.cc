@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "platform/cp932.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/program_folder.h"
 
 namespace velmori {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/error.h"
 
 namespace velmori {

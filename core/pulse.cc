@@ -8,7 +8,7 @@
 #include "core/tag_fields.h"
 #include "core/schema.h"
 #include "core/value_text.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "platform/program_folder.h"
 
 namespace velmori {

@@ -12,7 +12,7 @@
 
 #include "core/aggregation_run.h"
 #include "core/raw_data.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "core/business_period.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

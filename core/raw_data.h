@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "core/tag_codes.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -8,7 +8,7 @@
 #include "core/run_stop.h"
 #include "core/running_flag.h"
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 

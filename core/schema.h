@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

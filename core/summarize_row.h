@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/aggregation_run.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

@@ -9,7 +9,7 @@
 
 #include "core/row_summary.h"
 #include "core/tag_codes.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/aggregation_run.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

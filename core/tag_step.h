@@ -17,7 +17,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/error.h"
 
 namespace velmori {

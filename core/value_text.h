@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori::fuzz {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/print_layout.h"
+#include "platform/print/print_layout.h"
 
 namespace velmori::fuzz {
 namespace {

@@ -19,7 +19,7 @@
 #include "core/raw_data.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/cp932.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/error.h"
 
 namespace velmori::fuzz {

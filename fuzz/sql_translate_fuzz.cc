@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/error.h"
-#include "platform/sql_translate.h"
+#include "platform/db/sql_translate.h"
 
 namespace velmori::fuzz {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "hourly/hourly_run.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "interval/interval_run_state.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -8,7 +8,7 @@
 #include "interval/interval_chain.h"
 #include "interval/interval_test_plant.h"
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "testsupport/expect_failure.h"
 
 namespace velmori {

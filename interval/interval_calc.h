@@ -5,7 +5,7 @@
 // its operands A to F hold in the same slot, stored as a number.
 
 #include "interval/interval_run_state.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

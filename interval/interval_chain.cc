@@ -1,6 +1,6 @@
 #include "interval/interval_chain.h"
 
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 

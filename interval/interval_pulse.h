@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "interval/interval_run_state.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

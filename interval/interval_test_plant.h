@@ -14,8 +14,8 @@
 #include "core/testing/plant_fixture.h"
 #include "interval/interval_build.h"
 #include "interval/interval_run.h"
-#include "platform/datetime.h"
-#include "platform/db.h"
+#include "platform/text/datetime.h"
+#include "platform/db/db.h"
 
 namespace velmori::test {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/value_text.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/print_engine_pdf.h"
-#include "platform/print_layout.h"
+#include "platform/print/print_engine_pdf.h"
+#include "platform/print/print_layout.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori {

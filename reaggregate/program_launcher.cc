@@ -5,7 +5,7 @@
 
 #include "core/config.h"
 #include "core/db_paths.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/spawn.h"
 
 namespace velmori {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/db_paths.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

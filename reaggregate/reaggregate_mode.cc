@@ -1,6 +1,6 @@
 #include "reaggregate/reaggregate_mode.h"
 
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 

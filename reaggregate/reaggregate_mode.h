@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

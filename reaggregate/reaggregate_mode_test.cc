@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

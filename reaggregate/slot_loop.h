@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "reaggregate/reaggregate_mode.h"
 
 namespace velmori {

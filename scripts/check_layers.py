@@ -23,7 +23,11 @@ import os
 import re
 import sys
 
-LAYERS = {'platform': 0, 'core': 1, 'core/hour_pass': 2}
+# The platform's subfolders build on its primitives: text first, then what
+# stores, prints or talks through it.
+LAYERS = {'platform': 0, 'platform/text': 0.5, 'platform/db': 0.7, 'platform/print': 0.7,
+          'platform/spreadsheet': 0.7, 'platform/opcua': 0.7, 'platform/qt': 0.7,
+          'core': 1, 'core/hour_pass': 2}
 PROGRAMS = ['hourly', 'interval', 'snapcount', 'autoprint', 'settings', 'reaggregate',
             'slotconvert', 'enginewatch']
 TOP = ['tools', 'tests', 'bench', 'fuzz', 'layouts', 'testsupport']
@@ -33,16 +37,16 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # include them (a test over a path relative to the top of the tree).
 OUTSIDE = [
     ('SQLite', re.compile(r'^sqlite3(ext)?\.h$'),
-     lambda p: p.startswith('platform/db')),
+     lambda p: p.startswith('platform/db/')),
     ('PostgreSQL', re.compile(r'^(libpq-fe\.h|libpq/|postgresql/|pg_config)'),
-     lambda p: p.startswith('platform/db')),
+     lambda p: p.startswith('platform/db/')),
     ('Qt', re.compile(r'^Q[A-Za-z]+$|^Qt[A-Za-z]+/'),
      lambda p: '/forms/' in p or p.startswith(('platform/qt/', 'tools/msgbox/',
                                                'tools/screengrab/'))),
     ('CUPS, cairo or Pango', re.compile(r'^(cups|cairo|pango)/'),
-     lambda p: p.startswith('platform/print')),
+     lambda p: p.startswith('platform/print/')),
     ('ODBC', re.compile(r'^(sql|sqlext|sqltypes|sqlucode)\.h$'),
-     lambda p: p.startswith('platform/odbc')),
+     lambda p: p.startswith('platform/db/odbc')),
     ('the office', re.compile(r'^(com/sun/|cppu|cppuhelper/|rtl/|osl/|sal/|uno/)'),
      lambda p: p.startswith('platform/spreadsheet/')),
 ]

@@ -11,10 +11,10 @@ import check_layers  # noqa: E402
 
 # A sound little tree: each file with the includes it has.
 SOUND = {
-    'platform/db.h': ['<sqlite3.h>'],
-    'platform/db.cc': ['"platform/db.h"'],
-    'platform/print_pdf.cc': ['<cairo/cairo.h>', '<pango/pango.h>'],
-    'core/run.h': ['"platform/db.h"'],
+    'platform/db/db.h': ['<sqlite3.h>'],
+    'platform/db/db.cc': ['"platform/db/db.h"'],
+    'platform/print/print_pdf.cc': ['<cairo/cairo.h>', '<pango/pango.h>'],
+    'core/run.h': ['"platform/db/db.h"'],
     'core/run.cc': ['"core/run.h"', '"run.h"'],
     'core/run_test.cc': ['"core/run.h"', '<sqlite3.h>', '"core/testing/fixture.h"'],
     'core/testing/fixture.h': ['"core/run.h"'],

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/dde.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "platform/window_registry.h"
 #include "settings/error_notice.h"
 #include "settings/outside_program.h"

@@ -5,8 +5,8 @@
 
 #include "core/config_path.h"
 #include "core/db_paths.h"
-#include "platform/db.h"
-#include "platform/db_file.h"
+#include "platform/db/db.h"
+#include "platform/db/db_file.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
 #include "settings/error_notice.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/scripted_messages.h"
 #include "settings/launch.h"
 

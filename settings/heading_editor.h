@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/message_seam.h"
 
 namespace velmori {

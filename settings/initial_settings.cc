@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "settings/error_notice.h"
 #include "settings/launch.h"
 

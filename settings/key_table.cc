@@ -1,7 +1,7 @@
 #include "settings/key_table.h"
 
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

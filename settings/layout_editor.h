@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "settings/layout_pages.h"
 #include "settings/tag_list.h"
 

@@ -22,8 +22,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/datetime.h"
-#include "platform/db.h"
+#include "platform/text/datetime.h"
+#include "platform/db/db.h"
 #include "platform/message_seam.h"
 
 namespace velmori {

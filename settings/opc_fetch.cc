@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "settings/error_notice.h"
 
 namespace velmori {

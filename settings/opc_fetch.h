@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/message_seam.h"
 
 namespace velmori {

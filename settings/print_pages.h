@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/message_seam.h"
 #include "settings/layout_pages.h"
 

@@ -1,6 +1,6 @@
 #include "settings/print_storage.h"
 
-#include "platform/print_output.h"
+#include "platform/print/print_output.h"
 #include "settings/error_notice.h"
 
 namespace velmori {

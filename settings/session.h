@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/message_seam.h"
 #include "settings/busy.h"
 #include "settings/launch.h"

@@ -8,8 +8,8 @@
 
 #include "core/db_paths.h"
 #include "core/schema.h"
-#include "platform/db.h"
-#include "platform/db_file.h"
+#include "platform/db/db.h"
+#include "platform/db/db_file.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"

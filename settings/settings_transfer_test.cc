@@ -10,7 +10,7 @@
 
 #include "core/schema.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/error.h"
 #include "platform/scripted_messages.h"
 #include "settings/launch.h"

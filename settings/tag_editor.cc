@@ -6,7 +6,7 @@
 #include "core/config.h"
 #include "core/tag_codes.h"
 #include "core/tag_fields.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "settings/error_notice.h"
 #include "settings/heading_editor.h"
 #include "settings/opc_fetch.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/message_seam.h"
 #include "settings/tag_form.h"
 #include "settings/tag_store.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/message_seam.h"
 #include "settings/heading_editor.h"
 #include "settings/tag_form.h"

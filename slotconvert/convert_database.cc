@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/schema.h"
-#include "platform/db.h"
-#include "platform/db_file.h"
+#include "platform/db/db.h"
+#include "platform/db/db_file.h"
 #include "platform/error.h"
 
 namespace velmori {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/schema.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/error.h"
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/expect_failure.h"

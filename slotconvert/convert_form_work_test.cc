@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/schema.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/scripted_messages.h"
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/damaged_database.h"

@@ -6,7 +6,7 @@
 
 #include "core/error_log.h"
 #include "core/tag_fields.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
 

@@ -6,7 +6,7 @@
 // the day already shows the hour, day, month and year so far. The hourly
 // run overwrites these cells with the final values once the hour is over.
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -19,8 +19,8 @@
 #include "core/config.h"
 #include "platform/spawn.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/datetime.h"
-#include "platform/format.h"
+#include "platform/text/datetime.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

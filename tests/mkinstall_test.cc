@@ -15,7 +15,7 @@
 
 #include "core/config_keys.h"
 #include "core/schema.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/profile.h"
 #include "testsupport/temp_folder.h"
 

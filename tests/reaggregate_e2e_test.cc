@@ -13,8 +13,8 @@
 
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/datetime.h"
-#include "platform/format.h"
+#include "platform/text/datetime.h"
+#include "platform/text/format.h"
 #include "platform/spawn.h"
 #include "platform/window_registry.h"
 #include "reaggregate/program_launcher.h"

@@ -9,7 +9,7 @@
 
 #include "core/db_paths.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "slotconvert/convert_database.h"
 #include "slotconvert/testing/older_layout.h"
 #include "tests/desktop_program.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori::test {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -15,7 +15,7 @@
 #include "autoprint/csv/line_csv.h"
 #include "autoprint/report_page.h"
 #include "core/error_log.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

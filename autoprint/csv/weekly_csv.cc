@@ -15,7 +15,7 @@
 #include "core/error_log.h"
 #include "core/notice.h"
 #include "core/value_text.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

@@ -10,7 +10,7 @@
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
 #include "core/tag_fields.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "autoprint/report_page.h"
 #include "autoprint/sheets/sheet_canvas.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

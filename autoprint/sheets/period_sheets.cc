@@ -10,7 +10,7 @@
 #include "autoprint/sheets/sheet_frame.h"
 #include "core/error_log.h"
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

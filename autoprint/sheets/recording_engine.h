@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/print_engine.h"
+#include "platform/print/print_engine.h"
 
 namespace velmori::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/print_engine.h"
+#include "platform/print/print_engine.h"
 
 namespace velmori {
 

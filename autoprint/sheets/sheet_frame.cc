@@ -9,7 +9,7 @@
 #include "core/error_log.h"
 #include "core/notice.h"
 #include "platform/error.h"
-#include "platform/print_output.h"
+#include "platform/print/print_output.h"
 #include "platform/program_folder.h"
 
 namespace velmori {

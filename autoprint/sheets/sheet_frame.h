@@ -17,8 +17,8 @@
 #include "autoprint/report_page.h"
 #include "autoprint/report_state.h"
 #include "autoprint/sheets/sheet_canvas.h"
-#include "platform/datetime.h"
-#include "platform/print_engine.h"
+#include "platform/text/datetime.h"
+#include "platform/print/print_engine.h"
 
 namespace velmori {
 

@@ -6,7 +6,7 @@
 
 #include "autoprint/report_printers.h"
 #include "autoprint/sheets/sheet_canvas.h"
-#include "platform/print_engine.h"
+#include "platform/print/print_engine.h"
 
 namespace velmori {
 

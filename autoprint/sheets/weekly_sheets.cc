@@ -8,7 +8,7 @@
 #include "autoprint/week_values.h"
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/tag_kind_pass.h"
 #include "core/value_text.h"
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "platform/program_folder.h"
 #include "platform/spreadsheet/spreadsheet.h"
 

@@ -9,7 +9,7 @@
 #include "core/aggregation_run.h"
 #include "core/raw_data.h"
 #include "core/hour_pass/tag_kind_passes.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

@@ -8,8 +8,8 @@
 #include "core/tag_kind_pass.h"
 #include "core/value_text.h"
 #include "platform/error.h"
-#include "platform/format.h"
-#include "platform/odbc.h"
+#include "platform/text/format.h"
+#include "platform/db/odbc.h"
 
 namespace velmori {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/aggregation_run.h"
-#include "platform/db.h"
-#include "platform/odbc.h"
+#include "platform/db/db.h"
+#include "platform/db/odbc.h"
 
 namespace velmori {
 

@@ -10,7 +10,7 @@
 #include "core/aggregation_run.h"
 #include "core/calc_tags.h"
 #include "core/hour_pass/excel_tags.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/raw_data_writer.h"
-#include "platform/datetime.h"
-#include "platform/db.h"
+#include "platform/text/datetime.h"
+#include "platform/db/db.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori::test {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/config.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "platform/qt/qt_window.h"
 
 namespace velmori {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "platform/qt/test_application.h"
 #include "platform/scripted_messages.h"
 #include "testsupport/temp_install.h"

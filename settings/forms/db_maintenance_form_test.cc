@@ -20,7 +20,7 @@
 
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/qt/test_application.h"
 #include "platform/scripted_messages.h"
 #include "settings/forms/data_clear_form.h"

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/program_folder.h"
 #include "settings/error_notice.h"
 #include "settings/forms/calc_form.h"

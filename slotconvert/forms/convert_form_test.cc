@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/qt/test_application.h"
 #include "platform/qt/test_focus.h"
 #include "platform/scripted_messages.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/datetime.h"
-#include "platform/db.h"
+#include "platform/text/datetime.h"
+#include "platform/db/db.h"
 
 namespace velmori::test {
 

@@ -11,7 +11,7 @@
 #include "core/db_paths.h"
 #include "core/schema.h"
 #include "core/tag_fields.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/error.h"
 #include "platform/profile.h"
 #include "platform/spreadsheet/spreadsheet.h"

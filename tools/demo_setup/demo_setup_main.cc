@@ -31,9 +31,9 @@
 #include <string>
 
 #include "core/config_keys.h"
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 #include "platform/profile.h"
 #include "tools/demo_setup/demo_plant.h"
 #include "tools/demo_setup/demo_summary.h"

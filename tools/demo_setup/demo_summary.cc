@@ -10,8 +10,8 @@
 
 #include "core/db_paths.h"
 #include "platform/cp932.h"
-#include "platform/db.h"
-#include "platform/format.h"
+#include "platform/db/db.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/error.h"
-#include "platform/format.h"
+#include "platform/text/format.h"
 
 extern char** environ;
 

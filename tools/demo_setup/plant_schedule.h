@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "platform/spawn.h"
 
 namespace velmori {

@@ -18,7 +18,7 @@
 
 #include "core/config_keys.h"
 #include "core/schema.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 #include "tools/standin_engine/synthetic_signal.h"
 
 namespace velmori {

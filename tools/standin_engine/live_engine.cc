@@ -14,7 +14,7 @@
 #include "core/db_paths.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "platform/dde.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"

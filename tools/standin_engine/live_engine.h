@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/datetime.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -35,8 +35,8 @@
 #include <string>
 
 #include "core/db_paths.h"
-#include "platform/datetime.h"
-#include "platform/db.h"
+#include "platform/text/datetime.h"
+#include "platform/db/db.h"
 #include "tools/standin_engine/day_files.h"
 #include "tools/standin_engine/live_engine.h"
 #include "tools/standin_engine/synthetic_signal.h"

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/datetime.h"
-#include "platform/db.h"
+#include "platform/text/datetime.h"
+#include "platform/db/db.h"
 
 namespace velmori {
 

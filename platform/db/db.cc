@@ -1,0 +1,484 @@
+#include "platform/db/db.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "platform/db/db_connection.h"
+#include "platform/error.h"
+#include "platform/network_storage.h"
+#include "platform/db/sql_translate.h"
+
+namespace velmori::db {
+namespace {
+
+constexpr char kEngineSource[] = "DAO.DBEngine";
+
+// Stored queries: SQL in the programs' dialect, and the names of its
+// parameters, comma separated.
+constexpr char kQueryDefsTable[] = "_QueryDefs";
+constexpr char kCreateQueryDefs[] =
+    "CREATE TABLE IF NOT EXISTS \"_QueryDefs\" (\"Name\" TEXT PRIMARY KEY COLLATE NOCASE, "
+    "\"SQL\" TEXT NOT NULL, \"Parameters\" TEXT NOT NULL DEFAULT '')";
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool StartsWithWord(const std::string& s, const char* word) {
+  size_t n = std::strlen(word);
+  if (s.size() < n || FoldName(s.substr(0, n)) != FoldName(word)) return false;
+  return s.size() == n || !(std::isalnum(static_cast<unsigned char>(s[n])) || s[n] == '_');
+}
+
+std::string Unbracket(const std::string& name) {
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+    return name.substr(1, name.size() - 2);
+  return name;
+}
+
+std::vector<std::string> SplitParameters(const std::string& text) {
+  std::vector<std::string> out;
+  size_t b = 0;
+  while (b <= text.size()) {
+    size_t e = text.find(',', b);
+    if (e == std::string::npos) e = text.size();
+    std::string name = Trim(text.substr(b, e - b));
+    if (!name.empty()) out.push_back(name);
+    b = e + 1;
+  }
+  return out;
+}
+
+std::function<void(const std::string&)>& NetworkDatabaseNotice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
+}
+
+void NoticeIfOnNetwork(const std::string& path) {
+  static bool told = false;
+  if (told || !NetworkDatabaseNotice() || !IsOnNetworkFileSystem(path)) return;
+  told = true;
+  NetworkDatabaseNotice()(path);
+}
+
+// An engine handle on an existing file, set to wait for other programs.
+// `name` is the path, or the file's URI when `flags` hold SQLITE_OPEN_URI.
+std::shared_ptr<Connection> Connect(const std::string& path, const std::string& name, int flags,
+                                    const char* source) {
+  auto conn = std::make_shared<Connection>();
+  conn->path = path;
+  // One thread at a time uses a connection and what was opened on it (the
+  // layer's own state is not shared between threads either), so the engine
+  // need not lock the connection for every call.
+  int rc = sqlite3_open_v2(name.c_str(), &conn->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = conn->db != nullptr ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc);
+    conn->Close();
+    throw EngineFailure(*conn, rc, "Cannot open the database: " + message, source, "");
+  }
+  sqlite3_extended_result_codes(conn->db, 1);
+  sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
+  conn->WatchTransactions();
+  NoticeIfOnNetwork(path);
+  return conn;
+}
+
+std::shared_ptr<Connection> Connect(const std::string& path, const char* source) {
+  return Connect(path, path, SQLITE_OPEN_READWRITE, source);
+}
+
+std::function<bool(const std::string&)>& FolderWritableProbe() {
+  static std::function<bool(const std::string&)> probe;
+  return probe;
+}
+
+bool FolderWritable(const std::string& folder) {
+  if (FolderWritableProbe()) return FolderWritableProbe()(folder);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The engine's URI of a file, with the characters that mean something in
+// a URI escaped so that any path names its own file.
+std::string FileUri(const std::filesystem::path& absolute, const std::string& parameters) {
+  std::string uri = "file://";
+  for (char c : absolute.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[c & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + parameters;
+}
+
+// A write-ahead log beside the file that holds rows the file does not.
+bool HoldsALog(const std::string& path) {
+  struct stat st;
+  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+void Exec(Connection& conn, const std::string& sql, const char* source) {
+  Statement st(&conn, sql, sql, source);
+  st.Run();
+}
+
+// The settings that let several programs use one file at once: readers do
+// not block the writer and a write waits for another (busy timeout).
+void ShareWithOtherPrograms(Connection& conn) {
+  try {
+    Exec(conn, "PRAGMA journal_mode=WAL", kDatabaseSource);
+  } catch (const Failure&) {
+    // A file that cannot be written (read-only medium) still reads; its
+    // writes fail on their own with a clear message.
+  }
+  Exec(conn, "PRAGMA synchronous=NORMAL", kDatabaseSource);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+[[noreturn]] void AlreadyExists(const std::string& path, const char* source) {
+  throw Failure(err::kDbGeneric, source, "Database already exists: '" + path + "'.");
+}
+
+struct StoredQuery {
+  std::string name;
+  std::string sql;
+  std::vector<std::string> parameters;
+};
+
+bool HasTable(Connection& conn, const std::string& name, std::string* type = nullptr) {
+  Statement st(&conn,
+               "SELECT type FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ? "
+               "COLLATE NOCASE",
+               "", kDatabaseSource);
+  st.Bind(1, Value(name));
+  if (!st.Step()) return false;
+  if (type != nullptr) *type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+  return true;
+}
+
+std::optional<StoredQuery> FindQuery(Connection& conn, const std::string& name) {
+  if (!HasTable(conn, kQueryDefsTable)) return std::nullopt;
+  Statement st(&conn, "SELECT Name, SQL, Parameters FROM \"_QueryDefs\" WHERE Name = ?", "",
+               kQueryDefSource);
+  st.Bind(1, Value(name));
+  if (!st.Step()) return std::nullopt;
+  auto text = [&](int j) {
+    const unsigned char* p = sqlite3_column_text(st.get(), j);
+    return std::string(p == nullptr ? "" : reinterpret_cast<const char*>(p));
+  };
+  return StoredQuery{text(0), text(1), SplitParameters(text(2))};
+}
+
+}  // namespace
+
+void SetNetworkDatabaseNotice(std::function<void(const std::string& path)> notice) {
+  NetworkDatabaseNotice() = std::move(notice);
+}
+
+Database::Database(std::shared_ptr<Connection> conn, std::string path)
+    : conn_(std::move(conn)), path_(std::move(path)) {}
+
+Database::~Database() { conn_->Close(); }
+
+namespace {
+
+// What Open and OpenReadOnly ask of the file before the engine sees it.
+void CheckDatabaseFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      throw Failure(err::kDbCannotOpen, kDatabaseSource, "Could not find file '" + path + "'.");
+    throw Failure(err::kDbCannotOpen, kDatabaseSource,
+                  "Cannot open '" + path + "': " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode))
+    throw Failure(err::kDbCannotOpen, kDatabaseSource, "'" + path + "' is not a file.");
+  // The engine would take an empty file for an empty database; no program
+  // of the system makes one, so it is a damaged or foreign file.
+  if (st.st_size == 0)
+    throw Failure(err::kDbNotDatabase, kDatabaseSource,
+                  "Unrecognized database format '" + path + "'.");
+}
+
+// The engine reads the file lazily; a first look at its schema tells a
+// database from any other file.
+void ConfirmDatabase(Connection& conn, const std::string& path) {
+  try {
+    Exec(conn, "SELECT count(*) FROM sqlite_schema", kDatabaseSource);
+  } catch (const Failure& f) {
+    if (f.number() == err::kDbNotDatabase)
+      throw Failure(err::kDbNotDatabase, kDatabaseSource,
+                    "Unrecognized database format '" + path + "'.");
+    throw;
+  }
+}
+
+}  // namespace
+
+void SetFolderWritableProbeForTest(std::function<bool(const std::string& folder)> probe) {
+  FolderWritableProbe() = std::move(probe);
+}
+
+std::unique_ptr<Database> Database::Open(const std::string& path) {
+  CheckDatabaseFile(path);
+  std::shared_ptr<Connection> conn = Connect(path, kDatabaseSource);
+  ConfirmDatabase(*conn, path);
+  ShareWithOtherPrograms(*conn);
+  return std::unique_ptr<Database>(new Database(std::move(conn), path));
+}
+
+std::unique_ptr<Database> Database::OpenReadOnly(const std::string& path) {
+  CheckDatabaseFile(path);
+  const std::filesystem::path absolute = std::filesystem::absolute(path);
+  std::shared_ptr<Connection> conn;
+  if (FolderWritable(absolute.parent_path().string())) {
+    // Shared as Open shares it, so that the last program to close the
+    // file still takes the side files away.
+    conn = Connect(path, kDatabaseSource);
+  } else {
+    // Reading a file in write-ahead mode takes side files beside it, which
+    // this folder cannot take; the file alone then holds every row, unless
+    // a log is already there.
+    const char* parameters = HoldsALog(absolute.string()) ? "mode=ro" : "mode=ro&immutable=1";
+    conn = Connect(path, FileUri(absolute, parameters), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                   kDatabaseSource);
+  }
+  ConfirmDatabase(*conn, path);
+  Exec(*conn, "PRAGMA query_only = ON", kDatabaseSource);
+  return std::unique_ptr<Database>(new Database(std::move(conn), path));
+}
+
+std::unique_ptr<Database> Database::Create(const std::string& path) {
+  int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) AlreadyExists(path, kDatabaseSource);
+    throw Failure(errno == ENOENT ? err::kPathNotFound : err::kDbCannotOpen, kDatabaseSource,
+                  "Cannot create '" + path + "': " + std::strerror(errno));
+  }
+  ::close(fd);
+  try {
+    std::shared_ptr<Connection> conn = Connect(path, kDatabaseSource);
+    // Written before the journal becomes a write-ahead log, so the file
+    // holds a whole database from the start.
+    Exec(*conn, kCreateQueryDefs, kDatabaseSource);
+    ShareWithOtherPrograms(*conn);
+    return std::unique_ptr<Database>(new Database(std::move(conn), path));
+  } catch (...) {
+    ::unlink(path.c_str());
+    throw;
+  }
+}
+
+void Database::Compact(const std::string& from, const std::string& to) {
+  if (Exists(to)) AlreadyExists(to, kEngineSource);
+  std::unique_ptr<Database> source = Open(from);
+  Statement st(source->conn_.get(), "VACUUM INTO ?", "VACUUM INTO '" + to + "'", kEngineSource);
+  st.Bind(1, Value(to));
+  st.Run();
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, RecordsetType type,
+                                                   const std::vector<Value>& params) {
+  conn_->Handle(kDatabaseSource);
+  OpenRequest request;
+  request.shown = source;
+  request.type = type;
+  request.positional = params;
+  std::string trimmed = Trim(source);
+  if (StartsWithWord(trimmed, "SELECT") || StartsWithWord(trimmed, "WITH")) {
+    request.statement = source;
+    return Recordset::Open(conn_, request);
+  }
+  std::string name = Unbracket(trimmed);
+  if (HasTable(*conn_, name)) {
+    request.statement = "SELECT * FROM " + QuoteName(name);
+  } else if (std::optional<StoredQuery> query = FindQuery(*conn_, name)) {
+    request.statement = query->sql;
+    request.parameter_names = query->parameters;
+  } else {
+    throw Failure(err::kDbTableNotFound, kDatabaseSource,
+                  "Cannot find the input table or query '" + name + "'. (" + path_ + ")");
+  }
+  return Recordset::Open(conn_, request);
+}
+
+QueryDef Database::GetQueryDef(const std::string& name) {
+  conn_->Handle(kDatabaseSource);
+  std::optional<StoredQuery> query = FindQuery(*conn_, name);
+  if (!query)
+    throw Failure(err::kDbItemNotFound, kDatabaseSource,
+                  "Item not found in this collection. (query '" + name + "' in " + path_ + ")");
+  return QueryDef(conn_, query->name, query->sql, query->parameters);
+}
+
+void Database::Execute(const std::string& statement, const std::vector<Value>& params) {
+  conn_->tables.clear();  // the statement may change a table's shape
+  TranslatedSql t = Translate(*conn_, statement, {}, kDatabaseSource);
+  Statement st(conn_.get(), t.sql, statement, kDatabaseSource);
+  st.BindArgs(t.args, params, {});
+  st.Run();
+}
+
+void Database::CreateTable(const std::string& name, const std::vector<FieldDef>& fields) {
+  if (name.empty() || fields.empty())
+    throw Failure(err::kDbSyntax, kDatabaseSource,
+                  "A table needs a name and at least one field. ('" + name + "' in " + path_ + ")");
+  std::string sql = "CREATE TABLE " + QuoteName(name) + " (";
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const FieldDef& f = fields[k];
+    for (char c : f.type) {
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '(' || c == ')' ||
+            c == ',' || c == '_'))
+        throw Failure(err::kDbSyntax, kDatabaseSource,
+                      "Invalid field type '" + f.type + "' for '" + f.name + "' of table '" + name +
+                          "'. (" + path_ + ")");
+    }
+    sql += (k > 0 ? ", " : "") + QuoteName(f.name) + " " + f.type;
+    if (f.not_null) sql += " NOT NULL";
+  }
+  sql += ")";
+  conn_->tables.clear();
+  Exec(*conn_, sql, kDatabaseSource);
+}
+
+void Database::CreateIndex(const std::string& table, const std::string& index_name,
+                           const std::vector<std::string>& fields, bool unique, bool primary) {
+  if (fields.empty())
+    throw Failure(
+        err::kDbSyntax, kDatabaseSource,
+        "Index '" + index_name + "' of table '" + table + "' has no field. (" + path_ + ")");
+  // The engine keeps index and table names in one namespace, so the index
+  // carries its table's name in front ("D_5DAT.D_5DAT").
+  std::string sql = std::string("CREATE ") + (unique || primary ? "UNIQUE " : "") + "INDEX " +
+                    QuoteName(table + "." + index_name) + " ON " + QuoteName(table) + " (";
+  for (size_t k = 0; k < fields.size(); ++k) sql += (k > 0 ? ", " : "") + QuoteName(fields[k]);
+  sql += ")";
+  conn_->tables.clear();
+  Exec(*conn_, sql, kDatabaseSource);
+}
+
+void Database::DeleteTable(const std::string& name) {
+  conn_->Handle(kDatabaseSource);
+  std::string type;
+  if (!HasTable(*conn_, name, &type))
+    throw Failure(err::kDbItemNotFound, kDatabaseSource,
+                  "Item not found in this collection. (table '" + name + "' in " + path_ + ")");
+  conn_->tables.clear();
+  Exec(*conn_, (type == "view" ? "DROP VIEW " : "DROP TABLE ") + QuoteName(name), kDatabaseSource);
+}
+
+bool Database::TableExists(const std::string& name) {
+  conn_->Handle(kDatabaseSource);
+  return HasTable(*conn_, name);
+}
+
+void Database::CreateQueryDef(const std::string& name, const std::string& sql,
+                              const std::vector<std::string>& parameters) {
+  std::string list;
+  for (const std::string& p : parameters) {
+    if (Trim(p) != p || p.empty() || p.find_first_of(",[]") != std::string::npos)
+      throw Failure(err::kDbSyntax, kQueryDefSource,
+                    "Invalid parameter name '" + p + "' of query '" + name + "'. (" + path_ + ")");
+    list += (list.empty() ? "" : ",") + p;
+  }
+  // Prepared once here so a query that cannot run fails when it is stored,
+  // not when a report needs it.
+  TranslatedSql t = Translate(*conn_, sql, parameters, kQueryDefSource);
+  { Statement check(conn_.get(), t.sql, sql, kQueryDefSource); }
+  Exec(*conn_, kCreateQueryDefs, kQueryDefSource);
+  Statement st(conn_.get(),
+               "INSERT OR REPLACE INTO \"_QueryDefs\" (Name, SQL, Parameters) VALUES (?, ?, ?)",
+               name, kQueryDefSource);
+  st.Bind(1, Value(name));
+  st.Bind(2, Value(sql));
+  st.Bind(3, Value(list));
+  st.Run();
+}
+
+std::vector<std::string> Database::QueryDefNames() {
+  conn_->Handle(kDatabaseSource);
+  std::vector<std::string> names;
+  if (!HasTable(*conn_, kQueryDefsTable)) return names;
+  Statement st(conn_.get(), "SELECT Name FROM \"_QueryDefs\" ORDER BY Name", "", kQueryDefSource);
+  while (st.Step())
+    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+  return names;
+}
+
+void Database::Close() { conn_->Close(); }
+
+sqlite3* Database::handle() { return conn_->db; }
+
+Transaction::Transaction(Database& db) : conn_(db.conn_) {
+  if (sqlite3_get_autocommit(conn_->Handle(kDatabaseSource)) == 0)
+    throw Failure(err::kDbGeneric, kDatabaseSource,
+                  "A transaction is already open on " + conn_->path + ".");
+  Exec(*conn_, "BEGIN IMMEDIATE", kDatabaseSource);
+  open_ = true;
+}
+
+Transaction::~Transaction() {
+  // A closed database has already dropped what was not committed.
+  if (open_ && conn_->db != nullptr) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+  if (!open_)
+    throw Failure(err::kDbGeneric, kDatabaseSource,
+                  "The transaction on " + conn_->path + " has already ended.");
+  Exec(*conn_, "COMMIT", kDatabaseSource);
+  open_ = false;
+}
+
+QueryDef::QueryDef(std::shared_ptr<Connection> conn, std::string name, std::string sql,
+                   std::vector<std::string> parameter_names)
+    : conn_(std::move(conn)),
+      name_(std::move(name)),
+      sql_(std::move(sql)),
+      parameter_names_(std::move(parameter_names)) {}
+
+void QueryDef::SetParameter(const std::string& name, Value v) {
+  for (const std::string& p : parameter_names_) {
+    if (FoldName(p) != FoldName(name)) continue;
+    for (auto& [set_name, value] : params_) {
+      if (FoldName(set_name) == FoldName(name)) {
+        value = std::move(v);
+        return;
+      }
+    }
+    params_.emplace_back(p, std::move(v));
+    return;
+  }
+  throw Failure(err::kDbItemNotFound, kQueryDefSource,
+                "Item not found in this collection. (parameter '" + name + "' of query '" + name_ +
+                    "' in " + conn_->path + ")");
+}
+
+std::unique_ptr<Recordset> QueryDef::OpenRecordset(RecordsetType type) {
+  OpenRequest request;
+  request.shown = name_;
+  request.statement = sql_;
+  request.parameter_names = parameter_names_;
+  request.named = params_;
+  request.type = type;
+  return Recordset::Open(conn_, request);
+}
+
+}  // namespace velmori::db

@@ -1,0 +1,209 @@
+#include "platform/db/db_file.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "platform/db/db.h"
+#include "platform/db/db_connection.h"
+#include "platform/error.h"
+#include "platform/file_failure.h"
+#include "platform/whole_file.h"
+
+namespace velmori::db {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kSource[] = "DAO.DBEngine";
+
+int WaitMs(int wait_ms) { return wait_ms < 0 ? kBusyTimeoutMs : wait_ms; }
+
+std::string WaitText(int wait_ms) {
+  const int ms = WaitMs(wait_ms);
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// The failure for an engine result on `path`. A lock that outlasted the
+// wait says how long it was waited for.
+Failure Engine(const std::string& path, int rc, const std::string& message, int wait_ms) {
+  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+    return Failure(err::kDbLocked, kSource,
+                   message + " (another program kept it locked for " + WaitText(wait_ms) +
+                       ") (" + path + ")");
+  }
+  Connection named;
+  named.path = path;
+  return EngineFailure(named, rc, message, kSource, "");
+}
+
+// `to` opened as the database it is; nothing when there is no file, or one
+// that holds no database (empty, or another program's). Any other failure
+// to open it passes on.
+std::unique_ptr<Database> OpenIfDatabase(const std::string& to) {
+  struct stat st;
+  if (::stat(to.c_str(), &st) != 0) {
+    if (errno == ENOENT) return nullptr;
+    throw FileFailure(kSource, "cannot look at", to, errno);
+  }
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return nullptr;
+  try {
+    return Database::Open(to);
+  } catch (const Failure& f) {
+    if (f.number() == err::kDbNotDatabase) return nullptr;
+    throw;
+  }
+}
+
+// Every page of `source` into `dest`, in one read of the one and one write
+// of the other. The engine asks the destination's busy handler for its
+// lock but fails at once on the source's, which a writer there holds only
+// for a moment: that is tried again until the wait is over.
+void Backup(sqlite3* source, sqlite3* dest, const std::string& to, int wait_ms) {
+  sqlite3_busy_timeout(dest, WaitMs(wait_ms));
+  sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
+  if (backup == nullptr) {
+    throw Engine(to, sqlite3_extended_errcode(dest), sqlite3_errmsg(dest), wait_ms);
+  }
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(WaitMs(wait_ms));
+  int rc;
+  for (;;) {
+    rc = sqlite3_backup_step(backup, -1);
+    const int primary = rc & 0xff;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) {
+    throw Engine(to, rc, std::string("Cannot copy the database: ") + sqlite3_errstr(rc), wait_ms);
+  }
+}
+
+// A read of the source held from the check to the end of the copy, so
+// that the copy takes what was checked; the backup goes on in a read it
+// finds open.
+class HeldRead {
+ public:
+  explicit HeldRead(Database& db) : handle_(db.handle()) {
+    if (const int rc = sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+      throw Engine(db.path(), sqlite3_extended_errcode(handle_), sqlite3_errmsg(handle_), -1);
+    }
+  }
+  ~HeldRead() { sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr); }
+  HeldRead(const HeldRead&) = delete;
+  HeldRead& operator=(const HeldRead&) = delete;
+
+ private:
+  sqlite3* handle_;
+};
+
+}  // namespace
+
+void CheckIntegrity(Database& db) {
+  sqlite3* handle = db.handle();
+  sqlite3_stmt* st = nullptr;
+  // The first few faults say enough; the rest only makes the notice long.
+  int rc = sqlite3_prepare_v2(handle, "PRAGMA integrity_check(3)", -1, &st, nullptr);
+  std::string faults;
+  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+    if ((rc = sqlite3_step(st)) != SQLITE_ROW) break;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    std::string_view row = text == nullptr ? "" : text;
+    if (row == "ok") continue;
+    // A row may hold several lines; the heading "*** in database main ***"
+    // names no fault.
+    while (!row.empty()) {
+      const size_t end = std::min(row.find('\n'), row.size());
+      const std::string_view line = row.substr(0, end);
+      if (!line.empty() && !line.starts_with("***")) {
+        faults += (faults.empty() ? "" : "; ") + std::string(line);
+      }
+      row.remove_prefix(std::min(end + 1, row.size()));
+    }
+  }
+  const std::string message = rc == SQLITE_DONE ? "" : sqlite3_errmsg(handle);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    if ((rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB) {
+      throw Engine(db.path(), rc, "Cannot check the database: " + message, -1);
+    }
+    faults = message;
+  }
+  if (!faults.empty()) {
+    throw Failure(err::kDbNotDatabase, kSource,
+                  "The database '" + db.path() + "' is damaged: " + faults);
+  }
+}
+
+void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
+                  const SourceCheck& check) {
+  std::unique_ptr<Database> source = Database::OpenReadOnly(from);
+  std::error_code ec;
+  if (fs::equivalent(from, to, ec)) {
+    throw Failure(err::kDbGeneric, kSource,
+                  "Cannot copy the database '" + from + "' onto itself ('" + to + "').");
+  }
+  std::optional<HeldRead> held;
+  if (check) {
+    held.emplace(*source);
+    check(*source);
+  }
+  if (std::unique_ptr<Database> target = OpenIfDatabase(to)) {
+    Backup(source->handle(), target->handle(), to, wait_ms);
+    target->Close();
+    return;
+  }
+
+  WholeFile file;
+  if (const int e = file.Create(to); e != 0) {
+    throw FileFailure(kSource, "cannot make the copy beside", to, e);
+  }
+  sqlite3* dest = nullptr;
+  int rc = sqlite3_open_v2(file.temp_path().c_str(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = dest != nullptr ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
+    sqlite3_close(dest);
+    throw Engine(to, rc, "Cannot make the copy: " + message, wait_ms);
+  }
+  try {
+    Backup(source->handle(), dest, to, wait_ms);
+  } catch (...) {
+    sqlite3_close(dest);
+    throw;
+  }
+  // Closing ends the copy's journal, so nothing of it is left beside.
+  rc = sqlite3_close(dest);
+  if (rc != SQLITE_OK) {
+    throw Engine(to, rc, std::string("Cannot close the copy: ") + sqlite3_errstr(rc), wait_ms);
+  }
+  if (const int e = file.Replace(to); e != 0) {
+    throw FileFailure(kSource, "cannot replace", to, e);
+  }
+}
+
+void CompactInPlace(const std::string& path, int wait_ms) {
+  std::unique_ptr<Database> db = Database::Open(path);
+  sqlite3* handle = db->handle();
+  sqlite3_busy_timeout(handle, WaitMs(wait_ms));
+  if (const int rc = sqlite3_exec(handle, "VACUUM", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+    const std::string message = std::string("Cannot compact the database: ") + sqlite3_errmsg(handle);
+    throw Engine(path, sqlite3_extended_errcode(handle), message, wait_ms);
+  }
+  // The compacted pages went through the write-ahead log; handed on to the
+  // file now so that it shrinks, as far as other programs' readers let it.
+  // What they hold back follows at a later checkpoint.
+  sqlite3_exec(handle, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  db->Close();
+}
+
+}  // namespace velmori::db

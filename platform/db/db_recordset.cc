@@ -1,0 +1,1031 @@
+// Record sets: rows read once when the set is opened (so no statement and
+// no read lock stays open while a program works through them), written
+// back row by row through the base table's rowid.
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/db/db.h"
+#include "platform/db/db_connection.h"
+#include "platform/error.h"
+#include "platform/db/sql_translate.h"
+
+namespace velmori::db {
+namespace {
+
+// The key under which FindFirst finds a value: numbers compare by value
+// whatever their storage, texts exactly, date-times by instant. Null is
+// equal to nothing.
+std::optional<std::string> MatchKey(const Value& v) {
+  if (v.IsNull()) return std::nullopt;
+  if (v.IsInteger()) return "n" + std::to_string(v.AsInteger());
+  if (v.IsDouble()) {
+    double d = v.AsDouble();
+    if (d == d && d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<int64_t>(d)))
+      return "n" + std::to_string(static_cast<int64_t>(d));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "d%.17g", d);
+    return std::string(buf);
+  }
+  if (v.IsDateTime()) return "D" + std::to_string(v.AsDateTime().seconds);
+  return "t" + v.AsText();
+}
+
+// A whole number as FindFirst compares it (MatchKey's "n" keys): found
+// through an index by value, without making a key text.
+std::optional<int64_t> WholeKey(const Value& v) {
+  if (v.IsInteger()) return v.AsInteger();
+  if (v.IsDouble()) {
+    const double d = v.AsDouble();
+    if (d == d && d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<int64_t>(d)))
+      return static_cast<int64_t>(d);
+  }
+  return std::nullopt;
+}
+
+bool SameKey(const Value& a, const Value& b) {
+  const std::optional<int64_t> wa = WholeKey(a), wb = WholeKey(b);
+  if (wa || wb) return wa == wb;
+  return MatchKey(a) == MatchKey(b);
+}
+
+// Whether FindFirst takes `cell` as equal to `wanted`.
+bool Matches(const Value& cell, const Value& wanted) {
+  return !wanted.IsNull() && !cell.IsNull() && SameKey(cell, wanted);
+}
+
+// The write lock of the database, taken at once (waiting for another
+// program's write as any write does) and held until Commit; a transaction
+// the connection already has open is joined, not nested.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Connection* conn) : conn_(conn) {
+    if (sqlite3_get_autocommit(conn->Handle(kRecordsetSource)) == 0) return;
+    Statement(conn, "BEGIN IMMEDIATE", "BEGIN IMMEDIATE", kRecordsetSource).Run();
+    open_ = true;
+  }
+  ~WriteTransaction() {
+    if (open_) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+  void Commit() {
+    if (!open_) return;
+    Statement(conn_, "COMMIT", "COMMIT", kRecordsetSource).Run();
+    open_ = false;
+  }
+
+ private:
+  Connection* conn_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+struct ColumnInfo {
+  std::string name;
+  std::string table;   // the table the column comes from; "" for expressions
+  std::string origin;  // its name in that table
+  Affinity affinity = Affinity::kNone;
+  bool writable = false;  // a column of the base table, written through the set
+};
+
+struct Recordset::Impl {
+  enum class Pending { kNone, kAdd, kEdit };
+  using Row = std::vector<Value>;
+
+  // FindFirst's index of one column: per value the first and last row
+  // that holds it, and per row the next one with the same value, so that a
+  // column of distinct values (a key) costs one entry per row and no list
+  // of its own. Positions ascend along a chain because rows are only ever
+  // appended.
+  struct Index {
+    struct Chain {
+      int64_t first;
+      int64_t last;
+    };
+    std::unordered_map<int64_t, Chain> whole;     // by WholeKey
+    std::unordered_map<std::string, Chain> other;  // by MatchKey
+    std::vector<int64_t> next;                     // by position; -1 ends a chain
+
+    void Add(const Value& v, int64_t p) {
+      if (static_cast<int64_t>(next.size()) <= p) next.resize(p + 1, -1);
+      if (std::optional<int64_t> w = WholeKey(v)) {
+        Append(whole.try_emplace(*w, Chain{p, p}), p);
+      } else if (std::optional<std::string> key = MatchKey(v)) {
+        Append(other.try_emplace(std::move(*key), Chain{p, p}), p);
+      }
+    }
+    // The first row that holds the value; -1 when none does.
+    int64_t First(const Value& v) const {
+      if (std::optional<int64_t> w = WholeKey(v)) {
+        auto it = whole.find(*w);
+        return it == whole.end() ? -1 : it->second.first;
+      }
+      std::optional<std::string> key = MatchKey(v);
+      if (!key) return -1;
+      auto it = other.find(*key);
+      return it == other.end() ? -1 : it->second.first;
+    }
+    // The next row after p with the same value; -1 after the last.
+    int64_t Next(int64_t p) const { return next[p]; }
+
+   private:
+    template <typename Entry>
+    void Append(const std::pair<Entry, bool>& emplaced, int64_t p) {
+      if (emplaced.second) return;  // the value's first row
+      Chain& chain = emplaced.first->second;
+      next[chain.last] = p;
+      chain.last = p;
+    }
+  };
+
+  std::shared_ptr<Connection> conn;  // dynasets only
+  std::string path;
+  RecordsetType type = RecordsetType::kDynaset;
+  std::string shown;
+  std::string base;  // the table written to; empty when the set is read-only
+  std::vector<ColumnInfo> cols;
+  int width = 0;  // cols.size()
+  // Callers name fields as the table spells them; finding those without
+  // folding keeps field access off the profile of a pass.
+  std::unordered_map<std::string, int> by_exact_name;
+  // By folded name and folded "table.column": made when a name is first
+  // not found as it is spelt (a set opened for one tag's row seldom needs it).
+  mutable std::unordered_map<std::string, int> by_name;
+  mutable bool by_name_made = false;
+
+  std::vector<Row> rows;
+  std::vector<int64_t> rowids;
+  std::vector<char> deleted;
+  int64_t live = 0;
+  int64_t pos = 0;          // -1 before the first row, size() past the last
+  bool no_current = false;  // after a FindFirst without match
+  bool closed = false;
+
+  Pending pending = Pending::kNone;
+  // The pending row. After AddNew, and once an Update step has taken in
+  // the row as stored, it holds every field (buffer_whole); after Edit only
+  // the fields set, the others being those of the row edited, which stays
+  // as it is until the Update: an edit of a few fields copies no row.
+  Row buffer;
+  bool buffer_whole = false;
+  std::vector<char> changed;         // by column: set since AddNew or Edit
+  std::vector<int> changed_columns;  // the same as a list
+  int64_t edit_pos = 0;
+
+  // While the database's mark is this one, every row of the set is what
+  // the table holds: the set was read then and has written its own changes
+  // since. Only a transaction can tell (Connection::MarkInTransaction).
+  std::optional<ChangeMark> mark;
+  // The mark just after Edit read the pending row afresh in a transaction.
+  std::optional<ChangeMark> edit_read_mark;
+
+  std::unordered_map<int, Index> indexes;  // by column, built when first needed
+  std::unordered_map<int64_t, int64_t> pos_of_rowid;
+  bool pos_of_rowid_built = false;
+  std::optional<std::vector<std::vector<std::string>>> unique_keys;
+  std::vector<int> base_column_of;  // per column: its place in "SELECT *" of base
+  // One UPDATE per shape of columns the set writes.
+  std::map<std::vector<int>, std::unique_ptr<PreparedStatement>> updates;
+
+  int64_t size() const { return static_cast<int64_t>(rows.size()); }
+
+  std::string Where() const { return "record set '" + shown + "' in " + path; }
+
+  // How a write of the set is named in its failures: the statement that
+  // failed and the set it wrote for.
+  std::string For(const std::string& sql) const { return sql + "' for record set '" + shown; }
+
+  // The checks below run for every field a pass reads or sets; their
+  // failures are built out of line (Fail...) to keep them small.
+  void CheckOpen() const {
+    if (closed) [[unlikely]]
+      FailClosed();
+  }
+  [[noreturn]] void FailClosed() const;
+
+  int Column(const std::string& name) const {
+    if (auto exact = by_exact_name.find(name); exact != by_exact_name.end()) return exact->second;
+    if (!by_name_made) {
+      for (int c = 0; c < width; ++c) {
+        by_name.emplace(FoldName(cols[c].name), c);
+        if (!cols[c].table.empty()) by_name.emplace(FoldName(cols[c].table + "." + cols[c].origin), c);
+      }
+      by_name_made = true;
+    }
+    auto it = by_name.find(FoldName(name));
+    if (it == by_name.end())
+      throw Failure(err::kDbItemNotFound, kRecordsetSource,
+                    "Item not found in this collection. (field '" + name + "' of " + Where() + ")");
+    return it->second;
+  }
+
+  void RequireField(int c) const {
+    if (c < 0 || c >= width) [[unlikely]]
+      FailNoField(c);
+  }
+  [[noreturn]] void FailNoField(int c) const;
+
+  bool Writable(int c) const { return cols[c].writable; }
+
+  // A field of the pending row.
+  const Value& PendingField(int c) const {
+    return buffer_whole || changed[c] ? buffer[c] : rows[edit_pos][c];
+  }
+
+  void RequireWritable() const {
+    if (!conn || base.empty())
+      throw Failure(err::kDbGeneric, kRecordsetSource,
+                    "Cannot update. Database or object is read-only. (" + Where() + ")");
+  }
+
+  void RequireCurrent() const {
+    if (live == 0 || no_current || pos < 0 || pos >= size() || deleted[pos]) [[unlikely]]
+      FailNotCurrent();
+  }
+  [[noreturn]] void FailNotCurrent() const;
+
+  void MarkDeleted(int64_t p) {
+    if (!deleted[p]) {
+      deleted[p] = 1;
+      --live;
+    }
+  }
+
+  Index& IndexFor(int c) {
+    auto it = indexes.find(c);
+    if (it != indexes.end()) return it->second;
+    Index& index = indexes[c];
+    index.next.assign(rows.size(), -1);
+    index.whole.reserve(rows.size());
+    for (int64_t p = 0; p < size(); ++p) {
+      if (!deleted[p]) index.Add(rows[p][c], p);
+    }
+    return index;
+  }
+
+  int64_t AppendRow(int64_t rowid, Row row) {
+    int64_t p = size();
+    for (auto& [c, index] : indexes) index.Add(row[c], p);
+    rows.push_back(std::move(row));
+    rowids.push_back(rowid);
+    deleted.push_back(0);
+    ++live;
+    if (pos_of_rowid_built) pos_of_rowid[rowid] = p;
+    return p;
+  }
+
+  // Puts `row` in place of row p; `row` is left with the old one.
+  void ReplaceRow(int64_t p, Row& row) {
+    for (auto it = indexes.begin(); it != indexes.end();) {
+      if (SameKey(rows[p][it->first], row[it->first])) {
+        ++it;
+      } else {
+        it = indexes.erase(it);  // rebuilt when next needed
+      }
+    }
+    rows[p].swap(row);
+  }
+
+  // Moves the given fields of the pending row into row p.
+  void StoreFields(int64_t p, const std::vector<int>& columns) {
+    Row& row = rows[p];
+    for (int c : columns) {
+      auto index = indexes.find(c);
+      if (index != indexes.end() && !SameKey(row[c], buffer[c]))
+        indexes.erase(index);  // rebuilt when next needed
+      row[c] = std::move(buffer[c]);
+    }
+  }
+
+  std::optional<int64_t> PosOfRowid(int64_t rowid) {
+    if (!pos_of_rowid_built) {
+      for (int64_t p = 0; p < size(); ++p) pos_of_rowid[rowids[p]] = p;
+      pos_of_rowid_built = true;
+    }
+    auto it = pos_of_rowid.find(rowid);
+    if (it == pos_of_rowid.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // Whether every row is what the table holds: in a transaction, with
+  // nothing changed since the set's mark.
+  bool RowsCurrent() const {
+    if (!mark) return false;
+    const std::optional<ChangeMark> now = conn->MarkInTransaction();
+    return now && *now == *mark;
+  }
+
+  // Around a write of the set's own: its rows stay current when nothing
+  // but the write changed them.
+  class OwnWrite {
+   public:
+    explicit OwnWrite(Impl& m) : m_(m) {
+      keeps_ = m.mark && m.mark->changes == sqlite3_total_changes64(m.conn->db) &&
+               m.mark->rollbacks == m.conn->rollbacks;
+    }
+    ~OwnWrite() {
+      if (keeps_ && std::uncaught_exceptions() == 0) {
+        m_.mark->changes = sqlite3_total_changes64(m_.conn->db);
+      } else {
+        m_.mark.reset();
+      }
+    }
+    OwnWrite(const OwnWrite&) = delete;
+    OwnWrite& operator=(const OwnWrite&) = delete;
+
+   private:
+    Impl& m_;
+    bool keeps_;
+  };
+
+  // The row as the table holds it now; columns that do not come from the
+  // table keep what old holds (Null for a new row).
+  std::optional<Row> LoadRow(int64_t rowid, const Row* old) {
+    std::string sql = "SELECT * FROM " + QuoteName(base) + " WHERE _rowid_ = ?";
+    Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+    st.Bind(1, Value(rowid));
+    if (!st.Step()) return std::nullopt;
+    if (base_column_of.empty()) {
+      base_column_of.assign(cols.size(), -1);
+      int n = sqlite3_column_count(st.get());
+      for (size_t c = 0; c < cols.size(); ++c) {
+        if (!Writable(static_cast<int>(c))) continue;
+        for (int j = 0; j < n; ++j) {
+          if (SameName(sqlite3_column_name(st.get(), j), cols[c].origin)) {
+            base_column_of[c] = j;
+            break;
+          }
+        }
+      }
+    }
+    Row row;
+    row.reserve(cols.size());
+    for (size_t c = 0; c < cols.size(); ++c) {
+      int j = base_column_of[c];
+      if (j >= 0) {
+        AppendColumns(st.get(), j, 1, &cols[c].affinity, &row);
+      } else if (old != nullptr) {
+        row.push_back((*old)[c]);
+      } else {
+        row.emplace_back();
+      }
+    }
+    return row;
+  }
+
+  // A value as the column will hold it, so that what the set shows after
+  // Update is what the table holds.
+  Value Convert(int c, Value v) const {
+    const ColumnInfo& col = cols[c];
+    if (v.IsNull()) return v;
+    auto mismatch = [&](const std::string& what) -> Failure {
+      return Failure(err::kTypeMismatch, kRecordsetSource,
+                     "Data type conversion error: field '" + col.name + "' cannot hold " + what +
+                         " (" + Where() + ")");
+    };
+    switch (col.affinity) {
+      case Affinity::kDateTime:
+        if (v.IsDateTime()) return v;
+        if (v.IsText()) {
+          DateTime t;
+          if (ParseDateTime(v.AsText(), &t)) return Value(t);
+          throw mismatch("the text '" + v.AsText() + "'");
+        }
+        throw mismatch("a number");
+      case Affinity::kInteger:
+      case Affinity::kReal:
+        if (v.IsDateTime()) throw mismatch("a date-time");
+        try {
+          if (col.affinity == Affinity::kInteger) return Value(v.AsInteger());
+          return Value(v.AsDouble());
+        } catch (const Failure& f) {
+          if (f.number() != err::kTypeMismatch) throw;
+          throw mismatch("the text '" + v.AsText() + "'");
+        }
+      case Affinity::kText:
+        if (v.IsText()) return v;
+        return Value(v.AsText());
+      default:
+        return v;
+    }
+  }
+
+  // The fields set since AddNew or Edit, in the set's order.
+  const std::vector<int>& ChangedColumns() {
+    std::sort(changed_columns.begin(), changed_columns.end());
+    return changed_columns;
+  }
+
+  // "UPDATE base SET a = ?, b = ? WHERE _rowid_ = ?" for the columns given;
+  // false when the row is gone.
+  bool WriteColumns(int64_t rowid, const std::vector<int>& columns) {
+    std::unique_ptr<PreparedStatement>& st = updates[columns];
+    if (!st) {
+      std::string sql = "UPDATE " + QuoteName(base) + " SET ";
+      for (size_t k = 0; k < columns.size(); ++k) {
+        if (k > 0) sql += ", ";
+        sql += QuoteName(cols[columns[k]].origin) + " = ?";
+      }
+      sql += " WHERE _rowid_ = ?";
+      st = std::make_unique<PreparedStatement>(conn.get(), sql, For(sql), kRecordsetSource);
+    }
+    int i = 1;
+    for (int c : columns) st->Bind(i++, buffer[c]);
+    st->Bind(i, Value(rowid));
+    st->Run();
+    return sqlite3_changes(conn->db) > 0;
+  }
+
+  const std::vector<std::vector<std::string>>& UniqueKeys() {
+    if (unique_keys) return *unique_keys;
+    unique_keys.emplace();
+    std::vector<std::string> names;
+    {
+      Statement st(conn.get(),
+                   "SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial", shown,
+                   kRecordsetSource);
+      st.Bind(1, Value(base));
+      while (st.Step())
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    }
+    for (const std::string& name : names) {
+      Statement st(conn.get(), "SELECT name FROM pragma_index_info(?) ORDER BY seqno", shown,
+                   kRecordsetSource);
+      st.Bind(1, Value(name));
+      std::vector<std::string> key;
+      bool plain = true;
+      while (st.Step()) {
+        const unsigned char* col = sqlite3_column_text(st.get(), 0);
+        if (col == nullptr)
+          plain = false;  // an index on an expression
+        else
+          key.emplace_back(reinterpret_cast<const char*>(col));
+      }
+      if (plain && !key.empty()) unique_keys->push_back(key);
+    }
+    return *unique_keys;
+  }
+
+  // The row of the table that has the pending row's values in every field
+  // of `key` (a unique key), when the pending row sets them all; the
+  // columns of the key in *key_cols.
+  std::optional<int64_t> RowWithKey(const std::vector<std::string>& key,
+                                    std::vector<int>* key_cols) {
+    key_cols->clear();
+    for (const std::string& name : key) {
+      for (size_t c = 0; c < cols.size(); ++c) {
+        if (changed[c] && Writable(static_cast<int>(c)) && SameName(cols[c].origin, name)) {
+          key_cols->push_back(static_cast<int>(c));
+          break;
+        }
+      }
+    }
+    if (key_cols->size() != key.size()) return std::nullopt;
+    std::string sql = "SELECT _rowid_ FROM " + QuoteName(base) + " WHERE ";
+    for (size_t k = 0; k < key_cols->size(); ++k) {
+      if (k > 0) sql += " AND ";
+      sql += QuoteName(cols[(*key_cols)[k]].origin) + " IS ?";
+    }
+    sql += " LIMIT 1";
+    Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+    for (size_t k = 0; k < key_cols->size(); ++k)
+      st.Bind(static_cast<int>(k) + 1, buffer[(*key_cols)[k]]);
+    if (!st.Step()) return std::nullopt;
+    return sqlite3_column_int64(st.get(), 0);
+  }
+
+  // A row with the pending new row's unique key that another program
+  // stored since the set was read (one the set holds is not counted).
+  std::optional<int64_t> OtherProgramsRowWithSameKey() {
+    std::vector<int> key_cols;
+    for (const std::vector<std::string>& key : UniqueKeys()) {
+      std::optional<int64_t> rowid = RowWithKey(key, &key_cols);
+      if (!rowid) continue;
+      if (std::optional<int64_t> known = PosOfRowid(*rowid); known && !deleted[*known])
+        return std::nullopt;
+      return rowid;
+    }
+    return std::nullopt;
+  }
+
+  // After an insert met a unique key: the row that another program stored
+  // with that key since the set was read, edited with the other fields
+  // that were set. Nothing when no such row explains the clash.
+  std::optional<int64_t> EditRowWithSameKey() {
+    std::vector<int> key_cols;
+    for (const std::vector<std::string>& key : UniqueKeys()) {
+      std::optional<int64_t> found = RowWithKey(key, &key_cols);
+      if (!found) continue;
+      const int64_t rowid = *found;
+      // A row the set already holds is a duplicate the caller could have
+      // found, not a race: that stays a failure.
+      if (std::optional<int64_t> known = PosOfRowid(rowid); known && !deleted[*known])
+        return std::nullopt;
+      std::vector<int> rest;
+      for (int c : ChangedColumns()) {
+        bool is_key = false;
+        for (int k : key_cols) is_key = is_key || k == c;
+        if (!is_key) rest.push_back(c);
+      }
+      if (!rest.empty() && !WriteColumns(rowid, rest)) continue;
+      return rowid;
+    }
+    return std::nullopt;
+  }
+
+  void RequirePending() const {
+    if (pending == Pending::kNone)
+      throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
+                    "Update or CancelUpdate without AddNew or Edit. (" + Where() + ")");
+  }
+
+  // Whether a row just inserted from the pending row holds exactly what the
+  // buffer holds: every field it set was converted to its column's type,
+  // and the engine filled in none it left out.
+  bool InsertedAsBuffered() {
+    for (int c : changed_columns) {
+      switch (cols[c].affinity) {
+        case Affinity::kText:
+        case Affinity::kInteger:
+        case Affinity::kReal:
+        case Affinity::kDateTime:
+          break;
+        default:
+          return false;  // stored as the engine sees fit
+      }
+    }
+    // Few columns, often none, are filled by the engine: those are looked
+    // for among the fields left out.
+    for (const std::string& filled : conn->EngineFilled(base)) {
+      for (int c = 0; c < width; ++c) {
+        if (Writable(c) && !changed[c] && SameName(cols[c].origin, filled)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Writes the pending row and makes it the current one.
+  void Store() {
+    OwnWrite own(*this);
+    if (pending == Pending::kAdd) {
+      bool inserted = false;
+      int64_t rowid = InsertPending(&inserted);
+      // A plain insert of what the buffer holds needs no reading back; one
+      // that became an edit of another program's row does.
+      std::optional<Row> row;
+      if (inserted && InsertedAsBuffered()) {
+        row = std::move(buffer);
+      } else {
+        row = LoadRow(rowid, &buffer);
+      }
+      if (!row)
+        throw Failure(err::kDbGeneric, kRecordsetSource,
+                      "Record is deleted. (" + Where() + ")");  // by another program, at once
+      // The row may already be in the set when another program added it
+      // first. A deleted row's rowid can come back for a new row: that one
+      // is new to the set.
+      std::optional<int64_t> known = PosOfRowid(rowid);
+      if (known && !deleted[*known]) {
+        ReplaceRow(*known, *row);
+        pos = *known;
+      } else {
+        pos = AppendRow(rowid, std::move(*row));
+      }
+    } else {
+      const std::vector<int>& set = ChangedColumns();
+      int64_t p = edit_pos;
+      if (!set.empty()) {
+        if (!WriteColumns(rowids[p], set)) {
+          MarkDeleted(p);
+          pending = Pending::kNone;
+          throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
+        }
+        // Edit read the row just before (or knew it current) and SetField
+        // converted every value to its column's type, so the pending row is
+        // what the table now holds.
+        if (buffer_whole) {
+          ReplaceRow(p, buffer);
+        } else {
+          StoreFields(p, set);
+        }
+      }
+      pos = p;
+    }
+    no_current = false;
+    pending = Pending::kNone;
+  }
+
+  // The rowid of the row inserted, or of the row another program added
+  // with the same key and that was edited instead (*inserted false).
+  int64_t InsertPending(bool* inserted) {
+    const std::vector<int>& set = ChangedColumns();
+    std::string sql = "INSERT INTO " + QuoteName(base);
+    if (set.empty()) {
+      sql += " DEFAULT VALUES";
+    } else {
+      std::string names, marks;
+      for (size_t k = 0; k < set.size(); ++k) {
+        names += (k > 0 ? ", " : "") + QuoteName(cols[set[k]].origin);
+        marks += k > 0 ? ", ?" : "?";
+      }
+      sql += " (" + names + ") VALUES (" + marks + ")";
+    }
+    Failure clash(0, "", "");
+    {
+      Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+      for (size_t k = 0; k < set.size(); ++k) st.Bind(static_cast<int>(k) + 1, buffer[set[k]]);
+      int rc = st.TryStep();
+      if (rc == SQLITE_DONE) {
+        *inserted = true;
+        return sqlite3_last_insert_rowid(conn->db);
+      }
+      if (rc != SQLITE_CONSTRAINT_UNIQUE && rc != SQLITE_CONSTRAINT_PRIMARYKEY) throw st.Error(rc);
+      clash = st.Error(rc);
+    }
+    if (auto rowid = EditRowWithSameKey()) return *rowid;
+    throw clash;
+  }
+};
+
+void Recordset::Impl::FailClosed() const {
+  throw Failure(err::kDbGeneric, kRecordsetSource,
+                "Object invalid or no longer set: " + Where() + " is closed.");
+}
+
+void Recordset::Impl::FailNoField(int c) const {
+  throw Failure(err::kDbItemNotFound, kRecordsetSource,
+                "Item not found in this collection. (field " + std::to_string(c) + " of " +
+                    Where() + ")");
+}
+
+void Recordset::Impl::FailNotCurrent() const {
+  if (live == 0 || no_current || pos < 0 || pos >= size())
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + Where() + ")");
+  throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
+}
+
+Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Recordset::~Recordset() = default;
+
+std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& conn,
+                                           const OpenRequest& request) {
+  auto impl = std::make_unique<Impl>();
+  impl->type = request.type;
+  impl->path = conn->path;
+  impl->shown = request.shown;
+  const Connection::SetStatement& set =
+      conn->SetStatementFor(request.statement, request.parameter_names);
+
+  const std::string* sql = &set.translated.sql;
+  if (request.type == RecordsetType::kDynaset) {
+    impl->conn = conn;
+    // Only a table has rowids to write back through; a view is read-only.
+    if (!set.shape.base_table.empty() && conn->FactsOf(set.shape.base_table).is_table) {
+      impl->base = set.shape.base_table;
+    }
+    // The rowid rides along as a first, hidden column.
+    if (!impl->base.empty()) {
+      sql = &set.with_rowid;
+      // Rows read in a transaction are what the table holds until something
+      // else changes it; rows read outside one may be old by the time one
+      // begins, and are read again there.
+      impl->mark = conn->MarkInTransaction();
+    }
+  }
+
+  Statement st(conn.get(), *sql, request.shown, kRecordsetSource);
+  st.BindArgs(set.translated.args, request.positional, request.named);
+  sqlite3_stmt* s = st.get();
+  const int first = impl->base.empty() ? 0 : 1;
+  const int n = sqlite3_column_count(s);
+  for (int j = first; j < n; ++j) {
+    ColumnInfo col;
+    col.name = sqlite3_column_name(s, j);
+    if (const char* table = sqlite3_column_table_name(s, j)) col.table = table;
+    if (const char* origin = sqlite3_column_origin_name(s, j)) col.origin = origin;
+    col.affinity = AffinityOf(sqlite3_column_decltype(s, j));
+    col.writable = !col.origin.empty() && SameName(col.table, impl->base);
+    impl->by_exact_name.emplace(col.name, static_cast<int>(impl->cols.size()));
+    impl->cols.push_back(std::move(col));
+  }
+  impl->width = static_cast<int>(impl->cols.size());
+  std::vector<Affinity> affinities;
+  for (const ColumnInfo& col : impl->cols) affinities.push_back(col.affinity);
+  while (st.Step()) {
+    Impl::Row& row = impl->rows.emplace_back();
+    row.reserve(impl->width);
+    AppendColumns(s, first, impl->width, affinities.data(), &row);
+    impl->rowids.push_back(first == 1 ? sqlite3_column_int64(s, 0) : 0);
+  }
+  impl->deleted.assign(impl->rows.size(), 0);
+  impl->live = impl->size();
+  return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
+}
+
+bool Recordset::Eof() const {
+  impl_->CheckOpen();
+  return impl_->live == 0 || impl_->pos >= impl_->size();
+}
+
+bool Recordset::Bof() const {
+  impl_->CheckOpen();
+  return impl_->live == 0 || impl_->pos < 0;
+}
+
+void Recordset::MoveFirst() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.pending = Impl::Pending::kNone;
+  if (m.live == 0)
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + m.Where() + ")");
+  m.pos = 0;
+  while (m.deleted[m.pos]) ++m.pos;
+  m.no_current = false;
+}
+
+void Recordset::MoveLast() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.pending = Impl::Pending::kNone;
+  if (m.live == 0)
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + m.Where() + ")");
+  m.pos = m.size() - 1;
+  while (m.deleted[m.pos]) --m.pos;
+  m.no_current = false;
+}
+
+void Recordset::MoveNext() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.pending = Impl::Pending::kNone;
+  if (m.live == 0 || m.no_current || m.pos >= m.size())
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + m.Where() + ")");
+  ++m.pos;
+  while (m.pos < m.size() && m.deleted[m.pos]) ++m.pos;
+}
+
+void Recordset::MovePrevious() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.pending = Impl::Pending::kNone;
+  if (m.live == 0 || m.no_current || m.pos < 0)
+    throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
+                  "No current record. (" + m.Where() + ")");
+  --m.pos;
+  while (m.pos >= 0 && m.deleted[m.pos]) --m.pos;
+}
+
+int64_t Recordset::RecordCount() const {
+  impl_->CheckOpen();
+  return impl_->live;
+}
+
+void Recordset::FindFirst(const std::string& criterion) {
+  impl_->CheckOpen();
+  std::vector<std::pair<std::string, Value>> equalities;
+  try {
+    equalities = ParseCriterion(criterion);
+  } catch (const Failure& f) {
+    throw Failure(f.number(), kRecordsetSource, f.description() + " (" + impl_->Where() + ")");
+  }
+  FindFirstAll(equalities);
+}
+
+void Recordset::FindFirst(const std::string& field, const Value& value) {
+  impl_->CheckOpen();
+  FindFirst(impl_->Column(field), value);
+}
+
+void Recordset::FindFirst(int field_index, const Value& value) {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireField(field_index);
+  m.pending = Impl::Pending::kNone;
+  no_match_ = true;
+  m.no_current = true;
+  if (value.IsNull()) return;
+  const Impl::Index& index = m.IndexFor(field_index);
+  for (int64_t p = index.First(value); p >= 0; p = index.Next(p)) {
+    if (m.deleted[p]) continue;
+    m.pos = p;
+    m.no_current = false;
+    no_match_ = false;
+    return;
+  }
+}
+
+void Recordset::FindFirstAll(const std::vector<std::pair<std::string, Value>>& equalities) {
+  Impl& m = *impl_;
+  m.pending = Impl::Pending::kNone;
+  std::vector<int> columns;
+  for (const auto& [field, value] : equalities) columns.push_back(m.Column(field));
+  no_match_ = true;
+  m.no_current = true;
+  if (columns.empty() || equalities[0].second.IsNull()) return;
+  const Impl::Index& index = m.IndexFor(columns[0]);
+  for (int64_t p = index.First(equalities[0].second); p >= 0; p = index.Next(p)) {
+    if (m.deleted[p]) continue;
+    bool all = true;
+    for (size_t k = 1; k < columns.size() && all; ++k)
+      all = Matches(m.rows[p][columns[k]], equalities[k].second);
+    if (!all) continue;
+    m.pos = p;
+    m.no_current = false;
+    no_match_ = false;
+    return;
+  }
+}
+
+int Recordset::FieldIndex(const std::string& name) const {
+  impl_->CheckOpen();
+  return impl_->Column(name);
+}
+
+Value Recordset::Field(const std::string& name) const {
+  impl_->CheckOpen();
+  return Field(impl_->Column(name));
+}
+
+const Value& Recordset::Field(int index) const {
+  const Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireField(index);
+  if (m.pending != Impl::Pending::kNone) return m.PendingField(index);
+  m.RequireCurrent();
+  return m.rows[m.pos][index];
+}
+
+void Recordset::SetField(const std::string& name, Value v) {
+  impl_->CheckOpen();
+  SetField(impl_->Column(name), std::move(v));
+}
+
+void Recordset::SetField(int index, Value v) {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireField(index);
+  if (m.pending == Impl::Pending::kNone)
+    throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
+                  "Update or CancelUpdate without AddNew or Edit. (field '" + m.cols[index].name +
+                      "' of " + m.Where() + ")");
+  if (!m.Writable(index))
+    throw Failure(err::kDbGeneric, kRecordsetSource,
+                  "Field '" + m.cols[index].name + "' cannot be updated. (" + m.Where() + ")");
+  m.buffer[index] = m.Convert(index, std::move(v));
+  if (!m.changed[index]) {
+    m.changed[index] = 1;
+    m.changed_columns.push_back(index);
+  }
+}
+
+int Recordset::FieldCount() const {
+  impl_->CheckOpen();
+  return static_cast<int>(impl_->cols.size());
+}
+
+std::string Recordset::FieldName(int index) const {
+  impl_->CheckOpen();
+  if (index < 0 || index >= FieldCount())
+    throw Failure(err::kDbItemNotFound, kRecordsetSource,
+                  "Item not found in this collection. (field " + std::to_string(index) + " of " +
+                      impl_->Where() + ")");
+  return impl_->cols[index].name;
+}
+
+void Recordset::AddNew() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireWritable();
+  m.buffer.assign(m.cols.size(), Value());
+  m.buffer_whole = true;
+  m.changed.assign(m.cols.size(), 0);
+  m.changed_columns.clear();
+  m.pending = Impl::Pending::kAdd;
+}
+
+void Recordset::Edit() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireWritable();
+  m.pending = Impl::Pending::kNone;
+  m.RequireCurrent();
+  m.edit_read_mark.reset();
+  // Another program may have stored the row since the set was read; in a
+  // transaction the set knows whether anything did.
+  if (!m.RowsCurrent()) {
+    std::optional<Impl::Row> fresh = m.LoadRow(m.rowids[m.pos], &m.rows[m.pos]);
+    if (!fresh) {
+      m.MarkDeleted(m.pos);
+      throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+    }
+    m.ReplaceRow(m.pos, *fresh);
+    m.edit_read_mark = m.conn->MarkInTransaction();
+  }
+  m.buffer.resize(m.cols.size());
+  m.buffer_whole = false;
+  m.changed.assign(m.cols.size(), 0);
+  m.changed_columns.clear();
+  m.edit_pos = m.pos;
+  m.pending = Impl::Pending::kEdit;
+}
+
+void Recordset::Update() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequirePending();
+  m.Store();
+}
+
+void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequirePending();
+  if (!before_write) {
+    m.Store();
+    return;
+  }
+  // The read, the caller's step and the write hold the write lock
+  // together, so no other program's write falls between them.
+  WriteTransaction transaction(m.conn.get());
+  std::optional<Impl::Row> stored;
+  if (m.pending == Impl::Pending::kEdit) {
+    // A row read in this transaction, or known current in it, cannot have
+    // changed: only a row read before it began is read again.
+    const bool current = m.RowsCurrent() || (m.edit_read_mark &&
+                                             m.conn->MarkInTransaction() == m.edit_read_mark);
+    if (!current) {
+      stored = m.LoadRow(m.rowids[m.edit_pos], &m.rows[m.edit_pos]);
+      if (!stored) {
+        m.MarkDeleted(m.edit_pos);
+        m.pending = Impl::Pending::kNone;
+        throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+      }
+    }
+  } else if (std::optional<int64_t> rowid = m.OtherProgramsRowWithSameKey()) {
+    // Another program added the row since the set was read; the insert
+    // will become an edit of it (Store), so the step sees its fields.
+    stored = m.LoadRow(*rowid, &m.buffer);
+  }
+  if (stored) {
+    for (size_t c = 0; c < m.cols.size(); ++c) {
+      if (!m.changed[c]) m.buffer[c] = std::move((*stored)[c]);
+    }
+    m.buffer_whole = true;
+  }
+  before_write(*this);
+  m.Store();
+  transaction.Commit();
+}
+
+void Recordset::CancelUpdate() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  if (m.pending == Impl::Pending::kNone)
+    throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
+                  "Update or CancelUpdate without AddNew or Edit. (" + m.Where() + ")");
+  m.pending = Impl::Pending::kNone;
+}
+
+bool Recordset::EditPending() const {
+  impl_->CheckOpen();
+  return impl_->pending != Impl::Pending::kNone;
+}
+
+void Recordset::Delete() {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireWritable();
+  m.pending = Impl::Pending::kNone;
+  m.RequireCurrent();
+  std::string sql = "DELETE FROM " + QuoteName(m.base) + " WHERE _rowid_ = ?";
+  Impl::OwnWrite own(m);
+  Statement st(m.conn.get(), sql, m.For(sql), kRecordsetSource);
+  st.Bind(1, Value(m.rowids[m.pos]));
+  st.Run();
+  m.MarkDeleted(m.pos);
+}
+
+void Recordset::Close() {
+  if (impl_->closed) return;
+  impl_->closed = true;
+  impl_->rows.clear();
+  impl_->indexes.clear();
+  impl_->updates.clear();
+  impl_->conn.reset();
+}
+
+}  // namespace velmori::db

@@ -1,0 +1,830 @@
+#include "platform/db/db.h"
+
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/error.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/temp_folder.h"
+
+namespace velmori::db {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ExpectFailure;
+
+std::vector<FieldDef> DailyFields() {
+  std::vector<FieldDef> f = {{"TAG_ID", "INTEGER", true}, {"DATE", "TEXT", true}};
+  for (int i = 1; i <= 3; ++i) f.push_back({"DATA_" + std::to_string(i), "TEXT"});
+  f.push_back({"TOTAL", "TEXT"});
+  return f;
+}
+
+std::vector<FieldDef> IntervalFields() {
+  return {{"TAG_ID", "INTEGER", true}, {"DATE", "DATETIME", true}, {"DATA", "REAL"}};
+}
+
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (dir_ / "LXData.mdb").string();
+    db_ = Database::Create(path_);
+    db_->CreateTable("D_DDAT", DailyFields());
+    db_->CreateIndex("D_DDAT", "PrimaryKey", {"TAG_ID", "DATE"}, true, true);
+    db_->CreateTable("D_5DAT", IntervalFields());
+    db_->CreateIndex("D_5DAT", "D_5DAT", {"DATE", "TAG_ID"}, true, true);
+  }
+  void TearDown() override { db_.reset(); }
+
+  // Adds a daily row the way the aggregation passes do: find, else add.
+  static void Store(Recordset& rs, int tag, const std::string& date, const std::string& field,
+                    const Value& v) {
+    bool found = false;
+    if (rs.RecordCount() > 0) {
+      rs.FindFirst("TAG_ID = " + std::to_string(tag));
+      found = !rs.NoMatch();
+    }
+    if (found) {
+      rs.Edit();
+    } else {
+      rs.AddNew();
+      rs.SetField("TAG_ID", tag);
+      rs.SetField("DATE", date);
+    }
+    rs.SetField(field, v);
+    rs.Update();
+  }
+
+  int64_t Count(Database& db, const std::string& sql) {
+    auto rs = db.OpenRecordset(sql, RecordsetType::kSnapshot);
+    return rs->RecordCount();
+  }
+
+  test::TempFolder temp_{"velmori-db"};
+  const fs::path dir_ = temp_.folder();
+  std::string path_;
+  std::unique_ptr<Database> db_;
+};
+
+TEST_F(DbTest, OpenFailsForMissingAndForeignFiles) {
+  std::string missing = (dir_ / "nothing.mdb").string();
+  ExpectFailure(err::kDbCannotOpen, [&] { Database::Open(missing); }, {missing});
+
+  std::string text = (dir_ / "text.mdb").string();
+  std::ofstream(text) << "this is no database, just some text that is long enough\n";
+  ExpectFailure(err::kDbNotDatabase, [&] { Database::Open(text); }, {text});
+
+  std::string empty = (dir_ / "empty.mdb").string();
+  std::ofstream{empty};
+  ExpectFailure(err::kDbNotDatabase, [&] { Database::Open(empty); }, {empty});
+
+  ExpectFailure(err::kDbGeneric, [&] { Database::Create(path_); }, {path_});
+  EXPECT_NO_THROW(Database::Open(path_));
+}
+
+TEST_F(DbTest, EmptySetHasNoCurrentRecord) {
+  auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  EXPECT_EQ(rs->RecordCount(), 0);
+  EXPECT_TRUE(rs->Eof());
+  EXPECT_TRUE(rs->Bof());
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->MoveFirst(); }, {"No current record."});
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->MoveLast(); });
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Field("TAG_ID"); });
+}
+
+TEST_F(DbTest, DynasetFindsItsOwnAddedRows) {
+  auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  // Two passes over 50 tags: the first adds every row, the second finds
+  // each one (the index follows the added rows) and edits it.
+  for (int tag = 1; tag <= 50; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1.0");
+  for (int tag = 50; tag >= 1; --tag) Store(*rs, tag, "2024/1/5", "DATA_2", std::to_string(tag));
+  EXPECT_EQ(rs->RecordCount(), 50);
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 50);
+
+  rs->FindFirst("TAG_ID = 5");
+  ASSERT_FALSE(rs->NoMatch());
+  EXPECT_EQ(rs->Field("tag_id"), Value(5));  // names compare without case
+  EXPECT_EQ(rs->Field("DATA_1"), Value("1.0"));
+  EXPECT_EQ(rs->Field("DATA_2"), Value("5"));
+  EXPECT_TRUE(rs->Field("DATA_3").IsNull());
+
+  rs->FindFirst("TAG_ID = 51");
+  EXPECT_TRUE(rs->NoMatch());
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Field("TAG_ID"); });
+  rs->FindFirst("[TAG_ID] = 7 AND DATE = '2024/1/5'");
+  EXPECT_FALSE(rs->NoMatch());
+  rs->FindFirst("DATE", Value("2024/1/5"));
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(1));
+  ExpectFailure(err::kDbItemNotFound, [&] { rs->Field("NOPE"); },
+                {"Item not found in this collection.", "NOPE"});
+  ExpectFailure(err::kDbItemNotFound, [&] { rs->FindFirst("NOPE = 1"); });
+
+  // Walk in order: the added rows come last, in the order they were added.
+  int seen = 0;
+  for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) ++seen;
+  EXPECT_EQ(seen, 50);
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->MoveNext(); });
+  rs->MoveLast();
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(50));
+  // And back: from the last row to before the first, where nothing is
+  // current and a further step back fails.
+  seen = 0;
+  for (; !rs->Bof(); rs->MovePrevious()) ++seen;
+  EXPECT_EQ(seen, 50);
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Field("TAG_ID"); });
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->MovePrevious(); });
+  // From past the last row one step back is the last row.
+  rs->MoveLast();
+  rs->MoveNext();
+  rs->MovePrevious();
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(50));
+}
+
+TEST_F(DbTest, FindFirstTakesRepeatedValuesInRowOrderAsRowsComeAndGo) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  const char* firsts[] = {"a", "b", "a", "a"};
+  for (int tag = 1; tag <= 4; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", firsts[tag - 1]);
+  rs->FindFirst("DATA_1", Value("a"));
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(1));
+  rs->Delete();
+  rs->FindFirst("DATA_1", Value("a"));
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(3));
+  // A row added after the set was searched is found after the others.
+  Store(*rs, 5, "2024/1/5", "DATA_1", "a");
+  rs->FindFirst("DATA_1 = 'a' AND TAG_ID = 5");
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(5));
+  // An edit moves a row from one value to another.
+  Store(*rs, 3, "2024/1/5", "DATA_1", "b");
+  rs->FindFirst("DATA_1", Value("a"));
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(4));
+  rs->FindFirst("DATA_1 = 'b' AND TAG_ID = 3");
+  EXPECT_FALSE(rs->NoMatch());
+
+  // A pending edit shows the fields set over the row's others, until it is
+  // cancelled.
+  rs->Edit();
+  rs->SetField("DATA_2", "new");
+  EXPECT_EQ(rs->Field("DATA_1"), Value("b"));
+  EXPECT_EQ(rs->Field("DATA_2"), Value("new"));
+  rs->CancelUpdate();
+  EXPECT_TRUE(rs->Field("DATA_2").IsNull());
+}
+
+TEST_F(DbTest, PendingRowRules) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->Update(); },
+                {"Update or CancelUpdate without AddNew or Edit."});
+  ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->SetField("DATA_1", "1"); });
+  ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->CancelUpdate(); });
+  ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Edit(); });
+  EXPECT_FALSE(rs->EditPending());
+
+  rs->AddNew();
+  rs->SetField("TAG_ID", 1);
+  rs->SetField("DATE", "2024/1/5");
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(1));  // the pending row
+  EXPECT_TRUE(rs->EditPending());
+  rs->CancelUpdate();
+  EXPECT_FALSE(rs->EditPending());
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 0);
+
+  // A move discards the pending row.
+  Store(*rs, 1, "2024/1/5", "DATA_1", "x");
+  rs->Edit();
+  rs->SetField("DATA_1", "changed");
+  rs->MoveFirst();
+  EXPECT_FALSE(rs->EditPending());
+  EXPECT_EQ(rs->Field("DATA_1"), Value("x"));
+  ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->Update(); });
+
+  // A failed Update keeps the row pending; nothing reaches the table.
+  rs->AddNew();
+  rs->SetField("DATA_1", "no key");
+  ExpectFailure(err::kDbGeneric, [&] { rs->Update(); }, {"NOT NULL", path_});
+  EXPECT_TRUE(rs->EditPending());
+  rs->CancelUpdate();
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 1);
+  // So does a step before the write that fails.
+  rs->MoveFirst();
+  rs->Edit();
+  ExpectFailure(13, [&] { rs->Update([](Recordset&) { throw Failure(13, "step", "no"); }); });
+  EXPECT_TRUE(rs->EditPending());
+}
+
+TEST_F(DbTest, ValuesKeepTheirKind) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  rs->AddNew();
+  rs->SetField("TAG_ID", "12");  // a number text into a number column
+  rs->SetField("DATE", "2024/1/5");
+  rs->SetField("DATA_1", "0.00");
+  rs->SetField("DATA_2", "");
+  rs->SetField("DATA_3", 12.5);  // a number into a text column becomes its text
+  rs->Update();
+
+  auto snap = db_->OpenRecordset("D_DDAT", RecordsetType::kSnapshot);
+  EXPECT_EQ(snap->Field("TAG_ID"), Value(12));
+  EXPECT_EQ(snap->Field("DATA_1"), Value("0.00"));
+  EXPECT_EQ(snap->Field("DATA_2"), Value(""));
+  EXPECT_FALSE(snap->Field("DATA_2").IsNull());
+  EXPECT_EQ(snap->Field("DATA_3"), Value("12.5"));
+  EXPECT_TRUE(snap->Field("TOTAL").IsNull());
+  EXPECT_EQ(rs->Field("DATA_3"), snap->Field("DATA_3"));  // the dynaset shows what is stored
+
+  rs->Edit();
+  ExpectFailure(err::kTypeMismatch, [&] { rs->SetField("TAG_ID", "abc"); }, {"TAG_ID"});
+  rs->SetField("TOTAL", Value());
+  rs->SetField("DATA_1", "12.50");
+  rs->Update();
+  EXPECT_EQ(db_->OpenRecordset("D_DDAT")->Field("DATA_1"), Value("12.50"));
+  EXPECT_EQ(snap->FieldCount(), 6);
+  EXPECT_EQ(snap->FieldName(1), "DATE");
+}
+
+TEST_F(DbTest, SnapshotDoesNotChange) {
+  auto writer = db_->OpenRecordset("D_DDAT");
+  Store(*writer, 1, "2024/1/5", "DATA_1", "1");
+  auto snap = db_->OpenRecordset("SELECT * FROM D_DDAT ORDER BY TAG_ID", RecordsetType::kSnapshot);
+
+  auto other = Database::Open(path_);
+  auto rs = other->OpenRecordset("D_DDAT");
+  Store(*rs, 2, "2024/1/5", "DATA_1", "2");
+  rs->FindFirst("TAG_ID = 1");
+  rs->Edit();
+  rs->SetField("DATA_1", "changed");
+  rs->Update();
+
+  EXPECT_EQ(snap->RecordCount(), 1);
+  EXPECT_EQ(snap->Field("DATA_1"), Value("1"));
+  ExpectFailure(err::kDbGeneric, [&] { snap->AddNew(); }, {"read-only"});
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 2);
+
+  // Edit reads the row afresh: the other program's change is kept, and it
+  // is what the row shows.
+  writer->FindFirst("TAG_ID = 1");
+  writer->Edit();
+  EXPECT_EQ(writer->Field("DATA_1"), Value("changed"));
+  writer->SetField("DATA_2", "mine");
+  writer->Update();
+  auto check = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE TAG_ID = 1");
+  EXPECT_EQ(check->Field("DATA_1"), Value("changed"));
+  EXPECT_EQ(check->Field("DATA_2"), Value("mine"));
+}
+
+TEST_F(DbTest, DateTimesRoundTripAndLiteralsSelectAndDelete) {
+  auto rs = db_->OpenRecordset("D_5DAT");
+  DateTime times[] = {MakeDateTime(2024, 1, 4, 23, 55), MakeDateTime(2024, 1, 5),
+                      MakeDateTime(2024, 1, 5, 7, 0)};
+  for (DateTime t : times) {
+    rs->AddNew();
+    rs->SetField("TAG_ID", 3);
+    rs->SetField("DATE", t);
+    rs->SetField("DATA", 1.25);
+    rs->Update();
+  }
+  rs->AddNew();
+  rs->SetField("TAG_ID", 4);
+  rs->SetField("DATE", "2024/1/5 7:00:00");  // a date text is taken as its date
+  rs->Update();
+  EXPECT_EQ(rs->Field("DATE"), Value(times[2]));
+  ExpectFailure(err::kTypeMismatch, [&] {
+    rs->AddNew();
+    rs->SetField("DATE", "yesterday");
+  });
+  rs->CancelUpdate();
+
+  auto slot = db_->OpenRecordset(
+      "SELECT * FROM D_5DAT WHERE DATE = #2024/01/05 7:00:00# AND "
+      "TAG_ID = 3");
+  ASSERT_EQ(slot->RecordCount(), 1);
+  EXPECT_TRUE(slot->Field("DATE").IsDateTime());
+  EXPECT_EQ(slot->Field("DATE").AsDateTime(), times[2]);
+  EXPECT_EQ(slot->Field("DATA"), Value(1.25));
+  // Stored as one text form, so that comparisons order correctly.
+  auto raw = db_->OpenRecordset("SELECT CAST(DATE AS TEXT) AS RAW FROM D_5DAT ORDER BY DATE",
+                                RecordsetType::kSnapshot);
+  EXPECT_EQ(raw->Field("RAW"), Value("2024-01-04 23:55:00"));
+
+  db_->Execute("DELETE FROM D_5DAT WHERE DATE <= #2024/01/05#");
+  EXPECT_EQ(Count(*db_, "D_5DAT"), 2);
+  db_->Execute("DELETE FROM D_5DAT WHERE DATE = #2024/1/5 7:00:00# AND TAG_ID = ?", {4});
+  EXPECT_EQ(Count(*db_, "D_5DAT"), 1);
+  ExpectFailure(err::kDbSyntax,
+                [&] { db_->Execute("DELETE FROM D_5DAT WHERE DATE = #2024/1/32#"); }, {path_});
+}
+
+TEST_F(DbTest, ExecuteDeletesByTextKey) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  for (const char* date : {"2024/1/5", "2024/1/6"})
+    for (int tag = 1; tag <= 3; ++tag) {
+      rs->AddNew();
+      rs->SetField("TAG_ID", tag);
+      rs->SetField("DATE", date);
+      rs->Update();
+    }
+  db_->Execute("DELETE FROM D_DDAT WHERE DATE = '2024/1/5'");
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 3);
+  EXPECT_EQ(Count(*db_, "SELECT * FROM D_DDAT WHERE DATE = '2024/1/6'"), 3);
+  ExpectFailure(err::kDbTableNotFound,
+                [&] { db_->Execute("DELETE FROM D_XDAT WHERE DATE = '2024/1/5'"); },
+                {"D_XDAT", path_});
+  ExpectFailure(err::kDbTableNotFound, [&] { db_->OpenRecordset("D_XDAT"); }, {"D_XDAT"});
+}
+
+TEST_F(DbTest, RecordsetDeleteAndReadOnlyJoins) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  for (int tag = 1; tag <= 3; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1");
+  rs->FindFirst("TAG_ID = 2");
+  rs->Delete();
+  ExpectFailure(err::kDbGeneric, [&] { rs->Field("TAG_ID"); }, {"deleted"});
+  rs->MoveNext();
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(3));
+  rs->FindFirst("TAG_ID = 2");
+  EXPECT_TRUE(rs->NoMatch());
+  EXPECT_EQ(rs->RecordCount(), 2);
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 2);
+  // With the last rows gone the engine hands out their rowids again; the
+  // new row is still a row of its own in the set.
+  rs->MoveLast();
+  rs->Delete();
+  Store(*rs, 4, "2024/1/5", "DATA_1", "4");
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(4));
+  EXPECT_EQ(rs->RecordCount(), 2);
+  rs->FindFirst("TAG_ID = 4");
+  EXPECT_FALSE(rs->NoMatch());
+
+  auto join =
+      db_->OpenRecordset("SELECT * FROM D_DDAT INNER JOIN D_5DAT ON D_DDAT.TAG_ID = D_5DAT.TAG_ID");
+  ExpectFailure(err::kDbGeneric, [&] { join->AddNew(); }, {"read-only"});
+}
+
+TEST_F(DbTest, StoredQueryWithParameter) {
+  db_->CreateTable("日報情報",
+                   {{"ページNO", "INTEGER"}, {"項目NO", "INTEGER"}, {"TAG_ID", "INTEGER"}});
+  db_->CreateTable("M_TAG", {{"TAG_ID", "INTEGER"}, {"TAG", "TEXT"}});
+  auto items = db_->OpenRecordset("日報情報");
+  auto tags = db_->OpenRecordset("[M_TAG]");
+  for (int i = 1; i <= 4; ++i) {
+    items->AddNew();
+    items->SetField("ページNO", 1 + i % 2);
+    items->SetField("項目NO", 5 - i);
+    items->SetField("TAG_ID", 10 + i);
+    items->Update();
+    tags->AddNew();
+    tags->SetField("TAG_ID", 10 + i);
+    tags->SetField("TAG", "T" + std::to_string(i));
+    tags->Update();
+  }
+  db_->CreateQueryDef("日報情報ページ単位抽出",
+                      "SELECT * FROM [日報情報] INNER JOIN M_TAG ON [日報情報].TAG_ID = "
+                      "M_TAG.TAG_ID WHERE [ページNO] = [Set_Date] ORDER BY [項目NO]",
+                      {"Set_Date"});
+  db_->CreateQueryDef("M_TAGGET", "SELECT * FROM M_TAG ORDER BY TAG");
+  EXPECT_EQ(db_->QueryDefNames(), (std::vector<std::string>{"M_TAGGET", "日報情報ページ単位抽出"}));
+
+  QueryDef q = db_->GetQueryDef("日報情報ページ単位抽出");
+  q.SetParameter("set_date", 2);
+  auto page = q.OpenRecordset();
+  ASSERT_EQ(page->RecordCount(), 2);
+  EXPECT_EQ(page->Field("項目NO"), Value(2));
+  EXPECT_EQ(page->Field("TAG"), Value("T3"));
+  page->FindFirst("項目NO = 4");
+  EXPECT_EQ(page->Field("M_TAG.TAG_ID"), Value(11));
+
+  ExpectFailure(err::kDbGeneric,
+                [&] { db_->OpenRecordset("日報情報ページ単位抽出", RecordsetType::kSnapshot); },
+                {"Set_Date"});
+  ExpectFailure(err::kDbItemNotFound, [&] { db_->GetQueryDef("NoSuchQuery"); },
+                {"Item not found in this collection.", "NoSuchQuery"});
+  ExpectFailure(err::kDbItemNotFound, [&] { q.SetParameter("Page", 1); }, {"Page"});
+  EXPECT_EQ(db_->OpenRecordset("M_TAGGET", RecordsetType::kSnapshot)->Field("TAG"), Value("T1"));
+  ExpectFailure(err::kDbTableNotFound, [&] { db_->CreateQueryDef("Bad", "SELECT * FROM Nowhere"); },
+                {"Nowhere"});
+}
+
+TEST_F(DbTest, AddingARowAnotherProgramJustAddedEditsIt) {
+  DateTime slot = MakeDateTime(2024, 1, 5, 7, 5);
+  auto mine = db_->OpenRecordset("SELECT * FROM D_5DAT WHERE DATE = #2024/1/5 7:05:00#");
+  ASSERT_EQ(mine->RecordCount(), 0);
+
+  auto other = Database::Open(path_);
+  auto theirs = other->OpenRecordset("D_5DAT");
+  theirs->AddNew();
+  theirs->SetField("TAG_ID", 7);
+  theirs->SetField("DATE", slot);
+  theirs->SetField("DATA", 1.0);
+  theirs->Update();
+
+  mine->AddNew();
+  mine->SetField("TAG_ID", 7);
+  mine->SetField("DATE", slot);
+  mine->SetField("DATA", 2.5);
+  mine->Update();
+  EXPECT_EQ(mine->Field("DATA"), Value(2.5));
+  EXPECT_EQ(mine->RecordCount(), 1);
+  mine->FindFirst("TAG_ID = 7");
+  EXPECT_FALSE(mine->NoMatch());
+
+  auto all = other->OpenRecordset("D_5DAT", RecordsetType::kSnapshot);
+  ASSERT_EQ(all->RecordCount(), 1);
+  EXPECT_EQ(all->Field("DATA"), Value(2.5));
+  EXPECT_EQ(all->Field("DATE"), Value(slot));
+
+  // Adding a row the set already holds is the caller's duplicate, not a
+  // race: it fails and the stored row keeps its value.
+  mine->AddNew();
+  mine->SetField("TAG_ID", 7);
+  mine->SetField("DATE", slot);
+  mine->SetField("DATA", 9.0);
+  ExpectFailure(err::kDbGeneric, [&] { mine->Update(); }, {"UNIQUE", path_});
+  EXPECT_EQ(other->OpenRecordset("D_5DAT")->Field("DATA"), Value(2.5));
+}
+
+TEST_F(DbTest, AStepBeforeTheWriteSeesWhatOtherProgramsStoredMeanwhile) {
+  // A row total worked out when the row is stored, as the row summaries are.
+  auto total = [](Recordset& r) {
+    int64_t sum = 0;
+    for (const char* f : {"DATA_1", "DATA_2", "DATA_3"}) {
+      if (!r.Field(f).IsNull()) sum += r.Field(f).AsInteger();
+    }
+    r.SetField("TOTAL", std::to_string(sum));
+  };
+  auto other = Database::Open(path_);
+  const std::string day = "SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'";
+  auto mine = db_->OpenRecordset(day);
+  auto theirs = other->OpenRecordset(day);
+
+  // Both add the row; theirs is stored first.
+  theirs->AddNew();
+  theirs->SetField("TAG_ID", 1);
+  theirs->SetField("DATE", "2024/1/5");
+  theirs->SetField("DATA_2", "20");
+  mine->AddNew();
+  mine->SetField("TAG_ID", 1);
+  mine->SetField("DATE", "2024/1/5");
+  mine->SetField("DATA_1", "10");
+  theirs->Update(total);
+  mine->Update(total);
+  EXPECT_EQ(mine->Field("TOTAL"), Value("30"));
+  EXPECT_EQ(mine->Field("DATA_2"), Value("20"));
+
+  // Both edit it; each total covers the other's cell.
+  theirs->MoveFirst();
+  theirs->Edit();
+  mine->Edit();
+  mine->SetField("DATA_3", "5");
+  mine->Update(total);
+  theirs->SetField("DATA_2", "25");
+  theirs->Update(total);
+  auto stored = db_->OpenRecordset(day, RecordsetType::kSnapshot);
+  ASSERT_EQ(stored->RecordCount(), 1);
+  EXPECT_EQ(stored->Field("DATA_1"), Value("10"));
+  EXPECT_EQ(stored->Field("DATA_2"), Value("25"));
+  EXPECT_EQ(stored->Field("DATA_3"), Value("5"));
+  EXPECT_EQ(stored->Field("TOTAL"), Value("40"));
+
+  // A step that fails stores nothing and releases the lock.
+  mine->Edit();
+  mine->SetField("DATA_1", "99");
+  ExpectFailure(err::kDbItemNotFound,
+                [&] { mine->Update([](Recordset& r) { r.SetField("NOPE", 1); }); });
+  mine->CancelUpdate();
+  theirs->Edit();
+  theirs->SetField("DATA_3", "6");
+  theirs->Update(total);
+  EXPECT_EQ(db_->OpenRecordset(day, RecordsetType::kSnapshot)->Field("TOTAL"), Value("41"));
+}
+
+// In a transaction a set takes its rows as the table holds them only while
+// nothing but the set itself has changed the database since it read them:
+// another program's commit before the transaction, a write of another set
+// of the same program, and a transaction undone all make it read afresh.
+TEST_F(DbTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
+  const auto total = [](Recordset& r) {
+    int64_t sum = 0;
+    for (const char* f : {"DATA_1", "DATA_2", "DATA_3"}) {
+      if (!r.Field(f).IsNull()) sum += r.Field(f).AsInteger();
+    }
+    r.SetField("TOTAL", std::to_string(sum));
+  };
+  const std::string day = "SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'";
+  {
+    auto rs = db_->OpenRecordset("D_DDAT");
+    for (int tag = 1; tag <= 3; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1");
+  }
+  // Each case on a set of its own, read in a transaction (a set read
+  // outside one is read again in the next one): after any of them a set
+  // stops trusting its rows for good.
+  std::unique_ptr<Recordset> mine;
+  const auto edit = [&](int tag, const char* field, const char* v) {
+    mine->FindFirst("TAG_ID", Value(tag));
+    ASSERT_FALSE(mine->NoMatch());
+    mine->Edit();
+    mine->SetField(field, v);
+    mine->Update(total);
+  };
+
+  {
+    Transaction t(*db_);
+    mine = db_->OpenRecordset(day);
+    edit(2, "DATA_3", "3");
+    db_->Execute("UPDATE D_DDAT SET DATA_2 = '7' WHERE TAG_ID = 2");
+    edit(2, "DATA_3", "3");  // sees the other statement's cell
+    t.Commit();
+  }
+
+  {
+    Transaction t(*db_);
+    mine = db_->OpenRecordset(day);
+    edit(3, "DATA_1", "50");
+  }  // undone
+  {
+    Transaction t(*db_);
+    edit(3, "DATA_2", "2");  // sees the cell as it was
+    t.Commit();
+  }
+
+  {
+    Transaction t(*db_);
+    mine = db_->OpenRecordset(day);
+    t.Commit();
+  }
+  auto other = Database::Open(path_);
+  other->Execute("UPDATE D_DDAT SET DATA_2 = '20' WHERE TAG_ID = 1");
+  {
+    Transaction t(*db_);
+    edit(1, "DATA_3", "3");  // sees the other program's cell
+    t.Commit();
+  }
+
+  auto stored = other->OpenRecordset(day + " ORDER BY TAG_ID", RecordsetType::kSnapshot);
+  for (const char* expected : {"24", "11", "3"}) {
+    EXPECT_EQ(stored->Field("TOTAL"), Value(expected));
+    stored->MoveNext();
+  }
+}
+
+// An added row shows what the table holds: the fields the engine filled in
+// itself (a default, the key) as well as the ones set.
+TEST_F(DbTest, AnAddedRowShowsWhatTheEngineFilledIn) {
+  db_->Execute(
+      "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT, KIND TEXT DEFAULT 'x', N NUMERIC)");
+  auto rs = db_->OpenRecordset("T");
+  rs->AddNew();
+  rs->SetField("NAME", "a");
+  rs->SetField("N", "12");
+  rs->Update();
+  EXPECT_EQ(rs->Field("ID"), Value(1));
+  EXPECT_EQ(rs->Field("KIND"), Value("x"));
+  EXPECT_EQ(rs->Field("N"), Value(12));  // as the column keeps it
+  rs->AddNew();
+  rs->SetField("ID", 7);
+  rs->SetField("NAME", "b");
+  rs->SetField("KIND", "y");
+  rs->Update();
+  EXPECT_EQ(rs->Field("ID"), Value(7));
+  EXPECT_EQ(rs->Field("KIND"), Value("y"));
+  EXPECT_EQ(rs->Field("N"), Value());
+}
+
+TEST_F(DbTest, FieldsByNumberAndWholeNumbersFoundByValue) {
+  auto rs = db_->OpenRecordset("D_5DAT");
+  const int tag = rs->FieldIndex("tag_id");
+  const int data = rs->FieldIndex("DATA");
+  EXPECT_EQ(rs->FieldName(tag), "TAG_ID");
+  for (int i = 1; i <= 3; ++i) {
+    rs->AddNew();
+    rs->SetField(tag, 10 + i);
+    rs->SetField("DATE", MakeDateTime(2024, 1, 5, 0, 5 * i));
+    rs->SetField(data, i == 2 ? Value(2.5) : Value(2.0 * i));
+    rs->Update();
+  }
+  rs->FindFirst(data, Value(6));  // stored as 6.0
+  ASSERT_FALSE(rs->NoMatch());
+  EXPECT_EQ(rs->Field(tag), Value(13));
+  rs->FindFirst(tag, Value(12.0));
+  EXPECT_EQ(rs->Field(data), Value(2.5));
+  rs->FindFirst("DATA", Value(2.5));
+  EXPECT_EQ(rs->Field(tag), Value(12));
+  for (const Value& none : {Value("11"), Value(11.5), Value()}) {
+    rs->FindFirst(tag, none);
+    EXPECT_TRUE(rs->NoMatch());
+  }
+  ExpectFailure(err::kDbItemNotFound, [&] { rs->FieldIndex("NOPE"); }, {"NOPE"});
+  ExpectFailure(err::kDbItemNotFound, [&] { rs->MoveFirst(), rs->Field(rs->FieldCount()); });
+}
+
+TEST_F(DbTest, SchemaOperations) {
+  // Index names belong to their table, as the installation's tables expect.
+  db_->CreateTable("D_30DAT", IntervalFields());
+  db_->CreateIndex("D_30DAT", "D_5DAT", {"DATE", "TAG_ID"}, true, true);
+  EXPECT_TRUE(db_->TableExists("D_30DAT"));
+  EXPECT_TRUE(db_->TableExists("d_30dat"));
+  db_->DeleteTable("D_30DAT");
+  EXPECT_FALSE(db_->TableExists("D_30DAT"));
+  ExpectFailure(err::kDbItemNotFound, [&] { db_->DeleteTable("D_30DAT"); }, {"D_30DAT"});
+  ExpectFailure(err::kDbGeneric, [&] { db_->CreateTable("D_5DAT", IntervalFields()); },
+                {"D_5DAT", path_});
+  ExpectFailure(err::kDbSyntax, [&] {
+    db_->CreateTable("X", {{"A", "TEXT); DROP TABLE D_5DAT; --"}});
+  });
+}
+
+// A transaction keeps all of its writes or none: tables made and dropped
+// and rows stored through a record set alike.
+TEST_F(DbTest, TransactionKeepsAllOrNothing) {
+  Store(*db_->OpenRecordset("D_DDAT"), 1, "2024/1/5", "DATA_1", "1");
+  {
+    Transaction t(*db_);
+    db_->DeleteTable("D_5DAT");
+    db_->CreateTable("D_30DAT", IntervalFields());
+    Store(*db_->OpenRecordset("D_DDAT"), 2, "2024/1/5", "DATA_1", "2");
+    ExpectFailure(err::kDbGeneric, [&] { Transaction nested(*db_); }, {"already open"});
+  }  // no Commit: a failure on the way
+  EXPECT_TRUE(db_->TableExists("D_5DAT"));
+  EXPECT_FALSE(db_->TableExists("D_30DAT"));
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 1);
+
+  {
+    Transaction t(*db_);
+    db_->DeleteTable("D_5DAT");
+    db_->CreateTable("D_30DAT", IntervalFields());
+    Store(*db_->OpenRecordset("D_DDAT"), 2, "2024/1/5", "DATA_1", "2");
+    t.Commit();
+    ExpectFailure(err::kDbGeneric, [&] { t.Commit(); }, {"already ended"});
+  }
+  auto other = Database::Open(path_);  // as another program sees it
+  EXPECT_FALSE(other->TableExists("D_5DAT"));
+  EXPECT_TRUE(other->TableExists("D_30DAT"));
+  EXPECT_EQ(Count(*other, "D_DDAT"), 2);
+}
+
+TEST_F(DbTest, CompactCopiesIntoANewFile) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  for (int tag = 1; tag <= 20; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1.50");
+  db_->Execute("DELETE FROM D_DDAT WHERE TAG_ID > 10");
+  db_->CreateQueryDef("All", "SELECT * FROM D_DDAT");
+
+  std::string to = (dir_ / "Back2.mdb").string();
+  Database::Compact(path_, to);
+  auto copy = Database::Open(to);
+  EXPECT_EQ(Count(*copy, "D_DDAT"), 10);
+  EXPECT_EQ(Count(*copy, "All"), 10);
+  EXPECT_EQ(copy->OpenRecordset("D_DDAT")->Field("DATA_1"), Value("1.50"));
+  ExpectFailure(err::kDbGeneric, [&] { Database::Compact(path_, to); }, {to});
+}
+
+TEST_F(DbTest, ClosedDatabaseRefusesWrites) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  Store(*rs, 1, "2024/1/5", "DATA_1", "1");
+  db_->Close();
+  EXPECT_EQ(rs->Field("TAG_ID"), Value(1));  // the rows read stay readable
+  ExpectFailure(err::kDbGeneric, [&] { rs->Edit(); }, {"closed"});
+  ExpectFailure(err::kDbGeneric, [&] { db_->OpenRecordset("D_DDAT"); }, {"closed"});
+  rs->Close();
+  ExpectFailure(err::kDbGeneric, [&] { rs->MoveFirst(); }, {"closed"});
+}
+
+// A reader that may not write the database's folder: the side files of
+// the write-ahead log cannot be made there, and the superuser could make
+// them anyway, so the layer's look at the folder is answered here.
+class ReadOnlyFolderTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    db_->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1) VALUES (1, '2024/1/5', '7')");
+    SetFolderWritableProbeForTest([this](const std::string& folder) {
+      asked_ = folder;
+      return writable_;
+    });
+  }
+  void TearDown() override {
+    SetFolderWritableProbeForTest(nullptr);
+    DbTest::TearDown();
+  }
+  // Names in the database's folder besides the file itself.
+  std::vector<std::string> SideFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().filename() != "LXData.mdb") names.push_back(entry.path().filename());
+    }
+    return names;
+  }
+
+  bool writable_ = false;
+  std::string asked_;
+};
+
+TEST_F(ReadOnlyFolderTest, TheFileIsReadAsItStandsWithoutSideFiles) {
+  db_.reset();  // the last writer gone: the file holds every row
+  ASSERT_EQ(SideFiles(), std::vector<std::string>{});
+  auto db = Database::OpenReadOnly(path_);
+  EXPECT_EQ(asked_, dir_.string());
+  EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT WHERE DATA_1 = '7'"), 1);
+  EXPECT_EQ(SideFiles(), std::vector<std::string>{});
+  EXPECT_THROW(db->Execute("DELETE FROM D_DDAT"), Failure);
+  db->Close();
+  EXPECT_EQ(SideFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ReadOnlyFolderTest, ALogBesideTheFileIsReadWithIt) {
+  // The writer still holds the database: its rows are in the log only.
+  db_->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1) VALUES (2, '2024/1/5', '8')");
+  ASSERT_GT(fs::file_size(path_ + "-wal"), 0u);
+  auto db = Database::OpenReadOnly(path_);
+  EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT"), 2);
+}
+
+TEST_F(ReadOnlyFolderTest, AWritableFolderIsSharedAsEver) {
+  writable_ = true;
+  auto db = Database::OpenReadOnly(path_);
+  db_->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1) VALUES (2, '2024/1/5', '8')");
+  EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT"), 2);  // another program's row, seen at once
+  EXPECT_THROW(db->Execute("DELETE FROM D_DDAT"), Failure);
+  ExpectFailure(err::kDbCannotOpen, [&] { Database::OpenReadOnly(path_ + "x"); });
+  // The reader, last to close the file, takes the side files away.
+  db_.reset();
+  db->Close();
+  EXPECT_EQ(SideFiles(), std::vector<std::string>{});
+  EXPECT_EQ(Count(*Database::Open(path_), "SELECT * FROM D_DDAT"), 2);
+}
+
+// The same without the answer from the test: an account that may not write
+// the folder (for the superuser, a child that gives up its rights first).
+TEST_F(ReadOnlyFolderTest, AnAccountThatMayNotWriteTheFolderReadsIt) {
+  SetFolderWritableProbeForTest(nullptr);
+  db_.reset();  // no engine handle may cross a fork
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read);
+  const bool root = geteuid() == 0;
+  if (!root) fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (root && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(2);
+    }
+    if (access(path_.c_str(), R_OK) != 0) _exit(77);  // a folder on the way is closed to us
+    if (access(dir_.c_str(), W_OK) == 0) _exit(3);
+    try {
+      auto db = Database::OpenReadOnly(path_);
+      _exit(Count(*db, "SELECT * FROM D_DDAT") == 1 && SideFiles().empty() ? 0 : 4);
+    } catch (const std::exception& e) {
+      fprintf(stderr, "%s\n", e.what());
+      _exit(1);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the temporary folder is closed to others";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Two programs writing the same file at the same time both succeed: the
+// later write waits for the earlier one.
+TEST_F(DbTest, ConcurrentProgramsBothSucceed) {
+  db_.reset();  // no engine handle may cross a fork
+  constexpr int kTags = 150;
+  auto writer = [&](int first_tag) {
+    try {
+      auto db = Database::Open(path_);
+      auto rs = db->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+      for (int tag = first_tag; tag < first_tag + kTags; ++tag) {
+        Store(*rs, tag, "2024/1/5", "DATA_1", "1");
+        Store(*rs, tag, "2024/1/5", "DATA_2", "2");
+        db->Execute("DELETE FROM D_DDAT WHERE DATE = '2023/1/5'");
+      }
+      return 0;
+    } catch (const std::exception& e) {
+      fprintf(stderr, "writer %d: %s\n", first_tag, e.what());
+      return 1;
+    }
+  };
+  pid_t children[2];
+  for (int k = 0; k < 2; ++k) {
+    children[k] = fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) _exit(writer(1 + k * kTags));
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto db = Database::Open(path_);
+  EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT WHERE DATA_2 = '2'"), 2 * kTags);
+}
+
+}  // namespace
+}  // namespace velmori::db

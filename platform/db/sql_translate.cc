@@ -1,0 +1,350 @@
+#include "platform/db/sql_translate.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "platform/error.h"
+
+namespace velmori::db {
+namespace {
+
+constexpr char kSource[] = "DAO.Database";
+
+[[noreturn]] void SyntaxError(const std::string& what, const std::string& statement) {
+  throw Failure(err::kDbSyntax, kSource, what + " in query expression '" + statement + "'.");
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// Bytes of a bare name: letters, digits, "_", "$" and every byte of a
+// multi-byte UTF-8 character (Japanese names stand unquoted).
+bool IsNameByte(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Index just past a literal that opens at s[i] with quote q and doubles q
+// inside; npos when it is not closed.
+size_t SkipQuoted(const std::string& s, size_t i, char q) {
+  for (size_t j = i + 1; j < s.size(); ++j) {
+    if (s[j] != q) continue;
+    if (j + 1 < s.size() && s[j + 1] == q) {
+      ++j;
+      continue;
+    }
+    return j + 1;
+  }
+  return std::string::npos;
+}
+
+std::string Unquote(const std::string& token) {
+  if (token.size() < 2) return token;
+  char open = token.front();
+  char close = open == '[' ? ']' : open;
+  if ((open != '"' && open != '`' && open != '[') || token.back() != close) return token;
+  std::string out;
+  for (size_t i = 1; i + 1 < token.size(); ++i) {
+    out += token[i];
+    if (token[i] == close && close != ']' && i + 2 < token.size() && token[i + 1] == close) ++i;
+  }
+  return out;
+}
+
+DateTime ParseDateLiteral(const std::string& body, const std::string& statement) {
+  DateTime t;
+  if (!ParseDateTime(body, &t)) SyntaxError("Syntax error in date '#" + body + "#'", statement);
+  return t;
+}
+
+struct Token {
+  enum class Kind { kWord, kName, kString, kPunct, kEnd } kind;
+  size_t begin;
+  size_t end;
+};
+
+// A small tokenizer for the translated dialect, enough to see the shape of
+// a SELECT.
+class Tokenizer {
+ public:
+  explicit Tokenizer(const std::string& s) : s_(s) {}
+
+  Token Next() {
+    SkipBlanksAndComments();
+    if (i_ >= s_.size()) return {Token::Kind::kEnd, i_, i_};
+    size_t b = i_;
+    char c = s_[i_];
+    if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      size_t e = c == '[' ? s_.find(']', i_) : SkipQuoted(s_, i_, c);
+      i_ = e == std::string::npos ? s_.size() : (c == '[' ? e + 1 : e);
+      return {c == '\'' ? Token::Kind::kString : Token::Kind::kName, b, i_};
+    }
+    if (IsNameByte(c)) {
+      while (i_ < s_.size() && IsNameByte(s_[i_])) ++i_;
+      return {Token::Kind::kWord, b, i_};
+    }
+    ++i_;
+    return {Token::Kind::kPunct, b, i_};
+  }
+
+  std::string Text(const Token& t) const { return s_.substr(t.begin, t.end - t.begin); }
+
+ private:
+  void SkipBlanksAndComments() {
+    for (;;) {
+      while (i_ < s_.size() && IsBlank(s_[i_])) ++i_;
+      if (s_.compare(i_, 2, "--") == 0) {
+        size_t e = s_.find('\n', i_);
+        i_ = e == std::string::npos ? s_.size() : e + 1;
+      } else if (s_.compare(i_, 2, "/*") == 0) {
+        size_t e = s_.find("*/", i_ + 2);
+        i_ = e == std::string::npos ? s_.size() : e + 2;
+      } else {
+        return;
+      }
+    }
+  }
+
+  const std::string& s_;
+  size_t i_ = 0;
+};
+
+bool IsWord(const Tokenizer& tz, const Token& t, const char* word) {
+  return t.kind == Token::Kind::kWord && EqualsNoCase(tz.Text(t), word);
+}
+
+bool IsAnyWord(const Tokenizer& tz, const Token& t, std::initializer_list<const char*> words) {
+  for (const char* w : words) {
+    if (IsWord(tz, t, w)) return true;
+  }
+  return false;
+}
+
+bool ParseNumber(const std::string& text, Value* out) {
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (b != e && *b == '+') ++b;
+  if (b == e) return false;
+  bool plain_integer = true;
+  for (const char* p = b; p != e; ++p) {
+    if (*p == '-' && p == b) continue;
+    if (*p == '.') {
+      plain_integer = false;
+      continue;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  }
+  if (plain_integer) {
+    int64_t v = 0;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec == std::errc() && r.ptr == e) {
+      *out = Value(v);
+      return true;
+    }
+  }
+  double d = 0;
+  auto r = std::from_chars(b, e, d);
+  if (r.ec != std::errc() || r.ptr != e) return false;
+  *out = Value(d);
+  return true;
+}
+
+}  // namespace
+
+std::string QuoteName(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  out += '"';
+  return out;
+}
+
+TranslatedSql TranslateSql(const std::string& statement,
+                           const std::vector<std::string>& parameter_names) {
+  TranslatedSql out;
+  const std::string& s = statement;
+  int positional = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      size_t e = SkipQuoted(s, i, c);
+      if (e == std::string::npos) SyntaxError("Unterminated quoted text", s);
+      out.sql.append(s, i, e - i);
+      i = e;
+    } else if (s.compare(i, 2, "--") == 0) {
+      size_t e = s.find('\n', i);
+      e = e == std::string::npos ? s.size() : e + 1;
+      out.sql.append(s, i, e - i);
+      i = e;
+    } else if (s.compare(i, 2, "/*") == 0) {
+      size_t e = s.find("*/", i + 2);
+      e = e == std::string::npos ? s.size() : e + 2;
+      out.sql.append(s, i, e - i);
+      i = e;
+    } else if (c == '[') {
+      size_t e = s.find(']', i + 1);
+      if (e == std::string::npos || e == i + 1) SyntaxError("Invalid bracketing of name", s);
+      std::string name = s.substr(i + 1, e - i - 1);
+      bool is_parameter = false;
+      for (const std::string& p : parameter_names) {
+        if (EqualsNoCase(p, name)) {
+          SqlArg arg;
+          arg.kind = SqlArg::Kind::kParameter;
+          arg.name = p;
+          out.args.push_back(arg);
+          is_parameter = true;
+          break;
+        }
+      }
+      out.sql += is_parameter ? "?" : QuoteName(name);
+      i = e + 1;
+    } else if (c == '#') {
+      size_t e = s.find('#', i + 1);
+      if (e == std::string::npos) SyntaxError("Unterminated date '" + s.substr(i) + "'", s);
+      SqlArg arg;
+      arg.kind = SqlArg::Kind::kDateTime;
+      arg.time = ParseDateLiteral(s.substr(i + 1, e - i - 1), s);
+      out.args.push_back(arg);
+      out.sql += '?';
+      i = e + 1;
+    } else if (c == '?') {
+      SqlArg arg;
+      arg.kind = SqlArg::Kind::kPositional;
+      arg.index = positional++;
+      out.args.push_back(arg);
+      out.sql += '?';
+      ++i;
+    } else {
+      out.sql += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+SelectShape AnalyzeSelect(const std::string& sql) {
+  SelectShape shape;
+  Tokenizer tz(sql);
+  Token t = tz.Next();
+  if (IsWord(tz, t, "WITH")) {
+    shape.is_select = true;
+    return shape;
+  }
+  if (!IsWord(tz, t, "SELECT")) return shape;
+  shape.is_select = true;
+  shape.after_select = t.end;
+
+  t = tz.Next();
+  if (IsAnyWord(tz, t, {"DISTINCT", "ALL"})) return shape;
+  int depth = 0;
+  std::string table;
+  bool seen_from = false;
+  for (; t.kind != Token::Kind::kEnd; t = tz.Next()) {
+    if (t.kind == Token::Kind::kPunct) {
+      char c = sql[t.begin];
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      if (c == ';' && depth == 0) break;
+      continue;
+    }
+    if (depth != 0) continue;
+    if (IsAnyWord(tz, t, {"UNION", "INTERSECT", "EXCEPT", "GROUP", "HAVING", "WINDOW", "VALUES"}))
+      return shape;
+    if (!seen_from && IsWord(tz, t, "FROM")) {
+      seen_from = true;
+      Token name = tz.Next();
+      if (name.kind != Token::Kind::kWord && name.kind != Token::Kind::kName) return shape;
+      table = Unquote(tz.Text(name));
+      // After the table may come an alias, then only the clauses that keep
+      // the rows those of the one table.
+      Token next = tz.Next();
+      if (IsWord(tz, next, "AS")) {
+        tz.Next();
+        next = tz.Next();
+      } else if (next.kind == Token::Kind::kName ||
+                 (next.kind == Token::Kind::kWord &&
+                  !IsAnyWord(tz, next, {"WHERE", "ORDER", "LIMIT"}))) {
+        next = tz.Next();
+      }
+      bool clause = IsAnyWord(tz, next, {"WHERE", "ORDER", "LIMIT"});
+      bool end = next.kind == Token::Kind::kEnd ||
+                 (next.kind == Token::Kind::kPunct && sql[next.begin] == ';');
+      if (!clause && !end) return shape;
+      if (end) break;
+    }
+  }
+  if (seen_from) shape.base_table = table;
+  return shape;
+}
+
+std::vector<std::pair<std::string, Value>> ParseCriterion(const std::string& criterion) {
+  std::vector<std::pair<std::string, Value>> out;
+  const std::string& s = criterion;
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < s.size() && IsBlank(s[i])) ++i;
+  };
+  auto bad = [&]() { SyntaxError("Syntax error", s); };
+  for (;;) {
+    skip();
+    std::string field;
+    if (i < s.size() && s[i] == '[') {
+      size_t e = s.find(']', i + 1);
+      if (e == std::string::npos) bad();
+      field = s.substr(i + 1, e - i - 1);
+      i = e + 1;
+    } else {
+      size_t b = i;
+      while (i < s.size() && (IsNameByte(s[i]) || s[i] == '.')) ++i;
+      field = s.substr(b, i - b);
+    }
+    if (field.empty()) bad();
+    skip();
+    if (i >= s.size() || s[i] != '=') bad();
+    ++i;
+    skip();
+    if (i >= s.size()) bad();
+    Value value;
+    char c = s[i];
+    if (c == '\'' || c == '"') {
+      size_t e = SkipQuoted(s, i, c);
+      if (e == std::string::npos) bad();
+      std::string text;
+      for (size_t j = i + 1; j + 1 < e; ++j) {
+        text += s[j];
+        if (s[j] == c) ++j;  // a doubled quote stands for one
+      }
+      value = Value(text);
+      i = e;
+    } else if (c == '#') {
+      size_t e = s.find('#', i + 1);
+      if (e == std::string::npos) bad();
+      value = Value(ParseDateLiteral(s.substr(i + 1, e - i - 1), s));
+      i = e + 1;
+    } else {
+      size_t b = i;
+      while (i < s.size() && !IsBlank(s[i])) ++i;
+      if (!ParseNumber(s.substr(b, i - b), &value)) bad();
+    }
+    out.emplace_back(field, value);
+    skip();
+    if (i >= s.size()) break;
+    if (s.size() - i < 4 || !EqualsNoCase(s.substr(i, 3), "AND") || !IsBlank(s[i + 3])) bad();
+    i += 3;
+  }
+  return out;
+}
+
+}  // namespace velmori::db
