@@ -9,6 +9,7 @@
 
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
+#include "settings/forms/keep_painted.h"
 
 namespace velmori {
 
@@ -43,9 +44,11 @@ void DataClearForm::Build() {
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
+  // The clearing may wait for an aggregation run's write: the window
+  // stays painted meanwhile.
   connect(run, &QPushButton::clicked, this, [this] {
     Guarded(seam_, [&] {
-      if (ClearData(session_, chosen(), seam_, RunWithWaitCursor)) accept();
+      if (ClearData(session_, chosen(), seam_, RunKeepingPainted)) accept();
     });
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -77,6 +78,51 @@ class DbMaintenanceFormTest : public ::testing::Test {
     return opened;
   }
 
+  // What the window did while `press` ran with a write of an aggregation
+  // run held on the data database: whether its timer ran before the
+  // writer let go, and whether the wait cursor was up meanwhile.
+  struct WhileHeld {
+    bool painted = false;
+    bool wait_cursor = false;
+  };
+  WhileHeld PressWhileAWriterHolds(const std::function<void()>& press) {
+    auto writer = db::Database::Open(session_.DataDbPath);
+    std::optional<db::Transaction> write(std::in_place, *writer);
+    std::mutex mutex;
+    std::condition_variable changed;
+    WhileHeld seen;
+    // Lets go once the window has run its timer; without that, after a
+    // while, so that a frozen window fails the test instead of hanging it.
+    std::thread holder([&] {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen.painted; });
+      write->Commit();
+      write.reset();
+    });
+    // Three ticks: more than the one look at the events that the wait
+    // cursor takes before work that holds the window.
+    QTimer tick;
+    int ticks = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      if (++ticks < 3) return;
+      tick.stop();
+      const QCursor* cursor = QApplication::overrideCursor();
+      const std::lock_guard lock(mutex);
+      seen.wait_cursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+      seen.painted = true;
+      changed.notify_all();
+    });
+    tick.start(20);
+    press();
+    WhileHeld during;
+    {
+      const std::lock_guard lock(mutex);
+      during = seen;
+    }
+    holder.join();
+    return during;
+  }
+
   QApplication& app_ = TestApplication();
   test::PlantFixture plant_;
   SettingsSession session_;
@@ -108,50 +154,40 @@ TEST_F(DbMaintenanceFormTest, BrowseThenCopyThenCompact) {
   EXPECT_EQ(ReadConfigValue("BackUpDB", "Name"), "");
 }
 
-// DB最適化 waits for an aggregation run's write with the window painted:
-// the window's timer runs while the compaction waits, and only then does
-// the writer let go.
+// DB最適化 waits for an aggregation run's write with the window painted.
 TEST_F(DbMaintenanceFormTest, TheCompactionWaitsForAWriterWithTheWindowPainted) {
   PrintStorageForm form(session_, seam_);
   form.Load({});
   form.show();
-  auto writer = db::Database::Open(session_.DataDbPath);
-  std::optional<db::Transaction> write(std::in_place, *writer);
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool painted = false;
-  // Lets go once the window has run its timer; without that, after a
-  // while, so that a frozen window fails the test instead of hanging it.
-  std::thread holder([&] {
-    std::unique_lock lock(mutex);
-    changed.wait_for(lock, std::chrono::seconds(10), [&] { return painted; });
-    write->Commit();
-    write.reset();
-  });
-  // Three ticks: more than the one look at the events that the wait
-  // cursor takes before work that holds the window.
-  QTimer tick;
-  int ticks = 0;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    if (++ticks < 3) return;
-    tick.stop();
-    const std::lock_guard lock(mutex);
-    painted = true;
-    changed.notify_all();
-  });
-  tick.start(20);
   seam_.Answer(MsgResult::kYes);
-  QTest::mouseClick(Control<QPushButton>(&form, "Command4"), Qt::LeftButton);
-  bool painted_during = false;
-  {
-    const std::lock_guard lock(mutex);
-    painted_during = painted;
-  }
-  holder.join();
-  EXPECT_TRUE(painted_during);
+  const WhileHeld held = PressWhileAWriterHolds(
+      [&] { QTest::mouseClick(Control<QPushButton>(&form, "Command4"), Qt::LeftButton); });
+  EXPECT_TRUE(held.painted);
+  EXPECT_TRUE(held.wait_cursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(seam_.texts(),
             (std::vector<std::string>{"メインデータベースを最適化します。よろしいですか？"}));
   EXPECT_EQ(Rows(session_.DataDbPath, "D_DDAT"), 3);
+}
+
+// データクリア waits for it the same way, then clears: the question is
+// asked before the wait cursor comes up, and the dialog closes after.
+TEST_F(DbMaintenanceFormTest, TheDataClearWaitsForAWriterWithTheWindowPainted) {
+  DataClearForm dialog(session_, seam_);
+  dialog.show();
+  seam_.Answer(MsgResult::kYes);
+  const WhileHeld held = PressWhileAWriterHolds(
+      [&] { QTest::mouseClick(Control<QPushButton>(&dialog, "cmdTouroku"), Qt::LeftButton); });
+  EXPECT_TRUE(held.painted);
+  EXPECT_TRUE(held.wait_cursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"指定データをクリアします。よろしいですか？"}));
+  for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
+    EXPECT_EQ(Rows(session_.DataDbPath, table), 0) << table;
+  }
+  EXPECT_EQ(session_.SharedDatabase, nullptr);
 }
 
 TEST_F(DbMaintenanceFormTest, TheDataClearDialog) {
