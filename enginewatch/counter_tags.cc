@@ -1,6 +1,7 @@
 #include "enginewatch/counter_tags.h"
 
 #include <iterator>
+#include <vector>
 
 #include "core/config.h"
 
@@ -14,11 +15,18 @@ CounterTags ReadCounterTags() {
   return tags;
 }
 
-bool RegisterCounterTags(MessageSeam& messages, const CounterTags& tags) {
+bool RegisterCounterTags(MessageSeam& messages, const CounterTags& tags,
+                         std::chrono::milliseconds lock_wait) {
   if (!messages.AskYesNo("設定内容を登録します。よろしいですか？", "確認")) return false;
+  // One wait for the lock, not one for each key: a lock another program
+  // keeps holds the window once.
+  std::vector<ProfileEntry> entries;
+  for (size_t i = 0; i < tags.size(); ++i) {
+    entries.push_back({keys::kSkarvelCounter[i].section, keys::kSkarvelCounter[i].key, tags[i]});
+  }
   // A refused write goes unreported, as it always has: nothing of the
   // system depends on these keys.
-  for (size_t i = 0; i < tags.size(); ++i) WriteConfigValue(keys::kSkarvelCounter[i], tags[i]);
+  ProfileWriteStrings(ConfigFilePath().string(), entries, lock_wait);
   return true;
 }
 

@@ -6,9 +6,11 @@
 // system; none of ours reads them.
 
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "platform/message_seam.h"
+#include "platform/profile.h"
 
 namespace velmori {
 
@@ -17,9 +19,11 @@ using CounterTags = std::array<std::string, 10>;
 // The ten keys as they stand ("" for a missing one); box n-1 shows key n.
 CounterTags ReadCounterTags();
 
-// 登録: asks, then writes all ten keys as typed, empty ones too. Returns
+// 登録: asks, then writes all ten keys as typed, empty ones too, in one
+// turn of the writers' lock (waited for up to `lock_wait`). Returns
 // whether they were written (the answer was Yes).
-bool RegisterCounterTags(MessageSeam& messages, const CounterTags& tags);
+bool RegisterCounterTags(MessageSeam& messages, const CounterTags& tags,
+                         std::chrono::milliseconds lock_wait = kProfileLockWait);
 
 // 終了: whether the operator confirms stopping the watch.
 bool ConfirmStopWatching(MessageSeam& messages);
