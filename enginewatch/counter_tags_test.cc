@@ -44,9 +44,8 @@ class LockOpens {
       if (n <= 0) return count_;
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if ((event->mask & IN_OPEN) != 0 && event->len > 0 && std::string(event->name) == kLockFile) {
-          ++count_;
-        }
+        const bool lock = event->len > 0 && std::string(event->name) == kLockFile;
+        if (lock && (event->mask & IN_OPEN) != 0) ++count_;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
