@@ -44,7 +44,8 @@ TEST(RunToolTest, AFailureIsToldInEachWordingAndEndsInOne) {
 }
 
 TEST(RunToolTest, AnyOtherExceptionIsToldByWhatItSays) {
-  for (FailureWording wording : {FailureWording::kDescriptionNumber, FailureWording::kNumberSource}) {
+  for (FailureWording wording :
+       {FailureWording::kDescriptionNumber, FailureWording::kNumberSource}) {
     CaptureStderr();
     const int status =
         RunTool("mkinstall: failed", []() -> int { throw std::runtime_error("disk gone"); },
