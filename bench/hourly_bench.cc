@@ -99,14 +99,20 @@ void ReadRawHour(const BenchPlant& plant, DateTime slot_end) {
   }
 }
 
-void HourlyRun(benchmark::State& state) {
-  std::unique_ptr<BenchPlant> plant;
+// The benchmark's own plant of state.range(0) tags; none, and the benchmark
+// skipped, when it cannot be made.
+std::unique_ptr<BenchPlant> MakePlant(benchmark::State& state) {
   try {
-    plant = std::make_unique<BenchPlant>(static_cast<int>(state.range(0)));
+    return std::make_unique<BenchPlant>(static_cast<int>(state.range(0)));
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
-    return;
+    return nullptr;
   }
+}
+
+void HourlyRun(benchmark::State& state) {
+  const std::unique_ptr<BenchPlant> plant = MakePlant(state);
+  if (!plant) return;
   const int64_t log_bytes = plant->LogBytes();
   double run_s = 0, sqlite_s = 0, floor_s = 0, raw_s = 0, run_cpu_s = 0, sqlite_cpu_s = 0;
   int64_t syncs = 0;
@@ -167,13 +173,8 @@ void HourlyRun(benchmark::State& state) {
 }
 
 void HourlyRunPaused(benchmark::State& state) {
-  std::unique_ptr<BenchPlant> plant;
-  try {
-    plant = std::make_unique<BenchPlant>(static_cast<int>(state.range(0)));
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  const std::unique_ptr<BenchPlant> plant = MakePlant(state);
+  if (!plant) return;
   double unpaused_s = 0, paused_s = 0;
   DateTime last_hour;
   for (auto _ : state) {

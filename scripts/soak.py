@@ -733,6 +733,17 @@ def pdf_text(path):
     return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else f"<pdftotext: {r.returncode}>"
 
 
+def text_changes(ta, tb, indent):
+    """What differs between two texts, one line each, led by `indent`: the
+    first five lines that differ, then the lengths when those differ."""
+    la, lb = ta.splitlines(), tb.splitlines()
+    changed = [f"{indent}line {n + 1}: {x.strip()!r} -> {y.strip()!r}"
+               for n, (x, y) in enumerate(zip(la, lb)) if x != y][:5]
+    if len(la) != len(lb):
+        changed.append(f"{indent}{len(la)} lines -> {len(lb)} lines")
+    return "\n".join(changed)
+
+
 def compare_folder(label, a, b, diffs, text_of=None):
     fa = {p.relative_to(a) for p in a.rglob("*") if p.is_file()} if a.exists() else set()
     fb = {p.relative_to(b) for p in b.rglob("*") if p.is_file()} if b.exists() else set()
@@ -744,12 +755,7 @@ def compare_folder(label, a, b, diffs, text_of=None):
         if text_of is not None:
             ta, tb = text_of(a / rel), text_of(b / rel)
             if ta != tb:
-                la, lb = ta.splitlines(), tb.splitlines()
-                changed = [f"  line {n + 1}: {x.strip()!r} -> {y.strip()!r}"
-                           for n, (x, y) in enumerate(zip(la, lb)) if x != y][:5]
-                if len(la) != len(lb):
-                    changed.append(f"  {len(la)} lines -> {len(lb)} lines")
-                diffs.append(f"{label}: {rel} text differs\n" + "\n".join(changed))
+                diffs.append(f"{label}: {rel} text differs\n" + text_changes(ta, tb, "  "))
         elif file_digest(a / rel) != file_digest(b / rel):
             diffs.append(f"{label}: {rel} differs")
 
@@ -803,12 +809,7 @@ def compare_sheets(a, b, diffs, notes):
         x, y = ka[kind][-1], kb[kind][-1]
         tx, ty = pdf_text(x), pdf_text(y)
         if tx != ty:
-            la, lb = tx.splitlines(), ty.splitlines()
-            changed = [f"    line {n + 1}: {u.strip()!r} -> {v.strip()!r}"
-                       for n, (u, v) in enumerate(zip(la, lb)) if u != v][:5]
-            if len(la) != len(lb):
-                changed.append(f"    {len(la)} lines -> {len(lb)} lines")
-            diffs.append(f"sheets: {kind} ({y.name}) text differs\n" + "\n".join(changed))
+            diffs.append(f"sheets: {kind} ({y.name}) text differs\n" + text_changes(tx, ty, "    "))
 
 
 def compare_installs(a, b, diffs, notes):

@@ -73,6 +73,43 @@ class SheetsTest(unittest.TestCase):
             self.assertIn(".日報.123.1.tmp", kinds)
 
 
+class TextChangesTest(unittest.TestCase):
+    def test_first_five_changed_lines_then_the_lengths(self):
+        a = "\n".join(f"line {n}" for n in range(10))
+        b = "\n".join(f"LINE {n}" for n in range(10)) + "\nmore"
+        cases = [
+            ("a\nb\nc", "a\nb\nc", "", ""),
+            ("a\n b \nc", "a\nB\nc", "  ", "  line 2: 'b' -> 'B'"),
+            ("a\nb", "a\nb\nc", "    ", "    2 lines -> 3 lines"),
+            (a, b, "  ", "\n".join([f"  line {n + 1}: 'line {n}' -> 'LINE {n}'" for n in range(5)]
+                                   + ["  10 lines -> 11 lines"])),
+        ]
+        for ta, tb, indent, told in cases:
+            self.assertEqual(soak.text_changes(ta, tb, indent), told)
+
+    def test_files_and_sheets_tell_their_changed_lines(self):
+        with tempfile.TemporaryDirectory() as d:
+            a, b = Path(d, "a"), Path(d, "b")
+            a.mkdir()
+            b.mkdir()
+            name = "日報_20260331-060000_1.pdf"
+            Path(a, name).write_text("title\nx 1\n")
+            Path(b, name).write_text("title\nx 2\n")
+            diffs = []
+            soak.compare_folder("CSV", a, b, diffs, text_of=Path.read_text)
+            self.assertEqual(diffs, [f"CSV: {name} text differs\n  line 2: 'x 1' -> 'x 2'"])
+            # The sheets' text as pdftotext would give it.
+            pdf_text, soak.pdf_text = soak.pdf_text, Path.read_text
+            try:
+                diffs, notes = [], []
+                soak.compare_sheets(a, b, diffs, notes)
+            finally:
+                soak.pdf_text = pdf_text
+            self.assertEqual(diffs, [f"sheets: 日報 ({name}) text differs\n"
+                                     "    line 2: 'x 1' -> 'x 2'"])
+            self.assertEqual(notes, [])
+
+
 class BusinessDayTest(unittest.TestCase):
     def test_last_hour_of_the_business_day(self):
         t = dt.datetime

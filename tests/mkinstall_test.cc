@@ -33,8 +33,8 @@ struct FileState {
 class MkinstallTest : public ::testing::Test {
  protected:
   // Exit code of `mkinstall folder`; its standard error goes to err_.
-  int Run(const fs::path& folder) {
-    const std::string cmd = "'" VELMORI_BIN_DIR "/mkinstall' '" + folder.string() + "' >'" +
+  int Run(const fs::path& folder, const fs::path& program = VELMORI_BIN_DIR "/mkinstall") {
+    const std::string cmd = "'" + program.string() + "' '" + folder.string() + "' >'" +
                             (root_ / "out.txt").string() + "' 2>'" +
                             (root_ / "err.txt").string() + "'";
     const int status = std::system(cmd.c_str());
@@ -147,6 +147,24 @@ TEST_F(MkinstallTest, RefusesALoneMasterDatabase) {
 }
 
 TEST_F(MkinstallTest, WantsOneFolder) { EXPECT_EQ(Run(""), 2); }
+
+TEST_F(MkinstallTest, AFailurePartWayIsToldAndWhatWasMadeTakenBack) {
+  // A copy of the program without the layouts beside it fails after it
+  // has made the folders.
+  const fs::path lone = root_ / "lone";
+  fs::create_directory(lone);
+  fs::copy_file(VELMORI_BIN_DIR "/mkinstall", lone / "mkinstall");
+  const fs::path folder = root_ / "new" / "plant";
+  EXPECT_EQ(Run(folder, lone / "mkinstall"), 1);
+  EXPECT_EQ(err_, "mkinstall: failed (53 mkinstall): no report layouts (*.fed) in " +
+                      (lone / "LX_Format").string() + "\n");
+  EXPECT_FALSE(fs::exists(root_ / "new"));
+
+  // A failure of the file system is told by what it says.
+  std::ofstream(root_ / "a-file") << "x";
+  EXPECT_EQ(Run(root_ / "a-file" / "plant"), 1);
+  EXPECT_EQ(err_.rfind("mkinstall: failed: ", 0), 0u) << err_;
+}
 
 }  // namespace
 }  // namespace velmori

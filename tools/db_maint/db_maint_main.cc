@@ -10,16 +10,15 @@
 // when the step was done, 1 when it failed (the notice says why).
 
 #include <cstdio>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
 #include "platform/message_seam.h"
 #include "settings/db_maintenance.h"
 #include "settings/launch.h"
 #include "settings/session.h"
+#include "tools/tool_main.h"
 
 namespace velmori {
 namespace {
@@ -63,13 +62,5 @@ int Main(int argc, char** argv) {
 }  // namespace velmori
 
 int main(int argc, char** argv) {
-  try {
-    return velmori::Main(argc, argv);
-  } catch (const velmori::Failure& f) {
-    std::fprintf(stderr, "db-maint: %s (%d)\n", f.description().c_str(), f.number());
-    return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "db-maint: %s\n", e.what());
-    return 1;
-  }
+  return velmori::RunTool("db-maint", [&] { return velmori::Main(argc, argv); });
 }

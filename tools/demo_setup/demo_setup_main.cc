@@ -26,7 +26,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +37,7 @@
 #include "tools/demo_setup/demo_plant.h"
 #include "tools/demo_setup/demo_summary.h"
 #include "tools/demo_setup/plant_schedule.h"
+#include "tools/tool_main.h"
 
 namespace velmori {
 namespace {
@@ -127,13 +127,6 @@ int Main(int argc, char** argv) {
 }  // namespace velmori
 
 int main(int argc, char** argv) {
-  try {
-    return velmori::Main(argc, argv);
-  } catch (const velmori::Failure& f) {
-    std::fprintf(stderr, "\ndemo-setup: %s (%d)\n", f.description().c_str(), f.number());
-    return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "\ndemo-setup: %s\n", e.what());
-    return 1;
-  }
+  // On a new line: the replay's progress line may still be open.
+  return velmori::RunTool("\ndemo-setup", [&] { return velmori::Main(argc, argv); });
 }

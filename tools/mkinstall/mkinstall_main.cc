@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -24,6 +23,7 @@
 #include "platform/file_failure.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "tools/tool_main.h"
 
 namespace fs = std::filesystem;
 
@@ -201,23 +201,22 @@ int Run(const fs::path& requested) {
   }
 
   MadeList made;
-  try {
-    MakeFolder(folder, made);
-    CopyPrograms(ProgramFolder(), folder, made);
-    for (const char* name : kDataFolders) MakeFolder(folder / name, made);
-    CopyLayouts(ProgramFolder(), folder, made);
-    MakeMasterDatabase(master, made);
-    MakeDataDatabase(data, made);
-    WriteSettings(ini, folder, made);
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "mkinstall: failed (%d %s): %s\n", f.number(), f.source().c_str(),
-                 f.description().c_str());
+  const int status = RunTool(
+      "mkinstall: failed",
+      [&] {
+        MakeFolder(folder, made);
+        CopyPrograms(ProgramFolder(), folder, made);
+        for (const char* name : kDataFolders) MakeFolder(folder / name, made);
+        CopyLayouts(ProgramFolder(), folder, made);
+        MakeMasterDatabase(master, made);
+        MakeDataDatabase(data, made);
+        WriteSettings(ini, folder, made);
+        return 0;
+      },
+      FailureWording::kNumberSource);
+  if (status != 0) {
     made.Undo();
-    return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "mkinstall: failed: %s\n", e.what());
-    made.Undo();
-    return 1;
+    return status;
   }
   Say("installation ready in", folder);
   return 0;
