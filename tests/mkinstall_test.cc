@@ -148,6 +148,15 @@ TEST_F(MkinstallTest, RefusesALoneMasterDatabase) {
 
 TEST_F(MkinstallTest, WantsOneFolder) { EXPECT_EQ(Run(""), 2); }
 
+TEST_F(MkinstallTest, AFolderNameTheFileSystemRefusesIsToldNotThrown) {
+  // A name longer than a file system allows fails the first look at it.
+  const fs::path folder = root_ / std::string(300, 'p');
+  EXPECT_EQ(Run(folder), 1);
+  EXPECT_EQ(err_.rfind("mkinstall: cannot look at " + folder.string() + ": ", 0), 0u) << err_;
+  EXPECT_NE(err_.find("; nothing was changed\n"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(root_ / "new"));
+}
+
 TEST_F(MkinstallTest, AFailurePartWayIsToldAndWhatWasMadeTakenBack) {
   // A copy of the program without the layouts beside it fails after it
   // has made the folders.

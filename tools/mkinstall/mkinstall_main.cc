@@ -182,14 +182,26 @@ int Run(const fs::path& requested) {
   const fs::path master = database_folder / "Velmori.mdb";
   const fs::path data = database_folder / "LXData.mdb";
 
-  if (fs::exists(folder) && !fs::is_directory(folder)) {
+  // The checks ask with error codes: a name the file system refuses (too
+  // long, a folder we may not read) is told, not thrown past main.
+  std::error_code ec;
+  const auto refused = [&](const fs::path& p) {
+    std::fprintf(stderr, "mkinstall: cannot look at %s: %s; nothing was changed\n",
+                 p.string().c_str(), ec.message().c_str());
+    return 1;
+  };
+  const fs::file_status folder_status = fs::status(folder, ec);
+  if (ec && folder_status.type() != fs::file_type::not_found) return refused(folder);
+  if (fs::exists(folder_status) && !fs::is_directory(folder_status)) {
     std::fprintf(stderr, "mkinstall: %s exists and is not a folder; nothing was changed\n",
                  folder.string().c_str());
     return 1;
   }
   std::vector<fs::path> found;
   for (const fs::path& p : {ini, master, data}) {
-    if (fs::exists(p)) found.push_back(p);
+    const bool there = fs::exists(p, ec);
+    if (ec) return refused(p);
+    if (there) found.push_back(p);
   }
   if (!found.empty()) {
     std::string list;
