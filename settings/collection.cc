@@ -6,6 +6,7 @@
 #include "platform/text/format.h"
 #include "platform/window_registry.h"
 #include "settings/error_notice.h"
+#include "settings/key_registration.h"
 #include "settings/outside_program.h"
 
 namespace velmori {
@@ -13,11 +14,12 @@ namespace {
 
 using S = CollectionState;
 using Row = KeyRow<S>;
+using namespace keys;
 
 const Row kKeys[] = {
-    {.section = "Nippou", .key = "Minute", .control = "cmbMin", .label = "集計ﾀｲﾐﾝｸﾞ",
+    {.config = &kNippouMinute, .control = "cmbMin", .label = "集計ﾀｲﾐﾝｸﾞ",
      .field = &S::minute, .shown = Shown::kEntryOrOwn},
-    {.section = "RawData", .key = "Day", .control = "txtSaveDay", .label = "保存期間",
+    {.config = &kRawDataDay, .control = "txtSaveDay", .label = "保存期間",
      .field = &S::raw_keep_days, .shown = Shown::kText},
 };
 
@@ -84,10 +86,8 @@ CollectionOutcome StopCollection(MessageSeam& seam) {
 }
 
 bool RegisterCollection(const CollectionState& state, ConfigFile& file, MessageSeam& seam) {
-  if (!CheckKeys(CollectionKeys(), state, seam)) return false;
-  if (!seam.AskYesNo(kAskRegisterCollection, kNoticeTitle)) return false;
-  WriteKeys(CollectionKeys(), state, file, seam);
-  return true;
+  return RegisterKeys<S>({.rows = CollectionKeys(), .question = kAskRegisterCollection}, state,
+                        file, seam);
 }
 
 }  // namespace velmori

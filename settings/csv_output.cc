@@ -1,16 +1,17 @@
 #include "settings/csv_output.h"
 
-#include "settings/error_notice.h"
+#include "settings/key_registration.h"
 
 namespace velmori {
 namespace {
 
 using S = CsvOutputState;
+using namespace keys;
 
 const KeyRow<S> kKeys[] = {
-    {.section = "File", .key = "CsvOut", .control = "Option4", .label = "ファイル出力",
+    {.config = &kFileCsvOut, .control = "Option4", .label = "ファイル出力",
      .field = &S::file_output, .shown = Shown::kOffWhenZero},
-    {.section = "File", .key = "Dir", .control = "txtCsvPath", .label = "保存先",
+    {.config = &kFileDir, .control = "txtCsvPath", .label = "保存先",
      .field = &S::csv_path, .shown = Shown::kText},
 };
 
@@ -23,10 +24,7 @@ void OpenCsvOutput(CsvOutputState& state, ConfigFile& file) {
 }
 
 bool RegisterCsvOutput(const CsvOutputState& state, ConfigFile& file, MessageSeam& seam) {
-  if (!CheckKeys(CsvOutputKeys(), state, seam)) return false;
-  if (!seam.AskYesNo(kAskRegister, kNoticeTitle)) return false;
-  WriteKeys(CsvOutputKeys(), state, file, seam);
-  return true;
+  return RegisterKeys<S>({.rows = CsvOutputKeys()}, state, file, seam);
 }
 
 }  // namespace velmori

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/text/format.h"
 #include "settings/error_notice.h"
+#include "settings/key_registration.h"
 #include "settings/launch.h"
 
 namespace velmori {
@@ -12,6 +13,7 @@ namespace {
 
 using S = InitialSettingsState;
 using Row = KeyRow<S>;
+using namespace keys;
 
 // Registration writes [DB] Name "" in server mode, whatever the box holds.
 std::string ServerDbName(const S& s) { return s.client_mode ? s.server_db_path : std::string(); }
@@ -20,72 +22,72 @@ bool ClientSelected(const S& s) { return s.client_mode; }
 // Rows 1 to 29, then the mode, the server's database and the user; the
 // mode is read before the path, which is read in client mode only.
 const Row kKeys[] = {
-    {.section = "5MIN", .key = "FLG", .control = "chk5Min", .label = "5分データDB保存",
+    {.config = &kFiveMinFlg, .control = "chk5Min", .label = "5分データDB保存",
      .field = &S::keep_five_minute_data, .shown = Shown::kOnWhenOne},
-    {.section = "GEN", .key = "FLG", .control = "chkGen", .label = "現時点集計",
+    {.config = &kGenFlg, .control = "chkGen", .label = "現時点集計",
      .field = &S::aggregate_to_now, .shown = Shown::kOnWhenOne},
-    {.section = "Title", .key = "Name", .control = "txtTitle", .label = "ﾀｲﾄﾙ",
+    {.config = &kTitleName, .control = "txtTitle", .label = "ﾀｲﾄﾙ",
      .field = &S::title, .shown = Shown::kText},
-    {.section = "PassWord", .key = "Name", .control = "txtPass", .label = "ﾊﾟｽﾜｰﾄﾞ",
+    {.config = &kPassWordName, .control = "txtPass", .label = "ﾊﾟｽﾜｰﾄﾞ",
      .field = &S::password, .shown = Shown::kText},
-    {.section = "Mode", .key = "Year", .control = "OptSeireki", .label = "暦表示",
+    {.config = &kModeYear, .control = "OptSeireki", .label = "暦表示",
      .field = &S::western_calendar, .shown = Shown::kOffWhenZero},
-    {.section = "Keta", .key = "Flg", .control = "optKeta1", .label = "桁区切り",
+    {.config = &kKetaFlg, .control = "optKeta1", .label = "桁区切り",
      .field = &S::digit_grouping, .shown = Shown::kOnWhenOne},
-    {.section = "Nippou", .key = "Hour", .control = "cmbNippou", .label = "帳票先頭区切りの日報",
-     .field = &S::daily_start_hour, .shown = Shown::kEntry, .fallback = "1", .choice_required = true},
-    {.section = "Geppou", .key = "Day", .control = "cmbGeppou", .label = "帳票先頭区切りの月報",
-     .field = &S::monthly_start_day, .shown = Shown::kEntry, .fallback = "1", .choice_required = true},
-    {.section = "Nenpou", .key = "Month", .control = "cmbNenpou", .label = "帳票先頭区切りの年報",
-     .field = &S::yearly_start_month, .shown = Shown::kEntry, .fallback = "1", .choice_required = true},
-    {.section = "Size", .key = "Flg", .control = "OptSize1", .label = "画面サイズの変更",
+    {.config = &kNippouHour, .control = "cmbNippou", .label = "帳票先頭区切りの日報",
+     .field = &S::daily_start_hour, .shown = Shown::kEntry, .choice_required = true},
+    {.config = &kGeppouDay, .control = "cmbGeppou", .label = "帳票先頭区切りの月報",
+     .field = &S::monthly_start_day, .shown = Shown::kEntry, .choice_required = true},
+    {.config = &kNenpouMonth, .control = "cmbNenpou", .label = "帳票先頭区切りの年報",
+     .field = &S::yearly_start_month, .shown = Shown::kEntry, .choice_required = true},
+    {.config = &kSizeFlg, .control = "OptSize1", .label = "画面サイズの変更",
      .field = &S::resize_window, .shown = Shown::kOnWhenOne},
-    {.section = "Hozon", .key = "Nippou", .control = "chkNip", .label = "修正保存可能帳票の日報",
+    {.config = &kHozonNippou, .control = "chkNip", .label = "修正保存可能帳票の日報",
      .field = &S::editable_daily, .shown = Shown::kOnWhenOne},
-    {.section = "Hozon", .key = "Geppou", .control = "chkGep", .label = "修正保存可能帳票の月報",
+    {.config = &kHozonGeppou, .control = "chkGep", .label = "修正保存可能帳票の月報",
      .field = &S::editable_monthly, .shown = Shown::kOnWhenOne},
-    {.section = "Hozon", .key = "Nenpou", .control = "chkNen", .label = "修正保存可能帳票の年報",
+    {.config = &kHozonNenpou, .control = "chkNen", .label = "修正保存可能帳票の年報",
      .field = &S::editable_yearly, .shown = Shown::kOnWhenOne},
-    {.section = "Size", .key = "X", .control = "txtX", .label = "画面表示座標のLeft",
+    {.config = &kSizeX, .control = "txtX", .label = "画面表示座標のLeft",
      .field = &S::window_left, .shown = Shown::kText},
-    {.section = "Size", .key = "Y", .control = "txtY", .label = "画面表示座標のTop",
+    {.config = &kSizeY, .control = "txtY", .label = "画面表示座標のTop",
      .field = &S::window_top, .shown = Shown::kText},
-    {.section = "Size", .key = "Height", .control = "txtHeight", .label = "画面ｻｲｽﾞの高さ",
+    {.config = &kSizeHeight, .control = "txtHeight", .label = "画面ｻｲｽﾞの高さ",
      .field = &S::window_height, .shown = Shown::kText},
-    {.section = "Size", .key = "Width", .control = "txtWidth", .label = "画面ｻｲｽﾞの幅",
+    {.config = &kSizeWidth, .control = "txtWidth", .label = "画面ｻｲｽﾞの幅",
      .field = &S::window_width, .shown = Shown::kText},
-    {.section = "Node", .key = "Name", .control = "txtNode", .label = "NODE",
+    {.config = &kNodeName, .control = "txtNode", .label = "NODE",
      .field = &S::node_name, .shown = Shown::kText},
-    {.section = "OPC", .key = "ServerName", .control = "txtOPC", .label = "OPCｻｰﾊﾞｰ名",
-     .field = &S::opc_server, .shown = Shown::kTextOr, .fallback = "SV.OPCDAServer.1"},
-    {.section = "EXCEL", .key = "FileName", .control = "txtExcel", .label = "EXCELﾌｧｲﾙ名",
-     .field = &S::excel_file, .shown = Shown::kTextOr, .fallback = "Format.xls"},
-    {.section = "ODBC", .key = "Name", .control = "txtODBC", .label = "ODBC名",
-     .field = &S::odbc_name, .shown = Shown::kTextOr, .fallback = "LXDATA"},
-    {.section = "Font", .key = "Name", .control = "lblFont(0)", .label = "FontName",
-     .field = &S::font_name, .shown = Shown::kTextOr, .fallback = "ＭＳ Ｐゴシック"},
-    {.section = "Font", .key = "Bold", .control = "lblFont(1)", .label = "FontBold",
-     .field = &S::font_bold, .shown = Shown::kTextOr, .fallback = "FALSE"},
-    {.section = "Font", .key = "Italic", .control = "lblFont(2)", .label = "FontItalic",
-     .field = &S::font_italic, .shown = Shown::kTextOr, .fallback = "FALSE"},
-    {.section = "Font", .key = "Size", .control = "lblFont(3)", .label = "FontSize",
-     .field = &S::font_size, .shown = Shown::kWholeNumberOr, .fallback = "12"},
-    {.section = "Window", .key = "Color", .control = "lblColor(0)", .label = "背景色",
-     .field = &S::background_colour, .shown = Shown::kNumberOr, .fallback = "-2147483633"},
-    {.section = "Size", .key = "GridLeftWidth", .control = "txtLeftWidth", .label = "左見出ｾﾙ幅",
-     .field = &S::heading_cell_width, .shown = Shown::kWholeNumberOr, .fallback = "820",
+    {.config = &kOpcServerName, .control = "txtOPC", .label = "OPCｻｰﾊﾞｰ名",
+     .field = &S::opc_server, .shown = Shown::kTextOr},
+    {.config = &kExcelFileName, .control = "txtExcel", .label = "EXCELﾌｧｲﾙ名",
+     .field = &S::excel_file, .shown = Shown::kTextOr},
+    {.config = &kOdbcName, .control = "txtODBC", .label = "ODBC名",
+     .field = &S::odbc_name, .shown = Shown::kTextOr},
+    {.config = &kFontName, .control = "lblFont(0)", .label = "FontName",
+     .field = &S::font_name, .shown = Shown::kTextOr},
+    {.config = &kFontBold, .control = "lblFont(1)", .label = "FontBold",
+     .field = &S::font_bold, .shown = Shown::kTextOr},
+    {.config = &kFontItalic, .control = "lblFont(2)", .label = "FontItalic",
+     .field = &S::font_italic, .shown = Shown::kTextOr},
+    {.config = &kFontSize, .control = "lblFont(3)", .label = "FontSize",
+     .field = &S::font_size, .shown = Shown::kWholeNumberOr},
+    {.config = &kWindowColor, .control = "lblColor(0)", .label = "背景色",
+     .field = &S::background_colour, .shown = Shown::kNumberOr},
+    {.config = &kSizeGridLeftWidth, .control = "txtLeftWidth", .label = "左見出ｾﾙ幅",
+     .field = &S::heading_cell_width, .shown = Shown::kWholeNumberOr,
      .written_when_empty = "1000"},
-    {.section = "Size", .key = "GridCellWidth", .control = "txtDataWidth", .label = "ﾃﾞｰﾀ表示ｾﾙ幅",
-     .field = &S::data_cell_width, .shown = Shown::kWholeNumberOr, .fallback = "1500",
+    {.config = &kSizeGridCellWidth, .control = "txtDataWidth", .label = "ﾃﾞｰﾀ表示ｾﾙ幅",
+     .field = &S::data_cell_width, .shown = Shown::kWholeNumberOr,
      .written_when_empty = "1780"},
-    {.section = "Mode", .key = "ZFlg", .control = "optZenMen1", .label = "最前面表示",
+    {.config = &kModeZFlg, .control = "optZenMen1", .label = "最前面表示",
      .field = &S::always_on_top, .shown = Shown::kOnWhenOne},
-    {.section = "SERVER", .key = "FLG", .control = "optClient", .label = "サーバー／クライアント",
+    {.config = &kServerFlg, .control = "optClient", .label = "サーバー／クライアント",
      .field = &S::client_mode, .shown = Shown::kOnWhenOne},
-    {.section = "DB", .key = "NAME", .control = "txtServerDbPath", .label = "Server側DB名",
+    {.config = &kDbName, .spelled = "NAME", .control = "txtServerDbPath", .label = "Server側DB名",
      .field = &S::server_db_path, .shown = Shown::kText, .read_when = ClientSelected,
      .written = ServerDbName},
-    {.section = "USER", .key = "NAME", .control = "txtSUser", .label = "サーバーユーザ名",
+    {.config = &kUserName, .control = "txtSUser", .label = "サーバーユーザ名",
      .field = &S::server_user, .shown = Shown::kText},
 };
 
@@ -123,26 +125,31 @@ void LoadInitialSettings(InitialSettingsState& state, ConfigFile& file, ScreenTw
 bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, MessageSeam& seam,
                              SettingsSession& session,
                              const std::filesystem::path& program_folder) {
-  for (std::string S::* box : kSizeBoxes) {
-    const std::string& text = state.*box;
-    // A disabled box left empty has no value to check: a fresh installation
-    // must register without first typing a size it does not use.
-    if (!SizeBoxesEnabled(state) && text.empty()) continue;
-    if (!NoticeOnFailure(seam, kInitialSettingsFailed, [&] { CheckLong(text); })) return false;
-  }
-  if (state.client_mode && state.server_db_path.empty()) {
-    seam.Notice(kClientNeedsServerDb, kNoticeTitle);
-    return false;
-  }
-  if (!CheckKeys(InitialSettingsKeys(), state, seam)) return false;
-  if (!seam.AskYesNo(kAskRegister, kNoticeTitle)) return false;
-
-  return NoticeOnFailure(seam, kInitialSettingsFailed, [&] {
-    WriteKeys(InitialSettingsKeys(), state, file, seam);
-    // The mode takes effect at once: dialogs opened from now on work on
-    // the databases of the mode just registered.
+  const auto checks = [&] {
+    for (std::string S::* box : kSizeBoxes) {
+      const std::string& text = state.*box;
+      // A disabled box left empty has no value to check: a fresh
+      // installation must register without first typing a size it does not
+      // use.
+      if (!SizeBoxesEnabled(state) && text.empty()) continue;
+      if (!NoticeOnFailure(seam, kInitialSettingsFailed, [&] { CheckLong(text); })) return false;
+    }
+    if (state.client_mode && state.server_db_path.empty()) {
+      seam.Notice(kClientNeedsServerDb, kNoticeTitle);
+      return false;
+    }
+    return true;
+  };
+  // The mode takes effect at once: dialogs opened from now on work on the
+  // databases of the mode just registered.
+  const auto set_mode = [&] {
     session.SetPaths(FormSettingsPaths(ServerDbName(state), program_folder));
-  });
+  };
+  return RegisterKeys<S>({.rows = InitialSettingsKeys(),
+                          .checks = checks,
+                          .then = set_mode,
+                          .failed_text = kInitialSettingsFailed},
+                         state, file, seam);
 }
 
 void ChooseGridFont(InitialSettingsState& state, MessageSeam& seam) {

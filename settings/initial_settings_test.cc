@@ -219,7 +219,7 @@ TEST_F(InitialSettingsTest, StoredTextsAndWhatIsWrittenBack) {
     Load();
     std::string written = "?";
     for (const KeyRow<InitialSettingsState>& row : InitialSettingsKeys()) {
-      if (std::string(row.section) == c.section && std::string(row.key) == c.key) {
+      if (row.Section() == c.section && row.Key() == c.key) {
         written = WrittenText(row, state_);
       }
     }

@@ -2,10 +2,11 @@
 #define VELMORI_SETTINGS_KEY_TABLE_H_
 
 // The keys of VELMORI.ini that a settings dialog shows and registers, as
-// data: each row names the key, the control that shows it, how the stored
-// text is shown there and how the control's value is written back. A
-// dialog's opening reads its rows one key at a time; its registration
-// checks that every row can be written, then writes the rows in order.
+// data: each row names the key in the catalogue, the control that shows
+// it, how the stored text is shown there and how the control's value is
+// written back. A dialog's opening reads its rows one key at a time; its
+// registration (settings/key_registration.h) checks that every row can be
+// written, then writes the rows in order.
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/config_keys.h"
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/error_notice.h"
@@ -60,13 +62,17 @@ using KeyField =
 
 template <typename State>
 struct KeyRow {
-  const char* section;
-  const char* key;
+  // The key in the catalogue: its section and name, and its initial value,
+  // which the control shows where the stored text gives it none (the
+  // fallback of the ways of showing above).
+  const ConfigKey* config;
+  // The key's name as the dialog has always spelled it, where that is not
+  // the catalogue's: a file without the key gets this spelling.
+  const char* spelled = nullptr;
   const char* control;  // the control's name on the form
   const char* label;    // what the form calls it; notices name the box so
   KeyField<State> field;
   Shown shown;
-  const char* fallback = "";
   int32_t max = 0;                           // kCountUpTo
   const char* written_when_empty = nullptr;  // in place of an empty text
   // A list that must hold a choice: the key is one a batch run cannot do
@@ -77,6 +83,10 @@ struct KeyRow {
   bool (*read_when)(const State&) = nullptr;
   // What is written, when it is not the control's value as it stands.
   std::string (*written)(const State&) = nullptr;
+
+  std::string_view Section() const { return config->section; }
+  std::string_view Key() const { return spelled != nullptr ? spelled : config->key; }
+  const char* Fallback() const { return config->initial != nullptr ? config->initial : ""; }
 };
 
 // The conversions of the rows, one per kind of control.
@@ -100,15 +110,15 @@ inline constexpr char kAskRegister[] = "設定内容を登録します。よろ�
 template <typename State>
 void LoadKey(const KeyRow<State>& row, State& state, ConfigFile& file) {
   const bool read = row.read_when == nullptr || row.read_when(state);
-  const std::string stored = read ? file.Read(row.section, row.key) : std::string();
+  const std::string stored = read ? file.Read(row.Section(), row.Key()) : std::string();
   if (auto* flag = std::get_if<bool State::*>(&row.field)) {
     state.**flag = ShownFlag(row.shown, stored);
   } else if (auto* text = std::get_if<std::string State::*>(&row.field)) {
-    state.**text = read ? ShownText(row.shown, stored, row.fallback) : std::string();
+    state.**text = read ? ShownText(row.shown, stored, row.Fallback()) : std::string();
   } else if (auto* number = std::get_if<int32_t State::*>(&row.field)) {
-    state.**number = ShownNumber(row.shown, stored, row.fallback, row.max);
+    state.**number = ShownNumber(row.shown, stored, row.Fallback(), row.max);
   } else if (auto* list = std::get_if<PickList State::*>(&row.field)) {
-    ShowEntry(state.**list, row.shown, stored, row.fallback);
+    ShowEntry(state.**list, row.shown, stored, row.Fallback());
   }
 }
 
@@ -158,7 +168,7 @@ void WriteKeys(std::span<const KeyRow<State>> rows, const State& state, ConfigFi
                MessageSeam& seam) {
   std::vector<ConfigWrite> writes;
   for (const KeyRow<State>& row : rows) {
-    writes.push_back({std::string(row.section), std::string(row.key), WrittenText(row, state)});
+    writes.push_back({std::string(row.Section()), std::string(row.Key()), WrittenText(row, state)});
   }
   const std::vector<bool> written = file.WriteAll(writes);
   std::vector<std::string> failed;

@@ -93,12 +93,16 @@ struct Sample {
   PickList list{{"a", "b"}};
 };
 
+constexpr ConfigKey kSampleFlag{"S", "Flag", "", "0", "a flag", "test", "test"};
+constexpr ConfigKey kSampleText{"S", "Text", "", "", "a text", "test", "test"};
+constexpr ConfigKey kSampleList{"S", "List", "", "b", "a choice", "test", "test"};
+
 const KeyRow<Sample> kSampleKeys[] = {
-    {.section = "S", .key = "Flag", .control = "chkFlag", .label = "フラグ",
+    {.config = &kSampleFlag, .control = "chkFlag", .label = "フラグ",
      .field = &Sample::flag, .shown = Shown::kOnWhenOne},
-    {.section = "S", .key = "Text", .control = "txtText", .label = "テキスト",
+    {.config = &kSampleText, .control = "txtText", .label = "テキスト",
      .field = &Sample::text, .shown = Shown::kText, .written_when_empty = "none"},
-    {.section = "S", .key = "List", .control = "cmbList", .label = "リスト",
+    {.config = &kSampleList, .control = "cmbList", .label = "リスト",
      .field = &Sample::list, .shown = Shown::kEntry, .choice_required = true},
 };
 
@@ -139,6 +143,26 @@ TEST(KeyTableTest, WritesEveryRowInOrderAndTellsTheKeysNotWritten) {
   EXPECT_EQ(install.Read("VELMORI.ini"), "[S]\r\nFlag=0\r\nText=none\r\nList=b\r\n");
   EXPECT_EQ(seam.texts(), (std::vector<std::string>{"設定ファイルに書き込めませんでした。\n[S] Text"}));
   EXPECT_EQ(seam.asked()[0].title, "確認");
+}
+
+// A row takes its section, its name and what a missing key shows from the
+// catalogue; a spelling of the dialog's own names the key it writes.
+TEST(KeyTableTest, NamesAndFallbackComeFromTheCatalogueEntry) {
+  test::TempInstall install;
+  test::RecordingConfigFile file;
+  ScriptedMessages seam;
+  Sample s;
+  LoadKeys<Sample>(kSampleKeys, s, file);
+  EXPECT_EQ(file.reads, (std::vector<std::string>{"[S] Flag", "[S] Text", "[S] List"}));
+  EXPECT_EQ(s.list.Text(), "b");  // the catalogue's initial value
+
+  const KeyRow<Sample> spelled[] = {
+      {.config = &kSampleText, .spelled = "TEXT", .control = "txtText", .label = "テキスト",
+       .field = &Sample::text, .shown = Shown::kText},
+  };
+  s.text = "x";
+  WriteKeys<Sample>(spelled, s, file, seam);
+  EXPECT_EQ(install.Read("VELMORI.ini"), "[S]\r\nTEXT=x\r\n");
 }
 
 }  // namespace

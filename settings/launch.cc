@@ -22,7 +22,7 @@ SettingsPaths FormSettingsPaths(const std::string& db_name,
 }
 
 SettingsPaths ReadSettingsPaths() {
-  return FormSettingsPaths(ReadConfigValue("DB", "Name"), ProgramFolder());
+  return FormSettingsPaths(ReadConfigValue(keys::kDbName), ProgramFolder());
 }
 
 }  // namespace velmori

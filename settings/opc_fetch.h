@@ -23,9 +23,6 @@
 
 namespace velmori {
 
-// The server the editor asks when the configuration names none.
-inline constexpr char kDefaultOpcServerName[] = "SV.OPCDAServer.1";
-
 // The texts of the editor's boxes that the fetch fills.
 struct TagInfoBoxes {
   std::string comment;  // txtComment, the description

@@ -2,12 +2,14 @@
 
 #include "platform/print/print_output.h"
 #include "settings/error_notice.h"
+#include "settings/key_registration.h"
 
 namespace velmori {
 namespace {
 
 using S = PrintStorageState;
 using Row = KeyRow<S>;
+using namespace keys;
 
 // The retention lists must hold a choice: the hourly runs fail on an empty
 // retention. A key that is missing shows the longest retention, which
@@ -15,30 +17,30 @@ using Row = KeyRow<S>;
 // not offer shows no choice, so that registering never shortens it
 // unasked.
 const Row kKeys[] = {
-    {.section = "DB", .key = "Hozon", .control = "cmbDbSave", .label = "保存年数",
-     .field = &S::keep_years, .shown = Shown::kEntry, .fallback = "10", .choice_required = true},
-    {.section = "Print", .key = "Size", .control = "cmbPrintSize", .label = "用紙ｻｲｽﾞ",
-     .field = &S::paper_size, .shown = Shown::kEntry, .fallback = "A4"},
-    {.section = "Teiji", .key = "Flg", .control = "Option4", .label = "定時刻印刷",
+    {.config = &kDbHozon, .control = "cmbDbSave", .label = "保存年数",
+     .field = &S::keep_years, .shown = Shown::kEntry, .choice_required = true},
+    {.config = &kPrintSize, .control = "cmbPrintSize", .label = "用紙ｻｲｽﾞ",
+     .field = &S::paper_size, .shown = Shown::kEntry},
+    {.config = &kTeijiFlg, .control = "Option4", .label = "定時刻印刷",
      .field = &S::timed_print, .shown = Shown::kOffWhenZero},
-    {.section = "Teiji", .key = "Hour", .control = "cmbTeijikoku", .label = "時間",
-     .field = &S::print_hour, .shown = Shown::kEntry, .fallback = "0"},
-    {.section = "BackUpDB", .key = "Flg", .control = "Option1", .label = "ﾊﾞｯｸｱｯﾌﾟ",
+    {.config = &kTeijiHour, .control = "cmbTeijikoku", .label = "時間",
+     .field = &S::print_hour, .shown = Shown::kEntry},
+    {.config = &kBackUpDbFlg, .control = "Option1", .label = "ﾊﾞｯｸｱｯﾌﾟ",
      .field = &S::backup_enabled, .shown = Shown::kOffWhenZero},
-    {.section = "BackUpDB", .key = "Hozon", .control = "cmbBackDbSave", .label = "ﾊﾞｯｸｱｯﾌﾟ保存年数",
-     .field = &S::backup_keep_years, .shown = Shown::kEntry, .fallback = "10",
+    {.config = &kBackUpDbHozon, .control = "cmbBackDbSave", .label = "ﾊﾞｯｸｱｯﾌﾟ保存年数",
+     .field = &S::backup_keep_years, .shown = Shown::kEntry,
      .choice_required = true},
-    {.section = "BackUpDB", .key = "Name", .control = "txtBackDbPath", .label = "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名",
+    {.config = &kBackUpDbName, .control = "txtBackDbPath", .label = "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名",
      .field = &S::backup_path, .shown = Shown::kText},
-    {.section = "Nippou", .key = "Teiji", .control = "chkNip", .label = "日報",
+    {.config = &kNippouTeiji, .control = "chkNip", .label = "日報",
      .field = &S::print_daily, .shown = Shown::kOffWhenZero},
-    {.section = "Geppou", .key = "Teiji", .control = "chkGep", .label = "月報",
+    {.config = &kGeppouTeiji, .control = "chkGep", .label = "月報",
      .field = &S::print_monthly, .shown = Shown::kOffWhenZero},
-    {.section = "Nenpou", .key = "Teiji", .control = "chkNen", .label = "年報",
+    {.config = &kNenpouTeiji, .control = "chkNen", .label = "年報",
      .field = &S::print_yearly, .shown = Shown::kOffWhenZero},
-    {.section = "Printer", .key = "Drv", .control = "cmbPrinter", .label = "ﾌﾟﾘﾝﾀ",
+    {.config = &kPrinterDrv, .control = "cmbPrinter", .label = "ﾌﾟﾘﾝﾀ",
      .field = &S::printer, .shown = Shown::kEntryOrOwn},
-    {.section = "Tenki", .key = "Flg", .control = "chkTenki", .label = "天候欄",
+    {.config = &kTenkiFlg, .control = "chkTenki", .label = "天候欄",
      .field = &S::weather_column, .shown = Shown::kOffWhenZero},
 };
 
@@ -71,14 +73,14 @@ void OpenPrintStorage(PrintStorageState& state, ConfigFile& file,
 bool RegisterPrintStorage(const PrintStorageState& state, ConfigFile& file, MessageSeam& seam) {
   // A backup to no file fails every hourly run at its backup step; the
   // file is read back trimmed, so blanks are no name either.
-  if (state.backup_enabled && Blank(state.backup_path)) {
-    seam.Notice(kBackupNeedsPath, kNoticeTitle);
-    return false;
-  }
-  if (!CheckKeys(PrintStorageKeys(), state, seam)) return false;
-  if (!seam.AskYesNo(kAskRegister, kNoticeTitle)) return false;
-  WriteKeys(PrintStorageKeys(), state, file, seam);
-  return true;
+  const auto backup_named = [&] {
+    if (state.backup_enabled && Blank(state.backup_path)) {
+      seam.Notice(kBackupNeedsPath, kNoticeTitle);
+      return false;
+    }
+    return true;
+  };
+  return RegisterKeys<S>({.rows = PrintStorageKeys(), .checks = backup_named}, state, file, seam);
 }
 
 }  // namespace velmori

@@ -1,24 +1,25 @@
 #include "settings/seal_boxes.h"
 
-#include "settings/error_notice.h"
+#include "settings/key_registration.h"
 
 namespace velmori {
 namespace {
 
 using S = SealBoxState;
+using namespace keys;
 
 const KeyRow<S> kKeys[] = {
-    {.section = "Inkan", .key = "Kosuu", .control = "optInkan", .label = "印鑑欄数",
-     .field = &S::box_count, .shown = Shown::kCountUpTo, .fallback = "0", .max = kMaxSealBoxes},
-    {.section = "Inkan", .key = "Name1", .control = "txtName(0)", .label = "印鑑欄1",
+    {.config = &kInkanKosuu, .control = "optInkan", .label = "印鑑欄数",
+     .field = &S::box_count, .shown = Shown::kCountUpTo, .max = kMaxSealBoxes},
+    {.config = &kInkanName[0], .control = "txtName(0)", .label = "印鑑欄1",
      .field = &S::caption1, .shown = Shown::kText},
-    {.section = "Inkan", .key = "Name2", .control = "txtName(1)", .label = "印鑑欄2",
+    {.config = &kInkanName[1], .control = "txtName(1)", .label = "印鑑欄2",
      .field = &S::caption2, .shown = Shown::kText},
-    {.section = "Inkan", .key = "Name3", .control = "txtName(2)", .label = "印鑑欄3",
+    {.config = &kInkanName[2], .control = "txtName(2)", .label = "印鑑欄3",
      .field = &S::caption3, .shown = Shown::kText},
-    {.section = "Inkan", .key = "Name4", .control = "txtName(3)", .label = "印鑑欄4",
+    {.config = &kInkanName[3], .control = "txtName(3)", .label = "印鑑欄4",
      .field = &S::caption4, .shown = Shown::kText},
-    {.section = "Inkan", .key = "Flg", .control = "Check1", .label = "1ページ目のみ",
+    {.config = &kInkanFlg, .control = "Check1", .label = "1ページ目のみ",
      .field = &S::first_page_only, .shown = Shown::kOnWhenNonZero},
 };
 
@@ -35,10 +36,7 @@ void ChooseSealCount(SealBoxState& state, int count) {
 }
 
 bool RegisterSealBoxes(const SealBoxState& state, ConfigFile& file, MessageSeam& seam) {
-  if (!CheckKeys(SealBoxKeys(), state, seam)) return false;
-  if (!seam.AskYesNo(kAskRegister, kNoticeTitle)) return false;
-  WriteKeys(SealBoxKeys(), state, file, seam);
-  return true;
+  return RegisterKeys<S>({.rows = SealBoxKeys()}, state, file, seam);
 }
 
 }  // namespace velmori

@@ -28,11 +28,10 @@ struct SettingsSession {
   std::unique_ptr<db::Database> SharedDatabase;
 
   // The formula dialog and the tag list keep what they hold from one
-  // opening to the next, the formula dialog for the whole run.
+  // opening to the next, the formula dialog for the whole run: the tag
+  // editor reads the formula, and every editor opens the same list.
   CalcFormState CalcForm;
   TagListState TagList;
-  int16_t TagListMode = kTagListForEditor;
-  int16_t CalcOperandIndex = 0;  // the operand box, 0 to 5, the list fills
 
   void SetPaths(const SettingsPaths& paths) {
     MasterDbPath = paths.MasterDbPath;

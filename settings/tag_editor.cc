@@ -68,9 +68,10 @@ bool ShiftsRecords(const RecordPlace& before, const RecordPlace& after) {
 
 void OpenTagEditor(TagEditor& editor, db::Database& master, CalcFormState& calc) {
   editor.TagsChanged = 0;
-  editor.OpcNodeName = ReadConfigValue("Node", "Name");
-  editor.OpcServerName = ReadConfigValue("OPC", "ServerName");
-  if (editor.OpcServerName.empty()) editor.OpcServerName = kDefaultOpcServerName;
+  editor.OpcNodeName = ReadConfigValue(keys::kNodeName);
+  editor.OpcServerName = ReadConfigValue(keys::kOpcServerName);
+  // The server a new installation names, when the configuration names none.
+  if (editor.OpcServerName.empty()) editor.OpcServerName = keys::kOpcServerName.initial;
 
   CloseTagEditor(editor);
   OpenTagStore(editor.store, master);

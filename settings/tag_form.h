@@ -69,6 +69,7 @@ struct TagEditorState {
 struct CalcFormState {
   std::array<std::string, 6> Memory;  // tag names of the operands A to F
   std::string formula = "A+B+C";
+  int16_t operand_index = 0;  // the operand box, 0 to 5, the tag list fills
 };
 
 }  // namespace velmori

@@ -53,8 +53,8 @@ void ClickTagListCell(TagListState& list, int row, int col) {
   list.col = col;
 }
 
-std::optional<TagListRow> ChooseTagInList(TagListState& list, int16_t mode,
-                                          MessageSeam& seam) {
+std::optional<TagListRow> ChooseTagInList(TagListState& list, MessageSeam& seam) {
+  const int16_t mode = list.mode;
   if (CellText(list, list.row, list.col).empty() || list.row < 1) {
     const char* notice = mode == kTagListForLayout    ? kPickForLayout
                          : mode == kTagListForFormula ? kPickForFormula
@@ -68,7 +68,7 @@ std::optional<TagListRow> ChooseTagInList(TagListState& list, int16_t mode,
   return list.rows[static_cast<size_t>(list.row - 1)];
 }
 
-void UnloadTagList(TagListState& list) { list = TagListState{}; }
+void UnloadTagList(TagListState& list) { list = TagListState{.mode = list.mode}; }
 
 void PutIntoLayoutRow(const TagListRow& tag, LayoutGridRow& row) {
   row.name = tag.TAG;

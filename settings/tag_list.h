@@ -3,8 +3,8 @@
 
 // frmItiran, the tag list from which a tag is picked: every tag with its
 // description, sorted by name or by description, with TAG_ID in a hidden
-// column. The dialog that opens it says through TagListMode where a chosen
-// tag goes: the tag editor shows it, the page layout editor puts it into
+// column. The dialog that opens it says through the list's mode where a
+// chosen tag goes: the tag editor shows it, the page layout editor puts it into
 // the row being edited, the formula dialog into the operand box being
 // edited. The heading editor opens it for browsing only.
 //
@@ -22,7 +22,7 @@
 
 namespace velmori {
 
-// TagListMode: who opened the list.
+// The list's mode: who opened it.
 inline constexpr int16_t kTagListForEditor = 0;
 inline constexpr int16_t kTagListForLayout = 1;
 inline constexpr int16_t kTagListForFormula = 2;
@@ -47,6 +47,9 @@ struct TagListState {
   int row = 0;
   int col = 0;
   bool choose_visible = true;  // 選択, hidden for browsing
+  // Who opened the list (kTagListFor...): each opener sets it before it
+  // opens the list, and it stays when the list is unloaded.
+  int16_t mode = kTagListForEditor;
 };
 
 // Form_Load: sorted by tag name, filled. Throws on a database failure.
@@ -66,11 +69,11 @@ inline constexpr char kPickForLayout[] = "設定するタグ名のセルをク�
 inline constexpr char kPickForFormula[] = "選択するタグ名のセルをクリックして下さい";
 
 // 選択: the tag of the current cell's row. A current cell without text is
-// answered with the notice of the mode, and nothing is chosen.
-std::optional<TagListRow> ChooseTagInList(TagListState& list, int16_t mode,
-                                          MessageSeam& seam);
+// answered with the notice of the list's mode, and nothing is chosen.
+std::optional<TagListRow> ChooseTagInList(TagListState& list, MessageSeam& seam);
 
-// 閉じる: the list unloaded; the next opening loads it afresh.
+// 閉じる: the list unloaded, its mode kept; the next opening loads it
+// afresh.
 void UnloadTagList(TagListState& list);
 
 // A row of the page layout editor's grid as the list fills it: columns 1

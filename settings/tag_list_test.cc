@@ -44,7 +44,8 @@ TEST_F(TagListTest, AnEmptyTagMaster) {
   EXPECT_FALSE(list_.headings);
   EXPECT_TRUE(list_.rows.empty());
   for (int16_t mode : {kTagListForEditor, kTagListForLayout, kTagListForFormula}) {
-    EXPECT_EQ(ChooseTagInList(list_, mode, seam_), std::nullopt);
+    list_.mode = mode;
+    EXPECT_EQ(ChooseTagInList(list_, seam_), std::nullopt);
   }
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"検索するタグ名のセルをクリックして下さい",
                                                      "設定するタグ名のセルをクリックして下さい",
@@ -66,8 +67,7 @@ TEST_F(TagListTest, BothOrdersAndTheHiddenNumber) {
   // takes the last tag.
   EXPECT_EQ(list_.row, 4);
   EXPECT_EQ(list_.col, 2);
-  EXPECT_EQ(ChooseTagInList(list_, kTagListForEditor, seam_),
-            (TagListRow{"D", "", std::to_string(d)}));
+  EXPECT_EQ(ChooseTagInList(list_, seam_), (TagListRow{"D", "", std::to_string(d)}));
 
   Disp2(list_, plant_.master());
   // A description without value sorts first; equal ones keep the
@@ -84,13 +84,15 @@ TEST_F(TagListTest, ChoosingByTheCellClicked) {
   // The description cell of a tag without one: the notice; its name cell
   // works.
   ClickTagListCell(list_, 1, 1);
-  EXPECT_EQ(ChooseTagInList(list_, kTagListForFormula, seam_), std::nullopt);
+  list_.mode = kTagListForFormula;
+  EXPECT_EQ(ChooseTagInList(list_, seam_), std::nullopt);
   EXPECT_EQ(seam_.texts(), std::vector<std::string>{"選択するタグ名のセルをクリックして下さい"});
   ClickTagListCell(list_, 1, 0);
-  EXPECT_EQ(ChooseTagInList(list_, kTagListForFormula, seam_)->TAG, "A");
+  EXPECT_EQ(ChooseTagInList(list_, seam_)->TAG, "A");
   EXPECT_EQ(list_.col, 0);
   ClickTagListCell(list_, 2, 1);
-  EXPECT_EQ(ChooseTagInList(list_, kTagListForEditor, seam_)->TAG_ID, std::to_string(b));
+  list_.mode = kTagListForEditor;
+  EXPECT_EQ(ChooseTagInList(list_, seam_)->TAG_ID, std::to_string(b));
   EXPECT_EQ(list_.col, 2);
   EXPECT_EQ(seam_.texts().size(), 1u);
 }
@@ -107,10 +109,13 @@ TEST_F(TagListTest, RowsStayUntilTheNextFill) {
   plant_.master().Execute("DELETE FROM M_TAG");
   Disp1(list_, plant_.master());
   EXPECT_EQ(Column(0), (std::vector<std::string>{"タグ名", "A", "B"}));
-  // 閉じる unloads: the next opening loads afresh.
+  // 閉じる unloads: the next opening loads afresh. Who opened it stays
+  // until the next opener says.
+  list_.mode = kTagListForLayout;
   UnloadTagList(list_);
   EXPECT_FALSE(list_.loaded);
   EXPECT_TRUE(list_.rows.empty());
+  EXPECT_EQ(list_.mode, kTagListForLayout);
 }
 
 // Mode 1: the layout row takes name, description and number, its two

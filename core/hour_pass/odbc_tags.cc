@@ -31,11 +31,13 @@ std::string OdbcValueText(const db::Value& v, std::string_view pattern) {
 
 }  // namespace
 
+std::string OdbcSourceName() { return ReadConfigValue(keys::kOdbcName); }
+
 void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
                      const odbc::TimeLimits& limits) {
   const db::Recordset& tag = *run.tag_cursor;
   try {
-    const std::string source = ReadConfigValue(keys::kOdbcName);
+    const std::string source = OdbcSourceName();
     OpenTagRowForWriting(run, rows, is_new);
 
     // Both are closed and released on leaving this block, whichever way.

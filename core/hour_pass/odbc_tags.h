@@ -5,6 +5,7 @@
 // "LXDATA" that its query (QueryTEXT) gives on the outside data source
 // named by [ODBC] Name.
 
+#include <string>
 #include <string_view>
 
 #include "core/aggregation_run.h"
@@ -19,6 +20,9 @@ inline constexpr std::string_view kOdbcValueColumn = "LXDATA";
 // The line logged for a tag whose value could not be fetched, before the
 // tag's name and the failure's detail.
 inline constexpr std::string_view kOdbcFailureMessage = "ODBCデータ取得エラー : TAGNAME = ";
+
+// The data source's name from the configuration, read anew each call.
+std::string OdbcSourceName();
 
 // Fetches the value of the ODBC tag on which the run's tag cursor stands
 // and writes its cell of the run's hour slot; returns with the tag's row of

@@ -92,10 +92,10 @@ bool CalcForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CalcForm::PickOperand(int index) {
-  session_.TagListMode = kTagListForFormula;
-  session_.CalcOperandIndex = static_cast<int16_t>(index);
+  session_.TagList.mode = kTagListForFormula;
+  session_.CalcForm.operand_index = static_cast<int16_t>(index);
   OpenTagList(session_, seam_, this, [this](const TagListRow& tag) {
-    session_.CalcForm.Memory[static_cast<size_t>(session_.CalcOperandIndex)] = tag.TAG;
+    session_.CalcForm.Memory[static_cast<size_t>(session_.CalcForm.operand_index)] = tag.TAG;
     Render();
   });
 }

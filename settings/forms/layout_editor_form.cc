@@ -283,7 +283,7 @@ void LayoutEditorForm::OnCellPressed(int row, int col) {
     }
     WhitenLayoutRow(cells);
   } else {
-    session_.TagListMode = kTagListForLayout;
+    session_.TagList.mode = kTagListForLayout;
     OpenTagList(session_, seam_, this,
                 [&cells](const TagListRow& tag) { PutIntoLayoutRow(tag, cells); });
     WhitenLayoutRow(cells);

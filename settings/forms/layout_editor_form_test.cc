@@ -120,7 +120,7 @@ TEST_F(LayoutEditorFormTest, FillAndRegisterAPage) {
   EXPECT_EQ(grid->item(0, 1)->text().toStdString(), "B");
   EXPECT_EQ(grid->item(1, 1)->text().toStdString(), "A");
   EXPECT_EQ(grid->item(0, 1)->background().color(), QColor(255, 255, 255));
-  EXPECT_EQ(session_.TagListMode, kTagListForLayout);
+  EXPECT_EQ(session_.TagList.mode, kTagListForLayout);
 
   // 1行挿入 on row 1: B and A move to rows 2 and 3.
   WhenShown("frmSonyu", [&](QWidget* rows) {

@@ -466,7 +466,7 @@ void TagEditorForm::OnKindBoxClicked(KindBox box) {
 
 void TagEditorForm::OnTagList() {
   Handle([&] {
-    session_.TagListMode = kTagListForEditor;
+    session_.TagList.mode = kTagListForEditor;
     OpenTagList(session_, seam_, this, [this](const TagListRow& tag) {
       FindTagById(editor_.store, editor_.form, session_.CalcForm, seam_, tag.TAG_ID);
     });

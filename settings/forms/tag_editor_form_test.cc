@@ -312,8 +312,8 @@ TEST_F(TagEditorFormTest, AFormulaOperandFromTheTagList) {
     });
     QTest::mouseDClick(Control<QLineEdit>(calc, "Memory(1)"), Qt::LeftButton);
     EXPECT_EQ(Text(calc, "Memory(1)"), "B");
-    EXPECT_EQ(session_.CalcOperandIndex, 1);
-    EXPECT_EQ(session_.TagListMode, 2);
+    EXPECT_EQ(session_.CalcForm.operand_index, 1);
+    EXPECT_EQ(session_.TagList.mode, 2);
     Type(calc, "Memory(0)", "A");
     Type(calc, "txtCalc", " A*2+B ");
     Click(calc, "cmdOK");

@@ -158,7 +158,7 @@ void TagListForm::Sort(bool by_name) {
 
 void TagListForm::Choose() {
   std::optional<TagListRow> tag;
-  Guarded(seam_, [&] { tag = ChooseTagInList(session_.TagList, session_.TagListMode, seam_); });
+  Guarded(seam_, [&] { tag = ChooseTagInList(session_.TagList, seam_); });
   if (!tag) return;
   accept();  // hidden, still loaded
   if (chosen_) Guarded(seam_, [&] { chosen_(*tag); });
