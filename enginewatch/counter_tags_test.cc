@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/config.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/config.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
+#include "testsupport/qt/controls.h"
 #include "settings/launch.h"
 #include "testsupport/temp_install.h"
 

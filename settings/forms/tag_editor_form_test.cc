@@ -16,15 +16,16 @@
 
 #include "core/raw_data.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/forms/heading_editor_form.h"
-#include "settings/forms/test_controls.h"
-#include "platform/qt/test_focus.h"
+#include "testsupport/qt/controls.h"
+#include "testsupport/qt/focus.h"
 
 namespace velmori {
 namespace {
 
+using test::Click;
 using test::ClickCell;
 using test::Control;
 using test::TagSpec;
@@ -41,12 +42,6 @@ bool Checked(QWidget* form, const char* name) {
   auto* button = Control<QAbstractButton>(form, name);
   if (button == nullptr) ADD_FAILURE() << "no button " << name;
   return button != nullptr && button->isChecked();
-}
-
-void Click(QWidget* form, const char* name) {
-  auto* button = Control<QAbstractButton>(form, name);
-  ASSERT_NE(button, nullptr) << name;
-  QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void Type(QWidget* form, const char* name, const std::string& text) {
