@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/config.h"
-#include "platform/scripted_messages.h"
 #include "platform/cp932.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

@@ -8,19 +8,18 @@
 
 #include <cerrno>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/single_instance.h"
 #include "platform/window_registry.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -52,10 +51,7 @@ class SpawnTest : public ::testing::Test {
   };
   Record WaitForRecord() {
     const fs::path out = folder_ / "out";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    test::WaitUntil([&] { return fs::exists(out); });
     std::ifstream in(out);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -222,11 +218,7 @@ TEST_F(SpawnTest, AKilledChildTakesItsSessionWithIt) {
   const pid_t grandchild = WaitForRecord().pid;
   ASSERT_GT(grandchild, 0);
   EXPECT_EQ(StopChildProgram(child, 200), 128 + SIGKILL);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!Ended(grandchild) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(Ended(grandchild));
+  EXPECT_TRUE(test::WaitUntil([&] { return Ended(grandchild); }));
 }
 
 TEST(CommandLineArgumentTest, JoinsTheArgumentsWithSingleBlanks) {

@@ -12,7 +12,9 @@ An outside library is included only where its stand-in lives: the database
 engines in the record-set layer, the print libraries in the print engine,
 ODBC in its connection, the office in platform/spreadsheet, Qt in the
 desktop programs' forms and the few tools that show a window. Tests and
-benchmarks may use any of them to look at what the programs did.
+benchmarks may use any of them to look at what the programs did; test
+support too, but Qt only in its widget helpers (testsupport/qt/), so that
+the tests without a window never link it.
 
 Includes are read in every form the compiler accepts: "quoted" (beside the
 file first, then from the top of the tree), <angled> from the top of the
@@ -42,7 +44,7 @@ OUTSIDE = [
      lambda p: p.startswith('platform/db/')),
     ('Qt', re.compile(r'^Q[A-Za-z]+$|^Qt[A-Za-z]+/'),
      lambda p: '/forms/' in p or p.startswith(('platform/qt/', 'tools/msgbox/',
-                                               'tools/screengrab/'))),
+                                               'tools/screengrab/', 'testsupport/qt/'))),
     ('CUPS, cairo or Pango', re.compile(r'^(cups|cairo|pango)/'),
      lambda p: p.startswith('platform/print/')),
     ('ODBC', re.compile(r'^(sql|sqlext|sqltypes|sqlucode)\.h$'),
@@ -154,10 +156,11 @@ def check(root):
         for form, text in includes:
             inc = resolve(path, form, text, files)
             if inc is None:
-                if not is_test(path):
-                    for name, header, allowed in OUTSIDE:
-                        if header.search(text) and not allowed(path):
-                            faults.append(f'{path} includes <{text}>: {name} belongs elsewhere')
+                for name, header, allowed in OUTSIDE:
+                    if is_test(path) and not (name == 'Qt' and top(path) == 'testsupport'):
+                        continue
+                    if header.search(text) and not allowed(path):
+                        faults.append(f'{path} includes <{text}>: {name} belongs elsewhere')
                 continue
             resolved[path].append(inc)
             if form == '<' or '..' in text.split('/'):

@@ -28,6 +28,9 @@ SOUND = {
     'settings/forms/menu.cc': ['<QWidget>', '<QtCore/QTimer>', '"settings/session.h"'],
     'settings/session.h': [],
     'tests/e2e_test.cc': ['"hourly/hourly_run.h"', '"interval/interval_run.h"', '<QWidget>'],
+    'testsupport/wait.h': [],
+    'testsupport/source.h': ['<sqlite3.h>'],
+    'testsupport/qt/controls.h': ['<QWidget>', '<QtTest/QTest>', '"testsupport/wait.h"'],
 }
 
 # Each violation: the files it adds or replaces, and a word the report
@@ -56,6 +59,8 @@ PLANTED = [
      {'core/run.cc': ['<libpq-fe.h>']}, 'PostgreSQL'),
     ('Qt outside the forms', {'settings/session.cc': ['<QString>']}, 'Qt'),
     ('Qt by module path outside the forms', {'settings/session.cc': ['<QtCore/QString>']}, 'Qt'),
+    ('Qt in test support outside its widget helpers',
+     {'testsupport/wait.h': ['<QCoreApplication>']}, 'Qt'),
     ('cairo outside the print engine', {'autoprint/report.cc': ['<cairo/cairo.h>']}, 'cairo'),
     ('ODBC outside its connection', {'core/run.cc': ['<sql.h>']}, 'ODBC'),
     ('the office outside its link',

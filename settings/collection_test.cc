@@ -14,25 +14,16 @@
 #include <vector>
 
 #include "platform/dde.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "platform/window_registry.h"
 #include "settings/recording_config_file.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Waits for something another process does, without a fixed pause.
-template <typename Pred>
-bool Eventually(Pred pred) {
-  for (int i = 0; i < 500; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
-}
 
 // An engine inside the test: its window, and its conversation when it has
 // one, answered on a thread of their own as the engine's loop would.
@@ -94,7 +85,7 @@ class CollectionTest : public ::testing::Test {
     chmod(install_.Path(name).c_str(), 0755);
   }
   std::optional<std::string> StartedWith(const std::string& name) {
-    if (!Eventually([&] { return !install_.Read(name + "-started").empty(); })) {
+    if (!test::WaitUntil([&] { return !install_.Read(name + "-started").empty(); })) {
       return std::nullopt;
     }
     std::string text = install_.Read(name + "-started");
@@ -179,7 +170,7 @@ TEST_F(CollectionTest, StartTalksToARunningEngine) {
     FakeEngine engine("1");  // collecting: to the front, nothing sent
     EXPECT_EQ(StartCollection(state_, seam_), CollectionOutcome::kEngineToFront);
     EXPECT_EQ(state_.engine_item, "1");
-    EXPECT_TRUE(Eventually([&] { return engine.fronted(); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return engine.fronted(); }));
     EXPECT_TRUE(engine.pokes().empty());
   }
   {

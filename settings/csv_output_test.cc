@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/recording_config_file.h"
 #include "testsupport/temp_install.h"
 

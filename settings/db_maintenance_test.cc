@@ -9,7 +9,7 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/launch.h"
 
 namespace velmori {

@@ -8,7 +8,7 @@
 
 #include "core/config.h"
 #include "testsupport/temp_install.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {

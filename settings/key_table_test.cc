@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/recording_config_file.h"
 #include "testsupport/temp_install.h"
 

@@ -3,29 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "testsupport/temp_install.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/wait.h"
+#include "testsupport/scripted_messages.h"
 #include "platform/window_registry.h"
 
 namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Waits for something another process does, without a fixed pause.
-template <typename Pred>
-bool Eventually(Pred pred) {
-  for (int i = 0; i < 500; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
-}
 
 TEST(MenuButtonsTest, DatabaseCheckAndClientMode) {
   const struct {
@@ -91,7 +80,7 @@ TEST_F(LeaveSettingsTest, ViewerRunningComesToTheFront) {
   auto viewer = WindowHold::Hold("ThunderRT6FormDC", "lx_pro", [&] { asked_to_front = true; });
 
   EXPECT_EQ(LeaveSettings(seam_), LeaveOutcome::kViewerToFront);
-  EXPECT_TRUE(Eventually([&] { return viewer->PollRequests(); }));
+  EXPECT_TRUE(test::WaitUntil([&] { return viewer->PollRequests(); }));
   EXPECT_TRUE(asked_to_front);
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_FALSE(ViewerStarted());  // no second viewer
@@ -100,7 +89,7 @@ TEST_F(LeaveSettingsTest, ViewerRunningComesToTheFront) {
 TEST_F(LeaveSettingsTest, ViewerNotRunningIsStarted) {
   InstallViewer();
   EXPECT_EQ(LeaveSettings(seam_), LeaveOutcome::kViewerStarted);
-  EXPECT_TRUE(Eventually([&] { return ViewerStarted(); }));
+  EXPECT_TRUE(test::WaitUntil([&] { return ViewerStarted(); }));
   EXPECT_TRUE(seam_.asked().empty());
 }
 

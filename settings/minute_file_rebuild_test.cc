@@ -16,7 +16,7 @@
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/day_file_layout.h"
 
 namespace velmori {

@@ -10,7 +10,7 @@
 
 #include "platform/error.h"
 #include "platform/opcua/opcua_status.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/expect_failure.h"
 
 namespace velmori {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "platform/error.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/launch.h"
 #include "testsupport/damaged_database.h"
 #include "testsupport/temp_folder.h"

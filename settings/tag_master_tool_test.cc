@@ -3,28 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "platform/window_registry.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename Pred>
-bool Eventually(Pred pred) {
-  for (int i = 0; i < 500; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
-}
 
 class TagMasterToolTest : public ::testing::Test {
  protected:
@@ -44,7 +34,7 @@ TEST_F(TagMasterToolTest, ARunningToolComesToTheFront) {
   bool fronted = false;
   auto tool = WindowHold::Hold("ThunderRT6FormDC", "タグマスター情報展開画面", [&] { fronted = true; });
   EXPECT_EQ(OpenTagMasterTool(seam_), TagToolOutcome::kToFront);
-  EXPECT_TRUE(Eventually([&] { return tool->PollRequests(); }));
+  EXPECT_TRUE(test::WaitUntil([&] { return tool->PollRequests(); }));
   EXPECT_TRUE(fronted);
   EXPECT_FALSE(Started());
   EXPECT_TRUE(seam_.asked().empty());
@@ -64,7 +54,7 @@ TEST_F(TagMasterToolTest, OtherwiseItIsStartedOrTheFailureTold) {
   InstallTool();
   seam_.Clear();
   EXPECT_EQ(OpenTagMasterTool(seam_), TagToolOutcome::kStarted);
-  EXPECT_TRUE(Eventually([&] { return Started(); }));
+  EXPECT_TRUE(test::WaitUntil([&] { return Started(); }));
   EXPECT_TRUE(seam_.asked().empty());
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/tag_browse.h"
 
 namespace velmori {

@@ -8,7 +8,7 @@
 
 #include "core/schema.h"
 #include "platform/db/db.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/damaged_database.h"
 #include "testsupport/temp_install.h"

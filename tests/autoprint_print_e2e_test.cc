@@ -25,6 +25,7 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -345,9 +346,8 @@ class PrintServer {
             (r + "/cups-files.conf").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 300 && !fs::exists(Socket()); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    test::WaitUntil([&] { return fs::exists(Socket()); }, test::kWaitLimit,
+                    std::chrono::milliseconds(100));
   }
 
   ~PrintServer() {
@@ -383,13 +383,13 @@ class PrintServer {
   // Waits until the server holds no unfinished job and `count` files lie
   // in out(); false when that does not come about within two minutes.
   bool WaitForFiles(size_t count) const {
-    for (int i = 0; i < 1200; ++i) {
-      size_t files = 0;
-      for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out())) ++files;
-      if (files >= count && Output(Environment() + " lpstat -o 2>/dev/null").empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return test::WaitUntil(
+        [&] {
+          size_t files = 0;
+          for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out())) ++files;
+          return files >= count && Output(Environment() + " lpstat -o 2>/dev/null").empty();
+        },
+        std::chrono::minutes(2), std::chrono::milliseconds(100));
   }
 
  private:

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/fault_harness.h"
+#include "testsupport/wait.h"
 
 namespace velmori::desktop {
 
@@ -39,28 +40,20 @@ inline bool LockHeld(const fs::path& folder, const std::string& name) {
   return held;
 }
 
-// Waits until the lock is held, for at most 20 s.
+// Waits until the lock is held.
 inline bool WaitForLock(const fs::path& folder, const std::string& name) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!LockHeld(folder, name)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return test::WaitUntil([&] { return LockHeld(folder, name); });
 }
 
 // The exit status of `pid` if it ends within 20 s; otherwise it is killed
 // and nothing is returned.
 inline std::optional<int> EndsWithin20s(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; },
+                       std::chrono::seconds(20))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return std::nullopt;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

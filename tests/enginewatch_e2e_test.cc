@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <QElapsedTimer>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,8 +16,9 @@
 #include "enginewatch/engine_watch.h"
 #include "enginewatch/forms/watch_form.h"
 #include "platform/program_folder.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/events.h"
+#include "testsupport/scripted_messages.h"
 #include "platform/spawn.h"
 #include "platform/window_registry.h"
 #include "tests/desktop_program.h"
@@ -25,21 +26,12 @@
 namespace velmori {
 namespace {
 
+using std::chrono::milliseconds;
+using test::HandleEventsFor;
 using test::PlantFixture;
+using test::WaitHandlingEvents;
 
 bool EngineWindow() { return FindWindow(kEngineWindowClass, kEngineWindowCaption); }
-
-// Runs the event loop until `done` or `ms` have passed; whether `done`.
-template <typename F>
-bool RunEventsUntil(F done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 TEST(EnginewatchE2eTest, AKilledEngineIsStartedAgainByTheNextCheck) {
   TestApplication();
@@ -62,7 +54,7 @@ TEST(EnginewatchE2eTest, AKilledEngineIsStartedAgainByTheNextCheck) {
 
   const pid_t engine = StartChildProgram("LXEngine");
   ASSERT_GT(engine, 0);
-  ASSERT_TRUE(RunEventsUntil(EngineWindow, 20000));
+  ASSERT_TRUE(WaitHandlingEvents(EngineWindow));
 
   constexpr int kInterval = 1000;  // the program checks every 30 s
   std::vector<std::string> starts, logged;
@@ -78,16 +70,16 @@ TEST(EnginewatchE2eTest, AKilledEngineIsStartedAgainByTheNextCheck) {
   WatchForm form(messages, watch, kInterval);
 
   // Two checks find the engine.
-  RunEventsUntil([] { return false; }, 2 * kInterval + kInterval / 2);
+  HandleEventsFor(milliseconds(2 * kInterval + kInterval / 2));
   EXPECT_TRUE(starts.empty());
 
   kill(engine, SIGKILL);
   ASSERT_EQ(WaitChildProgram(engine), 128 + SIGKILL);
   EXPECT_FALSE(EngineWindow()) << "a killed engine leaves no window";
   // Back within one check, and the start it took is the only one.
-  ASSERT_TRUE(RunEventsUntil(EngineWindow, kInterval + 20000));
+  ASSERT_TRUE(WaitHandlingEvents(EngineWindow));
   EXPECT_EQ(starts, std::vector<std::string>{"\"" + plant.Path("LXEngine").string() + "\""});
-  RunEventsUntil([] { return false; }, 2 * kInterval);
+  HandleEventsFor(milliseconds(2 * kInterval));
   EXPECT_EQ(starts.size(), 1u) << "the engine runs: no further start";
   EXPECT_TRUE(EngineWindow());
   EXPECT_GT(desktop::PidOf(engine_file), 0);

@@ -26,6 +26,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/spawn.h"
 #include "testsupport/crlf_lines.h"
+#include "testsupport/wait.h"
 
 namespace velmori::fault {
 
@@ -87,34 +88,29 @@ constexpr int kStillRunning = -2;
 // The exit status as Wait gives it, or kStillRunning for a program that
 // had not ended after `limit`; that one is killed, so a program that hangs
 // fails its test instead of holding it for ever.
-inline int WaitAtMost(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-      return -1;
-    }
-    if (done < 0 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      Wait(pid);
-      return kStillRunning;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+inline int WaitAtMost(pid_t pid, std::chrono::seconds limit = test::kWaitLimit) {
+  int status = 0;
+  pid_t done = 0;
+  const bool ended = test::WaitUntil(
+      [&] {
+        done = waitpid(pid, &status, WNOHANG);
+        return done == pid || (done < 0 && errno != EINTR);
+      },
+      limit);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    Wait(pid);
+    return kStillRunning;
   }
+  if (done != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
-// False when a copy of `program` still runs after a minute.
+// False when a copy of `program` still runs after the wait limit.
 inline bool WaitUntilEnded(const fs::path& program) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (ProgramRunning(program)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return test::WaitUntil([&] { return !ProgramRunning(program); });
 }
 
 // The engine's own handle on a database file, for checks the programs'

@@ -21,6 +21,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "tests/fault_harness.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -44,14 +45,9 @@ bool CatchesSignal(pid_t pid, int signal) {
   return false;
 }
 
-// Waits, at most a minute, for `ready`.
+// Waits for `ready`, looking often: the moment it comes about is short.
 bool Await(const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return test::WaitUntil(ready, test::kWaitLimit, std::chrono::milliseconds(2));
 }
 
 struct StopCase {

@@ -6,13 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +19,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -40,15 +39,9 @@ class IntervalE2eTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Waits until no copy of the installation's `program` runs; false after
-  // a minute.
+  // Waits until no copy of the installation's `program` runs.
   bool WaitUntilEnded(const std::string& program) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (ProgramRunning(plant.Path(program))) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return test::WaitUntil([&] { return !ProgramRunning(plant.Path(program)); });
   }
 
   std::string Data(const std::string& table, int64_t tag, DateTime date) {

@@ -22,25 +22,20 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/forms/layout_editor_form.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/controls.h"
 
 namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Click;
 using test::ClickCell;
 using test::Control;
 using test::WhenShown;
 using Strings = std::vector<std::string>;
-
-void Click(QWidget* form, const char* name) {
-  auto* button = form->findChild<QAbstractButton*>(name);
-  ASSERT_NE(button, nullptr) << name;
-  QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // The lines of a PDF's text, all its pages.
 Strings PdfLines(const fs::path& pdf) {

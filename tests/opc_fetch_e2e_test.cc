@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/opc_fetch.h"
 #include "settings/opc_ua_source.h"
 #include "tests/opcua_test_server.h"

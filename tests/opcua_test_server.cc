@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/wait.h"
+
 namespace velmori::test {
 
 namespace {
@@ -63,19 +65,21 @@ pid_t Start(const std::vector<std::string>& argv, int stdin_fd, int stdout_fd,
 
 // Waits for `pid` until `limit`; its exit status, or -1 after killing it.
 int WaitFor(pid_t pid, Clock::duration limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (r < 0 && errno != EINTR) return -1;
-    if (Clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  int status = 0;
+  pid_t r = 0;
+  const bool ended = test::WaitUntil(
+      [&] {
+        r = waitpid(pid, &status, WNOHANG);
+        return r == pid || (r < 0 && errno != EINTR);
+      },
+      limit, std::chrono::milliseconds(20));
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
   }
+  if (r != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // The packages, installed once into the build folder.

@@ -6,20 +6,18 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/testing/plant_fixture.h"
 #include "platform/dde.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "platform/window_registry.h"
 #include "settings/collection.h"
 #include "settings/db_maintenance.h"
@@ -27,23 +25,14 @@
 #include "settings/session.h"
 #include "tests/desktop_program.h"
 #include "tests/fault_harness.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
 using test::PlantFixture;
-
-// Polls `done` every 10 ms for at most 20 s.
-template <typename Pred>
-bool WaitUntil(Pred done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using test::WaitUntil;
 
 // What the sqlite3 shell prints for `sql` on `database`, one line each.
 std::vector<std::string> Shell(const fs::path& database, const std::string& sql) {

@@ -15,7 +15,7 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/csv_output.h"
 #include "settings/initial_settings.h"
 #include "settings/print_storage.h"

@@ -21,10 +21,10 @@
 #include "core/raw_data.h"
 #include "core/testing/plant_fixture.h"
 #include "core/value_text.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/forms/tag_editor_form.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/controls.h"
 #include "tests/opcua_test_server.h"
 #include "tools/standin_engine/day_files.h"
 #include "tools/standin_engine/synthetic_signal.h"
@@ -32,6 +32,7 @@
 namespace velmori {
 namespace {
 
+using test::Click;
 using test::Control;
 using test::TagSpec;
 using test::WhenShown;
@@ -46,12 +47,6 @@ void Type(QWidget* form, const char* name, const std::string& text) {
   ASSERT_NE(edit, nullptr) << name;
   edit->clear();
   edit->insert(QString::fromStdString(text));
-}
-
-void Click(QWidget* form, const char* name) {
-  auto* button = form->findChild<QAbstractButton*>(name);
-  ASSERT_NE(button, nullptr) << name;
-  QTest::mouseClick(button, Qt::LeftButton);
 }
 
 class TagEditorE2eTest : public ::testing::Test {

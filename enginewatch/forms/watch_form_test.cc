@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/config.h"
-#include "platform/qt/test_application.h"
-#include "platform/qt/test_focus.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/focus.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

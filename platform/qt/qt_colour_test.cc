@@ -4,7 +4,7 @@
 
 #include <QPalette>
 
-#include "platform/qt/test_application.h"
+#include "testsupport/qt/application.h"
 
 namespace velmori {
 namespace {

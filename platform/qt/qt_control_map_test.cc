@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/qt/test_application.h"
+#include "testsupport/qt/application.h"
 
 namespace velmori {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/qt/test_application.h"
+#include "testsupport/qt/application.h"
 
 namespace velmori {
 namespace {

@@ -21,6 +21,7 @@
 #include "testsupport/expect_failure.h"
 #include "testsupport/processes.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -89,11 +90,10 @@ pid_t StartOrphanedOffice(const fs::path& profile, int* stdin_writer) {
   close(fds[0]);
   *stdin_writer = fds[1];
   // Only once it runs bash does it carry the argument.
-  for (int i = 0; i < 1000; ++i) {
+  test::WaitUntil([&] {
     const std::vector<pid_t> found = ProcessesMentioning(argument);
-    if (std::find(found.begin(), found.end(), pid) != found.end()) break;
-    usleep(10000);
-  }
+    return std::find(found.begin(), found.end(), pid) != found.end();
+  });
   return pid;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMetaObject>
 #include <atomic>
 #include <chrono>
@@ -18,12 +17,17 @@
 
 #include "core/config.h"
 #include "platform/text/format.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/controls.h"
+#include "testsupport/qt/focus.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
+
+using test::Click;
 
 // The programs as the loop's thread meets them: each start is recorded and
 // ends at once, the flag reads "0". A start may fail, hang until it is
@@ -92,7 +96,6 @@ class RangeFormTest : public ::testing::Test {
     Find<QComboBox>(form, "cmbHour2")->setCurrentText(hour2);
     Find<QComboBox>(form, "cmbMin2")->setCurrentText(minute2);
   }
-  static void Click(QWidget* form, const char* name) { Find<QPushButton>(form, name)->click(); }
 
   test::TempInstall install;
   ScriptedMessages messages;
@@ -157,36 +160,6 @@ TEST_F(RangeFormTest, AModeChangeRefillsTheMinutesAndKeepsDatesAndHours) {
   EXPECT_EQ(minute->currentText(), "0");
 }
 
-// What a click with the mouse does to a button: it takes the focus and is
-// pressed.
-void ClickWithMouse(QWidget* form, QAbstractButton* button) {
-  form->show();
-  form->activateWindow();
-  QApplication::processEvents();
-  button->setFocus(Qt::MouseFocusReason);
-  button->click();
-}
-
-// The names of the controls that Tab (or Shift+Tab) reaches from `first`,
-// in turn, until the focus comes back to it.
-std::vector<std::string> TabWalk(QWidget* form, const char* first, bool backwards) {
-  form->show();
-  form->activateWindow();
-  QApplication::processEvents();
-  QWidget* start = form->findChild<QWidget*>(first);
-  start->setFocus(Qt::TabFocusReason);
-  std::vector<std::string> names{first};
-  for (int i = 0; i < 30; ++i) {
-    QKeyEvent press(QEvent::KeyPress, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
-                    backwards ? Qt::ShiftModifier : Qt::NoModifier);
-    QApplication::sendEvent(QApplication::focusWidget(), &press);
-    QWidget* now = QApplication::focusWidget();
-    if (now == start || now == nullptr) break;
-    names.push_back(now->objectName().toStdString());
-  }
-  return names;
-}
-
 TEST_F(RangeFormTest, TabMovesThroughEveryControlInReadingOrder) {
   // The mode buttons are one stop, at the one that is on; the arrows move
   // between them. Hidden boxes are passed over.
@@ -202,13 +175,15 @@ TEST_F(RangeFormTest, TabMovesThroughEveryControlInReadingOrder) {
        {"txtDate", "cmbHour", "cmbMin", "txtDate2", "cmbHour2", "cmbMin2", "cmdJikkou", "cmdEnd",
         "Option1(2)"}},
   };
+  ASSERT_TRUE(test::ShowActive(form.get()));
+  QWidget* date = Find<QWidget>(form.get(), "txtDate");
   for (const auto& c : cases) {
-    ClickWithMouse(form.get(), Find<QRadioButton>(form.get(), c.mode));
+    test::ClickOption(Find<QRadioButton>(form.get(), c.mode));
     ASSERT_TRUE(Find<QRadioButton>(form.get(), c.mode)->isChecked());
-    EXPECT_EQ(TabWalk(form.get(), "txtDate", false), c.order) << c.mode;
+    EXPECT_EQ(test::TabWalk(date), c.order) << c.mode;
     std::vector<std::string> back(c.order.rbegin(), c.order.rend() - 1);
     back.insert(back.begin(), "txtDate");
-    EXPECT_EQ(TabWalk(form.get(), "txtDate", true), back) << c.mode;
+    EXPECT_EQ(test::TabWalk(date, false), back) << c.mode;
   }
 }
 
@@ -285,10 +260,8 @@ TEST_F(RangeFormTest, CancelStopsAfterTheRunningSlot) {
     QMetaObject::invokeMethod(
         progress, [progress] { progress->findChild<QPushButton*>("cmdEnd")->click(); },
         Qt::QueuedConnection);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!progress->cancel_requested() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    test::WaitUntil([progress] { return progress->cancel_requested(); }, test::kWaitLimit,
+                    std::chrono::milliseconds(5));
   };
   Set(form.get(), "2024/01/05", "1", "0", "2024/01/05", "5", "0");
   Click(form.get(), "cmdJikkou");

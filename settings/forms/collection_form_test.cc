@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/config.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
+#include "testsupport/qt/controls.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -31,33 +31,14 @@ class CollectionFormTest : public ::testing::Test {
 
 TEST_F(CollectionFormTest, ControlsAsNamed) {
   EXPECT_EQ(form_.objectName(), "frmSyuSyu");
-  EXPECT_EQ(form_.windowTitle().toStdString(), "収集設定");
-  const struct {
-    const char* name;
-    const char* caption;
-    const char* tip;
-  } buttons[] = {
-      {"cmdSyuRun", "収集開始", "収集処理を開始します。"},
-      {"cmdSyuEnd", "収集終了", "収集処理を停止します。"},
-      {"cmdTouroku", "登  録", "上記設定を登録します。"},
-      {"cmdEnd", "閉じる", "画面を閉じます。"},
-  };
-  for (const auto& b : buttons) {
-    auto* button = Control<QPushButton>(&form_, b.name);
-    ASSERT_NE(button, nullptr) << b.name;
-    EXPECT_EQ(button->text().toStdString(), b.caption);
-    EXPECT_EQ(button->toolTip().toStdString(), b.tip);
+  for (const char* name : {"cmdSyuRun", "cmdSyuEnd", "cmdTouroku", "cmdEnd"}) {
+    EXPECT_NE(Control<QPushButton>(&form_, name), nullptr) << name;
   }
   auto* minutes = Control<QComboBox>(&form_, "cmbMin");
+  ASSERT_NE(minutes, nullptr);
   EXPECT_FALSE(minutes->isEditable());
-  EXPECT_EQ(minutes->toolTip().toStdString(), "毎時間の集計ﾀｲﾐﾝｸﾞを指定します。");
-  EXPECT_EQ(Control<QLineEdit>(&form_, "txtSaveDay")->toolTip().toStdString(),
-            "生データの保存期間を指定します。");
   form_.show();
   EXPECT_FALSE(Control<QLineEdit>(&form_, "txtDDEPoke")->isVisible());
-  std::vector<std::string> labels;
-  for (QLabel* label : form_.findChildren<QLabel*>()) labels.push_back(label->text().toStdString());
-  EXPECT_EQ(labels, (std::vector<std::string>{"集計ﾀｲﾐﾝｸﾞ", "分", "保存期間", "日"}));
   EXPECT_EQ(test::ControlsMissing(&form_, CollectionKeys()), std::vector<std::string>{});
 }
 

@@ -22,11 +22,11 @@
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/forms/data_clear_form.h"
 #include "settings/forms/print_storage_form.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/controls.h"
 #include "settings/launch.h"
 
 namespace velmori {

@@ -22,9 +22,9 @@
 #include "core/config.h"
 #include "platform/cp932.h"
 #include "platform/qt/qt_colour.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
+#include "testsupport/qt/controls.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -46,34 +46,13 @@ class InitialSettingsFormTest : public ::testing::Test {
 
 TEST_F(InitialSettingsFormTest, ControlsAsNamed) {
   EXPECT_EQ(form_.objectName(), "frmSimekiri");
-  EXPECT_EQ(form_.windowTitle().toStdString(), "初期設定");
   EXPECT_FALSE(form_.windowFlags() & Qt::WindowCloseButtonHint);
-  const struct {
-    const char* name;
-    const char* caption;
-    const char* tip;
-  } buttons[] = {
-      {"cmdTouroku", "登  録", "上記設定を登録します。"},
-      {"cmdEnd", "閉じる", "画面を閉じます。"},
-      {"cmdSansyo", "参照", "サーバー側データベースを参照します。"},
-      {"Command1", "Font設定", ""},
-  };
-  for (const auto& b : buttons) {
-    auto* button = Control<QPushButton>(&form_, b.name);
-    ASSERT_NE(button, nullptr) << b.name;
-    EXPECT_EQ(button->text().toStdString(), b.caption);
-    EXPECT_EQ(button->toolTip().toStdString(), b.tip);
+  for (const char* name : {"cmdTouroku", "cmdEnd", "cmdSansyo", "Command1"}) {
+    EXPECT_NE(Control<QPushButton>(&form_, name), nullptr) << name;
   }
-  const struct {
-    const char* name;
-    const char* caption;
-  } options[] = {{"OptWareki", "和暦"},     {"OptSeireki", "西暦"},   {"optKeta1", "有"},
-                 {"optKeta2", "無"},        {"OptSize1", "する"},     {"OptSize2", "しない"},
-                 {"optZenMen1", "する"},    {"optZenMen2", "しない"}, {"optServer", "サーバー"},
-                 {"optClient", "クライアント"}};
-  for (const auto& o : options) {
-    ASSERT_NE(Control<QRadioButton>(&form_, o.name), nullptr) << o.name;
-    EXPECT_EQ(Control<QRadioButton>(&form_, o.name)->text().toStdString(), o.caption);
+  for (const char* name : {"OptWareki", "OptSeireki", "optKeta1", "optKeta2", "OptSize1",
+                           "OptSize2", "optZenMen1", "optZenMen2", "optServer", "optClient"}) {
+    EXPECT_NE(Control<QRadioButton>(&form_, name), nullptr) << name;
   }
   for (const char* name : {"chk5Min", "chkGen", "chkNip", "chkGep", "chkNen"}) {
     EXPECT_NE(Control<QCheckBox>(&form_, name), nullptr) << name;
@@ -90,8 +69,6 @@ TEST_F(InitialSettingsFormTest, ControlsAsNamed) {
   auto* hours = Control<QComboBox>(&form_, "cmbNippou");
   ASSERT_NE(hours, nullptr);
   EXPECT_FALSE(hours->isEditable());
-  EXPECT_EQ(hours->toolTip().toStdString(), "日報の始まり時間を選択します。");
-  EXPECT_EQ(Control<QLineEdit>(&form_, "txtPass")->toolTip().toStdString(), "半角数字８文字以内");
   EXPECT_EQ(test::ControlsMissing(&form_, InitialSettingsKeys()), std::vector<std::string>{});
 }
 

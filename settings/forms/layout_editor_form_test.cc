@@ -16,26 +16,21 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/forms/print_pages_form.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/controls.h"
 
 namespace velmori {
 namespace {
 
+using test::Click;
 using test::ClickCell;
 using test::ClickEntry;
 using test::Control;
 using test::TagSpec;
 using test::WhenShown;
 using Strings = std::vector<std::string>;
-
-void Click(QWidget* form, const char* name) {
-  auto* button = Control<QAbstractButton>(form, name);
-  ASSERT_NE(button, nullptr) << name;
-  QTest::mouseClick(button, Qt::LeftButton);
-}
 
 int RowOf(QTableWidget* grid, const std::string& tag) {
   for (int r = 0; r < grid->rowCount(); ++r) {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/config.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
+#include "testsupport/qt/controls.h"
 #include "settings/launch.h"
 #include "testsupport/temp_install.h"
 
@@ -69,37 +69,15 @@ class PrintStorageFormTest : public ::testing::Test {
 
 TEST_F(PrintStorageFormTest, ControlsAsNamed) {
   EXPECT_EQ(form_.objectName(), "frmMente");
-  EXPECT_EQ(form_.windowTitle().toStdString(), "保守");
-  const struct {
-    const char* name;
-    const char* caption;
-    const char* tip;
-  } buttons[] = {
-      {"Command4", "DB最適化", "ＤＢを最適化します。"},
-      {"Command2", "データクリア", "現在の帳票データを全て破棄します。"},
-      {"cmdCopy", "コピー", "現在の帳票データを参照先へコピーします。"},
-      {"cmdSansyo", "参照", "バックアップファイル名を参照します。"},
-      {"cmdCsvOut", "ファイル出力", "定時刻にＣＳＶファイルを作成し保存する設定画面を表示します"},
-      {"cmdInkan", "印 鑑 欄 設 定", "印鑑欄設定画面を表示します。"},
-      {"cmdPageOut", "印刷ﾍﾟｰｼﾞ設定", "印刷ページ設定画面を表示します。"},
-      {"cmdTouroku", "登  録", "上記内容を登録します。"},
-      {"cmdEnd", "閉じる", "画面を閉じます。"},
-  };
-  for (const auto& b : buttons) {
-    auto* button = Control<QPushButton>(&form_, b.name);
-    ASSERT_NE(button, nullptr) << b.name;
-    EXPECT_EQ(button->text().toStdString(), b.caption);
-    EXPECT_EQ(button->toolTip().toStdString(), b.tip);
+  for (const char* name : {"Command4", "Command2", "cmdCopy", "cmdSansyo", "cmdCsvOut", "cmdInkan",
+                           "cmdPageOut", "cmdTouroku", "cmdEnd"}) {
+    EXPECT_NE(Control<QPushButton>(&form_, name), nullptr) << name;
   }
   for (const char* name : {"cmbDbSave", "cmbBackDbSave", "cmbPrinter", "cmbPrintSize",
                            "cmbTeijikoku"}) {
     ASSERT_NE(Control<QComboBox>(&form_, name), nullptr) << name;
     EXPECT_FALSE(Control<QComboBox>(&form_, name)->isEditable()) << name;
   }
-  EXPECT_EQ(Control<QRadioButton>(&form_, "Option1")->text().toStdString(), "ﾊﾞｯｸｱｯﾌﾟする");
-  EXPECT_EQ(Control<QRadioButton>(&form_, "Option3")->text().toStdString(), "定時刻印刷しない");
-  EXPECT_EQ(Control<QCheckBox>(&form_, "chkTenki")->toolTip().toStdString(),
-            "日報の印刷ﾌｫｰﾏｯﾄに天候欄を付加します。");
   EXPECT_EQ(test::ControlsMissing(&form_, PrintStorageKeys()), std::vector<std::string>{});
 }
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
+#include "testsupport/qt/controls.h"
 
 namespace velmori {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "platform/qt/test_application.h"
-#include "platform/qt/test_focus.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/focus.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/forms/calc_form.h"
 #include "settings/forms/collection_form.h"
 #include "settings/forms/csv_output_form.h"
@@ -25,7 +25,7 @@
 #include "settings/forms/seal_boxes_form.h"
 #include "settings/forms/settings_menu.h"
 #include "settings/forms/tag_list_form.h"
-#include "settings/forms/test_controls.h"
+#include "testsupport/qt/controls.h"
 
 namespace velmori {
 namespace {

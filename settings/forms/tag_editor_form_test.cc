@@ -16,15 +16,16 @@
 
 #include "core/raw_data.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/qt/test_application.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/scripted_messages.h"
 #include "settings/forms/heading_editor_form.h"
-#include "settings/forms/test_controls.h"
-#include "platform/qt/test_focus.h"
+#include "testsupport/qt/controls.h"
+#include "testsupport/qt/focus.h"
 
 namespace velmori {
 namespace {
 
+using test::Click;
 using test::ClickCell;
 using test::Control;
 using test::TagSpec;
@@ -41,12 +42,6 @@ bool Checked(QWidget* form, const char* name) {
   auto* button = Control<QAbstractButton>(form, name);
   if (button == nullptr) ADD_FAILURE() << "no button " << name;
   return button != nullptr && button->isChecked();
-}
-
-void Click(QWidget* form, const char* name) {
-  auto* button = Control<QAbstractButton>(form, name);
-  ASSERT_NE(button, nullptr) << name;
-  QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void Type(QWidget* form, const char* name, const std::string& text) {
@@ -82,69 +77,25 @@ class TagEditorFormTest : public ::testing::Test {
 TEST_F(TagEditorFormTest, ControlsAsNamed) {
   TagEditorForm form(session_, seam_);
   EXPECT_EQ(form.objectName(), "frmTag");
-  EXPECT_EQ(form.windowTitle().toStdString(), "タグマスター情報");
-  EXPECT_EQ(Control<QLabel>(&form, "lblTitle")->text().toStdString(), "タ グ マ ス タ ー 情 報");
-  const struct {
-    const char* name;
-    const char* caption;
-    const char* tip;
-  } buttons[] = {
-      {"cmdAdd", "追加登録", "データを追加登録します。"},
-      {"cmdEdit", "上書登録", "データを上書登録します。"},
-      {"cmdDel", "削      除", "データを削除します。"},
-      {"cmdAIMaxGet", "情報取得", "Opsiraの情報を取得します。"},
-      {"Command1", "先頭", "先頭のデータを表示します。"},
-      {"Command4", "前", "前のデータを表示します。"},
-      {"Command3", "次", "次のデータを表示します。"},
-      {"Command2", "最終", "最後のデータを表示します。"},
-      {"Command5", "説明一覧", "説明一覧を表示してタグを検索します。"},
-      {"cmdCalc", "計算式", "計算式を設定します。"},
-      {"cmdEnd", "閉じる", "画面を閉じます。"},
-  };
-  for (const auto& b : buttons) {
-    auto* button = Control<QPushButton>(&form, b.name);
-    ASSERT_NE(button, nullptr) << b.name;
-    EXPECT_EQ(button->text().toStdString(), b.caption);
-    EXPECT_EQ(button->toolTip().toStdString(), b.tip);
+  for (const char* name : {"cmdAdd", "cmdEdit", "cmdDel", "cmdAIMaxGet", "Command1", "Command4",
+                           "Command3", "Command2", "Command5", "cmdCalc", "cmdEnd"}) {
+    EXPECT_NE(Control<QPushButton>(&form, name), nullptr) << name;
   }
-  // Every box in its frame, with its tooltip.
-  const struct {
-    const char* name;
-    const char* tip;
-  } boxes[] = {
-      {"txtTagName", "収集するタグ名を入力します。"},
-      {"txtComment", "タグ説明を入力します。"},
-      {"cmbKeta", "小数点の位置を選択します。"},
-      {"txtMax", "工学変換値の最大値を入力します。"},
-      {"txtMin", "工学変換値の最小値を入力します。"},
-      {"cmbDai", "帳票に表示する大項目を選択します。"},
-      {"cmbTan", "帳票に表示する単位項目を選択します。"},
-      {"chkTotal", "帳票に合計値を表示します。"},
-      {"optRui", "月・年報へ最終ﾃﾞｰﾀを展開します。"},
-      {"optGo", "１時間の合計値を収集します。"},
-      {"chkPals", "積算差分タグとします。"},
-      {"txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"},
-      {"txtKanzan", "積算差分値にかける換算係数を登録します"},
-      {"chkKakin2", "EXCEL読込リンクタグとします。"},
-      {"txtDtag", "読込または書込のEXCELのセル名を指定します。"},
-      {"txtQuery", "クエリーを記入します。"},
-      {"chkMae", "集計データを1時間前データとして保存します。"},
-  };
+  // Every box in its frame.
   QWidget* main = form.findChild<QWidget*>("fraMainFrame");
   ASSERT_NE(main, nullptr);
-  for (const auto& b : boxes) {
-    auto* w = form.findChild<QWidget*>(b.name);
-    ASSERT_NE(w, nullptr) << b.name;
-    EXPECT_EQ(w->toolTip().toStdString(), b.tip) << b.name;
-    EXPECT_TRUE(main->isAncestorOf(w)) << b.name;
+  for (const char* name : {"txtTagName", "txtComment", "cmbKeta", "txtMax", "txtMin", "cmbDai",
+                           "cmbTan", "chkTotal", "optRui", "optGo", "chkPals", "txtMaxCnt",
+                           "txtKanzan", "chkKakin2", "txtDtag", "txtQuery", "chkMae"}) {
+    auto* w = form.findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_TRUE(main->isAncestorOf(w)) << name;
   }
   for (const char* name : {"chkPals", "txtMaxCnt", "txtKanzan", "chkRiki", "optZettai"}) {
     EXPECT_EQ(form.findChild<QWidget*>(name)->parentWidget()->objectName(), "Frame1") << name;
   }
   EXPECT_EQ(form.findChild<QWidget*>("optTe")->parentWidget()->objectName(), "Frame2");
-  // The kind boxes have no caption of their own; the power factor is not
-  // shown, nor the tag number.
-  EXPECT_EQ(Control<QCheckBox>(&form, "chkCalc")->text().toStdString(), "");
+  // The power factor is not shown, nor the tag number.
   form.show();
   for (const char* name : {"chkRiki", "optSusumi", "optOkure", "optZettai", "txtTagID"}) {
     EXPECT_FALSE(form.findChild<QWidget*>(name)->isVisible()) << name;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/db/db.h"
-#include "platform/qt/test_application.h"
-#include "platform/qt/test_focus.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/focus.h"
+#include "testsupport/scripted_messages.h"
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/temp_install.h"
 

@@ -6,12 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +18,7 @@
 #include "platform/dde.h"
 #include "platform/spawn.h"
 #include "platform/window_registry.h"
+#include "testsupport/wait.h"
 #include "tools/standin_engine/synthetic_signal.h"
 
 namespace velmori {
@@ -28,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::PlantFixture;
+using test::WaitUntil;
 
 // -1 when the file or the record is not there (yet).
 double RecordValue(const fs::path& file, int record, int index) {
@@ -35,16 +34,6 @@ double RecordValue(const fs::path& file, int record, int index) {
   if (!fs::exists(file, ec)) return -1;
   const std::optional<RawRecord> r = ReadRawRecord(file, record);
   return r ? r->view().Value(index) : -1;
-}
-
-// Polls `done` every 20 ms; false when it is still not true after 15 s.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 class MinuteCollectorTest : public ::testing::Test {

@@ -16,13 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "core/config.h"
 #include "hourly/hourly_run.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "testsupport/processes.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -130,10 +130,8 @@ class ExcelTagsTest : public ::testing::Test {
   // An office told to quit takes a moment to be gone, longer on a loaded
   // machine: what counts is that none stays.
   int OfficesLeft() {
-    for (int i = 0; i < 300; ++i) {
-      if (ProcessesMentioning(plant.folder().string()) == 0) return 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    test::WaitUntil([&] { return ProcessesMentioning(plant.folder().string()) == 0; },
+                    test::kWaitLimit, std::chrono::milliseconds(100));
     return ProcessesMentioning(plant.folder().string());
   }
 
@@ -379,13 +377,13 @@ TEST_F(ExcelTagsTest, TheOfficeEndsWithTheProgramThatWasKilled) {
     _exit(127);
   }
   ASSERT_GT(pid, 0);
-  bool up = false;
   int status = 0;
-  for (int i = 0; i < 6000 && !up; ++i) {
-    up = OfficeWorkerMentioning(plant.folder().string());
-    if (!up && waitpid(pid, &status, WNOHANG) == pid) break;
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  bool ended = false;
+  const bool up = test::WaitUntil([&] {
+    if (OfficeWorkerMentioning(plant.folder().string())) return true;
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    return ended;
+  }) && !ended;
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   ASSERT_TRUE(up) << "the office never came up";

@@ -1,5 +1,5 @@
-#ifndef VELMORI_PLATFORM_SCRIPTED_MESSAGES_H_
-#define VELMORI_PLATFORM_SCRIPTED_MESSAGES_H_
+#ifndef VELMORI_TESTSUPPORT_SCRIPTED_MESSAGES_H_
+#define VELMORI_TESTSUPPORT_SCRIPTED_MESSAGES_H_
 
 // The seam as tests use it: each box and dialog takes the next answer of
 // the script and is recorded. A box or dialog the script did not expect
@@ -86,4 +86,4 @@ class ScriptedMessages : public MessageSeam {
 
 }  // namespace velmori
 
-#endif  // VELMORI_PLATFORM_SCRIPTED_MESSAGES_H_
+#endif  // VELMORI_TESTSUPPORT_SCRIPTED_MESSAGES_H_
