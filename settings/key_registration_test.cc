@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/scripted_messages.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
