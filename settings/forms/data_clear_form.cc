@@ -13,7 +13,7 @@
 namespace velmori {
 
 DataClearForm::DataClearForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam) {
+    : SettingsDialog(seam, &session, parent) {
   Build();
 }
 
@@ -44,8 +44,8 @@ void DataClearForm::Build() {
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(run, &QPushButton::clicked, this, [this] {
-    Guarded(seam_, [&] {
-      if (ClearData(session_, chosen(), seam_, RunWithWaitCursor)) accept();
+    Handle([&] {
+      if (ClearData(session(), chosen(), seam(), RunWithWaitCursor)) accept();
     });
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
