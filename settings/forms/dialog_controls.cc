@@ -76,7 +76,7 @@ class DigitKeyFilter : public QObject {
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tip) {
   auto* button = Named(new QPushButton(Q(caption), parent), name, tip);
   button->setAutoDefault(false);
-  button->setMinimumHeight(30);
+  button->setMinimumHeight(kButtonHeight);
   return button;
 }
 

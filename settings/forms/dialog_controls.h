@@ -26,7 +26,10 @@ class QTableWidget;
 
 namespace velmori {
 
-// A tool tip of "" sets none. Every button of a dialog has the one height.
+// The height of every button of a dialog; a few stand out larger.
+inline constexpr int kButtonHeight = 30;
+
+// A tool tip of "" sets none.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tip);
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* caption, const char* tip);
 QRadioButton* MakeOption(QWidget* parent, const char* name, const char* caption, const char* tip);
