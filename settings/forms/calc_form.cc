@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <string>
 
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
@@ -16,7 +17,7 @@
 namespace velmori {
 
 CalcForm::CalcForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam) {
+    : SettingsDialog(seam, &session, parent) {
   Build();
   Render();
 }
@@ -27,11 +28,9 @@ void CalcForm::Build() {
   static const char* const kLetters[] = {"A", "B", "C", "D", "E", "F"};
   auto* operands = new QGridLayout;
   for (int i = 0; i < 6; ++i) {
-    auto* label = new QLabel(Q(kLetters[i]), this);
-    label->setObjectName(QString("Label1(%1)").arg(i));
-    auto* box = new QLineEdit(this);
-    box->setObjectName(QString("Memory(%1)").arg(i));
-    box->setToolTip(Q("ダブルクリックし、タグを選択します。"));
+    const std::string index = "(" + std::to_string(i) + ")";
+    QLabel* label = MakeLabel(this, kLetters[i], ("Label1" + index).c_str());
+    QLineEdit* box = MakeTextBox(this, ("Memory" + index).c_str(), "ダブルクリックし、タグを選択します。");
     box->setMinimumWidth(150);
     box->installEventFilter(this);
     memory_[static_cast<size_t>(i)] = box;
@@ -39,22 +38,16 @@ void CalcForm::Build() {
     operands->addWidget(label, i / 3, (i % 3) * 2, Qt::AlignRight);
     operands->addWidget(box, i / 3, (i % 3) * 2 + 1);
     connect(box, &QLineEdit::textChanged, this, [this, i](const QString& text) {
-      session_.CalcForm.Memory[static_cast<size_t>(i)] = U(text);
+      session().CalcForm.Memory[static_cast<size_t>(i)] = U(text);
     });
   }
 
-  auto* formula_label = new QLabel(Q("計算式"), this);
-  formula_label->setObjectName("Label2");
-  formula_ = new QLineEdit(this);
-  formula_->setObjectName("txtCalc");
-  formula_->setToolTip(Q("計算式を手入力します。"));
+  QLabel* formula_label = MakeLabel(this, "計算式", "Label2");
+  formula_ = MakeTextBox(this, "txtCalc", "計算式を手入力します。");
   connect(formula_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { session_.CalcForm.formula = U(text); });
+          [this](const QString& text) { session().CalcForm.formula = U(text); });
 
-  auto* ok = new QPushButton(Q("OK"), this);
-  ok->setObjectName("cmdOK");
-  ok->setToolTip(Q("画面を閉じます。"));
-  ok->setAutoDefault(false);
+  QPushButton* ok = MakeButton(this, "cmdOK", "OK", "画面を閉じます。");
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* formula = new QHBoxLayout;
@@ -73,10 +66,10 @@ void CalcForm::Build() {
 void CalcForm::Render() {
   for (size_t i = 0; i < memory_.size(); ++i) {
     const QSignalBlocker quiet(memory_[i]);
-    memory_[i]->setText(Q(session_.CalcForm.Memory[i]));
+    memory_[i]->setText(Q(session().CalcForm.Memory[i]));
   }
   const QSignalBlocker quiet(formula_);
-  formula_->setText(Q(session_.CalcForm.formula));
+  formula_->setText(Q(session().CalcForm.formula));
 }
 
 bool CalcForm::eventFilter(QObject* watched, QEvent* event) {
@@ -92,11 +85,13 @@ bool CalcForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CalcForm::PickOperand(int index) {
-  session_.TagList.mode = kTagListForFormula;
-  session_.CalcForm.operand_index = static_cast<int16_t>(index);
-  OpenTagList(session_, seam_, this, [this](const TagListRow& tag) {
-    session_.CalcForm.Memory[static_cast<size_t>(session_.CalcForm.operand_index)] = tag.TAG;
-    Render();
+  Handle([&] {
+    session().TagList.mode = kTagListForFormula;
+    session().CalcForm.operand_index = static_cast<int16_t>(index);
+    OpenTagList(session(), seam(), this, [this](const TagListRow& tag) {
+      session().CalcForm.Memory[static_cast<size_t>(session().CalcForm.operand_index)] = tag.TAG;
+      Render();
+    });
   });
 }
 

@@ -6,17 +6,17 @@
 // whole run, so it outlives the tag shown and the editor; "OK" only hides
 // it. A double click on an operand box picks its tag from the tag list.
 
-#include <QDialog>
 #include <array>
 
 #include "platform/message_seam.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/session.h"
 
 class QLineEdit;
 
 namespace velmori {
 
-class CalcForm : public QDialog {
+class CalcForm : public SettingsDialog {
  public:
   CalcForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
 
@@ -24,12 +24,10 @@ class CalcForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Build();
-  void Render();
+  void Build() override;
+  void Render() override;
   void PickOperand(int index);
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   std::array<QLineEdit*, 6> memory_{};
   QLineEdit* formula_ = nullptr;
 };

@@ -12,7 +12,8 @@
 
 namespace velmori {
 
-CollectionForm::CollectionForm(MessageSeam& seam, QWidget* parent) : QDialog(parent), seam_(seam) {
+CollectionForm::CollectionForm(MessageSeam& seam, QWidget* parent)
+    : SettingsDialog(seam, nullptr, parent) {
   Build();
 }
 
@@ -57,18 +58,16 @@ void CollectionForm::Build() {
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(run, &QPushButton::clicked, this, [this] { Handle([&] { StartCollection(state_, seam_); }); });
-  connect(stop, &QPushButton::clicked, this, [this] { Handle([&] { StopCollection(seam_); }); });
+  connect(run, &QPushButton::clicked, this,
+          [this] { Handle([&] { StartCollection(state_, seam()); }); });
+  connect(stop, &QPushButton::clicked, this, [this] { Handle([&] { StopCollection(seam()); }); });
   connect(touroku, &QPushButton::clicked, this,
-          [this] { Handle([&] { RegisterCollection(state_, file_, seam_); }); });
+          [this] { Handle([&] { RegisterCollection(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void CollectionForm::Load() {
-  Guarded(seam_, [&] {
-    OpenCollection(state_, file_);
-    Render();
-  });
+  LoadState([&] { OpenCollection(state_, file_); });
 }
 
 void CollectionForm::ReadControls() {
@@ -80,14 +79,6 @@ void CollectionForm::Render() {
   ShowList(cmbMin_, state_.minute);
   if (txtSaveDay_->text() != Q(state_.raw_keep_days)) txtSaveDay_->setText(Q(state_.raw_keep_days));
   txtDDEPoke_->setText(Q(state_.engine_item));
-}
-
-void CollectionForm::Handle(const std::function<void()>& handler) {
-  Guarded(seam_, [&] {
-    ReadControls();
-    handler();
-    Render();
-  });
 }
 
 }  // namespace velmori

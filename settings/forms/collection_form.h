@@ -3,20 +3,18 @@
 
 // frmSyuSyu, collection start and stop, on screen.
 
-#include <QDialog>
-#include <functional>
-
 #include "platform/message_seam.h"
 #include "settings/collection.h"
 #include "settings/config_file.h"
 #include "settings/forms/keep_painted.h"
+#include "settings/forms/settings_dialog.h"
 
 class QComboBox;
 class QLineEdit;
 
 namespace velmori {
 
-class CollectionForm : public QDialog {
+class CollectionForm : public SettingsDialog {
  public:
   explicit CollectionForm(MessageSeam& seam, QWidget* parent = nullptr);
 
@@ -25,12 +23,10 @@ class CollectionForm : public QDialog {
   const CollectionState& state() const { return state_; }
 
  private:
-  void Build();
-  void ReadControls();
-  void Render();
-  void Handle(const std::function<void()>& handler);
+  void Build() override;
+  void ReadControls() override;
+  void Render() override;
 
-  MessageSeam& seam_;
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CollectionState state_;
   QComboBox* cmbMin_ = nullptr;

@@ -13,7 +13,8 @@
 
 namespace velmori {
 
-CsvOutputForm::CsvOutputForm(MessageSeam& seam, QWidget* parent) : QDialog(parent), seam_(seam) {
+CsvOutputForm::CsvOutputForm(MessageSeam& seam, QWidget* parent)
+    : SettingsDialog(seam, nullptr, parent) {
   Build();
 }
 
@@ -42,20 +43,13 @@ void CsvOutputForm::Build() {
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(touroku, &QPushButton::clicked, this, [this] {
-    Guarded(seam_, [&] {
-      ReadControls();
-      RegisterCsvOutput(state_, file_, seam_);
-    });
-  });
+  connect(touroku, &QPushButton::clicked, this,
+          [this] { Handle([&] { RegisterCsvOutput(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void CsvOutputForm::Load() {
-  Guarded(seam_, [&] {
-    OpenCsvOutput(state_, file_);
-    Render();
-  });
+  LoadState([&] { OpenCsvOutput(state_, file_); });
 }
 
 void CsvOutputForm::ReadControls() {
@@ -65,7 +59,7 @@ void CsvOutputForm::ReadControls() {
 
 void CsvOutputForm::Render() {
   (state_.file_output ? Option4_ : Option3_)->setChecked(true);
-  txtCsvPath_->setText(Q(state_.csv_path));
+  if (txtCsvPath_->text() != Q(state_.csv_path)) txtCsvPath_->setText(Q(state_.csv_path));
 }
 
 }  // namespace velmori

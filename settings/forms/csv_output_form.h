@@ -3,19 +3,18 @@
 
 // frmCsvOut, the CSV-export settings, on screen.
 
-#include <QDialog>
-
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
-#include "settings/forms/keep_painted.h"
 #include "settings/csv_output.h"
+#include "settings/forms/keep_painted.h"
+#include "settings/forms/settings_dialog.h"
 
 class QLineEdit;
 class QRadioButton;
 
 namespace velmori {
 
-class CsvOutputForm : public QDialog {
+class CsvOutputForm : public SettingsDialog {
  public:
   explicit CsvOutputForm(MessageSeam& seam, QWidget* parent = nullptr);
 
@@ -23,11 +22,10 @@ class CsvOutputForm : public QDialog {
   const CsvOutputState& state() const { return state_; }
 
  private:
-  void Build();
-  void ReadControls();
-  void Render();
+  void Build() override;
+  void ReadControls() override;
+  void Render() override;
 
-  MessageSeam& seam_;
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CsvOutputState state_;
   QRadioButton *Option4_, *Option3_;

@@ -14,7 +14,7 @@
 namespace velmori {
 
 DataClearForm::DataClearForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam) {
+    : SettingsDialog(seam, &session, parent) {
   Build();
 }
 
@@ -47,8 +47,8 @@ void DataClearForm::Build() {
   // The clearing may wait for an aggregation run's write: the window
   // stays painted meanwhile.
   connect(run, &QPushButton::clicked, this, [this] {
-    Guarded(seam_, [&] {
-      if (ClearData(session_, chosen(), seam_, RunKeepingPainted)) accept();
+    Handle([&] {
+      if (ClearData(session(), chosen(), seam(), RunKeepingPainted)) accept();
     });
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

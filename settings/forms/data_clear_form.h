@@ -4,17 +4,16 @@
 // frmDataClear, the data clear, on screen: which report tables to empty,
 // 実行 and 取消. It closes once the tables are cleared.
 
-#include <QDialog>
-
 #include "platform/message_seam.h"
 #include "settings/db_maintenance.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/session.h"
 
 class QRadioButton;
 
 namespace velmori {
 
-class DataClearForm : public QDialog {
+class DataClearForm : public SettingsDialog {
  public:
   DataClearForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
 
@@ -22,10 +21,8 @@ class DataClearForm : public QDialog {
   int chosen() const;
 
  private:
-  void Build();
+  void Build() override;
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   QRadioButton* Option1_[kDataClearOptionCount];
 };
 

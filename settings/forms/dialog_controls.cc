@@ -4,13 +4,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 
 #include "platform/cp932.h"
 #include "settings/forms/form_support.h"
@@ -71,7 +76,7 @@ class DigitKeyFilter : public QObject {
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tip) {
   auto* button = Named(new QPushButton(Q(caption), parent), name, tip);
   button->setAutoDefault(false);
-  button->setMinimumHeight(30);
+  button->setMinimumHeight(kButtonHeight);
   return button;
 }
 
@@ -87,10 +92,41 @@ QLineEdit* MakeTextBox(QWidget* parent, const char* name, const char* tip) {
   return Named(new QLineEdit(parent), name, tip);
 }
 
+QPlainTextEdit* MakeTextArea(QWidget* parent, const char* name, const char* tip) {
+  auto* area = Named(new QPlainTextEdit(parent), name, tip);
+  area->setTabChangesFocus(true);
+  return area;
+}
+
 QComboBox* MakeList(QWidget* parent, const char* name, const char* tip) {
   auto* list = Named(new QComboBox(parent), name, tip);
   list->setEditable(false);
   return list;
+}
+
+QComboBox* MakeTypedList(QWidget* parent, const char* name, const char* tip) {
+  auto* list = Named(new QComboBox(parent), name, tip);
+  list->setEditable(true);
+  list->setInsertPolicy(QComboBox::NoInsert);
+  return list;
+}
+
+QListWidget* MakeListBox(QWidget* parent, const char* name) {
+  auto* list = Named(new QListWidget(parent), name, "");
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  return list;
+}
+
+QTableWidget* MakeGrid(QWidget* parent, const char* name, int rows, int columns) {
+  auto* grid = Named(new QTableWidget(rows, columns, parent), name, "");
+  QFont font = grid->font();
+  font.setPointSize(11);
+  grid->setFont(font);
+  grid->verticalHeader()->hide();
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setTabKeyNavigation(false);
+  grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  return grid;
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name) {
@@ -99,9 +135,28 @@ QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name) {
   return label;
 }
 
-QGroupBox* MakeFrame(QWidget* parent, const char* title) {
-  return new QGroupBox(Q(title), parent);
+QGroupBox* MakeFrame(QWidget* parent, const char* title, const char* name) {
+  auto* frame = new QGroupBox(Q(title), parent);
+  if (*name != '\0') frame->setObjectName(name);
+  return frame;
 }
+
+QFrame* MakePanel(QWidget* parent, const char* name) {
+  auto* panel = new QFrame(parent);
+  if (*name != '\0') panel->setObjectName(name);
+  panel->setFrameShape(QFrame::StyledPanel);
+  return panel;
+}
+
+QFrame* MakeMainFrame(QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName("fraMainFrame");
+  frame->setFrameShape(QFrame::Box);
+  frame->setFrameShadow(QFrame::Sunken);
+  return frame;
+}
+
+int TwipsToPixels(const QWidget* widget, int twips) { return twips * widget->logicalDpiX() / 1440; }
 
 QButtonGroup* PairOptions(QWidget* parent, QRadioButton* first, QRadioButton* second) {
   auto* group = new QButtonGroup(parent);

@@ -15,22 +15,46 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QFrame;
 class QGroupBox;
 class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTableWidget;
 
 namespace velmori {
+
+// The height of every button of a dialog; a few stand out larger.
+inline constexpr int kButtonHeight = 30;
 
 // A tool tip of "" sets none.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tip);
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* caption, const char* tip);
 QRadioButton* MakeOption(QWidget* parent, const char* name, const char* caption, const char* tip);
 QLineEdit* MakeTextBox(QWidget* parent, const char* name, const char* tip);
+// A box of several lines; Tab moves on from it as from every other box.
+QPlainTextEdit* MakeTextArea(QWidget* parent, const char* name, const char* tip);
 // A pick-only drop-down list.
 QComboBox* MakeList(QWidget* parent, const char* name, const char* tip);
+// A drop-down list that also takes a typed text, which it does not add to
+// its entries.
+QComboBox* MakeTypedList(QWidget* parent, const char* name, const char* tip);
+// A list box of which one entry is chosen at a time.
+QListWidget* MakeListBox(QWidget* parent, const char* name);
+// A grid of text cells, 11 points, without row headings, not edited in
+// place; Tab leaves it as it leaves a box, the arrow keys move within it.
+QTableWidget* MakeGrid(QWidget* parent, const char* name, int rows, int columns);
 QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name = "");
-QGroupBox* MakeFrame(QWidget* parent, const char* title);
+// A frame with a title; a panel, a frame without one.
+QGroupBox* MakeFrame(QWidget* parent, const char* title, const char* name = "");
+QFrame* MakePanel(QWidget* parent, const char* name = "");
+// The sunken box that holds all controls of a window but its title.
+QFrame* MakeMainFrame(QWidget* parent);
+
+// A length in twips (1/1440 inch), as the layouts give widths, in pixels.
+int TwipsToPixels(const QWidget* widget, int twips);
 
 // The two options of a pair as one exclusive group of their own.
 QButtonGroup* PairOptions(QWidget* parent, QRadioButton* first, QRadioButton* second);

@@ -14,10 +14,9 @@
 
 namespace velmori {
 
-DriveChoiceForm::DriveChoiceForm(const SettingsSession& session, MessageSeam& seam,
-                                 int16_t fd_mode, std::vector<Drive> drives, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam), fd_mode_(fd_mode),
-      drives_(std::move(drives)) {
+DriveChoiceForm::DriveChoiceForm(SettingsSession& session, MessageSeam& seam, int16_t fd_mode,
+                                 std::vector<Drive> drives, QWidget* parent)
+    : SettingsDialog(seam, &session, parent), fd_mode_(fd_mode), drives_(std::move(drives)) {
   Build();
 }
 
@@ -48,12 +47,12 @@ void DriveChoiceForm::Build() {
 }
 
 void DriveChoiceForm::Run() {
-  Guarded(seam_, [&] {
+  Handle([&] {
     const int chosen = Drive1_->currentIndex();
     // No drive listed at all reads as a drive that is not there.
     const std::filesystem::path root =
         chosen >= 0 ? std::filesystem::path(drives_[chosen].root) : std::filesystem::path();
-    if (RunTransfer(session_, fd_mode_, root, seam_, RunWithWaitCursor)) accept();
+    if (RunTransfer(session(), fd_mode_, root, seam(), RunWithWaitCursor)) accept();
   });
 }
 

@@ -5,29 +5,27 @@
 // direction. It stays open for another choice when the drive cannot be
 // read or holds nothing to import.
 
-#include <QDialog>
 #include <cstdint>
 #include <vector>
 
 #include "platform/message_seam.h"
 #include "platform/qt/qt_drives.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/session.h"
 
 class QComboBox;
 
 namespace velmori {
 
-class DriveChoiceForm : public QDialog {
+class DriveChoiceForm : public SettingsDialog {
  public:
-  DriveChoiceForm(const SettingsSession& session, MessageSeam& seam, int16_t fd_mode,
+  DriveChoiceForm(SettingsSession& session, MessageSeam& seam, int16_t fd_mode,
                   std::vector<Drive> drives, QWidget* parent = nullptr);
 
  private:
-  void Build();
+  void Build() override;
   void Run();
 
-  const SettingsSession& session_;
-  MessageSeam& seam_;
   int16_t fd_mode_;
   std::vector<Drive> drives_;
   QComboBox* Drive1_ = nullptr;

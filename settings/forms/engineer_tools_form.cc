@@ -6,7 +6,6 @@
 
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/drive_choice_form.h"
-#include "settings/forms/form_support.h"
 #include "settings/settings_transfer.h"
 #include "settings/tag_master_tool.h"
 
@@ -14,7 +13,7 @@ namespace velmori {
 
 EngineerToolsForm::EngineerToolsForm(SettingsSession& session, MessageSeam& seam,
                                      DriveList drives, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam), drives_(std::move(drives)) {
+    : SettingsDialog(seam, &session, parent), drives_(std::move(drives)) {
   Build();
 }
 
@@ -41,15 +40,15 @@ void EngineerToolsForm::Build() {
   connect(do_export, &QPushButton::clicked, this, [this] { OpenDriveChoice(kFdExport); });
   connect(do_import, &QPushButton::clicked, this, [this] { OpenDriveChoice(kFdImport); });
   connect(tag_tool, &QPushButton::clicked, this,
-          [this] { Guarded(seam_, [&] { OpenTagMasterTool(seam_); }); });
+          [this] { Handle([&] { OpenTagMasterTool(seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void EngineerToolsForm::OpenDriveChoice(int16_t fd_mode) {
-  Guarded(seam_, [&] {
-    if (!CheckTransferDatabase(session_, seam_)) return;
+  Handle([&] {
+    if (!CheckTransferDatabase(session(), seam())) return;
     fd_mode_ = fd_mode;
-    DriveChoiceForm dialog(session_, seam_, fd_mode_, drives_(), this);
+    DriveChoiceForm dialog(session(), seam(), fd_mode_, drives_(), this);
     dialog.exec();
   });
 }

@@ -4,18 +4,18 @@
 // frmMain, the engineer tools, on screen: the export and import of the
 // settings (through frmFD) and the tag-master workbook tool.
 
-#include <QDialog>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "platform/message_seam.h"
 #include "platform/qt/qt_drives.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/session.h"
 
 namespace velmori {
 
-class EngineerToolsForm : public QDialog {
+class EngineerToolsForm : public SettingsDialog {
  public:
   // `drives` gives the drive list each time frmFD opens.
   using DriveList = std::function<std::vector<Drive>()>;
@@ -26,11 +26,9 @@ class EngineerToolsForm : public QDialog {
   int16_t fd_mode() const { return fd_mode_; }
 
  private:
-  void Build();
+  void Build() override;
   void OpenDriveChoice(int16_t fd_mode);
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   DriveList drives_;
   int16_t fd_mode_ = 0;
 };

@@ -16,42 +16,25 @@
 #include "settings/forms/tag_list_form.h"
 
 namespace velmori {
-namespace {
-
-QLabel* Label(QWidget* parent, int index, const char* caption) {
-  auto* label = new QLabel(Q(caption), parent);
-  label->setObjectName(QString("Label1(%1)").arg(index));
-  return label;
-}
-
-}  // namespace
-
 HeadingEditorForm::HeadingEditorForm(SettingsSession& session, MessageSeam& seam,
                                      QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam) {
+    : SettingsDialog(seam, &session, parent) {
   Build();
 }
 
-HeadingEditorForm::~HeadingEditorForm() { CloseSharedDatabase(session_); }
+HeadingEditorForm::~HeadingEditorForm() { CloseSharedDatabase(session()); }
 
 void HeadingEditorForm::Build() {
   MakeFixedDialog(this, "frmKoumoku", "見出し項目");
 
-  combo_ = new QComboBox(this);
-  combo_->setObjectName("Combo1");
-  combo_->setToolTip(Q("見出し項目を選択します。"));
+  combo_ = MakeList(this, "Combo1", "見出し項目を選択します。");
   for (HeadingKind kind : kHeadingKinds) combo_->addItem(Q(HeadingTableOf(kind).word));
-  combo_->setEditable(false);  // pick-only
 
-  list_ = new QListWidget(this);
-  list_->setObjectName("lstKoumoku");
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_ = MakeListBox(this, "lstKoumoku");
   list_->setSortingEnabled(false);
   list_->setMinimumSize(320, 300);
 
-  edit_ = new QLineEdit(this);
-  edit_->setObjectName("txtKoumoku");
-  edit_->setToolTip(Q("編集エリア(全角6文字以内)"));
+  edit_ = MakeTextBox(this, "txtKoumoku", "編集エリア(全角6文字以内)");
   // Japanese input stays on here: the names are typed in kana and kanji.
   edit_->setInputMethodHints(Qt::ImhNone);
 
@@ -64,11 +47,11 @@ void HeadingEditorForm::Build() {
   QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* grid = new QGridLayout;
-  grid->addWidget(Label(this, 0, "見出し項目選択"), 0, 0);
+  grid->addWidget(MakeLabel(this, "見出し項目選択", "Label1(0)"), 0, 0);
   grid->addWidget(combo_, 0, 1);
-  grid->addWidget(Label(this, 1, "登録リスト"), 1, 0, Qt::AlignTop);
+  grid->addWidget(MakeLabel(this, "登録リスト", "Label1(1)"), 1, 0, Qt::AlignTop);
   grid->addWidget(list_, 1, 1);
-  grid->addWidget(Label(this, 2, "名称"), 2, 0);
+  grid->addWidget(MakeLabel(this, "名称", "Label1(2)"), 2, 0);
   grid->addWidget(edit_, 2, 1);
 
   auto* buttons = new QVBoxLayout;
@@ -82,39 +65,38 @@ void HeadingEditorForm::Build() {
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(combo_, &QComboBox::currentIndexChanged, this,
-          [this](int index) { Guarded(seam_, [&] { OnKindChosen(index); }); });
+  connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    Handle([&] {
+      if (index < 0 || !session().SharedDatabase) return;
+      ChooseHeadingKind(state_, *session().SharedDatabase, seam(), kHeadingKinds[index]);
+    });
+  });
   // A press of any mouse button; moving through the list by keyboard
-  // changes nothing.
+  // changes nothing. The name pressed takes the place of the one typed.
   connect(list_, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
-    Guarded(seam_, [&] { OnNamePressed(list_->row(item)); });
+    Handle([&] { ClickHeadingName(state_, list_->row(item)); });
   });
   connect(add, &QPushButton::clicked, this, [this] { Run(RegisterHeading); });
   connect(rename, &QPushButton::clicked, this, [this] { Run(RenameHeading); });
   connect(remove, &QPushButton::clicked, this, [this] { Run(DeleteHeading); });
   // The tag list, for browsing only: nothing is chosen from here.
   connect(browse, &QPushButton::clicked, this,
-          [this] { OpenTagList(session_, seam_, this, nullptr); });
+          [this] { Handle([&] { OpenTagList(session(), seam(), this, nullptr); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 bool HeadingEditorForm::Load() {
-  if (!ReadFromMasterDatabase(
-          session_, seam_, [this](db::Database& master) { OpenHeadingEditor(state_, master); },
-          RunWithWaitCursor)) {
-    return false;
-  }
-  {
-    const QSignalBlocker quiet(combo_);  // the list is filled already
-    combo_->setCurrentIndex(static_cast<int>(state_.kind));
-  }
-  Render();
-  return true;
+  return LoadFromMasterDatabase(
+      [this](db::Database& master) { OpenHeadingEditor(state_, master); });
 }
 
 void HeadingEditorForm::ReadControls() { state_.heading_text = U(edit_->text()); }
 
 void HeadingEditorForm::Render() {
+  {
+    const QSignalBlocker quiet(combo_);  // its entries are filled already
+    combo_->setCurrentIndex(static_cast<int>(state_.kind));
+  }
   QStringList entries;
   for (const std::string& name : state_.headings) entries << Q(name);
   QStringList shown;
@@ -132,24 +114,9 @@ void HeadingEditorForm::Render() {
   if (edit_->text() != Q(state_.heading_text)) edit_->setText(Q(state_.heading_text));
 }
 
-void HeadingEditorForm::OnKindChosen(int index) {
-  if (index < 0 || !session_.SharedDatabase) return;
-  ReadControls();
-  ChooseHeadingKind(state_, *session_.SharedDatabase, seam_, kHeadingKinds[index]);
-  Render();
-}
-
-void HeadingEditorForm::OnNamePressed(int row) {
-  ClickHeadingName(state_, row);
-  Render();
-}
-
 void HeadingEditorForm::Run(void (*operation)(HeadingEditorState&, db::Database&, MessageSeam&)) {
-  Guarded(seam_, [&] {
-    if (!session_.SharedDatabase) return;
-    ReadControls();
-    operation(state_, *session_.SharedDatabase, seam_);
-    Render();
+  Handle([&] {
+    if (session().SharedDatabase) operation(state_, *session().SharedDatabase, seam());
   });
 }
 

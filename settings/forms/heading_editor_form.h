@@ -4,9 +4,8 @@
 // frmKoumoku, the heading and unit editor, on screen: the controls, and
 // their handlers handing over to the editor's logic.
 
-#include <QDialog>
-
 #include "platform/message_seam.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/heading_editor.h"
 #include "settings/session.h"
 
@@ -17,7 +16,7 @@ class QPushButton;
 
 namespace velmori {
 
-class HeadingEditorForm : public QDialog {
+class HeadingEditorForm : public SettingsDialog {
  public:
   HeadingEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
   ~HeadingEditorForm() override;
@@ -30,15 +29,11 @@ class HeadingEditorForm : public QDialog {
   const HeadingEditorState& state() const { return state_; }
 
  private:
-  void Build();
-  void ReadControls();
-  void Render();
-  void OnKindChosen(int index);
-  void OnNamePressed(int row);
+  void Build() override;
+  void ReadControls() override;
+  void Render() override;
   void Run(void (*operation)(HeadingEditorState&, db::Database&, MessageSeam&));
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   HeadingEditorState state_;
   QComboBox* combo_ = nullptr;
   QListWidget* list_ = nullptr;

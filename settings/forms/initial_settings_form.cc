@@ -45,10 +45,7 @@ void Check(QRadioButton* on, QRadioButton* off, bool first) {
 
 InitialSettingsForm::InitialSettingsForm(SettingsSession& session, MessageSeam& seam,
                                          std::function<void()> mode_registered, QWidget* parent)
-    : QDialog(parent),
-      session_(session),
-      seam_(seam),
-      mode_registered_(std::move(mode_registered)) {
+    : SettingsDialog(seam, &session, parent), mode_registered_(std::move(mode_registered)) {
   Build();
 }
 
@@ -56,9 +53,39 @@ void InitialSettingsForm::Build() {
   MakeFixedDialog(this, "frmSimekiri", "初期設定");
   // Controls are made in the order the tab key visits them: the left
   // column, the right column, the bottom row.
+  QLayout* top = BuildTopLeft();
+  QWidget* periods = BuildPeriodFrame();
+  QWidget* server = BuildServerPanel();
+  QWidget* size = BuildSizeFrame();
+  QWidget* grid_frame = BuildGridFrame();
+  QLayout* bottom = BuildBottomRow();
+  QLayout* buttons = BuildButtons();
 
-  // Top left: the menu title, password, calendar and grouping, reports
-  // that may be corrected, and the OPC node.
+  auto* left = new QVBoxLayout;
+  left->addLayout(top);
+  left->addWidget(periods);
+  left->addWidget(server);
+  left->addStretch(1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(size);
+  right->addWidget(grid_frame);
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left);
+  columns->addLayout(right);
+  auto* outer = new QVBoxLayout(this);
+  outer->addLayout(columns);
+  outer->addLayout(bottom);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  for (QRadioButton* option : {OptSize1_, OptSize2_, optServer_, optClient_}) {
+    connect(option, &QRadioButton::toggled, this, [this] { ShowEnabled(); });
+  }
+}
+
+// The menu title, password, calendar and grouping, reports that may be
+// corrected, and the OPC node.
+QLayout* InitialSettingsForm::BuildTopLeft() {
   auto* top = new QGridLayout;
   txtTitle_ = MakeTextBox(this, "txtTitle", "メインメニューのタイトルを登録します。");
   LimitCp932Bytes(txtTitle_, 24);
@@ -93,8 +120,11 @@ void InitialSettingsForm::Build() {
   top->addWidget(chkNen_, 4, 3);
   top->addWidget(MakeLabel(this, "NODE:"), 5, 0);
   top->addWidget(txtNode_, 5, 1, 1, 3);
+  return top;
+}
 
-  // The start of the report day, month and year.
+// The start of the report day, month and year.
+QWidget* InitialSettingsForm::BuildPeriodFrame() {
   QGroupBox* periods = MakeFrame(this, "帳票先頭区切り");
   auto* period_grid = new QGridLayout(periods);
   cmbNippou_ = MakeList(periods, "cmbNippou", "日報の始まり時間を選択します。");
@@ -112,10 +142,12 @@ void InitialSettingsForm::Build() {
     period_grid->addWidget(MakeLabel(periods, p.after), row, 2);
     ++row;
   }
+  return periods;
+}
 
-  // Server or client, and the server's master database.
-  auto* server = new QFrame(this);
-  server->setFrameShape(QFrame::StyledPanel);
+// Server or client, and the server's master database.
+QWidget* InitialSettingsForm::BuildServerPanel() {
+  QFrame* server = MakePanel(this);
   auto* server_grid = new QGridLayout(server);
   optServer_ = MakeOption(server, "optServer", "サーバー", "サーバーとして運用します。");
   optClient_ = MakeOption(server, "optClient", "クライアント", "クライアントとして運用します。");
@@ -123,7 +155,8 @@ void InitialSettingsForm::Build() {
   lblServerDB_ = MakeLabel(server, "Server側DB名", "lblServerDB");
   txtServerDbPath_ = MakeTextBox(server, "txtServerDbPath", "参照DB名をフルパスで指定します。");
   txtServerDbPath_->setMinimumWidth(280);
-  QPushButton* browse = MakeButton(server, "cmdSansyo", "参照", "サーバー側データベースを参照します。");
+  QPushButton* browse =
+      MakeButton(server, "cmdSansyo", "参照", "サーバー側データベースを参照します。");
   cmdSansyo_ = browse;
   server_grid->addWidget(optServer_, 0, 0);
   server_grid->addWidget(optClient_, 0, 1);
@@ -131,7 +164,13 @@ void InitialSettingsForm::Build() {
   server_grid->addWidget(txtServerDbPath_, 1, 1);
   server_grid->addWidget(browse, 1, 2);
 
-  // The report screen's position and size.
+  connect(browse, &QPushButton::clicked, this,
+          [this] { Handle([&] { BrowseServerDb(state_, seam()); }); });
+  return server;
+}
+
+// The report screen's position and size.
+QWidget* InitialSettingsForm::BuildSizeFrame() {
   QGroupBox* size = MakeFrame(this, "画面サイズ");
   auto* size_grid = new QGridLayout(size);
   OptSize1_ = MakeOption(size, "OptSize1", "する", "画面ｻｲｽﾞを変更できます。");
@@ -169,8 +208,11 @@ void InitialSettingsForm::Build() {
   size_grid->addWidget(MakeLabel(size, "最前面表示"), 4, 0);
   size_grid->addWidget(optZenMen1_, 4, 1);
   size_grid->addWidget(optZenMen2_, 4, 2);
+  return size;
+}
 
-  // The data grid of the report screens and their background.
+// The data grid of the report screens and their background.
+QWidget* InitialSettingsForm::BuildGridFrame() {
   QGroupBox* grid_frame = MakeFrame(this, "データグリッド調整／画面背景色");
   auto* grid = new QGridLayout(grid_frame);
   txtLeftWidth_ = MakeTextBox(
@@ -207,8 +249,14 @@ void InitialSettingsForm::Build() {
   grid->addWidget(MakeLabel(grid_frame, "背景色"), 8, 0);
   grid->addWidget(lblColor_, 8, 1);
 
-  // The bottom row: OPC, EXCEL, ODBC, the server's user, two options, and
-  // the buttons.
+  connect(font, &QPushButton::clicked, this,
+          [this] { Handle([&] { ChooseGridFont(state_, seam()); }); });
+  lblColor_->clicked = [this] { Handle([&] { ChooseBackgroundColour(state_, seam()); }); };
+  return grid_frame;
+}
+
+// OPC, EXCEL, ODBC, the server's user and two options.
+QLayout* InitialSettingsForm::BuildBottomRow() {
   auto* bottom = new QGridLayout;
   txtOPC_ = MakeTextBox(this, "txtOPC", "OPCサーバ名を指定します。");
   txtExcel_ = MakeTextBox(this, "txtExcel", "EXCELファイル名を指定します。");
@@ -219,8 +267,6 @@ void InitialSettingsForm::Build() {
   chk5Min_ = MakeCheckBox(this, "chk5Min", "5分データDB保存",
                           "ここにチェックを入れると5分データをDB保存します。"
                           "チェックが無い場合はdatファイルから参照します。");
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記設定を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
   bottom->addWidget(MakeLabel(this, "OPCｻｰﾊﾞｰ名:"), 0, 0);
   bottom->addWidget(txtOPC_, 0, 1);
   bottom->addWidget(MakeLabel(this, "EXCELﾌｧｲﾙ名:"), 0, 2);
@@ -231,43 +277,24 @@ void InitialSettingsForm::Build() {
   bottom->addWidget(txtSUser_, 1, 3);
   bottom->addWidget(chkGen_, 2, 0, 1, 2);
   bottom->addWidget(chk5Min_, 2, 2, 1, 2);
+  return bottom;
+}
+
+QLayout* InitialSettingsForm::BuildButtons() {
+  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記設定を登録します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(touroku);
   buttons->addWidget(close);
 
-  auto* left = new QVBoxLayout;
-  left->addLayout(top);
-  left->addWidget(periods);
-  left->addWidget(server);
-  left->addStretch(1);
-  auto* right = new QVBoxLayout;
-  right->addWidget(size);
-  right->addWidget(grid_frame);
-  auto* columns = new QHBoxLayout;
-  columns->addLayout(left);
-  columns->addLayout(right);
-  auto* outer = new QVBoxLayout(this);
-  outer->addLayout(columns);
-  outer->addLayout(bottom);
-  outer->addLayout(buttons);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
-
-  for (QRadioButton* option : {OptSize1_, OptSize2_, optServer_, optClient_}) {
-    connect(option, &QRadioButton::toggled, this, [this] { ShowEnabled(); });
-  }
-  connect(font, &QPushButton::clicked, this, [this] { Handle([&] { ChooseGridFont(state_, seam_); }); });
-  lblColor_->clicked = [this] { Handle([&] { ChooseBackgroundColour(state_, seam_); }); };
-  connect(browse, &QPushButton::clicked, this, [this] { Handle([&] { BrowseServerDb(state_, seam_); }); });
   connect(touroku, &QPushButton::clicked, this, [this] { Register(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  return buttons;
 }
 
 void InitialSettingsForm::Load() {
-  Guarded(seam_, [&] {
-    LoadInitialSettings(state_, file_, ScreenSize(this));
-    Render();
-  });
+  LoadState([&] { LoadInitialSettings(state_, file_, ScreenSize(this)); });
 }
 
 void InitialSettingsForm::ReadControls() {
@@ -354,19 +381,10 @@ void InitialSettingsForm::ShowEnabled() {
   }
 }
 
-void InitialSettingsForm::Handle(const std::function<void()>& handler) {
-  Guarded(seam_, [&] {
-    ReadControls();
-    handler();
-    Render();
-  });
-}
-
 void InitialSettingsForm::Register() {
   bool registered = false;
   Handle([&] {
-    registered =
-        RegisterInitialSettings(state_, file_, seam_, session_, ProgramFolder());
+    registered = RegisterInitialSettings(state_, file_, seam(), session(), ProgramFolder());
   });
   if (registered && mode_registered_) mode_registered_();
 }

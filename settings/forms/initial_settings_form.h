@@ -4,18 +4,19 @@
 // frmSimekiri, the initial settings, on screen: the controls and their
 // handlers handing over to the logic of settings/initial_settings.
 
-#include <QDialog>
 #include <functional>
 
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/forms/keep_painted.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/initial_settings.h"
 #include "settings/session.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QRadioButton;
 
@@ -23,7 +24,7 @@ namespace velmori {
 
 class ClickableLabel;
 
-class InitialSettingsForm : public QDialog {
+class InitialSettingsForm : public SettingsDialog {
  public:
   // `mode_registered` runs after a registration, once the session holds
   // the registered mode: the menu shows its buttons for it at once.
@@ -37,15 +38,22 @@ class InitialSettingsForm : public QDialog {
   InstalledConfigFile& config_file() { return file_; }
 
  private:
-  void Build();
-  void ReadControls();
-  void Render();
+  void Build() override;
+  // The frames of the screen, in the order the tab key visits them: at the
+  // left the top boxes, the report periods and the server panel; at the
+  // right the screen size and the data grid; the bottom row and buttons.
+  QLayout* BuildTopLeft();
+  QWidget* BuildPeriodFrame();
+  QWidget* BuildServerPanel();
+  QWidget* BuildSizeFrame();
+  QWidget* BuildGridFrame();
+  QLayout* BuildBottomRow();
+  QLayout* BuildButtons();
+  void ReadControls() override;
+  void Render() override;
   void ShowEnabled();
-  void Handle(const std::function<void()>& handler);
   void Register();
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   std::function<void()> mode_registered_;
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   InitialSettingsState state_;

@@ -21,26 +21,31 @@
 namespace velmori {
 namespace {
 
-int Pixels(const QWidget* widget, int twips) { return twips * widget->logicalDpiX() / 1440; }
-
 QColor BackColour(uint32_t colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
 // frmJyoho2: the kinds to apply an operation to.
-class LayoutOperationForm : public QDialog {
+class LayoutOperationForm : public SettingsDialog {
  public:
   LayoutOperationForm(LayoutOperation op, const LayoutPage& page, int kind_index,
                       db::Database& master, MessageSeam& seam, QWidget* parent)
-      : QDialog(parent), op_(op), page_(page), master_(master), seam_(seam) {
+      : SettingsDialog(seam, nullptr, parent), op_(op), page_(page), master_(master) {
+    Build();
+    LoadLayoutOperationDialog(ticks_, kind_index);
+    Render();
+  }
+
+  LayoutOperationOutcome outcome() const { return outcome_; }
+
+ private:
+  void Build() override {
     setObjectName("frmJyoho2");
-    setWindowTitle(Q(LayoutOperationCaption(op)));
+    setWindowTitle(Q(LayoutOperationCaption(op_)));
     setModal(true);
-    LayoutOperationDialog ticks;
-    LoadLayoutOperationDialog(ticks, kind_index);
-    nip_ = Check("chkNip", "日報", ticks.daily);
-    gep_ = Check("chkGep", "月報", ticks.monthly);
-    nen_ = Check("chkNen", "年報", ticks.yearly);
+    nip_ = MakeCheckBox(this, "chkNip", "日報", "");
+    gep_ = MakeCheckBox(this, "chkGep", "月報", "");
+    nen_ = MakeCheckBox(this, "chkNen", "年報", "");
     QPushButton* run = MakeButton(this, "cmdTouroku", "実行", "上記内容で実行します。");
     QPushButton* close = MakeButton(this, "cmdEnd", "取消", "画面を閉じます。");
     auto* boxes = new QHBoxLayout;
@@ -57,20 +62,19 @@ class LayoutOperationForm : public QDialog {
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
   }
 
-  LayoutOperationOutcome outcome() const { return outcome_; }
+  void ReadControls() override {
+    ticks_ = {nip_->isChecked(), gep_->isChecked(), nen_->isChecked()};
+  }
 
- private:
-  QCheckBox* Check(const char* name, const char* caption, bool ticked) {
-    auto* box = new QCheckBox(Q(caption), this);
-    box->setObjectName(name);
-    box->setChecked(ticked);
-    return box;
+  void Render() override {
+    nip_->setChecked(ticks_.daily);
+    gep_->setChecked(ticks_.monthly);
+    nen_->setChecked(ticks_.yearly);
   }
 
   void Run() {
-    Guarded(seam_, [&] {
-      const LayoutOperationDialog ticks{nip_->isChecked(), gep_->isChecked(), nen_->isChecked()};
-      outcome_ = RunLayoutOperation(op_, ticks, page_, master_, seam_, RunWithWaitCursor);
+    Handle([&] {
+      outcome_ = RunLayoutOperation(op_, ticks_, page_, master_, seam(), RunWithWaitCursor);
     });
     if (outcome_ != LayoutOperationOutcome::kStayOpen) accept();
   }
@@ -78,21 +82,32 @@ class LayoutOperationForm : public QDialog {
   LayoutOperation op_;
   LayoutPage page_;
   db::Database& master_;
-  MessageSeam& seam_;
+  LayoutOperationDialog ticks_;
   QCheckBox *nip_, *gep_, *nen_;
   LayoutOperationOutcome outcome_ = LayoutOperationOutcome::kStayOpen;
 };
 
 // frmSonyu: which row operation; nothing when 取消.
-class RowOperationForm : public QDialog {
+class RowOperationForm : public SettingsDialog {
  public:
-  explicit RowOperationForm(QWidget* parent) : QDialog(parent) {
+  RowOperationForm(MessageSeam& seam, QWidget* parent) : SettingsDialog(seam, nullptr, parent) {
+    Build();
+  }
+
+  RowOperation chosen() const {
+    if (delete_->isChecked()) return RowOperation::kDelete;
+    if (insert_->isChecked()) return RowOperation::kInsert;
+    return RowOperation::kClear;
+  }
+
+ private:
+  void Build() override {
     setObjectName("frmSonyu");
     setWindowTitle(Q("ページレイアウト挿入／削除"));
     setModal(true);
-    clear_ = Option("optClear", "1行クリア");
-    delete_ = Option("optSakujyo", "1行削除");
-    insert_ = Option("optSonyu", "1行挿入");
+    clear_ = MakeOption(this, "optClear", "1行クリア", "");
+    delete_ = MakeOption(this, "optSakujyo", "1行削除", "");
+    insert_ = MakeOption(this, "optSonyu", "1行挿入", "");
     clear_->setChecked(true);
     QPushButton* run = MakeButton(this, "cmdTouroku", "実行", "上記内容で実行します。");
     QPushButton* close = MakeButton(this, "cmdEnd", "取消", "画面を閉じます。");
@@ -110,60 +125,34 @@ class RowOperationForm : public QDialog {
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
   }
 
-  RowOperation chosen() const {
-    if (delete_->isChecked()) return RowOperation::kDelete;
-    if (insert_->isChecked()) return RowOperation::kInsert;
-    return RowOperation::kClear;
-  }
-
- private:
-  QRadioButton* Option(const char* name, const char* caption) {
-    auto* option = new QRadioButton(Q(caption), this);
-    option->setObjectName(name);
-    return option;
-  }
   QRadioButton *clear_, *delete_, *insert_;
 };
 
 }  // namespace
 
 LayoutEditorForm::LayoutEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam) {
+    : SettingsDialog(seam, &session, parent) {
   Build();
 }
 
-LayoutEditorForm::~LayoutEditorForm() { CloseSharedDatabase(session_); }
+LayoutEditorForm::~LayoutEditorForm() { CloseSharedDatabase(session()); }
 
 void LayoutEditorForm::Build() {
   MakeFixedDialog(this, "frmJyoho", "ページレイアウト");
 
-  kind_ = new QComboBox(this);
-  kind_->setObjectName("cmbTyoHyo");
+  kind_ = MakeList(this, "cmbTyoHyo", "");
   for (LayoutKind kind : kLayoutKinds) kind_->addItem(Q(LayoutTablesOf(kind).word));
-  page_ = new QComboBox(this);
-  page_->setObjectName("cmbPage");
+  page_ = MakeList(this, "cmbPage", "");
   for (int p = kFirstPage; p <= kLastPage; ++p) page_->addItem(QString::number(p));
-  title_ = new QComboBox(this);
-  title_->setObjectName("cmbTitle");
-  title_->setEditable(true);
-  title_->setInsertPolicy(QComboBox::NoInsert);
-  title_->setToolTip(Q("全角12文字以内でページタイトルを設定します。"));
+  title_ = MakeTypedList(this, "cmbTitle", "全角12文字以内でページタイトルを設定します。");
   title_->setMinimumWidth(300);
 
-  grid_ = new QTableWidget(kLayoutRows, 4, this);
-  grid_->setObjectName("MSFlexGrid2");
-  QFont font = grid_->font();
-  font.setPointSize(11);
-  grid_->setFont(font);
-  grid_->verticalHeader()->hide();  // column 0 holds the row labels
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_ = MakeGrid(this, "MSFlexGrid2", kLayoutRows, 4);  // column 0 holds the row labels
   grid_->setSelectionMode(QAbstractItemView::NoSelection);
-  grid_->setTabKeyNavigation(false);  // Tab leaves the grid as it leaves a box
   grid_->setHorizontalHeaderLabels({Q("ﾚｲｱｳﾄNO"), Q("タグ名"), Q("タグ説明"), QString()});
-  grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  grid_->setColumnWidth(0, Pixels(this, 1000));
-  grid_->setColumnWidth(1, Pixels(this, 4000));
-  grid_->setColumnWidth(2, Pixels(this, 5700));
+  grid_->setColumnWidth(0, TwipsToPixels(this, 1000));
+  grid_->setColumnWidth(1, TwipsToPixels(this, 4000));
+  grid_->setColumnWidth(2, TwipsToPixels(this, 5700));
   grid_->setColumnHidden(3, true);  // TAG_ID: the row's value
   for (int r = 0; r < kLayoutRows; ++r) {
     auto* label = new QTableWidgetItem(QString::number(r + 1) + Q("番目"));
@@ -176,7 +165,7 @@ void LayoutEditorForm::Build() {
       grid_->setItem(r, c, cell);
     }
   }
-  grid_->setMinimumSize(Pixels(this, 1000 + 4000 + 5700) + 24,
+  grid_->setMinimumSize(TwipsToPixels(this, 1000 + 4000 + 5700) + 24,
                         grid_->horizontalHeader()->height() +
                             kLayoutRows * grid_->verticalHeader()->defaultSectionSize() + 4);
 
@@ -191,11 +180,11 @@ void LayoutEditorForm::Build() {
   QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* boxes = new QHBoxLayout;
-  boxes->addWidget(new QLabel(Q("帳票"), this));
+  boxes->addWidget(MakeLabel(this, "帳票"));
   boxes->addWidget(kind_);
-  boxes->addWidget(new QLabel(Q("ページ"), this));
+  boxes->addWidget(MakeLabel(this, "ページ"));
   boxes->addWidget(page_);
-  boxes->addWidget(new QLabel(Q("ページタイトル"), this));
+  boxes->addWidget(MakeLabel(this, "ページタイトル"));
   boxes->addWidget(title_, 1);
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {touroku, clear, remove, insert}) buttons->addWidget(b);
@@ -223,20 +212,17 @@ void LayoutEditorForm::Build() {
 }
 
 bool LayoutEditorForm::Load() {
-  if (!ReadFromMasterDatabase(
-          session_, seam_,
-          [this](db::Database& master) {
-            state_ = LayoutEditorState{};
-            ShowLayoutPage(state_, master);
-          },
-          RunWithWaitCursor)) {
-    return false;
-  }
-  Render();
-  return true;
+  return LoadFromMasterDatabase([this](db::Database& master) {
+    state_ = LayoutEditorState{};
+    ShowLayoutPage(state_, master);
+  });
 }
 
-void LayoutEditorForm::ReadControls() { state_.title = U(title_->currentText()); }
+void LayoutEditorForm::ReadControls() {
+  state_.kind_index = kind_->currentIndex();
+  state_.page = page_->currentIndex() + kFirstPage;
+  state_.title = U(title_->currentText());
+}
 
 void LayoutEditorForm::Render() {
   const QSignalBlocker quiet_kind(kind_), quiet_page(page_), quiet_title(title_);
@@ -259,50 +245,44 @@ void LayoutEditorForm::Render() {
 }
 
 void LayoutEditorForm::Show() {
-  Guarded(seam_, [&] {
-    if (!session_.SharedDatabase) return;
-    state_.kind_index = kind_->currentIndex();
-    state_.page = page_->currentIndex() + kFirstPage;
-    ShowLayoutPage(state_, *session_.SharedDatabase);
+  Handle([&] {
+    if (session().SharedDatabase) ShowLayoutPage(state_, *session().SharedDatabase);
   });
-  Render();
 }
 
 void LayoutEditorForm::OnCellPressed(int row, int col) {
   if (row < 0 || row >= kLayoutRows) return;
-  ReadControls();
-  LayoutGridRow& cells = state_.layout_rows[row];
-  MarkLayoutRow(cells);
-  Render();
-  if (col == 0) {
-    RowOperationForm dialog(this);
-    if (dialog.exec() == QDialog::Accepted) {
-      grid_->hide();
-      ApplyRowOperation(state_.layout_rows, row + 1, dialog.chosen());
-      grid_->show();
+  Handle([&] {
+    LayoutGridRow& cells = state_.layout_rows[row];
+    MarkLayoutRow(cells);
+    Render();  // marked while the dialog over it is open
+    if (col == 0) {
+      RowOperationForm dialog(seam(), this);
+      if (dialog.exec() == QDialog::Accepted) {
+        grid_->hide();
+        ApplyRowOperation(state_.layout_rows, row + 1, dialog.chosen());
+        grid_->show();
+      }
+    } else {
+      session().TagList.mode = kTagListForLayout;
+      OpenTagList(session(), seam(), this,
+                  [&cells](const TagListRow& tag) { PutIntoLayoutRow(tag, cells); });
     }
     WhitenLayoutRow(cells);
-  } else {
-    session_.TagList.mode = kTagListForLayout;
-    OpenTagList(session_, seam_, this,
-                [&cells](const TagListRow& tag) { PutIntoLayoutRow(tag, cells); });
-    WhitenLayoutRow(cells);
-  }
-  Render();
+  });
 }
 
 void LayoutEditorForm::OpenOperation(LayoutOperation op) {
-  if (!session_.SharedDatabase) return;
-  ReadControls();
-  LayoutOperationForm dialog(op, LayoutPageOf(state_), state_.kind_index,
-                             *session_.SharedDatabase, seam_, this);
-  dialog.exec();
-  if (dialog.outcome() == LayoutOperationOutcome::kCloseAndReset) {
+  Handle([&] {
+    if (!session().SharedDatabase) return;
+    db::Database& master = *session().SharedDatabase;
+    LayoutOperationForm dialog(op, LayoutPageOf(state_), state_.kind_index, master, seam(), this);
+    dialog.exec();
+    if (dialog.outcome() != LayoutOperationOutcome::kCloseAndReset) return;
     state_.page = kFirstPage;
     state_.kind_index = 0;
-    Guarded(seam_, [&] { ShowLayoutPage(state_, *session_.SharedDatabase); });
-    Render();
-  }
+    ShowLayoutPage(state_, master);
+  });
 }
 
 }  // namespace velmori

@@ -5,9 +5,8 @@
 // frmJyoho2 and its row dialog frmSonyu opened over it; all three thin
 // over settings/layout_editor.h and settings/layout_pages.h.
 
-#include <QDialog>
-
 #include "platform/message_seam.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/layout_editor.h"
 #include "settings/session.h"
 
@@ -16,7 +15,7 @@ class QTableWidget;
 
 namespace velmori {
 
-class LayoutEditorForm : public QDialog {
+class LayoutEditorForm : public SettingsDialog {
  public:
   LayoutEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
   ~LayoutEditorForm() override;
@@ -29,15 +28,13 @@ class LayoutEditorForm : public QDialog {
   const LayoutEditorState& state() const { return state_; }
 
  private:
-  void Build();
-  void ReadControls();
-  void Render();
+  void Build() override;
+  void ReadControls() override;
+  void Render() override;
   void Show();  // the kind and page of the boxes, read afresh
   void OnCellPressed(int row, int col);
   void OpenOperation(LayoutOperation op);
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   LayoutEditorState state_;
   QComboBox* kind_ = nullptr;
   QComboBox* page_ = nullptr;

@@ -17,9 +17,7 @@ namespace velmori {
 namespace {
 
 QListWidget* List(QWidget* parent, const char* name) {
-  auto* list = new QListWidget(parent);
-  list->setObjectName(name);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  QListWidget* list = MakeListBox(parent, name);
   list->setMinimumSize(120, 260);
   return list;
 }
@@ -45,18 +43,16 @@ void Show(QListWidget* list, const std::vector<std::string>& entries, int select
 }  // namespace
 
 PrintPagesForm::PrintPagesForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam) {
+    : SettingsDialog(seam, &session, parent) {
   Build();
 }
 
-PrintPagesForm::~PrintPagesForm() { CloseSharedDatabase(session_); }
+PrintPagesForm::~PrintPagesForm() { CloseSharedDatabase(session()); }
 
 void PrintPagesForm::Build() {
   MakeFixedDialog(this, "frmPageOut", "印刷ページ設定");
 
-  kind_ = new QComboBox(this);
-  kind_->setObjectName("cmbJyoho");
-  kind_->setToolTip(Q("帳票を選択します。"));
+  kind_ = MakeList(this, "cmbJyoho", "帳票を選択します。");
   for (LayoutKind kind : kLayoutKinds) kind_->addItem(Q(LayoutTablesOf(kind).word));
   registered_ = List(this, "lstTourokuPage");
   out_ = List(this, "lstOutPage");
@@ -72,7 +68,7 @@ void PrintPagesForm::Build() {
   QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* kind_row = new QHBoxLayout;
-  kind_row->addWidget(new QLabel(Q("帳 票 選 択"), this));
+  kind_row->addWidget(MakeLabel(this, "帳 票 選 択"));
   kind_row->addWidget(kind_);
   kind_row->addStretch(1);
   auto* moves = new QVBoxLayout;
@@ -80,8 +76,8 @@ void PrintPagesForm::Build() {
   for (QPushButton* b : {one_out, all_out, one_clear, all_clear}) moves->addWidget(b);
   moves->addStretch(1);
   auto* lists = new QGridLayout;
-  lists->addWidget(new QLabel(Q("登録ページ"), this), 0, 0);
-  lists->addWidget(new QLabel(Q("印刷ページ"), this), 0, 2);
+  lists->addWidget(MakeLabel(this, "登録ページ"), 0, 0);
+  lists->addWidget(MakeLabel(this, "印刷ページ"), 0, 2);
   lists->addWidget(registered_, 1, 0);
   lists->addLayout(moves, 1, 1);
   lists->addWidget(out_, 1, 2);
@@ -97,36 +93,30 @@ void PrintPagesForm::Build() {
 
   connect(kind_, &QComboBox::currentIndexChanged, this, [this](int index) {
     Handle([&] {
-      if (session_.SharedDatabase) {
-        ChoosePrintPagesKind(state_, *session_.SharedDatabase, seam_, index);
+      if (session().SharedDatabase) {
+        ChoosePrintPagesKind(state_, *session().SharedDatabase, seam(), index);
       }
     });
   });
-  connect(one_out, &QPushButton::clicked, this, [this] { Handle([&] { AddPrintPage(state_, seam_); }); });
+  connect(one_out, &QPushButton::clicked, this,
+          [this] { Handle([&] { AddPrintPage(state_, seam()); }); });
   connect(all_out, &QPushButton::clicked, this, [this] { Handle([&] { AddAllPrintPages(state_); }); });
   connect(one_clear, &QPushButton::clicked, this,
-          [this] { Handle([&] { RemovePrintPage(state_, seam_); }); });
+          [this] { Handle([&] { RemovePrintPage(state_, seam()); }); });
   connect(all_clear, &QPushButton::clicked, this, [this] { Handle([&] { RemoveAllPrintPages(state_); }); });
   connect(touroku, &QPushButton::clicked, this, [this] {
     Handle([&] {
-      if (session_.SharedDatabase) RegisterPrintPages(state_, *session_.SharedDatabase, seam_);
+      if (session().SharedDatabase) RegisterPrintPages(state_, *session().SharedDatabase, seam());
     });
   });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 bool PrintPagesForm::Load() {
-  if (!ReadFromMasterDatabase(
-          session_, seam_,
-          [this](db::Database& master) {
-            state_ = PrintPagesState{};
-            ListSet(state_, master);
-          },
-          RunWithWaitCursor)) {
-    return false;
-  }
-  Render();
-  return true;
+  return LoadFromMasterDatabase([this](db::Database& master) {
+    state_ = PrintPagesState{};
+    ListSet(state_, master);
+  });
 }
 
 void PrintPagesForm::ReadControls() {
@@ -144,12 +134,6 @@ void PrintPagesForm::Render() {
   }
   Show(registered_, state_.registered_pages, state_.registered_index);
   Show(out_, state_.printed_pages, state_.printed_index);
-}
-
-void PrintPagesForm::Handle(const std::function<void()>& handler) {
-  ReadControls();
-  Guarded(seam_, handler);
-  Render();
 }
 
 }  // namespace velmori

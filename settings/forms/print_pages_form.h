@@ -4,10 +4,8 @@
 // frmPageOut, the print page lists, on screen, thin over
 // settings/print_pages.h.
 
-#include <QDialog>
-#include <functional>
-
 #include "platform/message_seam.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/print_pages.h"
 #include "settings/session.h"
 
@@ -16,7 +14,7 @@ class QListWidget;
 
 namespace velmori {
 
-class PrintPagesForm : public QDialog {
+class PrintPagesForm : public SettingsDialog {
  public:
   PrintPagesForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
   ~PrintPagesForm() override;
@@ -28,13 +26,10 @@ class PrintPagesForm : public QDialog {
   const PrintPagesState& state() const { return state_; }
 
  private:
-  void Build();
-  void ReadControls();
-  void Render();
-  void Handle(const std::function<void()>& handler);
+  void Build() override;
+  void ReadControls() override;
+  void Render() override;
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   PrintPagesState state_;
   QComboBox* kind_ = nullptr;
   QListWidget* registered_ = nullptr;

@@ -22,7 +22,7 @@
 namespace velmori {
 
 PrintStorageForm::PrintStorageForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam) {
+    : SettingsDialog(seam, &session, parent) {
   Build();
 }
 
@@ -115,50 +115,47 @@ void PrintStorageForm::Build() {
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(touroku, &QPushButton::clicked, this,
-          [this] { Handle([&] { RegisterPrintStorage(state_, file_, seam_); }); });
+          [this] { Handle([&] { RegisterPrintStorage(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   connect(csv, &QPushButton::clicked, this, [this] {
-    Guarded(seam_, [&] {
-      CsvOutputForm dialog(seam_, this);
+    Handle([&] {
+      CsvOutputForm dialog(seam(), this);
       dialog.Load();
       dialog.exec();
     });
   });
   connect(seals, &QPushButton::clicked, this, [this] {
-    Guarded(seam_, [&] {
-      SealBoxesForm dialog(seam_, this);
+    Handle([&] {
+      SealBoxesForm dialog(seam(), this);
       dialog.Load();
       dialog.exec();
     });
   });
   // The database operations work on what the box shows, registered or not.
   connect(browse, &QPushButton::clicked, this,
-          [this] { Handle([&] { BrowseCopyTarget(state_.backup_path, seam_); }); });
+          [this] { Handle([&] { BrowseCopyTarget(state_.backup_path, seam()); }); });
   // Both may wait for an aggregation run's write: the window stays painted.
   connect(copy, &QPushButton::clicked, this, [this] {
-    Handle([&] { DbCopy(session_, state_.backup_path, seam_, RunKeepingPainted); });
+    Handle([&] { DbCopy(session(), state_.backup_path, seam(), RunKeepingPainted); });
   });
   connect(compact, &QPushButton::clicked, this,
-          [this] { Handle([&] { CompactDataDatabase(session_, seam_, RunKeepingPainted); }); });
+          [this] { Handle([&] { CompactDataDatabase(session(), seam(), RunKeepingPainted); }); });
   connect(clear, &QPushButton::clicked, this, [this] {
-    Guarded(seam_, [&] {
-      DataClearForm dialog(session_, seam_, this);
+    Handle([&] {
+      DataClearForm dialog(session(), seam(), this);
       dialog.exec();
     });
   });
   connect(pages, &QPushButton::clicked, this, [this] {
-    Guarded(seam_, [&] {
-      PrintPagesForm dialog(session_, seam_, this);
+    Handle([&] {
+      PrintPagesForm dialog(session(), seam(), this);
       if (dialog.Load()) dialog.exec();
     });
   });
 }
 
 void PrintStorageForm::Load(const std::vector<std::string>& printers) {
-  Guarded(seam_, [&] {
-    OpenPrintStorage(state_, file_, printers);
-    Render();
-  });
+  LoadState([&] { OpenPrintStorage(state_, file_, printers); });
 }
 
 void PrintStorageForm::ReadControls() {
@@ -191,14 +188,6 @@ void PrintStorageForm::Render() {
   chkNen_->setChecked(s.print_yearly);
   ShowList(cmbPrinter_, s.printer);
   chkTenki_->setChecked(s.weather_column);
-}
-
-void PrintStorageForm::Handle(const std::function<void()>& handler) {
-  Guarded(seam_, [&] {
-    ReadControls();
-    handler();
-    Render();
-  });
 }
 
 }  // namespace velmori

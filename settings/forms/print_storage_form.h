@@ -5,14 +5,13 @@
 // CSV-export, seal-box and data clear dialogs over itself and runs the
 // copy and the compaction of the databases.
 
-#include <QDialog>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/forms/keep_painted.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/print_storage.h"
 #include "settings/session.h"
 
@@ -23,7 +22,7 @@ class QRadioButton;
 
 namespace velmori {
 
-class PrintStorageForm : public QDialog {
+class PrintStorageForm : public SettingsDialog {
  public:
   PrintStorageForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
 
@@ -33,13 +32,10 @@ class PrintStorageForm : public QDialog {
   const PrintStorageState& state() const { return state_; }
 
  private:
-  void Build();
-  void ReadControls();
-  void Render();
-  void Handle(const std::function<void()>& handler);
+  void Build() override;
+  void ReadControls() override;
+  void Render() override;
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   PrintStorageState state_;
 

@@ -28,7 +28,8 @@ std::string* Caption(SealBoxState& s, int index) {
 
 }  // namespace
 
-SealBoxesForm::SealBoxesForm(MessageSeam& seam, QWidget* parent) : QDialog(parent), seam_(seam) {
+SealBoxesForm::SealBoxesForm(MessageSeam& seam, QWidget* parent)
+    : SettingsDialog(seam, nullptr, parent) {
   Build();
 }
 
@@ -87,27 +88,15 @@ void SealBoxesForm::Build() {
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(group, &QButtonGroup::idClicked, this, [this](int count) {
-    Guarded(seam_, [&] {
-      ReadControls();
-      ChooseSealCount(state_, count);
-      Render();
-    });
-  });
-  connect(touroku, &QPushButton::clicked, this, [this] {
-    Guarded(seam_, [&] {
-      ReadControls();
-      RegisterSealBoxes(state_, file_, seam_);
-    });
-  });
+  connect(group, &QButtonGroup::idClicked, this,
+          [this](int count) { Handle([&] { ChooseSealCount(state_, count); }); });
+  connect(touroku, &QPushButton::clicked, this,
+          [this] { Handle([&] { RegisterSealBoxes(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void SealBoxesForm::Load() {
-  Guarded(seam_, [&] {
-    OpenSealBoxes(state_, file_);
-    Render();
-  });
+  LoadState([&] { OpenSealBoxes(state_, file_); });
 }
 
 void SealBoxesForm::ReadControls() {

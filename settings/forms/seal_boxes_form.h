@@ -4,11 +4,10 @@
 // frmInkan, the seal-box settings, on screen: the count options, and the
 // four boxes in a row (box 1 at the right), each with its caption.
 
-#include <QDialog>
-
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/forms/keep_painted.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/seal_boxes.h"
 
 class QCheckBox;
@@ -18,7 +17,7 @@ class QRadioButton;
 
 namespace velmori {
 
-class SealBoxesForm : public QDialog {
+class SealBoxesForm : public SettingsDialog {
  public:
   explicit SealBoxesForm(MessageSeam& seam, QWidget* parent = nullptr);
 
@@ -26,11 +25,10 @@ class SealBoxesForm : public QDialog {
   const SealBoxState& state() const { return state_; }
 
  private:
-  void Build();
-  void ReadControls();
-  void Render();
+  void Build() override;
+  void ReadControls() override;
+  void Render() override;
 
-  MessageSeam& seam_;
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   SealBoxState state_;
   QRadioButton* optInkan_[kMaxSealBoxes + 1];

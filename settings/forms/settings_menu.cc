@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "settings/forms/collection_form.h"
+#include "settings/forms/dialog_controls.h"
 #include "settings/forms/engineer_tools_form.h"
 #include "settings/forms/form_support.h"
 #include "settings/forms/heading_editor_form.h"
@@ -50,13 +51,9 @@ void SettingsMenu::Build() {
   setWindowTitle(Q("設定"));
   setWindowFlag(Qt::FramelessWindowHint);
 
-  auto* frame = new QFrame(this);
-  frame->setObjectName("fraMainFrame");
-  frame->setFrameShape(QFrame::Box);
-  frame->setFrameShadow(QFrame::Sunken);
+  QFrame* frame = MakeMainFrame(this);
 
-  auto* title = new QLabel(Q("設 定 メ ニ ュ ー"), frame);
-  title->setObjectName("lblTitle");
+  QLabel* title = MakeLabel(frame, "設 定 メ ニ ュ ー", "lblTitle");
   title->setAlignment(Qt::AlignCenter);
   QFont title_font = title->font();
   title_font.setPointSize(title_font.pointSize() + 8);
@@ -71,9 +68,8 @@ void SettingsMenu::Build() {
 
   QWidget* previous = nullptr;
   for (const MenuEntry& entry : kEntries) {
-    auto* button = new QPushButton(Q(entry.caption), frame);
-    button->setObjectName(entry.name);
-    if (*entry.tip != '\0') button->setToolTip(Q(entry.tip));
+    // The menu's buttons are larger than a dialog's.
+    QPushButton* button = MakeButton(frame, entry.name, entry.caption, entry.tip);
     button->setMinimumSize(300, 46);
     QFont font = button->font();
     font.setPointSize(font.pointSize() + 3);

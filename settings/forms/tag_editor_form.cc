@@ -67,6 +67,13 @@ void SelectCode(QButtonGroup* group, const std::optional<int16_t>& code) {
   group->setExclusive(true);
 }
 
+QRadioButton* Option(QWidget* parent, QButtonGroup* group, int code, const char* name,
+                     const char* caption, const char* tip) {
+  QRadioButton* option = MakeOption(parent, name, caption, tip);
+  group->addButton(option, code);
+  return option;
+}
+
 std::optional<int16_t> CodeOf(const QButtonGroup* group) {
   const int id = group->checkedId();
   if (id < 0) return std::nullopt;
@@ -76,233 +83,200 @@ std::optional<int16_t> CodeOf(const QButtonGroup* group) {
 }  // namespace
 
 TagEditorForm::TagEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam) {
+    : SettingsDialog(seam, &session, parent) {
   Build();
 }
 
 TagEditorForm::~TagEditorForm() {
   CloseTagEditor(editor_);
-  CloseSharedDatabase(session_);
+  CloseSharedDatabase(session());
 }
 
 void TagEditorForm::Build() {
   // Fixed, without a close box: 閉じる is the way out.
   MakeFixedDialog(this, "frmTag", "タグマスター情報");
 
-  auto* title = new QLabel(Q("タ グ マ ス タ ー 情 報"), this);
-  title->setObjectName("lblTitle");
+  QLabel* title = MakeLabel(this, "タ グ マ ス タ ー 情 報", "lblTitle");
   title->setAlignment(Qt::AlignCenter);
   QFont title_font = title->font();
   title_font.setPointSize(title_font.pointSize() + 6);
   title_font.setBold(true);
   title->setFont(title_font);
 
-  auto* main = new QFrame(this);
-  main->setObjectName("fraMainFrame");
-  main->setFrameShape(QFrame::Box);
-  main->setFrameShadow(QFrame::Sunken);
+  QFrame* main = MakeMainFrame(this);
 
-  int label_index = 0;
-  auto label = [&](QWidget* parent, const char* caption) {
-    auto* l = new QLabel(Q(caption), parent);
-    l->setObjectName(QString("lblLabels(%1)").arg(label_index++));
-    return l;
-  };
-  auto text = [&](QWidget* parent, const char* name, const char* tip, bool japanese = false) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    if (*tip != '\0') box->setToolTip(Q(tip));
-    // Names, numbers and cell names are typed in half-width letters; the
-    // description in Japanese.
-    box->setInputMethodHints(japanese ? Qt::ImhNone : Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
-    quieted_.push_back(box);
-    return box;
-  };
-  auto combo = [&](QWidget* parent, const char* name, const char* tip, bool typed) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setToolTip(Q(tip));
-    box->setEditable(typed);
-    box->setInsertPolicy(QComboBox::NoInsert);  // a new name goes to its table on storing
-    box->setMinimumWidth(200);
-    quieted_.push_back(box);
-    return box;
-  };
-  auto check = [&](QWidget* parent, const char* name, const char* caption, const char* tip) {
-    auto* box = new QCheckBox(Q(caption), parent);
-    box->setObjectName(name);
-    if (*tip != '\0') box->setToolTip(Q(tip));
-    quieted_.push_back(box);
-    return box;
-  };
-  auto option = [&](QWidget* parent, QButtonGroup* group, int code, const char* name,
-                    const char* caption, const char* tip) {
-    auto* button = new QRadioButton(Q(caption), parent);
-    button->setObjectName(name);
-    if (*tip != '\0') button->setToolTip(Q(tip));
-    group->addButton(button, code);
-    return button;
-  };
-  auto kind = [&](QWidget* parent, KindBox box, const char* name, const char* tip) {
-    QCheckBox* c = check(parent, name, "", tip);
-    c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // a box, its label beside it
-    kind_boxes_[box] = c;
-    connect(c, &QCheckBox::clicked, this, [this, box] { OnKindBoxClicked(box); });
-    return c;
-  };
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(BuildTagColumn(main), 1);
+  columns->addSpacing(16);
+  columns->addLayout(BuildKindColumn(main), 1);
 
-  // The tag, its format, limits and headings.
+  auto* inside = new QVBoxLayout(main);
+  inside->addLayout(columns);
+  inside->addSpacing(8);
+  inside->addLayout(BuildButtons(main));
+
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(title);
+  outer->addWidget(main);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Two things at first sight: the roll-up and the collection kind as a
+  // new window starts them.
+  rollup_->button(kRollupTotal)->setChecked(true);
+  collection_->button(kInstantCollection)->setChecked(true);
+  power_factor_->button(kPowerFactorLead)->setChecked(true);
+}
+
+QLayout* TagEditorForm::BuildTagColumn(QWidget* main) {
   auto* left = new QGridLayout;
   int row = 0;
-  auto add_row = [&](QGridLayout* grid, QLabel* l, QWidget* w) {
-    grid->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(w, row++, 1);
+  auto add_row = [&](QLabel* l, QWidget* w) {
+    left->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    left->addWidget(w, row++, 1);
   };
-  add_row(left, label(main, "タグ名 :"),
-          tag_name_ = text(main, "txtTagName", "収集するタグ名を入力します。"));
-  add_row(left, label(main, "タグ説明 :"),
-          comment_ = text(main, "txtComment", "タグ説明を入力します。", true));
-  QLabel* id_label = label(main, "タグNO :");
-  QLineEdit* id = tag_id_ = text(main, "txtTagID", "");
+  add_row(Label(main, "タグ名 :"),
+          tag_name_ = TextBox(main, "txtTagName", "収集するタグ名を入力します。"));
+  add_row(Label(main, "タグ説明 :"),
+          comment_ = TextBox(main, "txtComment", "タグ説明を入力します。", true));
+  QLabel* id_label = Label(main, "タグNO :");
+  QLineEdit* id = tag_id_ = TextBox(main, "txtTagID", "");
   id_label->hide();
   id->hide();
-  add_row(left, label(main, "小数点位置 :"),
-          display_format_ = combo(main, "cmbKeta", "小数点の位置を選択します。", false));
-  add_row(left, label(main, "最大値 :"),
-          upper_limit_ = text(main, "txtMax", "工学変換値の最大値を入力します。"));
-  add_row(left, label(main, "最小値 :"),
-          lower_limit_ = text(main, "txtMin", "工学変換値の最小値を入力します。"));
-  add_row(left, label(main, "大項目 :"),
-          major_heading_ = combo(main, "cmbDai", "帳票に表示する大項目を選択します。", true));
-  add_row(left, label(main, "中項目 :"),
-          middle_heading_ = combo(main, "cmbTyu", "帳票に表示する中項目を選択します。", true));
-  add_row(left, label(main, "小項目 :"),
-          minor_heading_ = combo(main, "cmbSyo", "帳票に表示する小項目を選択します。", true));
-  add_row(left, label(main, "単位項目 :"),
-          unit_ = combo(main, "cmbTan", "帳票に表示する単位項目を選択します。", true));
+  add_row(Label(main, "小数点位置 :"),
+          display_format_ = List(main, "cmbKeta", "小数点の位置を選択します。", false));
+  add_row(Label(main, "最大値 :"),
+          upper_limit_ = TextBox(main, "txtMax", "工学変換値の最大値を入力します。"));
+  add_row(Label(main, "最小値 :"),
+          lower_limit_ = TextBox(main, "txtMin", "工学変換値の最小値を入力します。"));
+  add_row(Label(main, "大項目 :"),
+          major_heading_ = List(main, "cmbDai", "帳票に表示する大項目を選択します。", true));
+  add_row(Label(main, "中項目 :"),
+          middle_heading_ = List(main, "cmbTyu", "帳票に表示する中項目を選択します。", true));
+  add_row(Label(main, "小項目 :"),
+          minor_heading_ = List(main, "cmbSyo", "帳票に表示する小項目を選択します。", true));
+  add_row(Label(main, "単位項目 :"),
+          unit_ = List(main, "cmbTan", "帳票に表示する単位項目を選択します。", true));
 
   auto* summary = new QWidget(main);
   auto* summary_row = new QHBoxLayout(summary);
   summary_row->setContentsMargins(0, 0, 0, 0);
   summary_row->addWidget(total_flag_ =
-                             check(summary, "chkTotal", "合計値", "帳票に合計値を表示します。"));
+                             CheckBox(summary, "chkTotal", "合計値", "帳票に合計値を表示します。"));
   summary_row->addWidget(average_flag_ =
-                             check(summary, "chkAve", "平均値", "帳票に平均値を表示します。"));
+                             CheckBox(summary, "chkAve", "平均値", "帳票に平均値を表示します。"));
   summary_row->addWidget(maximum_flag_ =
-                             check(summary, "chkMax", "最大値", "帳票に最大値を表示します。"));
+                             CheckBox(summary, "chkMax", "最大値", "帳票に最大値を表示します。"));
   summary_row->addWidget(minimum_flag_ =
-                             check(summary, "chkMin", "最小値", "帳票に最小値を表示します。"));
+                             CheckBox(summary, "chkMin", "最小値", "帳票に最小値を表示します。"));
   summary_row->addStretch(1);
-  add_row(left, label(main, "集計項目 :"), summary);
+  add_row(Label(main, "集計項目 :"), summary);
 
   rollup_ = new QButtonGroup(this);
   auto* rollup = new QWidget(main);
   auto* rollup_row = new QHBoxLayout(rollup);
   rollup_row->setContentsMargins(0, 0, 0, 0);
-  rollup_row->addWidget(option(rollup, rollup_, kRollupTotal, "optTotal", "合計値",
+  rollup_row->addWidget(Option(rollup, rollup_, kRollupTotal, "optTotal", "合計値",
                                "月・年報へ合計値を展開します。"));
-  rollup_row->addWidget(option(rollup, rollup_, kRollupAverage, "optAve", "平均値",
+  rollup_row->addWidget(Option(rollup, rollup_, kRollupAverage, "optAve", "平均値",
                                "月・年報へ平均値を展開します。"));
-  rollup_row->addWidget(option(rollup, rollup_, kRollupMaximum, "optMax", "最大値",
+  rollup_row->addWidget(Option(rollup, rollup_, kRollupMaximum, "optMax", "最大値",
                                "月・年報へ最大値を展開します。"));
-  rollup_row->addWidget(option(rollup, rollup_, kRollupMinimum, "optMin", "最小値",
+  rollup_row->addWidget(Option(rollup, rollup_, kRollupMinimum, "optMin", "最小値",
                                "月・年報へ最小値を展開します。"));
-  rollup_row->addWidget(option(rollup, rollup_, kRollupLastValue, "optRui", "最終値",
+  rollup_row->addWidget(Option(rollup, rollup_, kRollupLastValue, "optRui", "最終値",
                                "月・年報へ最終ﾃﾞｰﾀを展開します。"));
   rollup_row->addStretch(1);
-  add_row(left, label(main, "展開方法 :"), rollup);
+  add_row(Label(main, "展開方法 :"), rollup);
   left->setRowStretch(row, 1);
+  return left;
+}
 
-  // The kind of collection and the kind of tag with their own settings.
+QLayout* TagEditorForm::BuildKindColumn(QWidget* main) {
   auto* right = new QGridLayout;
-  row = 0;
-  auto* frame2 = new QFrame(main);
-  frame2->setObjectName("Frame2");
-  frame2->setFrameShape(QFrame::StyledPanel);
+  int row = 0;
+  auto add_row = [&](QLabel* l, QWidget* w) {
+    right->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    right->addWidget(w, row++, 1);
+  };
+  QFrame* frame2 = MakePanel(main, "Frame2");
   collection_ = new QButtonGroup(this);
   auto* kinds = new QGridLayout(frame2);
   kinds->addWidget(
-      option(frame2, collection_, kManualCollection, "optTe", "手入力", "手入力タグとします。"), 0,
+      Option(frame2, collection_, kManualCollection, "optTe", "手入力", "手入力タグとします。"), 0,
       0);
   kinds->addWidget(
-      option(frame2, collection_, kRawSum, "optGo", "合計値", "１時間の合計値を収集します。"), 0,
+      Option(frame2, collection_, kRawSum, "optGo", "合計値", "１時間の合計値を収集します。"), 0,
       1);
-  kinds->addWidget(option(frame2, collection_, kInstantCollection, "optSyun", "瞬時値",
+  kinds->addWidget(Option(frame2, collection_, kInstantCollection, "optSyun", "瞬時値",
                           "１時間の瞬時値を収集します。"),
                    0, 2);
   kinds->addWidget(
-      option(frame2, collection_, kRawAverage, "optHei", "平均値", "１時間の平均値を収集します。"),
+      Option(frame2, collection_, kRawAverage, "optHei", "平均値", "１時間の平均値を収集します。"),
       1, 0);
   kinds->addWidget(
-      option(frame2, collection_, kRawMaximum, "optDai", "最大値", "１時間の最大値を収集します。"),
+      Option(frame2, collection_, kRawMaximum, "optDai", "最大値", "１時間の最大値を収集します。"),
       1, 1);
   kinds->addWidget(
-      option(frame2, collection_, kRawMinimum, "optSyo", "最小値", "１時間の最小値を収集します。"),
+      Option(frame2, collection_, kRawMinimum, "optSyo", "最小値", "１時間の最小値を収集します。"),
       1, 2);
-  add_row(right, label(main, "収集種別 :"), frame2);
+  add_row(Label(main, "収集種別 :"), frame2);
 
-  auto* frame1 = new QFrame(main);
-  frame1->setObjectName("Frame1");
-  frame1->setFrameShape(QFrame::StyledPanel);
+  QFrame* frame1 = MakePanel(main, "Frame1");
   auto* counter = new QGridLayout(frame1);
-  QLabel* riki_label = label(frame1, "力率最大値 :");
-  QCheckBox* riki = kind(frame1, KindBox::kPowerFactor, "chkRiki", "");
+  QLabel* riki_label = Label(frame1, "力率最大値 :");
+  QCheckBox* riki = KindCheckBox(frame1, KindBox::kPowerFactor, "chkRiki", "");
   power_factor_ = new QButtonGroup(this);
   // The power-factor kind is only ever set by showing a tag: its box and
   // options are not shown.
   for (QWidget* w : std::vector<QWidget*>{
            riki_label, riki,
-           option(frame1, power_factor_, kPowerFactorLead, "optSusumi", "進み", ""),
-           option(frame1, power_factor_, kPowerFactorLag, "optOkure", "遅れ", ""),
-           option(frame1, power_factor_, kPowerFactorAbsolute, "optZettai", "絶対値", "")}) {
+           Option(frame1, power_factor_, kPowerFactorLead, "optSusumi", "進み", ""),
+           Option(frame1, power_factor_, kPowerFactorLag, "optOkure", "遅れ", ""),
+           Option(frame1, power_factor_, kPowerFactorAbsolute, "optZettai", "絶対値", "")}) {
     w->hide();
   }
-  counter->addWidget(label(frame1, "積算差分 :"), 0, 0, Qt::AlignRight);
-  counter->addWidget(kind(frame1, KindBox::kPulseCounter, "chkPals", "積算差分タグとします。"), 0, 1);
-  counter->addWidget(label(frame1, "最大ｶｳﾝﾀ :"), 1, 0, Qt::AlignRight);
-  counter->addWidget(pulse_maximum_ = text(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"), 1,
-                     1);
-  counter->addWidget(label(frame1, "換算係数 :"), 2, 0, Qt::AlignRight);
+  counter->addWidget(Label(frame1, "積算差分 :"), 0, 0, Qt::AlignRight);
   counter->addWidget(
-      conversion_factor_ = text(frame1, "txtKanzan", "積算差分値にかける換算係数を登録します"), 2,
-      1);
+      KindCheckBox(frame1, KindBox::kPulseCounter, "chkPals", "積算差分タグとします。"), 0, 1);
+  counter->addWidget(Label(frame1, "最大ｶｳﾝﾀ :"), 1, 0, Qt::AlignRight);
+  counter->addWidget(
+      pulse_maximum_ = TextBox(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"), 1, 1);
+  counter->addWidget(Label(frame1, "換算係数 :"), 2, 0, Qt::AlignRight);
+  counter->addWidget(
+      conversion_factor_ = TextBox(frame1, "txtKanzan", "積算差分値にかける換算係数を登録します"),
+      2, 1);
   right->addWidget(frame1, row++, 0, 1, 2);
 
   auto* calc = new QWidget(main);
   auto* calc_row = new QHBoxLayout(calc);
   calc_row->setContentsMargins(0, 0, 0, 0);
-  calc_row->addWidget(kind(calc, KindBox::kCalculated, "chkCalc", "計算タグとします。"));
+  calc_row->addWidget(KindCheckBox(calc, KindBox::kCalculated, "chkCalc", "計算タグとします。"));
   QPushButton* formula = MakeButton(calc, "cmdCalc", "計算式", "計算式を設定します。");
+  connect(formula, &QPushButton::clicked, this, [this] { OnFormula(); });
   calc_row->addWidget(formula);
   calc_row->addStretch(1);
-  add_row(right, label(main, "計算 :"), calc);
-  add_row(right, label(main, "運転時間 :"),
-          kind(main, KindBox::kRunTime, "chkUnten", "運転時間タグとします。"));
-  add_row(right, label(main, "EXCEL書込 :"),
-          kind(main, KindBox::kExcelResult, "chkKakin", "EXCEL書込リンクタグとします。"));
-  add_row(right, label(main, "EXCEL読込 :"),
-          kind(main, KindBox::kExcelReadLink, "chkKakin2", "EXCEL読込リンクタグとします。"));
-  add_row(right, label(main, "参照セル名"),
-          excel_cell_ = text(main, "txtDtag", "読込または書込のEXCELのセル名を指定します。"));
-  add_row(right, label(main, "DBリンク :"),
-          kind(main, KindBox::kOdbc, "chkDB", "ODBC経由でデータを取得します。"));
-  query_ = new QPlainTextEdit(main);
-  query_->setObjectName("txtQuery");
-  query_->setToolTip(Q("クエリーを記入します。"));
+  add_row(Label(main, "計算 :"), calc);
+  add_row(Label(main, "運転時間 :"),
+          KindCheckBox(main, KindBox::kRunTime, "chkUnten", "運転時間タグとします。"));
+  add_row(Label(main, "EXCEL書込 :"),
+          KindCheckBox(main, KindBox::kExcelResult, "chkKakin", "EXCEL書込リンクタグとします。"));
+  add_row(Label(main, "EXCEL読込 :"), KindCheckBox(main, KindBox::kExcelReadLink, "chkKakin2",
+                                                   "EXCEL読込リンクタグとします。"));
+  add_row(Label(main, "参照セル名"),
+          excel_cell_ = TextBox(main, "txtDtag", "読込または書込のEXCELのセル名を指定します。"));
+  add_row(Label(main, "DBリンク :"),
+          KindCheckBox(main, KindBox::kOdbc, "chkDB", "ODBC経由でデータを取得します。"));
+  query_ = MakeTextArea(main, "txtQuery", "クエリーを記入します。");
   query_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
   query_->setFixedHeight(64);
-  // A query holds no tab character: Tab moves on, as in every other box.
-  query_->setTabChangesFocus(true);
-  add_row(right, label(main, "クエリー"), query_);
-  add_row(right, label(main, "1時間前セット :"),
-          kind(main, KindBox::kHourBefore, "chkMae", "集計データを1時間前データとして保存します。"));
+  add_row(Label(main, "クエリー"), query_);
+  add_row(Label(main, "1時間前セット :"), KindCheckBox(main, KindBox::kHourBefore, "chkMae",
+                                                       "集計データを1時間前データとして保存します。"));
   right->setRowStretch(row, 1);
+  return right;
+}
 
-  auto* columns = new QHBoxLayout;
-  columns->addLayout(left, 1);
-  columns->addSpacing(16);
-  columns->addLayout(right, 1);
-
+QLayout* TagEditorForm::BuildButtons(QWidget* main) {
   QPushButton* add = MakeButton(main, "cmdAdd", "追加登録", "データを追加登録します。");
   QPushButton* edit = MakeButton(main, "cmdEdit", "上書登録", "データを上書登録します。");
   QPushButton* del = MakeButton(main, "cmdDel", "削      除", "データを削除します。");
@@ -323,28 +297,12 @@ void TagEditorForm::Build() {
   buttons->addStretch(1);
   buttons->addWidget(close);
 
-  auto* inside = new QVBoxLayout(main);
-  inside->addLayout(columns);
-  inside->addSpacing(8);
-  inside->addLayout(buttons);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->addWidget(title);
-  outer->addWidget(main);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
-
-  // Two things at first sight: the roll-up and the collection kind as a
-  // new window starts them.
-  rollup_->button(kRollupTotal)->setChecked(true);
-  collection_->button(kInstantCollection)->setChecked(true);
-  power_factor_->button(kPowerFactorLead)->setChecked(true);
-
   connect(add, &QPushButton::clicked, this,
-          [this] { Handle([&] { AddTagClicked(editor_, session_.CalcForm, seam_); }); });
+          [this] { Handle([&] { AddTagClicked(editor_, session().CalcForm, seam()); }); });
   connect(edit, &QPushButton::clicked, this,
-          [this] { Handle([&] { EditTagClicked(editor_, session_.CalcForm, seam_); }); });
+          [this] { Handle([&] { EditTagClicked(editor_, session().CalcForm, seam()); }); });
   connect(del, &QPushButton::clicked, this,
-          [this] { Handle([&] { DeleteTagClicked(editor_, session_.CalcForm, seam_); }); });
+          [this] { Handle([&] { DeleteTagClicked(editor_, session().CalcForm, seam()); }); });
   const std::pair<QPushButton*, TagMove> moves[] = {{first, TagMove::kFirst},
                                                     {previous, TagMove::kPrevious},
                                                     {next, TagMove::kNext},
@@ -352,22 +310,61 @@ void TagEditorForm::Build() {
   for (const auto& entry : moves) {
     const TagMove move = entry.second;
     connect(entry.first, &QPushButton::clicked, this,
-            [this, move] { Handle([&] { MoveTag(editor_, session_.CalcForm, move); }); });
+            [this, move] { Handle([&] { MoveTag(editor_, session().CalcForm, move); }); });
   }
   connect(list, &QPushButton::clicked, this, [this] { OnTagList(); });
-  connect(formula, &QPushButton::clicked, this, [this] { OnFormula(); });
   connect(fetch, &QPushButton::clicked, this, [this] { OnFetch(); });
   connect(close, &QPushButton::clicked, this, [this] { OnClose(); });
+  return buttons;
+}
+
+QLabel* TagEditorForm::Label(QWidget* parent, const char* caption) {
+  const std::string name = "lblLabels(" + std::to_string(labels_made_++) + ")";
+  return MakeLabel(parent, caption, name.c_str());
+}
+
+QLineEdit* TagEditorForm::TextBox(QWidget* parent, const char* name, const char* tip,
+                                  bool japanese) {
+  QLineEdit* box = MakeTextBox(parent, name, tip);
+  // Names, numbers and cell names are typed in half-width letters; the
+  // description in Japanese.
+  box->setInputMethodHints(japanese ? Qt::ImhNone : Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+  quieted_.push_back(box);
+  return box;
+}
+
+QComboBox* TagEditorForm::List(QWidget* parent, const char* name, const char* tip, bool typed) {
+  // A typed name goes to its table on storing, not to the list.
+  QComboBox* box = typed ? MakeTypedList(parent, name, tip) : MakeList(parent, name, tip);
+  box->setMinimumWidth(200);
+  quieted_.push_back(box);
+  return box;
+}
+
+QCheckBox* TagEditorForm::CheckBox(QWidget* parent, const char* name, const char* caption,
+                                   const char* tip) {
+  QCheckBox* box = MakeCheckBox(parent, name, caption, tip);
+  quieted_.push_back(box);
+  return box;
+}
+
+QCheckBox* TagEditorForm::KindCheckBox(QWidget* parent, KindBox box, const char* name,
+                                       const char* tip) {
+  QCheckBox* c = CheckBox(parent, name, "", tip);
+  c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // a box, its label beside it
+  kind_boxes_[box] = c;
+  connect(c, &QCheckBox::clicked, this, [this, box] { OnKindBoxClicked(box); });
+  return c;
 }
 
 bool TagEditorForm::Load() {
-  const bool opened = NoticeOnFailure(seam_, kDatabaseOpenFailedText, [&] {
+  const bool opened = NoticeOnFailure(seam(), kDatabaseOpenFailedText, [&] {
     RunWithWaitCursor(
-        [&] { OpenTagEditor(editor_, OpenMasterDatabase(session_), session_.CalcForm); });
+        [&] { OpenTagEditor(editor_, OpenMasterDatabase(session()), session().CalcForm); });
   });
   if (!opened) {
     CloseTagEditor(editor_);
-    CloseSharedDatabase(session_);
+    CloseSharedDatabase(session());
     return false;
   }
   for (auto [box, combo] : {std::pair{display_format_, &editor_.form.display_format},
@@ -445,14 +442,6 @@ void TagEditorForm::Render() {
   SelectCode(power_factor_, f.power_factor_kind);
 }
 
-void TagEditorForm::Handle(const std::function<void()>& handler) {
-  Guarded(seam_, [&] {
-    ReadControls();
-    handler();
-  });
-  Render();
-}
-
 void TagEditorForm::OnKindBoxClicked(KindBox box) {
   Handle([&] {
     // The click has turned the box over already; the reactions start from
@@ -466,17 +455,17 @@ void TagEditorForm::OnKindBoxClicked(KindBox box) {
 
 void TagEditorForm::OnTagList() {
   Handle([&] {
-    session_.TagList.mode = kTagListForEditor;
-    OpenTagList(session_, seam_, this, [this](const TagListRow& tag) {
-      FindTagById(editor_.store, editor_.form, session_.CalcForm, seam_, tag.TAG_ID);
+    session().TagList.mode = kTagListForEditor;
+    OpenTagList(session(), seam(), this, [this](const TagListRow& tag) {
+      FindTagById(editor_.store, editor_.form, session().CalcForm, seam(), tag.TAG_ID);
     });
   });
 }
 
 void TagEditorForm::OnFormula() {
   Handle([&] {
-    if (!FormulaButtonClicked(editor_.form, seam_)) return;
-    CalcForm calc(session_, seam_, this);
+    if (!FormulaButtonClicked(editor_.form, seam())) return;
+    CalcForm calc(session(), seam(), this);
     calc.exec();
   });
 }
@@ -488,7 +477,7 @@ void TagEditorForm::OnFetch() {
     OpcUaItemSource server(editor_.OpcServerName, editor_.OpcNodeName);
     PaintedItemSource source(server);
     // What the fetch stopped on has been told already.
-    FetchTagInfo(f.tag_name, source, seam_, boxes);
+    FetchTagInfo(f.tag_name, source, seam(), boxes);
     f.comment = boxes.comment;
     f.upper_limit = boxes.max;
     f.lower_limit = boxes.min;
@@ -499,16 +488,16 @@ void TagEditorForm::OnFetch() {
 void TagEditorForm::OnClose() {
   if (closing_) return;
   closing_ = true;
-  Guarded(seam_, [&] {
-    CloseTagEditorClicked(editor_, seam_, [&] {
-      db::Database& master = *session_.SharedDatabase;
+  Handle([&] {
+    CloseTagEditorClicked(editor_, seam(), [&] {
+      db::Database& master = *session().SharedDatabase;
       const std::filesystem::path folder = ProgramFolder();
       const DateTime now = Now();
       try {
         RunKeepingPainted([&] { RebuildDayFile(master, folder, now); });
         return true;
       } catch (const std::exception& e) {
-        TellRebuildFailure(seam_, e);
+        TellRebuildFailure(seam(), e);
         return false;
       }
     });

@@ -6,12 +6,12 @@
 // hand over to the editor's logic (settings/tag_editor.h) and show the
 // state again.
 
-#include <QDialog>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/message_seam.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/kind_boxes.h"
 #include "settings/session.h"
 #include "settings/tag_editor.h"
@@ -19,12 +19,14 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace velmori {
 
-class TagEditorForm : public QDialog {
+class TagEditorForm : public SettingsDialog {
  public:
   TagEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
   ~TagEditorForm() override;
@@ -41,21 +43,31 @@ class TagEditorForm : public QDialog {
   void reject() override;
 
  private:
-  void Build();
-  void ReadControls();
-  void Render();
-  // Runs a handler on the state read from the controls, then shows it.
-  void Handle(const std::function<void()>& handler);
+  void Build() override;
+  // The frames of the screen: the tag with its format, limits, headings
+  // and roll-up at the left; the kind of collection and of tag at the
+  // right; the row of buttons.
+  QLayout* BuildTagColumn(QWidget* main);
+  QLayout* BuildKindColumn(QWidget* main);
+  QLayout* BuildButtons(QWidget* main);
+  // The controls as the editor makes them: labels numbered in the order
+  // they are made, every box kept quiet while the state is shown.
+  QLabel* Label(QWidget* parent, const char* caption);
+  QLineEdit* TextBox(QWidget* parent, const char* name, const char* tip, bool japanese = false);
+  QComboBox* List(QWidget* parent, const char* name, const char* tip, bool typed);
+  QCheckBox* CheckBox(QWidget* parent, const char* name, const char* caption, const char* tip);
+  QCheckBox* KindCheckBox(QWidget* parent, KindBox box, const char* name, const char* tip);
+  void ReadControls() override;
+  void Render() override;
   void OnKindBoxClicked(KindBox box);
   void OnTagList();
   void OnFormula();
   void OnFetch();
   void OnClose();
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   TagEditor editor_;
   bool closing_ = false;
+  int labels_made_ = 0;
 
   QLineEdit* tag_id_ = nullptr;  // hidden: the tag shown
   QLineEdit* tag_name_ = nullptr;

@@ -16,59 +16,34 @@
 #include "settings/forms/form_support.h"
 
 namespace velmori {
-namespace {
-
-// Widths in twips, as the layouts have always given them.
-int Pixels(const QWidget* widget, int twips) { return twips * widget->logicalDpiX() / 1440; }
-
-}  // namespace
 
 TagListForm::TagListForm(SettingsSession& session, MessageSeam& seam,
                          std::function<void(const TagListRow&)> chosen, QWidget* parent)
-    : QDialog(parent), session_(session), seam_(seam), chosen_(std::move(chosen)) {
+    : SettingsDialog(seam, &session, parent), chosen_(std::move(chosen)) {
   Build();
 }
 
 void TagListForm::Build() {
   MakeFixedDialog(this, "frmItiran", "説明一覧");
 
-  auto* frame = new QGroupBox(Q("並び替え"), this);
-  frame->setObjectName("Frame1");
-  by_name_ = new QRadioButton(Q("タグ名"), frame);
-  by_name_->setObjectName("Option1");
-  by_name_->setToolTip(Q("タグ名を昇順で表示します。"));
-  by_comment_ = new QRadioButton(Q("タグ説明"), frame);
-  by_comment_->setObjectName("Option2");
-  by_comment_->setToolTip(Q("タグ説明を昇順で表示します。"));
+  QGroupBox* frame = MakeFrame(this, "並び替え", "Frame1");
+  by_name_ = MakeOption(frame, "Option1", "タグ名", "タグ名を昇順で表示します。");
+  by_comment_ = MakeOption(frame, "Option2", "タグ説明", "タグ説明を昇順で表示します。");
   auto* options = new QHBoxLayout(frame);
   options->addWidget(by_name_);
   options->addWidget(by_comment_);
   options->addStretch(1);
 
-  grid_ = new QTableWidget(0, kTagListColumns, this);
-  grid_->setObjectName("MSFlexGrid1");
-  QFont font = grid_->font();
-  font.setPointSize(11);
-  grid_->setFont(font);
-  grid_->verticalHeader()->hide();  // no fixed column
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_ = MakeGrid(this, "MSFlexGrid1", 0, kTagListColumns);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
-  grid_->setTabKeyNavigation(false);  // Tab leaves the grid; the arrows move in it
-  grid_->setColumnWidth(0, Pixels(this, 4000));
-  grid_->setColumnWidth(1, Pixels(this, 5700));
+  grid_->setColumnWidth(0, TwipsToPixels(this, 4000));
+  grid_->setColumnWidth(1, TwipsToPixels(this, 5700));
   grid_->setColumnHidden(2, true);  // TAG_ID: what names the row's tag
-  grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  grid_->setMinimumSize(Pixels(this, 4000 + 5700) + 24, 420);
+  grid_->setMinimumSize(TwipsToPixels(this, 4000 + 5700) + 24, 420);
 
-  choose_ = new QPushButton(Q("選択"), this);
-  choose_->setObjectName("cmd_Find");
-  choose_->setToolTip(Q("リストで選択されたタグをマスター情報に表示します。"));
-  choose_->setAutoDefault(false);
-  auto* close = new QPushButton(Q("閉じる"), this);
-  close->setObjectName("cmdEnd");
-  close->setToolTip(Q("画面を閉じます。"));
-  close->setAutoDefault(false);
+  choose_ = MakeButton(this, "cmd_Find", "選択", "リストで選択されたタグをマスター情報に表示します。");
+  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
   choose_->setVisible(static_cast<bool>(chosen_));
 
   auto* buttons = new QHBoxLayout;
@@ -85,13 +60,13 @@ void TagListForm::Build() {
   connect(by_comment_, &QRadioButton::clicked, this, [this] { Sort(false); });
   // A click, or the keys, make a cell current.
   connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int col) {
-    if (row >= 0 && col >= 0) ClickTagListCell(session_.TagList, row + 1, col);
+    if (row >= 0 && col >= 0) ClickTagListCell(session().TagList, row + 1, col);
   });
   connect(grid_, &QTableWidget::cellPressed, this,
-          [this](int row, int col) { ClickTagListCell(session_.TagList, row + 1, col); });
+          [this](int row, int col) { ClickTagListCell(session().TagList, row + 1, col); });
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
     if (!chosen_) return;
-    ClickTagListCell(session_.TagList, row + 1, col);
+    ClickTagListCell(session().TagList, row + 1, col);
     Choose();
   });
   connect(choose_, &QPushButton::clicked, this, [this] { Choose(); });
@@ -99,7 +74,7 @@ void TagListForm::Build() {
 }
 
 void TagListForm::Render() {
-  const TagListState& list = session_.TagList;
+  const TagListState& list = session().TagList;
   const QSignalBlocker quiet(grid_);
   {
     const QSignalBlocker quiet_name(by_name_), quiet_comment(by_comment_);
@@ -125,16 +100,14 @@ void TagListForm::Render() {
 }
 
 void TagListForm::Open() {
-  Guarded(seam_, [&] {
-    if (!session_.TagList.loaded) {
-      WaitCursor wait;
-      if (!session_.SharedDatabase) {
-        throw Failure(err::kApplicationDefined, "frmItiran", "the master database is not open");
-      }
-      LoadTagList(session_.TagList, *session_.SharedDatabase);
+  Handle([&] {
+    if (session().TagList.loaded) return;
+    WaitCursor wait;
+    if (!session().SharedDatabase) {
+      throw Failure(err::kApplicationDefined, "frmItiran", "the master database is not open");
     }
+    LoadTagList(session().TagList, *session().SharedDatabase);
   });
-  Render();
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->geometry().width() - frameGeometry().width(), 0);
@@ -143,29 +116,28 @@ void TagListForm::Open() {
 }
 
 void TagListForm::Sort(bool by_name) {
-  Guarded(seam_, [&] {
-    TagListState& list = session_.TagList;
+  Handle([&] {
+    TagListState& list = session().TagList;
     list.sort_by_name = by_name;
-    if (!session_.SharedDatabase) return;
+    if (!session().SharedDatabase) return;
     if (by_name) {
-      Disp1(list, *session_.SharedDatabase);
+      Disp1(list, *session().SharedDatabase);
     } else {
-      Disp2(list, *session_.SharedDatabase);
+      Disp2(list, *session().SharedDatabase);
     }
   });
-  Render();
 }
 
 void TagListForm::Choose() {
   std::optional<TagListRow> tag;
-  Guarded(seam_, [&] { tag = ChooseTagInList(session_.TagList, seam_); });
+  Handle([&] { tag = ChooseTagInList(session().TagList, seam()); });
   if (!tag) return;
   accept();  // hidden, still loaded
-  if (chosen_) Guarded(seam_, [&] { chosen_(*tag); });
+  if (chosen_) Handle([&] { chosen_(*tag); });
 }
 
 void TagListForm::reject() {
-  UnloadTagList(session_.TagList);
+  UnloadTagList(session().TagList);
   QDialog::reject();
 }
 

@@ -5,10 +5,10 @@
 // (settings/tag_list.h), so a list hidden after a choice comes back as it
 // was at the next opening; the window itself is made for each opening.
 
-#include <QDialog>
 #include <functional>
 
 #include "platform/message_seam.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/session.h"
 #include "settings/tag_list.h"
 
@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace velmori {
 
-class TagListForm : public QDialog {
+class TagListForm : public SettingsDialog {
  public:
   // `chosen` receives the tag of a choice; without it the list is for
   // browsing only: no 選択, and a double click does nothing.
@@ -34,13 +34,11 @@ class TagListForm : public QDialog {
   void reject() override;
 
  private:
-  void Build();
-  void Render();
+  void Build() override;
+  void Render() override;
   void Sort(bool by_name);
   void Choose();
 
-  SettingsSession& session_;
-  MessageSeam& seam_;
   std::function<void(const TagListRow&)> chosen_;
   QRadioButton* by_name_ = nullptr;
   QRadioButton* by_comment_ = nullptr;
