@@ -50,9 +50,9 @@ TEST(PgDatabaseTest, FreshDatabaseDroppedAfterwards) {
   // A connection left open, as a failing test of the engine may leave one.
   const std::string name = a->name();
   PsqlResult held;
-  std::thread holder([&] { held = RunPsql(a->uri(), "SELECT pg_sleep(600)"); });
+  std::thread holder([&] { held = RunPsql(a->uri(), "SELECT pg_sleep(30)"); });
   const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + name +
-                              "' AND query LIKE '%pg_sleep(600)%'";
+                              "' AND query LIKE '%pg_sleep(30)%'";
   for (int i = 0; i < 200 && b.Psql(waiting) != "1\n"; ++i) SleepMs(50);
   a.reset();
   holder.join();
