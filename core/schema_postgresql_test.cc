@@ -85,7 +85,8 @@ Schema SqliteSchema(db::Database& db) {
     for (const auto& c : Rows(db.handle(), "PRAGMA table_info(" + Quoted(t[0]) + ")")) {
       const int pk = std::stoi(c[5]);
       if (pk > 0) primary[pk] = Fold(c[1]);
-      table.columns.push_back({Fold(c[1]), c[2], c[3] == "1" || pk > 0, autoincrement && pk == 1});
+      const bool identity = autoincrement && pk == 1;
+      table.columns.push_back({Fold(c[1]), c[2], c[3] == "1" || pk > 0, identity, ""});
     }
     if (!primary.empty()) {
       Index& pk = table.indexes["PRIMARY"];
@@ -209,7 +210,9 @@ void ExpectSameSchema(const Schema& sqlite, Schema pg, const std::string& nsp) {
     }
     pg.erase(found);
   }
-  for (const auto& [name, table] : pg) ADD_FAILURE() << "table " << nsp << "." << name << " too many";
+  for (const auto& [name, table] : pg) {
+    ADD_FAILURE() << "table " << nsp << "." << name << " is not in the SQLite schema";
+  }
 }
 
 class PgSchemaTest : public ::testing::Test {

@@ -138,7 +138,8 @@ PsqlResult RunPsqlFile(const std::string& uri, const std::filesystem::path& file
 PgDatabase::PgDatabase() : name_(FreshName()) {
   const std::string base = PgBaseUri();
   if (base.empty()) throw std::runtime_error(kNoPgCluster);
-  OutputOrThrow(RunPsql(base, "CREATE DATABASE \"" + name_ + "\" ENCODING 'UTF8' TEMPLATE template0"),
+  OutputOrThrow(RunPsql(base, "CREATE DATABASE \"" + name_ +
+                                  "\" ENCODING 'UTF8' TEMPLATE template0"),
                 "Making the test database " + name_ + " on " + base);
   uri_ = PgUriWithDatabase(base, name_);
 }

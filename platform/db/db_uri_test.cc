@@ -42,7 +42,8 @@ TEST(DbUriTest, ShownWithoutPassword) {
        false},
       {"postgresql://velmori:s3cret@plant-db:5432/velmori",
        "postgresql://velmori@plant-db:5432/velmori", true},
-      {"postgres://velmori:p%40ss%3Aw@plant-db/velmori", "postgres://velmori@plant-db/velmori", true},
+      {"postgres://velmori:p%40ss%3Aw@plant-db/velmori", "postgres://velmori@plant-db/velmori",
+       true},
       // The user part ends at the first '@'; an '@' of the password is encoded.
       {"postgresql://:pw@plant-db/velmori", "postgresql://@plant-db/velmori", true},
       {"postgresql://velmori:@plant-db/velmori", "postgresql://velmori@plant-db/velmori", false},
