@@ -43,8 +43,10 @@ std::string PercentDecoded(std::string_view s) {
   return out;
 }
 
-// A URI in its parts, as libpq reads them: the user part ends at the
-// first '@' before any '/', the parameters follow the first '?'.
+// A URI in its parts, as libpq reads them: the user part ends at an '@'
+// before any '/', the parameters follow the first '?' after it. libpq
+// takes the first such '@'; the last is taken here, so that a password
+// with an '@' left unencoded is never shown in part.
 struct UriParts {
   std::string head;      // the scheme, "postgresql://"
   std::string user;      // without its password, "" when there is none
@@ -59,8 +61,8 @@ UriParts Split(const std::string& uri) {
   const size_t start = PrefixLength(uri);
   p.head = uri.substr(0, start);
   size_t pos = start;
-  const size_t user_end = uri.find_first_of("@/", start);
-  if (user_end != std::string::npos && uri[user_end] == '@') {
+  const size_t user_end = uri.rfind('@', uri.find('/', start));
+  if (user_end != std::string::npos && user_end >= start) {
     std::string userinfo = uri.substr(start, user_end - start);
     p.has_user = true;
     const size_t colon = userinfo.find(':');

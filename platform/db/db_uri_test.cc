@@ -44,7 +44,9 @@ TEST(DbUriTest, ShownWithoutPassword) {
        "postgresql://velmori@plant-db:5432/velmori", true},
       {"postgres://velmori:p%40ss%3Aw@plant-db/velmori", "postgres://velmori@plant-db/velmori",
        true},
-      // The user part ends at the first '@'; an '@' of the password is encoded.
+      // An '@' of the password belongs encoded; one that is not never shows.
+      {"postgresql://velmori:p@ss@plant-db/velmori", "postgresql://velmori@plant-db/velmori",
+       true},
       {"postgresql://:pw@plant-db/velmori", "postgresql://@plant-db/velmori", true},
       {"postgresql://velmori:@plant-db/velmori", "postgresql://velmori@plant-db/velmori", false},
       {"postgresql://plant-db/velmori?password=s3cret", "postgresql://plant-db/velmori", true},
