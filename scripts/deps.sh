@@ -12,6 +12,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # databases
   libsqlite3-dev sqlite3
+  # the database server an installation may keep its databases on: libpq
+  # for the programs, a server and psql for the tests' private cluster
+  libpq-dev postgresql
   # the desktop programs and the message boxes of the batch programs, in
   # Japanese; a virtual display to try the windows for real, and a hand on
   # its keyboard for the pictures of them (scripts/screenshots.sh)

@@ -6,6 +6,19 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
+
+# The tests of the database server run against a private PostgreSQL
+# cluster of this run, stopped and removed however the run ends.
+pg_dir=$(mktemp -d /tmp/velmori-pg.XXXXXX)
+stop_cluster() { ./scripts/pg_cluster.sh stop "$pg_dir" || true; }
+trap stop_cluster EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+VELMORI_TEST_PG=$(./scripts/pg_cluster.sh start "$pg_dir")
+export VELMORI_TEST_PG
+export PGPASSFILE=$pg_dir/pgpass
+echo "PostgreSQL tests on $VELMORI_TEST_PG"
+
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 
 # Then every parser of outside input under the fuzzer for a few seconds

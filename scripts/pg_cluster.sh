@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# A private PostgreSQL cluster for the tests of the database server:
+#
+#   scripts/pg_cluster.sh start DIR   makes DIR, starts a cluster there and
+#                                     prints its base URI
+#   scripts/pg_cluster.sh stop DIR    stops it, leaves no server process
+#                                     and removes DIR
+#
+# Data, socket and log stay inside DIR; the server listens on a free
+# loopback port only (PG_PORT names one). Its superuser `postgres` has a
+# generated password, kept in DIR/pgpass for libpq (export
+# PGPASSFILE=DIR/pgpass), so no other account on the machine can use the
+# cluster while it runs. initdb refuses root: as root the server runs as
+# the `postgres` account. stop may be called any number of times, also
+# after a start that failed half-way.
+set -euo pipefail
+
+usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+(($# == 2)) || usage
+cmd=$1
+dir=$2
+# Only a folder this script made is ever removed.
+marker=.velmori-pg-cluster
+
+bindir() {
+  local b
+  for b in /usr/lib/postgresql/15/bin /usr/lib/postgresql/*/bin; do
+    if [ -x "$b/initdb" ]; then echo "$b"; return; fi
+  done
+  echo "pg_cluster: no PostgreSQL server found (Debian package postgresql)" >&2
+  exit 1
+}
+
+# Runs a server command as the account that owns the cluster.
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+free_port() {
+  python3 - <<'PY'
+import socket
+# 55432 is left to hand-started clusters of other developers.
+while True:
+    s = socket.socket()
+    s.bind(('127.0.0.1', 0))
+    port = s.getsockname()[1]
+    s.close()
+    if port != 55432:
+        print(port)
+        break
+PY
+}
+
+start() {
+  local bin port password
+  bin=$(bindir)
+  if [ -e "$dir" ] && [ -n "$(ls -A "$dir")" ]; then
+    echo "pg_cluster: $dir is not empty" >&2
+    exit 1
+  fi
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  touch "$dir/$marker"
+  chmod 0755 "$dir"
+  mkdir "$dir/data" "$dir/run"
+  if [ "$(id -u)" -eq 0 ]; then
+    if ! id postgres >/dev/null 2>&1; then
+      echo "pg_cluster: running as root needs the postgres account" >&2
+      exit 1
+    fi
+    chown postgres: "$dir/data" "$dir/run"
+  fi
+  chmod 0700 "$dir/data"
+  password=$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')
+  # The password file the server reads once; only its owner may read it.
+  (umask 077 && printf '%s\n' "$password" >"$dir/run/initpw")
+  [ "$(id -u)" -ne 0 ] || chown postgres: "$dir/run/initpw"
+  as_owner "$bin/initdb" -D "$dir/data" -U postgres --pwfile="$dir/run/initpw" \
+    --auth=scram-sha-256 --no-sync --encoding=UTF8 --locale=C.UTF-8 >"$dir/run/initdb.log" 2>&1 || {
+    cat "$dir/run/initdb.log" >&2
+    exit 1
+  }
+  rm -f "$dir/run/initpw"
+
+  # A port found free can be taken by someone else before the server binds
+  # it: try a few.
+  local tries
+  for tries in 1 2 3 4 5; do
+    port=${PG_PORT:-$(free_port)}
+    if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/run/server.log" -w -t 60 \
+        -o "-p $port -k $dir/run -c listen_addresses=127.0.0.1 -c fsync=off" start \
+        >/dev/null 2>&1; then
+      (umask 077 && printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$password" >"$dir/pgpass")
+      echo "postgresql://postgres@127.0.0.1:$port/postgres"
+      return
+    fi
+    [ -z "${PG_PORT:-}" ] || break
+  done
+  echo "pg_cluster: the server did not start:" >&2
+  tail -n 20 "$dir/run/server.log" >&2 || true
+  exit 1
+}
+
+alive() { kill -0 "$1" 2>/dev/null; }
+
+stop() {
+  [ -d "$dir" ] || return 0
+  # A folder that start never filled (mktemp's) goes as it is.
+  rmdir "$dir" 2>/dev/null && return 0
+  if [ ! -e "$dir/$marker" ]; then
+    echo "pg_cluster: $dir is no cluster folder of this script; left alone" >&2
+    exit 1
+  fi
+  local bin pid children i
+  bin=$(bindir)
+  pid=""
+  [ -f "$dir/data/postmaster.pid" ] && pid=$(head -n 1 "$dir/data/postmaster.pid")
+  if [ -n "$pid" ] && alive "$pid"; then
+    as_owner "$bin/pg_ctl" -D "$dir/data" stop -m fast -w -t 30 >/dev/null 2>&1 ||
+      as_owner "$bin/pg_ctl" -D "$dir/data" stop -m immediate -w -t 10 >/dev/null 2>&1 || true
+    if alive "$pid"; then
+      children=$(pgrep -P "$pid" || true)
+      kill -KILL "$pid" $children 2>/dev/null || true
+    fi
+    # The server's own processes end with it; wait until they have.
+    for i in $(seq 100); do
+      alive "$pid" || break
+      sleep 0.1
+    done
+  fi
+  rm -rf "$dir"
+}
+
+case $cmd in
+  start) start ;;
+  stop) stop ;;
+  *) usage ;;
+esac
