@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/config.h"
+#include "core/config_keys.h"
 #include "core/db_paths.h"
 #include "platform/db/db.h"
 #include "platform/spawn.h"
@@ -39,7 +40,7 @@ void ProgramLauncher::Stop() {
   child_ = -1;
 }
 
-std::string ProgramLauncher::ReadRunningFlag() { return ReadConfigValue("SYUKEI", "FLG"); }
+std::string ProgramLauncher::ReadRunningFlag() { return ReadConfigValue(keys::kSyukeiFlg); }
 
 void ProgramLauncher::Sleep(int ms) { SleepMs(ms); }
 

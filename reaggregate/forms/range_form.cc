@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/config.h"
+#include "core/config_keys.h"
 #include "platform/text/format.h"
 #include "platform/qt/qt_window.h"
 
@@ -146,7 +147,7 @@ RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)
   // Sized with every control shown, as the form was drawn; hiding some of
   // them later leaves its size alone.
   MakeFixedDialog(this);
-  option_[2]->setVisible(FiveMinuteModeOffered(ReadConfigValue("5MIN", "FLG")));
+  option_[2]->setVisible(FiveMinuteModeOffered(ReadConfigValue(keys::kFiveMinFlg)));
   option_[0]->setChecked(true);  // its handler hides the minutes
 }
 
