@@ -20,27 +20,13 @@ DateTime YearlyDay(DateTime now) { return AddDays(now, -365); }
 std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime now, int16_t page) {
   std::string name;
   switch (file) {
-    case CsvFileKind::kDaily:
-      name = FormatDateTime(DailyDay(now), "yymmdd");
-      break;
-    case CsvFileKind::kWeekly:
-      name = "W_" + FormatDateTime(DailyDay(now), "yymmdd");
-      break;
-    case CsvFileKind::kHalfHour:
-      name = "30Min_" + FormatDateTime(DailyDay(now), "yymmdd");
-      break;
-    case CsvFileKind::kFiveMinute:
-      name = "5Min_" + FormatDateTime(DailyDay(now), "yymmdd");
-      break;
-    case CsvFileKind::kRawFiveMinute:
-      name = "F_" + FormatDateTime(DailyDay(now), "yymmdd");
-      break;
-    case CsvFileKind::kMonthly:
-      name = FormatDateTime(MonthlyDay(now), "yymm");
-      break;
-    case CsvFileKind::kYearly:
-      name = FormatDateTime(YearlyDay(now), "yy");
-      break;
+    case CsvFileKind::kDaily: name = FormatDateTime(DailyDay(now), "yymmdd"); break;
+    case CsvFileKind::kWeekly: name = "W_" + FormatDateTime(DailyDay(now), "yymmdd"); break;
+    case CsvFileKind::kHalfHour: name = "30Min_" + FormatDateTime(DailyDay(now), "yymmdd"); break;
+    case CsvFileKind::kFiveMinute: name = "5Min_" + FormatDateTime(DailyDay(now), "yymmdd"); break;
+    case CsvFileKind::kRawFiveMinute: name = "F_" + FormatDateTime(DailyDay(now), "yymmdd"); break;
+    case CsvFileKind::kMonthly: name = FormatDateTime(MonthlyDay(now), "yymm"); break;
+    case CsvFileKind::kYearly: name = FormatDateTime(YearlyDay(now), "yy"); break;
   }
   char number[16];
   std::snprintf(number, sizeof number, "%02d", static_cast<int>(page));
@@ -50,12 +36,9 @@ std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime no
 std::string PeriodDateText(ReportKind report_kind, DateTime day, int16_t western_year) {
   const bool western = western_year != 0;
   switch (report_kind) {
-    case ReportKind::kMonthly:
-      return FormatDateTime(day, western ? "yyyy年 m月" : "ggg e年 m月");
-    case ReportKind::kYearly:
-      return FormatDateTime(day, western ? "yyyy年度" : "ggg e年度");
-    default:
-      return FormatDateTime(day, western ? "yyyy年 m月 d日 aaaa" : "ggg e年 m月 d日 aaaa");
+    case ReportKind::kMonthly: return FormatDateTime(day, western ? "yyyy年 m月" : "ggg e年 m月");
+    case ReportKind::kYearly: return FormatDateTime(day, western ? "yyyy年度" : "ggg e年度");
+    default: return FormatDateTime(day, western ? "yyyy年 m月 d日 aaaa" : "ggg e年 m月 d日 aaaa");
   }
 }
 
@@ -65,8 +48,7 @@ std::string PeriodTitleOf(ReportKind report_kind, DateTime now, int16_t western_
       return PeriodDateText(ReportKind::kMonthly, MonthlyDay(now), western_year);
     case ReportKind::kYearly:
       return PeriodDateText(ReportKind::kYearly, YearlyDay(now), western_year);
-    default:
-      return PeriodDateText(ReportKind::kDaily, DailyDay(now), western_year);
+    default: return PeriodDateText(ReportKind::kDaily, DailyDay(now), western_year);
   }
 }
 

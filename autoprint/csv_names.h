@@ -14,13 +14,13 @@
 namespace velmori {
 
 enum class CsvFileKind {
-  kDaily,           // yymmddpp.csv of yesterday
-  kWeekly,          // W_yymmddpp.csv
-  kHalfHour,        // 30Min_yymmddpp.csv
-  kFiveMinute,      // 5Min_yymmddpp.csv
-  kRawFiveMinute,   // F_yymmddpp.csv
-  kMonthly,         // yymmpp.csv of the day 27 days ago
-  kYearly,          // yypp.csv of the day 365 days ago
+  kDaily,          // yymmddpp.csv of yesterday
+  kWeekly,         // W_yymmddpp.csv
+  kHalfHour,       // 30Min_yymmddpp.csv
+  kFiveMinute,     // 5Min_yymmddpp.csv
+  kRawFiveMinute,  // F_yymmddpp.csv
+  kMonthly,        // yymmpp.csv of the day 27 days ago
+  kYearly,         // yypp.csv of the day 365 days ago
 };
 
 // The full path: folder, "/", the name (page as at least two digits).

@@ -146,9 +146,8 @@ class Dispatcher {
   void SweepCsvFolder() {
     if (csv_folder_swept_) return;
     csv_folder_swept_ = true;
-    RemoveOrphanedTemporaries(settings().csv_folder, [](std::string_view name) {
-      return name.ends_with(".csv");
-    });
+    RemoveOrphanedTemporaries(settings().csv_folder,
+                              [](std::string_view name) { return name.ends_with(".csv"); });
   }
 
   AutoprintRun& run_;

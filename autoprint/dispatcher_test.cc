@@ -101,13 +101,13 @@ class AutoprintPlant {
  public:
   AutoprintPlant() {
     const std::string keys[][3] = {
-        {"Print", "Size", "A4"},   {"Nippou", "Hour", "8"},    {"Geppou", "Day", "1"},
-        {"Nenpou", "Month", "4"},  {"Inkan", "Name1", "担当"}, {"Inkan", "Name2", ""},
-        {"Inkan", "Name3", ""},    {"Inkan", "Name4", ""},     {"Mode", "Year", "1"},
-        {"Nippou", "Teiji", "1"},  {"Geppou", "Teiji", "1"},   {"Nenpou", "Teiji", "1"},
-        {"Inkan", "Kosuu", "1"},   {"File", "CsvOut", "1"},    {"File", "Dir", CsvFolder()},
-        {"Teiji", "Flg", "1"},     {"Printer", "Drv", ""},     {"Tenki", "Flg", "0"},
-        {"Inkan", "Flg", "0"},     {"Keta", "Flg", "0"},       {"5MIN", "FLG", "1"},
+        {"Print", "Size", "A4"},  {"Nippou", "Hour", "8"},    {"Geppou", "Day", "1"},
+        {"Nenpou", "Month", "4"}, {"Inkan", "Name1", "担当"}, {"Inkan", "Name2", ""},
+        {"Inkan", "Name3", ""},   {"Inkan", "Name4", ""},     {"Mode", "Year", "1"},
+        {"Nippou", "Teiji", "1"}, {"Geppou", "Teiji", "1"},   {"Nenpou", "Teiji", "1"},
+        {"Inkan", "Kosuu", "1"},  {"File", "CsvOut", "1"},    {"File", "Dir", CsvFolder()},
+        {"Teiji", "Flg", "1"},    {"Printer", "Drv", ""},     {"Tenki", "Flg", "0"},
+        {"Inkan", "Flg", "0"},    {"Keta", "Flg", "0"},       {"5MIN", "FLG", "1"},
     };
     for (const auto& k : keys) plant.SetConfig(k[0], k[1], k[2]);
   }
@@ -118,8 +118,8 @@ class AutoprintPlant {
   // Layout rows for pages 1..pages of a kind ("日報", "月報", "年報").
   void AddPages(const std::string& kind, int pages) {
     for (int page = 1; page <= pages; ++page) {
-      plant.master().Execute("INSERT INTO " + kind + "情報 (ページNO, 項目NO, TAG_ID) VALUES (?, 1, 1)",
-                             {page});
+      plant.master().Execute(
+          "INSERT INTO " + kind + "情報 (ページNO, 項目NO, TAG_ID) VALUES (?, 1, 1)", {page});
     }
   }
   void SelectPages(const std::string& kind, const std::vector<int>& pages) {
@@ -279,7 +279,7 @@ TEST(AutoprintDueTest, WhichBlocksRun) {
     const char* now;
     const char* month_start_day;
     const char* year_start_month;
-    const char* daily, *monthly, *yearly;  // the three Teiji keys
+    const char *daily, *monthly, *yearly;  // the three Teiji keys
     std::vector<ReportKind> kinds;         // the kind of each PrintPeriodReport
   } cases[] = {
       {"2024/03/05 06:30:00", "5", "4", "1", "1", "1", {kDaily, kMonthly}},
@@ -405,8 +405,8 @@ TEST_F(AutoprintRunTest, FoldersThatAreNotAbsoluteLieBeneathTheProgramFolder) {
   // Without a "/" the setting is a print queue's name, as it stands.
   const std::string program = a.plant.folder().string();
   const std::pair<std::string, std::string> printers[] = {
-      {"Laser", "Laser"},       {"", ""},
-      {"/srv/pdf", "/srv/pdf"}, {"./PDF", program + "/./PDF"},
+      {"Laser", "Laser"},          {"", ""},
+      {"/srv/pdf", "/srv/pdf"},    {"./PDF", program + "/./PDF"},
       {"PDF/", program + "/PDF/"},
   };
   for (const auto& [setting, printer] : printers) {
@@ -422,8 +422,8 @@ TEST(AutoprintFailureTest, EndsTheRunBeforeAnyReport) {
     std::function<void(AutoprintPlant&)> set_up;
     const char* detail;  // start of the second log line
   } cases[] = {
-      {"empty seal count",
-       [](AutoprintPlant& a) { a.plant.SetConfig("Inkan", "Kosuu", ""); }, "ｴﾗｰ番号  13"},
+      {"empty seal count", [](AutoprintPlant& a) { a.plant.SetConfig("Inkan", "Kosuu", ""); },
+       "ｴﾗｰ番号  13"},
       {"weather flag not a number",
        [](AutoprintPlant& a) { a.plant.SetConfig("Tenki", "Flg", "x"); }, "ｴﾗｰ番号  13"},
       {"year month out of range",

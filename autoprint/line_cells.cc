@@ -21,8 +21,7 @@ std::string Quoted(std::string text, const PageItem& item, int16_t digit_groupin
 
 }  // namespace
 
-std::string StoredValueText(std::string_view stored, const PageItem& item,
-                            int16_t digit_grouping) {
+std::string StoredValueText(std::string_view stored, const PageItem& item, int16_t digit_grouping) {
   if (item.KindIs(kRunTimeTag)) {
     if (stored == "*" || stored.empty()) return std::string(stored);
     return FormatHourMinute(ToDouble(stored), digit_grouping);
@@ -43,8 +42,7 @@ std::string HourMinuteCell(double minutes, int16_t digit_grouping) {
   return text;
 }
 
-std::string StoredValueCell(const db::Value* stored, const PageItem& item,
-                            int16_t digit_grouping) {
+std::string StoredValueCell(const db::Value* stored, const PageItem& item, int16_t digit_grouping) {
   if (stored == nullptr) return "";
   // Null reads as "".
   return Quoted(StoredValueText(stored->AsText(), item, digit_grouping), item, digit_grouping);
@@ -53,8 +51,7 @@ std::string StoredValueCell(const db::Value* stored, const PageItem& item,
 std::string IntervalValueCell(const db::Value& value, const PageItem& item,
                               int16_t digit_grouping) {
   if (value.IsNull()) return "";
-  return Quoted(ComputedValueText(value.AsDouble(), item, digit_grouping), item,
-                digit_grouping);
+  return Quoted(ComputedValueText(value.AsDouble(), item, digit_grouping), item, digit_grouping);
 }
 
 }  // namespace velmori

@@ -15,8 +15,8 @@ constexpr const char* kFlagFields[4] = {"TOTAL_FLG", "AVE_FLG", "MAX_FLG", "MIN_
 
 int ItemColumn(const PageItem& item, int16_t page) {
   const std::string where = "page " + std::to_string(page) + ", 項目NO " +
-                            (item.number.IsNull() ? "Null" : item.number.AsText()) +
-                            " (TAG_ID " + item.tag_id.AsText() + ")";
+                            (item.number.IsNull() ? "Null" : item.number.AsText()) + " (TAG_ID " +
+                            item.tag_id.AsText() + ")";
   if (item.number.IsNull()) {
     throw Failure(err::kTypeMismatch, ProgramName(), "Type mismatch: " + where);
   }
@@ -35,8 +35,8 @@ std::optional<int> PlacedColumn(AutoprintRun& run, const PageItem& item, int16_t
   } catch (const Failure&) {
     run.rows_skipped = true;
     const std::string where = "page " + std::to_string(page) + ", 項目NO " +
-                              (item.number.IsNull() ? "Null" : item.number.AsText()) +
-                              ", TAG_ID " + item.tag_id.AsText();
+                              (item.number.IsNull() ? "Null" : item.number.AsText()) + ", TAG_ID " +
+                              item.tag_id.AsText();
     // Every sheet and file of the page meets the row; one line tells it.
     if (run.skipped_rows.insert(run.report.page_query + "|" + where).second) {
       WriteErrorLog(kSkippedRowMessage, where);
@@ -111,8 +111,8 @@ std::string HeadingLookups::Name(int level, const db::Value& number) {
 
 std::optional<std::string> HeadingLookups::Find(int level, const db::Value& number) {
   if (level < 0 || level > 3) {
-    throw Failure(err::kSubscriptOutOfRange, ProgramName(), "no heading level " +
-                                                                std::to_string(level));
+    throw Failure(err::kSubscriptOutOfRange, ProgramName(),
+                  "no heading level " + std::to_string(level));
   }
   db::Recordset& set = *sets_[level];
   if (number.IsNull() || set.RecordCount() == 0) return std::nullopt;

@@ -18,34 +18,34 @@ namespace velmori {
 
 // Printing and export settings, read once at the start of a run.
 struct RunSettings {
-  std::string paper_size;              // [Print] Size: "A3", "A4", "B4", "B5", "15", "10"
-  BusinessCalendar calendar;           // [Nippou] Hour, [Geppou] Day, [Nenpou] Month
+  std::string paper_size;                  // [Print] Size: "A3", "A4", "B4", "B5", "15", "10"
+  BusinessCalendar calendar;               // [Nippou] Hour, [Geppou] Day, [Nenpou] Month
   std::array<std::string, 4> seal_titles;  // [Inkan] Name1..Name4
-  int16_t western_year = 0;            // [Mode] Year: not 0 western years, 0 Japanese era
-  int16_t daily_scheduled = 0;         // [Nippou] Teiji
-  int16_t monthly_scheduled = 0;       // [Geppou] Teiji
-  int16_t yearly_scheduled = 0;        // [Nenpou] Teiji
-  int16_t seal_count = 0;              // [Inkan] Kosuu
-  int16_t csv_export = 0;              // [File] CsvOut
-  std::string csv_folder;              // [File] Dir
-  int16_t fixed_time_print = 0;        // [Teiji] Flg
-  std::string printer_name;            // [printer] Drv
-  int16_t weather_field = 0;           // [Tenki] Flg
-  int16_t seal_first_page_only = 0;    // [Inkan] Flg
-  int16_t digit_grouping = 0;          // 1 when [Keta] Flg is exactly "1"
-  bool five_minute_data = false;       // [5MIN] FLG is exactly "1"
+  int16_t western_year = 0;                // [Mode] Year: not 0 western years, 0 Japanese era
+  int16_t daily_scheduled = 0;             // [Nippou] Teiji
+  int16_t monthly_scheduled = 0;           // [Geppou] Teiji
+  int16_t yearly_scheduled = 0;            // [Nenpou] Teiji
+  int16_t seal_count = 0;                  // [Inkan] Kosuu
+  int16_t csv_export = 0;                  // [File] CsvOut
+  std::string csv_folder;                  // [File] Dir
+  int16_t fixed_time_print = 0;            // [Teiji] Flg
+  std::string printer_name;                // [printer] Drv
+  int16_t weather_field = 0;               // [Tenki] Flg
+  int16_t seal_first_page_only = 0;        // [Inkan] Flg
+  int16_t digit_grouping = 0;              // 1 when [Keta] Flg is exactly "1"
+  bool five_minute_data = false;           // [5MIN] FLG is exactly "1"
 };
 
 // The report being produced, set by the dispatcher before each call.
 struct CurrentReport {
   ReportKind kind = ReportKind::kDaily;
-  std::string sort_query;           // 日報情報ソート, 月報情報ソート, 年報情報ソート
-  std::string data_table;           // D_DDAT, D_30DAT, D_5DAT, D_MDAT, D_YDAT
-  std::string page_query;           // 日報情報ページ単位抽出, ...
+  std::string sort_query;  // 日報情報ソート, 月報情報ソート, 年報情報ソート
+  std::string data_table;  // D_DDAT, D_30DAT, D_5DAT, D_MDAT, D_YDAT
+  std::string page_query;  // 日報情報ページ単位抽出, ...
   int16_t row_count = 0;
   int16_t first_row_label = 0;
   int16_t page_count = 0;
-  std::string period_title;         // line 2 of every CSV file of the block
+  std::string period_title;  // line 2 of every CSV file of the block
 };
 
 struct AutoprintRun {

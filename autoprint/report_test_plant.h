@@ -49,8 +49,9 @@ class ExportPlant : public PlantFixture {
                      {number, name});
   }
   void AddItem(const std::string& layout, int page, int number, int64_t tag_id) {
-    master().Execute("INSERT INTO [" + layout + "] ([ページNO], [項目NO], [TAG_ID]) VALUES (?, ?, ?)",
-                     {page, number, tag_id});
+    master().Execute(
+        "INSERT INTO [" + layout + "] ([ページNO], [項目NO], [TAG_ID]) VALUES (?, ?, ?)",
+        {page, number, tag_id});
   }
   void AddDailyItem(int page, int number, int64_t tag_id) {
     AddItem("日報情報", page, number, tag_id);

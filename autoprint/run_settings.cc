@@ -14,8 +14,7 @@ std::string PrinterSetting(const std::string& text) {
   return ResolveConfigPath(text, ProgramFolder());
 }
 
-static_assert(std::tuple_size_v<decltype(RunSettings::seal_titles)> ==
-              std::size(keys::kInkanName));
+static_assert(std::tuple_size_v<decltype(RunSettings::seal_titles)> == std::size(keys::kInkanName));
 
 RunSettings ReadRunSettings() {
   RunSettings s;

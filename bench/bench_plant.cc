@@ -8,10 +8,10 @@
 #include <system_error>
 
 #include "core/db_paths.h"
-#include "hourly/hourly_run.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
 #include "core/tag_fields.h"
+#include "hourly/hourly_run.h"
 #include "platform/db/db.h"
 
 namespace velmori::bench {

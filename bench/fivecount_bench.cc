@@ -37,9 +37,9 @@
 #include "core/testing/plant_fixture.h"
 #include "interval/interval_build.h"
 #include "interval/interval_run.h"
+#include "platform/program_folder.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
-#include "platform/program_folder.h"
 
 namespace velmori::bench {
 namespace {
@@ -115,7 +115,9 @@ class IntervalPlant {
       test::TagSpec spec{.name = name};
       if (r == 17 || r == 18) spec = {.name = name, .kind = 1, .collection = 0, .max = 1e9};
       if (r == 19 && ids.size() >= 2) {
-        spec = {.name = name, .kind = 5, .formula = "A+B",
+        spec = {.name = name,
+                .kind = 5,
+                .formula = "A+B",
                 .operands = {ids[ids.size() - 2], ids[ids.size() - 1]}};
       }
       if (r == 16) spec.collection = 0;
@@ -167,8 +169,7 @@ class IntervalPlant {
   void FillPreviousDay(const std::vector<int64_t>& ids) {
     Sqlite data(data_path());
     data.Exec("BEGIN");
-    sqlite3_stmt* insert =
-        data.Prepare("INSERT INTO D_5DAT (TAG_ID, DATE, DATA) VALUES (?, ?, ?)");
+    sqlite3_stmt* insert = data.Prepare("INSERT INTO D_5DAT (TAG_ID, DATE, DATA) VALUES (?, ?, ?)");
     for (int slot = 1; slot <= 288; ++slot) {
       const std::string date = ToIsoText(AddMinutes(AddDays(day_, -1), 5 * slot));
       for (size_t i = 0; i < ids.size(); ++i) {

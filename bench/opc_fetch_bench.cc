@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "platform/opcua/opcua_client.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/opc_fetch.h"
 #include "settings/opc_ua_source.h"
 #include "tests/opcua_test_server.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {

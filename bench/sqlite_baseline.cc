@@ -302,20 +302,15 @@ BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string
     const int64_t tag_id = std::stoll(*tag.cells[id_column]);
     switch (kind) {
       case kNormalTag:
-      case kRunTimeTag:
-        hour.Write(tag_id, values, work);
-        break;
+      case kRunTimeTag: hour.Write(tag_id, values, work); break;
       case kPulseTag: {
         const Row* kept = memory.Find(tag_id);
         counter.Write(tag_id, {kept ? kept->cells[memory_data] : Cell("0"), read_time}, work);
         hour.Write(tag_id, values, work);
         break;
       }
-      case kHourBeforeTag:
-        hour_before.Write(tag_id, values, work);
-        break;
-      default:
-        break;
+      case kHourBeforeTag: hour_before.Write(tag_id, values, work); break;
+      default: break;
     }
   };
   Commits commits(master, data, mode);
@@ -328,10 +323,9 @@ BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string
   }
   commits.EndPass();
 
-  RollUp(data.get(), "D_MDAT", p.month_key, "D_DDAT", p.day_key, p.day_slot, values, commits,
+  RollUp(data.get(), "D_MDAT", p.month_key, "D_DDAT", p.day_key, p.day_slot, values, commits, work);
+  RollUp(data.get(), "D_YDAT", p.year_key, "D_MDAT", p.month_key, p.month_slot, values, commits,
          work);
-  RollUp(data.get(), "D_YDAT", p.year_key, "D_MDAT", p.month_key, p.month_slot, values,
-         commits, work);
 
   const std::pair<const char*, std::string> purges[] = {
       {"DELETE FROM D_DDAT WHERE DATE = ?", ExpiredDayKey(p.day_key, kRetentionYears)},

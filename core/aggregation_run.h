@@ -12,8 +12,8 @@
 
 #include "core/business_period.h"
 #include "core/raw_data.h"
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

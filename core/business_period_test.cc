@@ -83,16 +83,16 @@ TEST(BusinessPeriodTest, MonthAndYearBoundaries) {
       // December, and a year that began in April of the year before.
       {MakeDateTime(2024, 1, 24, 5), 1, 25, 4, "2024/1/24", 5, "2023/12", 31, 31, "2023", 9},
       // Day 25 starts, the largest the settings offer; year from December.
-      {MakeDateTime(2024, 12, 24, 12), 1, 25, 12, "2024/12/24", 12, "2024/11", 30, 30, "2023",
-       12},
+      {MakeDateTime(2024, 12, 24, 12), 1, 25, 12, "2024/12/24", 12, "2024/11", 30, 30, "2023", 12},
       {MakeDateTime(2024, 12, 25, 12), 1, 25, 12, "2024/12/25", 12, "2024/12", 31, 1, "2024", 1},
   };
   for (const Case& c : cases) Check(c);
 }
 
 TEST(BusinessPeriodTest, SlotArithmeticIs16Bit) {
-  test::ExpectFailure(err::kOverflow,
-                      [&] { ComputeBusinessPeriods(MakeDateTime(2024, 3, 10, 23), {-32767, 1, 1}); });
+  test::ExpectFailure(err::kOverflow, [&] {
+    ComputeBusinessPeriods(MakeDateTime(2024, 3, 10, 23), {-32767, 1, 1});
+  });
 }
 
 TEST(BusinessPeriodTest, KeysAreUnpaddedAndReadBack) {
@@ -103,8 +103,8 @@ TEST(BusinessPeriodTest, KeysAreUnpaddedAndReadBack) {
   EXPECT_EQ(ParseDayKey("2024/12/31"), MakeDateTime(2024, 12, 31));
   EXPECT_EQ(ParseMonthKey("2024/5"), MakeDateTime(2024, 5, 1));
 
-  for (const char* bad : {"", "2023/2/29", "2024/13/1", "2024/1", "2024/1/5 ", "2024-1-5",
-                          "abcd/1/1"}) {
+  for (const char* bad :
+       {"", "2023/2/29", "2024/13/1", "2024/1", "2024/1/5 ", "2024-1-5", "abcd/1/1"}) {
     SCOPED_TRACE(bad);
     test::ExpectFailure(err::kTypeMismatch, [&] { ParseDayKey(bad); });
   }

@@ -1,9 +1,9 @@
 #include "core/config.h"
 
 #include "platform/error.h"
-#include "platform/text/format.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 

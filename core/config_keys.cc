@@ -8,6 +8,7 @@ namespace {
 
 using namespace keys;
 
+// clang-format off
 constexpr const ConfigKey* kAll[] = {
     &kServerFlg, &kDbName, &kDbHozon, &kBackUpDbFlg, &kBackUpDbName, &kBackUpDbHozon,
     &kNippouHour, &kGeppouDay, &kNenpouMonth, &kSyukeiFlg, &kFiveMinFlg, &kExcelFileName,
@@ -24,11 +25,11 @@ constexpr const ConfigKey* kAll[] = {
     &kSkarvelCounter[4], &kSkarvelCounter[5], &kSkarvelCounter[6], &kSkarvelCounter[7],
     &kSkarvelCounter[8], &kSkarvelCounter[9],
 };
+// clang-format on
 
 bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 }  // namespace

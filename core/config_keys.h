@@ -33,6 +33,8 @@ inline constexpr char kKeptForOutside[] = "kept for an outside program";
 
 namespace keys {
 
+// clang-format off
+
 // Databases and retention (aggregation).
 inline constexpr ConfigKey kServerFlg{
     "SERVER", "FLG", "", "0",
@@ -222,6 +224,8 @@ inline constexpr ConfigKey kSkarvelCounter[] = {
     {"Skarvel", "Counter9", "", nullptr, "counter tag 9", kSkarvelReaders, "enginewatch"},
     {"Skarvel", "Counter10", "", nullptr, "counter tag 10", kSkarvelReaders, "enginewatch"},
 };
+
+// clang-format on
 
 }  // namespace keys
 

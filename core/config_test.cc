@@ -26,13 +26,17 @@ std::string TodaysLog() {
 TEST(ConfigTest, NumericKeysConvertLikeTheOldRuntime) {
   struct Case {
     const char* stored;
-    int expected;      // when no failure
-    int failure;       // 0: none
+    int expected;  // when no failure
+    int failure;   // 0: none
   };
   const Case cases[] = {
-      {"7.5", 8, 0},          {"6.5", 6, 0},   {" 12 ", 12, 0},
-      {"-32768", -32768, 0},  {"40000", 0, err::kOverflow},
-      {"", 0, err::kTypeMismatch}, {"abc", 0, err::kTypeMismatch},
+      {"7.5", 8, 0},
+      {"6.5", 6, 0},
+      {" 12 ", 12, 0},
+      {"-32768", -32768, 0},
+      {"40000", 0, err::kOverflow},
+      {"", 0, err::kTypeMismatch},
+      {"abc", 0, err::kTypeMismatch},
   };
   TempInstall install;
   for (const Case& c : cases) {
@@ -127,11 +131,14 @@ TEST(ErrorLogTest, RunFailureAppendsTwoCp932LinesToTodaysFile) {
   const std::string bytes = install.Read(TodaysLog());
   const std::string text = Cp932ToUtf8(bytes);
   EXPECT_NE(text.find("ﾒｲﾝDBの集計保存エラー発生   Value:   Index:999\r\n"), std::string::npos);
-  EXPECT_NE(text.find("ｴﾗｰ番号  13集計 でｴﾗｰが発生しました。\rType mismatch   Value:   Index:999\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("ｴﾗｰ番号  13集計 でｴﾗｰが発生しました。\rType mismatch   Value:   Index:999\r\n"),
+      std::string::npos);
   EXPECT_NE(text.find("third"), std::string::npos);
   // Half-width katakana are single bytes in the file.
-  EXPECT_NE(bytes.find("\xD2\xB2\xDD" "DB"), std::string::npos);
+  EXPECT_NE(bytes.find("\xD2\xB2\xDD"
+                       "DB"),
+            std::string::npos);
 }
 
 TEST(RunningFlagTest, AFlagThatCannotBeWrittenIsLogged) {

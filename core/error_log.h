@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/datetime.h"
 #include "platform/error.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -5,11 +5,11 @@
 #include "core/counter.h"
 #include "core/error_log.h"
 #include "core/raw_data.h"
-#include "core/tag_fields.h"
 #include "core/schema.h"
+#include "core/tag_fields.h"
 #include "core/value_text.h"
-#include "platform/text/format.h"
 #include "platform/program_folder.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {
@@ -90,8 +90,7 @@ void CounterMemoryWrite::Undo(db::Recordset& memory) const {
   memory.Update();
 }
 
-std::optional<double> ReadPrevCounterOrLog(const RawReaderContext& ctx,
-                                           std::string_view tag_name) {
+std::optional<double> ReadPrevCounterOrLog(const RawReaderContext& ctx, std::string_view tag_name) {
   return ReadPrevCounterOrLog(
       tag_name, [&] { return RawDataGetPrevCounter(ctx, RawSlotMinuteIndex(ctx), tag_name); });
 }

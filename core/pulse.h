@@ -50,8 +50,7 @@ CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memo
 // read (the previous day's file at midnight does not exist) there is no
 // previous reading: one line names the tag and the result is nullopt, so
 // the tag gets no value and the pass goes on.
-std::optional<double> ReadPrevCounterOrLog(const RawReaderContext& ctx,
-                                           std::string_view tag_name);
+std::optional<double> ReadPrevCounterOrLog(const RawReaderContext& ctx, std::string_view tag_name);
 
 // The same around a program's own reader of the previous reading, called
 // once: a Failure it throws is logged as above and gives nullopt.

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "core/business_period.h"
-#include "platform/text/datetime.h"
 #include "platform/error.h"
+#include "platform/text/datetime.h"
 #include "platform/text/format.h"
 
 namespace velmori {

@@ -15,16 +15,15 @@ TEST(PurgeKeyTest, ExpiredKeys) {
     const char* expired;
   };
   const Case days[] = {
-      {"2024/3/1", 1, "2023/3/2"},   // 365 days back over a leap day
-      {"2024/2/29", 1, "2023/3/1"},
-      {"2023/3/1", 1, "2022/3/1"},
+      {"2024/3/1", 1, "2023/3/2"},  // 365 days back over a leap day
+      {"2024/2/29", 1, "2023/3/1"},  {"2023/3/1", 1, "2022/3/1"},
       {"2024/1/5", 10, "2014/1/7"},  // 3650 days, three leap days short
       {"2024/1/5", 89, "1935/1/27"},
   };
   for (const Case& c : days) EXPECT_EQ(ExpiredDayKey(c.key, c.years), c.expired) << c.key;
 
   const Case months[] = {
-      {"2024/5", 1, "2023/5"}, {"2024/3", 1, "2023/3"}, {"2025/3", 1, "2024/3"},
+      {"2024/5", 1, "2023/5"}, {"2024/3", 1, "2023/3"},    {"2025/3", 1, "2024/3"},
       {"2024/1", 1, "2023/1"}, {"2024/12", 89, "1935/12"},
   };
   for (const Case& c : months) EXPECT_EQ(ExpiredMonthKey(c.key, c.years), c.expired) << c.key;
@@ -45,9 +44,9 @@ TEST(PurgeKeyTest, NinetyYearsOverflowsForEveryTable) {
 }
 
 TEST(PurgeKeyTest, UnreadableKeyIsATypeMismatch) {
-  for (auto expire : {+[] { return ExpiredDayKey("2024/2/30", 1); },
-                      +[] { return ExpiredMonthKey("", 1); },
-                      +[] { return ExpiredYearKey("two", 1); }}) {
+  for (auto expire :
+       {+[] { return ExpiredDayKey("2024/2/30", 1); }, +[] { return ExpiredMonthKey("", 1); },
+        +[] { return ExpiredYearKey("two", 1); }}) {
     test::ExpectFailure(err::kTypeMismatch, [&] { expire(); });
   }
 }

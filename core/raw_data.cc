@@ -311,16 +311,11 @@ double WindowStat(const Record& record, int first, int last, int mode) {
   }
   if (count == 0) return kMissingValue;
   switch (mode) {
-    case kRawAverage:
-      return sum / count;
-    case kRawMaximum:
-      return largest;
-    case kRawMinimum:
-      return smallest;
-    case kRawSum:
-      return sum;
-    default:
-      return kMissingValue;
+    case kRawAverage: return sum / count;
+    case kRawMaximum: return largest;
+    case kRawMinimum: return smallest;
+    case kRawSum: return sum;
+    default: return kMissingValue;
   }
 }
 
@@ -361,9 +356,8 @@ void RawRecordPart::NotRead(int index) {
                 "raw data minute " + std::to_string(index) + " was not read");
 }
 
-std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file,
-                                               int record_number, int first, int last,
-                                               RawDayFiles* files) {
+std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file, int record_number,
+                                               int first, int last, RawDayFiles* files) {
   CheckRecordNumber(record_number);
   return RawFileFor(file, files).ReadPart(record_number, first, last);
 }
@@ -432,8 +426,7 @@ double RawDataGetCount(const RawReaderContext& ctx, int16_t p, std::string_view 
   return RawWindowCount(*w.record, w.start, w.start + ctx.interval_minutes - 1);
 }
 
-double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
-                      int mode) {
+double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name, int mode) {
   const Window w = ReadWindow(ctx, p, tag_name);
   if (!w.record) return kMissingValue;
   return RawWindowStat(*w.record, w.start, w.start + ctx.interval_minutes - 1, mode);
@@ -450,15 +443,13 @@ double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_vie
   }
   // Midnight: the record numbers of yesterday's file may differ, so the
   // tag is looked for by name.
-  const std::optional<RawRecord> found = FindByName(ctx, [&key](std::string_view field) {
-    return RawNameMatchesFirstBlank(field, key);
-  });
+  const std::optional<RawRecord> found = FindByName(
+      ctx, [&key](std::string_view field) { return RawNameMatchesFirstBlank(field, key); });
   if (!found) return kMissingValue;
   return FirstPresent(found->view(), std::array{1439, 1438, 1437});
 }
 
-double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p,
-                             std::string_view tag_name) {
+double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
   const std::string key = RawNameKey(tag_name);
   const int n = ctx.interval_minutes;
   {
@@ -466,9 +457,8 @@ double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p,
     if (!today || !RawNameMatchesTrimmed(today->NameField(), key)) return kMissingValue;
     if (p != 0) return FirstPresent(*today, std::array{p - n, p - n + 1, p - n + 2, p - n + 3});
   }
-  const std::optional<RawRecord> found = FindByName(ctx, [&key](std::string_view field) {
-    return RawNameMatchesTrimmed(field, key);
-  });
+  const std::optional<RawRecord> found =
+      FindByName(ctx, [&key](std::string_view field) { return RawNameMatchesTrimmed(field, key); });
   if (!found) return kMissingValue;
   return FirstPresent(found->view(), std::array{1440 - n, 1439 - n, 1438 - n});
 }
@@ -481,18 +471,14 @@ int16_t RawSlotMinuteIndex(const RawReaderContext& ctx) {
 
 std::string_view RawDataGetValueFailureMessage(int interval_minutes) {
   switch (interval_minutes) {
-    case 5:
-      return "fivecount RawDataGetValueエラー発生";
-    case 30:
-      return "halfcount RawDataGetValueエラー発生";
-    default:
-      return "集計 RawDataGetValueエラー発生";
+    case 5: return "fivecount RawDataGetValueエラー発生";
+    case 30: return "halfcount RawDataGetValueエラー発生";
+    default: return "集計 RawDataGetValueエラー発生";
   }
 }
 
 RawValue RawValueByCollectionKind(int16_t tag_kind, int16_t collection_kind,
-                                  const RawKindReaders& readers,
-                                  std::string_view failure_message) {
+                                  const RawKindReaders& readers, std::string_view failure_message) {
   // A record number past the end of the file is no failure and writes no
   // line: it is the normal state between tags being added to the master
   // and the engine writing their records.
@@ -502,15 +488,9 @@ RawValue RawValueByCollectionKind(int16_t tag_kind, int16_t collection_kind,
     switch (collection_kind) {
       case kRawAverage:
       case kRawMaximum:
-      case kRawMinimum:
-        v = readers.stat(collection_kind);
-        break;
-      case kRawSum:
-        v = tag_kind == kRunTimeTag ? readers.count() : readers.stat(kRawSum);
-        break;
-      default:
-        v = readers.instant();
-        break;
+      case kRawMinimum: v = readers.stat(collection_kind); break;
+      case kRawSum: v = tag_kind == kRunTimeTag ? readers.count() : readers.stat(kRawSum); break;
+      default: v = readers.instant(); break;
     }
     result.value = v;
     result.missing = v == kMissingValue;
@@ -526,9 +506,8 @@ RawValue RawDataGetValue(const RawReaderContext& ctx, int16_t tag_kind, int16_t 
   // The minute is found inside the reader, where a failure is caught.
   return RawValueByCollectionKind(
       tag_kind, collection_kind,
-      {.stat = [&](int mode) {
-         return RawDataGetStat(ctx, RawSlotMinuteIndex(ctx), tag_name, mode);
-       },
+      {.stat =
+           [&](int mode) { return RawDataGetStat(ctx, RawSlotMinuteIndex(ctx), tag_name, mode); },
        .count = [&] { return RawDataGetCount(ctx, RawSlotMinuteIndex(ctx), tag_name); },
        .instant = [&] { return RawDataGetInstant(ctx, RawSlotMinuteIndex(ctx), tag_name); }},
       failure_message);

@@ -136,9 +136,8 @@ class RawDayFiles {
 // holds fewer whole records. `files`: the run's open files, or null to open
 // and close the file for this read. Failures as for ReadRawRecord, and
 // minutes outside those bounds (err::kInvalidProcedureCall).
-std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file,
-                                               int record_number, int first, int last,
-                                               RawDayFiles* files = nullptr);
+std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file, int record_number,
+                                               int first, int last, RawDayFiles* files = nullptr);
 
 // Record `record_number` (from 1) of `file`, or nothing when the file holds
 // fewer whole records. Failures: the file does not exist or is no regular
@@ -192,8 +191,7 @@ double RawDataGetCount(const RawReaderContext& ctx, int16_t p, std::string_view 
 
 // Average, maximum, minimum or sum (a CollectionKind from kRawAverage to
 // kRawSum) of the readings of the same window.
-double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name,
-                      int mode);
+double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view tag_name, int mode);
 
 // The reading at p, else p - 1, p - 2, p - 3. At p = 0 the fallback is
 // minute 1439, 1438, 1437 of the first record of the previous day's file
@@ -204,8 +202,7 @@ double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_vie
 // the three minutes after it. At p = 0: 1440 - N, else 1439 - N, 1438 - N of
 // the first record of the previous day's file whose name matches. Names are
 // compared in the trimmed form here.
-double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p,
-                             std::string_view tag_name);
+double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p, std::string_view tag_name);
 
 // The count of running minutes (neither missing nor 0) and the statistic
 // of the readings among the values first .. last of one record; every
@@ -245,8 +242,7 @@ struct RawKindReaders {
 // missing, so the pass goes on with the next tag; only a failure to write
 // the log itself passes on.
 RawValue RawValueByCollectionKind(int16_t tag_kind, int16_t collection_kind,
-                                  const RawKindReaders& readers,
-                                  std::string_view failure_message);
+                                  const RawKindReaders& readers, std::string_view failure_message);
 
 // RawValueByCollectionKind over the readers of this file, at
 // RawSlotMinuteIndex.

@@ -33,7 +33,8 @@ RawRecordContent Ramp(const std::string& name, double base) {
   return r;
 }
 
-RawRecordContent Sparse(const std::string& name, std::initializer_list<std::pair<int, double>> set) {
+RawRecordContent Sparse(const std::string& name,
+                        std::initializer_list<std::pair<int, double>> set) {
   RawRecordContent r(name);
   for (const auto& [i, v] : set) r.values[i] = v;
   return r;
@@ -82,10 +83,9 @@ TEST_F(RawDataTest, WindowsByIntervalAndMidnight) {
     int first;  // first minute of the window
   };
   const Case cases[] = {
-      {60, 11, 0, 660, false, 600}, {60, 0, 0, 0, true, 1380},
-      {30, 11, 0, 660, false, 630}, {30, 10, 30, 630, false, 600}, {30, 0, 0, 0, true, 1410},
-      {5, 11, 0, 660, false, 655},  {5, 10, 7, 607, false, 602},   {5, 0, 0, 0, true, 1435},
-      {5, 23, 59, 1439, false, 1434},
+      {60, 11, 0, 660, false, 600},  {60, 0, 0, 0, true, 1380}, {30, 11, 0, 660, false, 630},
+      {30, 10, 30, 630, false, 600}, {30, 0, 0, 0, true, 1410}, {5, 11, 0, 660, false, 655},
+      {5, 10, 7, 607, false, 602},   {5, 0, 0, 0, true, 1435},  {5, 23, 59, 1439, false, 1434},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "N=" << c.n << " p=" << c.p);
@@ -150,7 +150,7 @@ TEST_F(RawDataTest, InstantFallsBackUpToThreeMinutes) {
     double expected;
   };
   const Case cases[] = {
-      {{660, 659}, 1660}, {{659, 658}, 1659}, {{658, 657}, 1658},
+      {{660, 659}, 1660}, {{659, 658}, 1659},          {{658, 657}, 1658},
       {{657}, 1657},      {{656, 661}, kMissingValue},
   };
   for (const Case& c : cases) {
@@ -176,7 +176,8 @@ TEST_F(RawDataTest, InstantAtMidnightSearchesYesterdayByName) {
       {"23:57", {Sparse("TAG1", {{1437, 7}, {1436, 6}})}, 7},
       {"none of the three", {Sparse("TAG1", {{1436, 6}, {1440, 5}})}, kMissingValue},
       {"first matching record wins",
-       {Sparse("TAG1", {{1436, 6}}), Sparse("TAG1", {{1439, 9}})}, kMissingValue},
+       {Sparse("TAG1", {{1436, 6}}), Sparse("TAG1", {{1439, 9}})},
+       kMissingValue},
       {"no record of the tag", {Ramp("TAG0", 0)}, kMissingValue},
   };
   WriteDay(Today(), {Sparse("TAG1", {{1, 1}})});
@@ -206,8 +207,8 @@ TEST_F(RawDataTest, PreviousCounterReadsForwardFromTheIntervalStart) {
       double expected;
     };
     const Case cases[] = {
-        {{s, s + 1, s - 1}, 1000.0 + s},   {{s + 1, s + 2}, 1001.0 + s},
-        {{s + 2, s + 3}, 1002.0 + s},      {{s + 3}, 1003.0 + s},
+        {{s, s + 1, s - 1}, 1000.0 + s}, {{s + 1, s + 2}, 1001.0 + s},
+        {{s + 2, s + 3}, 1002.0 + s},    {{s + 3}, 1003.0 + s},
         {{s - 1, s + 4}, kMissingValue},
     };
     for (const Case& c : cases) {
@@ -229,8 +230,10 @@ TEST_F(RawDataTest, PreviousCounterAtMidnightSearchesYesterdayBackwards) {
       double expected;
     };
     const Case cases[] = {
-        {{s, s - 1, s + 1}, 1000.0 + s}, {{s - 1, s - 2, s + 1}, 999.0 + s},
-        {{s - 2}, 998.0 + s},            {{s - 3, s + 1}, kMissingValue},
+        {{s, s - 1, s + 1}, 1000.0 + s},
+        {{s - 1, s - 2, s + 1}, 999.0 + s},
+        {{s - 2}, 998.0 + s},
+        {{s - 3, s + 1}, kMissingValue},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << "N=" << n << " first present " << c.present[0]);
@@ -252,17 +255,19 @@ TEST_F(RawDataTest, NameTestsInBothForms) {
     bool first_blank;
     bool trimmed;
   };
-  const Case cases[] = {
-      {"TAG1", "TAG1", true, true},
-      {"TAG1", "  TAG1 ", true, true},        // the given name is trimmed
-      {"tag1", "TAG1", false, false},         // case counts
-      {"TAG12", "TAG1", false, false},
-      {"TAG1 X", "TAG1", true, false},        // only the part before the blank
-      {"TAG A", "TAG A", false, true},        // a name with a blank
-      {"  TAG1", "TAG1", false, true},
-      {"流量１", "流量１", true, true},
-      {"", "", true, true},
-  };
+  const Case
+      cases[] =
+          {
+              {"TAG1", "TAG1", true, true},
+              {"TAG1", "  TAG1 ", true, true},  // the given name is trimmed
+              {"tag1", "TAG1", false, false},   // case counts
+              {"TAG12", "TAG1", false, false},
+              {"TAG1 X", "TAG1", true, false},  // only the part before the blank
+              {"TAG A", "TAG A", false, true},  // a name with a blank
+              {"  TAG1", "TAG1", false, true},
+              {"流量１", "流量１", true, true},
+              {"", "", true, true},
+          };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "|" + c.given);
     std::string field = Utf8ToCp932(c.field);
@@ -404,12 +409,12 @@ TEST_F(RawDataTest, ReaderFailures) {
     int failure;
   };
   const Case cases[] = {
-      {"stat at midnight, no yesterday", [&] { return RawDataGetStat(Ctx(0, 0, 60), 0, "TAG1", 1); },
-       not_found},
+      {"stat at midnight, no yesterday",
+       [&] { return RawDataGetStat(Ctx(0, 0, 60), 0, "TAG1", 1); }, not_found},
       {"count at midnight, no yesterday", [&] { return RawDataGetCount(Ctx(0, 0, 5), 0, "TAG1"); },
        not_found},
-      {"instant, no file today",
-       [&] { return RawDataGetInstant(other_day, 300, "TAG1"); }, not_found},
+      {"instant, no file today", [&] { return RawDataGetInstant(other_day, 300, "TAG1"); },
+       not_found},
       {"previous counter, no file today",
        [&] { return RawDataGetPrevCounter(other_day, 300, "TAG1"); }, not_found},
       {"previous counter at midnight, no yesterday",
@@ -482,15 +487,19 @@ TEST_F(RawDataTest, GetValueDispatchesByKindOfCollection) {
     double expected;
   };
   const Case cases[] = {
-      {0, 0, RampValue(0, 660)},  {0, 1, sum / 60},  {0, 2, RampValue(0, 659)},
-      {0, 3, 0},                  {0, 4, sum},       {6, 4, 59},
-      {6, 1, sum / 60},           {1, 9, RampValue(0, 660)},
+      {0, 0, RampValue(0, 660)},
+      {0, 1, sum / 60},
+      {0, 2, RampValue(0, 659)},
+      {0, 3, 0},
+      {0, 4, sum},
+      {6, 4, 59},
+      {6, 1, sum / 60},
+      {1, 9, RampValue(0, 660)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.tag_kind << "/" << c.collection_kind);
     // The hourly program reads at the hour, whatever the minute of its slot end.
-    const RawValue v =
-        RawDataGetValue(Ctx(11, 30, 60), c.tag_kind, c.collection_kind, "TAG1", "x");
+    const RawValue v = RawDataGetValue(Ctx(11, 30, 60), c.tag_kind, c.collection_kind, "TAG1", "x");
     EXPECT_FALSE(v.missing);
     EXPECT_DOUBLE_EQ(v.value, c.expected);
   }
@@ -512,13 +521,13 @@ TEST_F(RawDataTest, SlotMinuteIndexByInterval) {
 
 TEST_F(RawDataTest, GetValueLogsOneLinePerFailureAndReportsMissing) {
   for (int16_t kind : {0, 1, 4}) {
-    const RawValue v = RawDataGetValue(Ctx(11, 0, 60), 6, kind, "TAG1",
-                                       RawDataGetValueFailureMessage(60));
+    const RawValue v =
+        RawDataGetValue(Ctx(11, 0, 60), 6, kind, "TAG1", RawDataGetValueFailureMessage(60));
     EXPECT_TRUE(v.missing);
   }
   WriteDay(Today(), {Ramp("TAG1", 0)});
-  EXPECT_TRUE(RawDataGetValue(Ctx(0, 3, 5), 0, 1, "TAG1", "fivecount RawDataGetValueエラー発生")
-                  .missing);
+  EXPECT_TRUE(
+      RawDataGetValue(Ctx(0, 3, 5), 0, 1, "TAG1", "fivecount RawDataGetValueエラー発生").missing);
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 4u);
   for (size_t i = 0; i < 3; ++i) {
@@ -542,7 +551,7 @@ TEST_F(RawDataTest, ValueByCollectionKindAsksOneReaderAndLogsItsFailure) {
     double expected;
   };
   const Case cases[] = {
-      {0, 1, 11}, {6, 2, 12}, {0, 3, 13}, {0, 4, 14}, {6, 4, 20},
+      {0, 1, 11}, {6, 2, 12}, {0, 3, 13}, {0, 4, 14},  {6, 4, 20},
       {6, 1, 11}, {0, 0, 30}, {6, 5, 30}, {0, -1, 30},
   };
   for (const Case& c : cases) {
@@ -564,8 +573,7 @@ TEST_F(RawDataTest, ValueByCollectionKindAsksOneReaderAndLogsItsFailure) {
 
   // A reader's Failure is one line of the caller's message; the value is missing.
   const auto fail = []() -> double { throw Failure(err::kFileNotFound, "t", "gone"); };
-  const RawKindReaders failing{.stat = [&](int) { return fail(); }, .count = fail,
-                               .instant = fail};
+  const RawKindReaders failing{.stat = [&](int) { return fail(); }, .count = fail, .instant = fail};
   for (int16_t kind : {1, 4, 0}) {
     const RawValue v =
         RawValueByCollectionKind(6, kind, failing, "halfcount RawDataGetValueエラー発生");

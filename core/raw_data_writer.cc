@@ -49,8 +49,7 @@ void WriteRawDataFile(const std::filesystem::path& file,
   if (e != 0) ThrowWrite(file, e);
 }
 
-void WriteRawValue(const std::filesystem::path& file, int record_number, int index,
-                   double value) {
+void WriteRawValue(const std::filesystem::path& file, int record_number, int index, double value) {
   if (index < 0 || index >= static_cast<int>(kRawValueCount)) {
     throw Failure(err::kSubscriptOutOfRange, ProgramName(),
                   "raw data minute index out of range: " + std::to_string(index));
@@ -59,8 +58,7 @@ void WriteRawValue(const std::filesystem::path& file, int record_number, int ind
   if (!fd.valid()) {
     const int e = errno;
     if (e == ENOENT) {
-      throw Failure(err::kFileNotFound, ProgramName(),
-                    "raw data file not found: " + file.string());
+      throw Failure(err::kFileNotFound, ProgramName(), "raw data file not found: " + file.string());
     }
     ThrowWrite(file, e);
   }
@@ -71,8 +69,9 @@ void WriteRawValue(const std::filesystem::path& file, int record_number, int ind
     throw Failure(err::kInvalidProcedureCall, ProgramName(),
                   "no record " + std::to_string(record_number) + " in " + file.string());
   }
-  const off_t offset = static_cast<off_t>(record_number - 1) * static_cast<off_t>(kRawRecordSize) +
-                       static_cast<off_t>(kRawNameSize + sizeof(double) * static_cast<size_t>(index));
+  const off_t offset =
+      static_cast<off_t>(record_number - 1) * static_cast<off_t>(kRawRecordSize) +
+      static_cast<off_t>(kRawNameSize + sizeof(double) * static_cast<size_t>(index));
   char bytes[sizeof(double)];
   std::memcpy(bytes, &value, sizeof value);
   if (const int e = WriteAllAt(fd.get(), std::string_view(bytes, sizeof bytes), offset); e != 0) {

@@ -19,9 +19,7 @@ namespace velmori {
 // until set.
 struct RawRecordContent {
   RawRecordContent() { values.fill(kMissingValue); }
-  explicit RawRecordContent(std::string name) : RawRecordContent() {
-    tag_name = std::move(name);
-  }
+  explicit RawRecordContent(std::string name) : RawRecordContent() { tag_name = std::move(name); }
 
   std::string tag_name;
   std::array<double, kRawValueCount> values;
@@ -42,15 +40,13 @@ inline std::string EncodeRawRecord(const RawRecordContent& record) {
 // readable as any other file, a replaced one keeps its mode. Failures:
 // err::kPathNotFound (folder), the others numbered by FileErrorNumber
 // (err::kPermissionDenied for a read-only file, err::kDiskFull).
-void WriteRawDataFile(const std::filesystem::path& file,
-                      std::span<const RawRecordContent> records);
+void WriteRawDataFile(const std::filesystem::path& file, std::span<const RawRecordContent> records);
 
 // Overwrites value `index` (0 to 1440) of record `record_number` (from 1)
 // in place, as the engine stores one minute's reading. A record past the
 // end of the file, or a bad index, is a Failure (err::kInvalidProcedureCall,
 // err::kSubscriptOutOfRange); a missing file err::kFileNotFound.
-void WriteRawValue(const std::filesystem::path& file, int record_number, int index,
-                   double value);
+void WriteRawValue(const std::filesystem::path& file, int record_number, int index, double value);
 
 }  // namespace velmori
 

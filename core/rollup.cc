@@ -20,9 +20,9 @@ struct RollupShape {
   const std::string* target_key;
   const char* source_table;
   const std::string* source_key;
-  int column;          // slot written in the target row
-  int last_value_slot; // source slot up to which the "last value" kind looks
-  int slot_count;      // cells the target row's summary covers
+  int column;           // slot written in the target row
+  int last_value_slot;  // source slot up to which the "last value" kind looks
+  int slot_count;       // cells the target row's summary covers
 };
 
 bool IsSummarizedKind(int16_t tag_kind) {
@@ -35,7 +35,7 @@ struct RollupFields {
   TagColumns tag;
   int source_tag_id;
   std::vector<int> last_value_cells;  // source DATA_1 .. DATA_<last value slot>
-  int target;  // the column written
+  int target;                         // the column written
   SummaryFields summary;
 };
 

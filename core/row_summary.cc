@@ -25,11 +25,8 @@ void CellSums::Add(std::optional<std::string_view> cell) {
       ++valid_;
       break;
     }
-    case CellKind::kInvalid:
-      ++invalid_;
-      break;
-    case CellKind::kNone:
-      break;
+    case CellKind::kInvalid: ++invalid_; break;
+    case CellKind::kNone: break;
   }
 }
 

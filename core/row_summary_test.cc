@@ -28,6 +28,7 @@ TEST(RowSummaryTest, ValidCells) {
     const char* pattern;
     Summary expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"one value, others empty or Null", DayRow({"", "12.3", ""}), kAllOn, "0.0",
        {"12.3", "12.3", "12.3", "12.3"}},
@@ -47,6 +48,7 @@ TEST(RowSummaryTest, ValidCells) {
       {"a text over 12 characters is stored empty", DayRow({"999999999.99", "0.01"}), kAllOn,
        "0.00", {"", "500000000.00", "999999999.99", "0.01"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SummarizeCells(c.cells, c.flags, c.pattern), c.expected);
@@ -62,10 +64,8 @@ TEST(RowSummaryTest, NoValidCell) {
   const Summary kEmpty{"", "", "", ""};
   const Summary kStars{"*", "*", "*", "*"};
   const Case cases[] = {
-      {DayRow({}), kAllOn, kEmpty},
-      {DayRow({"", std::nullopt, ""}), kAllOn, kEmpty},
-      {DayRow({"*"}), kAllOn, kEmpty},
-      {DayRow({"*", "", "*"}), kAllOn, kStars},
+      {DayRow({}), kAllOn, kEmpty},          {DayRow({"", std::nullopt, ""}), kAllOn, kEmpty},
+      {DayRow({"*"}), kAllOn, kEmpty},       {DayRow({"*", "", "*"}), kAllOn, kStars},
       {DayRow({"*", "*"}), kAllOff, kStars},
   };
   for (const Case& c : cases) EXPECT_EQ(SummarizeCells(c.cells, c.flags, "0.0"), c.expected);

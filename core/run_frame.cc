@@ -113,8 +113,8 @@ int EndAsSecondCopy() noexcept {
   try {
     WriteErrorLog(kSecondCopyMessage, NamedSlot(), kErrorLogIndex);
   } catch (const std::exception& e) {
-    std::cerr << kSecondCopyMessage << " " << NamedSlot() << "\n(error log not written: "
-              << e.what() << ")\n";
+    std::cerr << kSecondCopyMessage << " " << NamedSlot()
+              << "\n(error log not written: " << e.what() << ")\n";
   }
   return 0;
 }

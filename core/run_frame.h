@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "core/aggregation_run.h"
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -54,34 +54,16 @@ const char* const kReportKinds[] = {"日報", "月報", "年報"};
 TableSpec TagMaster() {
   return {"M_TAG",
           {
-              IntField("TAG_ID"),
-              TextField("TAG"),
-              TextField("TAG名称"),
+              IntField("TAG_ID"),     TextField("TAG"),       TextField("TAG名称"),
               TextField("有効桁"),  // number-format pattern such as "0.00"
-              RealField("最大値"),
-              RealField("最小値"),
-              IntField("大項目NO"),
-              IntField("中項目NO"),
-              IntField("小項目NO"),
-              IntField("単位NO"),
-              IntField("TOTAL_FLG"),
-              IntField("AVE_FLG"),
-              IntField("MAX_FLG"),
-              IntField("MIN_FLG"),
-              IntField("収集種別"),
-              IntField("種別"),
-              IntField("P種別"),
-              RealField("パルスMAX"),
-              RealField("換算係数"),
-              IntField("A"),
-              IntField("B"),
-              IntField("C"),
-              IntField("D"),
-              IntField("E"),
-              IntField("F"),
-              TextField("CALC"),
-              TextField("CellName"),
-              IntField("ExFlg"),
+              RealField("最大値"),    RealField("最小値"),    IntField("大項目NO"),
+              IntField("中項目NO"),   IntField("小項目NO"),   IntField("単位NO"),
+              IntField("TOTAL_FLG"),  IntField("AVE_FLG"),    IntField("MAX_FLG"),
+              IntField("MIN_FLG"),    IntField("収集種別"),   IntField("種別"),
+              IntField("P種別"),      RealField("パルスMAX"), RealField("換算係数"),
+              IntField("A"),          IntField("B"),          IntField("C"),
+              IntField("D"),          IntField("E"),          IntField("F"),
+              TextField("CALC"),      TextField("CellName"),  IntField("ExFlg"),
               TextField("QueryTEXT"),
           },
           // Every pass walks the tags in TAG order.
@@ -161,8 +143,7 @@ std::vector<TableSpec> MasterTables() {
 //     小項目NO, 単位NO) and 名称, never Null ("" for a missing name).
 std::string SortQuerySql(const std::string& kind) {
   const std::string table = "[" + kind + "情報]";
-  return "SELECT [ページNO], [項目NO], [TAG_ID] FROM " + table +
-         " ORDER BY [ページNO], [項目NO]";
+  return "SELECT [ページNO], [項目NO], [TAG_ID] FROM " + table + " ORDER BY [ページNO], [項目NO]";
 }
 
 std::string PageQuerySql(const std::string& kind) {
@@ -171,13 +152,12 @@ std::string PageQuerySql(const std::string& kind) {
     return std::string("[M_TAG].[") + field + "] AS [" + field + "]";
   };
   return "SELECT " + l + ".[ページNO] AS [ページNO], " + l + ".[項目NO] AS [項目NO], " +
-         tag("TAG_ID") + ", " + tag("TAG") + ", " + tag("TAG名称") + ", " +
-         tag("大項目NO") + ", " + tag("中項目NO") + ", " + tag("小項目NO") + ", " +
-         tag("単位NO") + ", " + tag("P種別") + ", " + tag("収集種別") + ", " + tag("種別") +
-         ", " + tag("有効桁") + ", " + tag("TOTAL_FLG") + ", " + tag("AVE_FLG") + ", " +
-         tag("MAX_FLG") + ", " + tag("MIN_FLG") + " FROM " + l + " INNER JOIN [M_TAG] ON " + l +
-         ".[TAG_ID] = [M_TAG].[TAG_ID] WHERE " + l + ".[ページNO] = [Set_Date] ORDER BY " + l +
-         ".[項目NO]";
+         tag("TAG_ID") + ", " + tag("TAG") + ", " + tag("TAG名称") + ", " + tag("大項目NO") + ", " +
+         tag("中項目NO") + ", " + tag("小項目NO") + ", " + tag("単位NO") + ", " + tag("P種別") +
+         ", " + tag("収集種別") + ", " + tag("種別") + ", " + tag("有効桁") + ", " +
+         tag("TOTAL_FLG") + ", " + tag("AVE_FLG") + ", " + tag("MAX_FLG") + ", " + tag("MIN_FLG") +
+         " FROM " + l + " INNER JOIN [M_TAG] ON " + l + ".[TAG_ID] = [M_TAG].[TAG_ID] WHERE " + l +
+         ".[ページNO] = [Set_Date] ORDER BY " + l + ".[項目NO]";
 }
 
 std::string HeadingQuerySql(const std::string& table, const char* key) {

@@ -124,20 +124,23 @@ std::vector<std::vector<std::string>> Rows(const test::PgDatabase& pg, const std
 
 Schema PgSchema(const test::PgDatabase& pg, const std::string& nsp) {
   Schema schema;
-  for (const auto& c :
-       Rows(pg, "SELECT table_name, column_name, data_type, is_nullable, is_identity, "
-                "coalesce(collation_name, '') FROM information_schema.columns WHERE "
-                "table_schema = '" + nsp + "' ORDER BY table_name, ordinal_position")) {
+  for (const auto& c : Rows(pg,
+                            "SELECT table_name, column_name, data_type, is_nullable, is_identity, "
+                            "coalesce(collation_name, '') FROM information_schema.columns WHERE "
+                            "table_schema = '" +
+                                nsp + "' ORDER BY table_name, ordinal_position")) {
     schema[c[0]].columns.push_back({c[1], c[2], c[3] == "NO", c[4] == "YES", c[5]});
   }
   // Key columns in index order; an expression has none and shows as "".
-  for (const auto& i : Rows(
-           pg, "SELECT t.relname, i.relname, x.indisunique, x.indisprimary, "
-               "array_to_string(ARRAY(SELECT coalesce(a.attname, '') FROM unnest(x.indkey) "
-               "WITH ORDINALITY AS k(n, o) LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND "
-               "a.attnum = k.n ORDER BY k.o), ',') FROM pg_index x JOIN pg_class i ON i.oid = "
-               "x.indexrelid JOIN pg_class t ON t.oid = x.indrelid JOIN pg_namespace s ON s.oid "
-               "= t.relnamespace WHERE s.nspname = '" + nsp + "'")) {
+  for (const auto& i :
+       Rows(pg,
+            "SELECT t.relname, i.relname, x.indisunique, x.indisprimary, "
+            "array_to_string(ARRAY(SELECT coalesce(a.attname, '') FROM unnest(x.indkey) "
+            "WITH ORDINALITY AS k(n, o) LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND "
+            "a.attnum = k.n ORDER BY k.o), ',') FROM pg_index x JOIN pg_class i ON i.oid = "
+            "x.indexrelid JOIN pg_class t ON t.oid = x.indrelid JOIN pg_namespace s ON s.oid "
+            "= t.relnamespace WHERE s.nspname = '" +
+                nsp + "'")) {
     const bool primary = i[3] == "t";
     schema[i[0]].indexes[primary ? "PRIMARY" : i[1]] = {i[4], i[2] == "t", primary};
   }
@@ -248,14 +251,15 @@ TEST_F(PgSchemaTest, SameStoredQueries) {
   const std::string rows = "SELECT Name, SQL, Parameters FROM \"_QueryDefs\" ORDER BY Name";
   std::vector<std::vector<std::string>> want = Rows(master_->handle(), rows);
   ASSERT_EQ(want.size(), MasterQueryNames().size());
-  std::vector<std::vector<std::string>> got = Rows(
-      *pg_, "SELECT name, sql, parameters FROM master._querydefs ORDER BY name COLLATE \"C\"");
+  std::vector<std::vector<std::string>> got =
+      Rows(*pg_, "SELECT name, sql, parameters FROM master._querydefs ORDER BY name COLLATE \"C\"");
   EXPECT_EQ(got, want);
   EXPECT_EQ(Rows(*pg_, "SELECT count(*) FROM data._querydefs"),
             (std::vector<std::vector<std::string>>{{"0"}}));
   // Names differ in more than their case, as in the SQLite table.
-  EXPECT_NE(test::RunPsql(pg_->uri(), "INSERT INTO master._querydefs (name, sql) VALUES "
-                                      "('m_unitget', 'SELECT 1')")
+  EXPECT_NE(test::RunPsql(pg_->uri(),
+                          "INSERT INTO master._querydefs (name, sql) VALUES "
+                          "('m_unitget', 'SELECT 1')")
                 .status,
             0);
 }
@@ -270,7 +274,7 @@ TEST_F(PgSchemaTest, AutoNumberPassesExplicitKeys) {
     const std::string t = "master.\"" + name + "\"";
     const std::string k = "\"" + key.name + "\"";
     const std::string next = "INSERT INTO " + t + " DEFAULT VALUES RETURNING " + k + ";";
-    EXPECT_EQ(pg_->Psql("INSERT INTO " + t + " (" + k + ") VALUES (1), (7);" + next +  // 8
+    EXPECT_EQ(pg_->Psql("INSERT INTO " + t + " (" + k + ") VALUES (1), (7);" + next +        // 8
                         "UPDATE " + t + " SET " + k + " = 20 WHERE " + k + " = 8;" + next +  // 21
                         // a lower key given later leaves the counter where it is
                         "INSERT INTO " + t + " (" + k + ") VALUES (3);" + next),  // 22

@@ -12,9 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
 #include "platform/error.h"
+#include "platform/text/datetime.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori {
@@ -72,18 +72,18 @@ TEST_F(SchemaTest, MasterHoldsEveryTableAndStoredQuery) {
   // The names the programs use, spelled out here so a slip in the schema's
   // own list shows.
   const std::vector<std::string> tables = {
-      "M_TAG",        "大項目情報",         "中項目情報",         "小項目情報",
-      "M_UNIT",       "パルステーブル",     "日報情報",           "月報情報",
-      "年報情報",     "日報ページタイトル", "月報ページタイトル", "年報ページタイトル",
-      "日報出力ページ", "月報出力ページ",   "年報出力ページ"};
+      "M_TAG",          "大項目情報",         "中項目情報",         "小項目情報",
+      "M_UNIT",         "パルステーブル",     "日報情報",           "月報情報",
+      "年報情報",       "日報ページタイトル", "月報ページタイトル", "年報ページタイトル",
+      "日報出力ページ", "月報出力ページ",     "年報出力ページ"};
   EXPECT_EQ(MasterTableNames(), tables);
   for (const std::string& t : tables) EXPECT_TRUE(db->TableExists(t)) << t;
 
-  const std::vector<std::string> queries = {
-      "日報情報ソート",         "月報情報ソート",         "年報情報ソート",
-      "日報情報ページ単位抽出", "月報情報ページ単位抽出", "年報情報ページ単位抽出",
-      "大項目情報抽出",         "中項目情報抽出",         "小項目情報抽出",
-      "M_UNITGET"};
+  const std::vector<std::string> queries = {"日報情報ソート",         "月報情報ソート",
+                                            "年報情報ソート",         "日報情報ページ単位抽出",
+                                            "月報情報ページ単位抽出", "年報情報ページ単位抽出",
+                                            "大項目情報抽出",         "中項目情報抽出",
+                                            "小項目情報抽出",         "M_UNITGET"};
   EXPECT_EQ(MasterQueryNames(), queries);
   EXPECT_THAT(db->QueryDefNames(), IsSupersetOf(queries));
 }
@@ -91,9 +91,10 @@ TEST_F(SchemaTest, MasterHoldsEveryTableAndStoredQuery) {
 TEST_F(SchemaTest, HeadingTablesHoldKeyOneWithAnEmptyName) {
   auto db = NewMaster();
   InstallMasterDefaults(*db);  // a second call adds nothing
-  const std::pair<std::string, std::string> tables[] = {
-      {"大項目情報", "大項目NO"}, {"中項目情報", "中項目NO"},
-      {"小項目情報", "小項目NO"}, {"M_UNIT", "単位NO"}};
+  const std::pair<std::string, std::string> tables[] = {{"大項目情報", "大項目NO"},
+                                                        {"中項目情報", "中項目NO"},
+                                                        {"小項目情報", "小項目NO"},
+                                                        {"M_UNIT", "単位NO"}};
   for (const auto& [table, key] : tables) {
     auto rs = db->OpenRecordset("SELECT * FROM [" + table + "]", RecordsetType::kSnapshot);
     ASSERT_FALSE(rs->Eof()) << table;
@@ -138,7 +139,8 @@ TEST_F(SchemaTest, PageQueriesJoinTheLayoutWithTheTagMaster) {
   auto db = NewMaster();
   db->Execute(
       "INSERT INTO M_TAG (TAG, 有効桁, 大項目NO, 中項目NO, 小項目NO, 単位NO, P種別, 収集種別, 種別,"
-      " TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG) VALUES ('FLOW', '0.00', 2, 3, 4, 5, 1, 0, 4, 1, 0, 1, 0)");
+      " TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG) VALUES ('FLOW', '0.00', 2, 3, 4, 5, 1, 0, 4, 1, 0, "
+      "1, 0)");
   // A tag whose headings were never set has none: its numbers stay Null,
   // never 1, which is a heading of its own.
   db->Execute("INSERT INTO M_TAG (TAG, 有効桁, P種別) VALUES ('RUN', '0', 6)");
@@ -199,9 +201,9 @@ TEST_F(SchemaTest, SortQueriesEndOnTheHighestPage) {
 TEST_F(SchemaTest, HeadingQueriesListKeysAndNames) {
   auto db = NewMaster();
   const std::pair<std::string, std::string> lookups[] = {{"大項目情報抽出", "大項目NO"},
-                                                        {"中項目情報抽出", "中項目NO"},
-                                                        {"小項目情報抽出", "小項目NO"},
-                                                        {"M_UNITGET", "単位NO"}};
+                                                         {"中項目情報抽出", "中項目NO"},
+                                                         {"小項目情報抽出", "小項目NO"},
+                                                         {"M_UNITGET", "単位NO"}};
   db->Execute("INSERT INTO 大項目情報 (名称) VALUES ('受電')");
   db->Execute("INSERT INTO 中項目情報 (名称) VALUES (NULL)");
   db->Execute("INSERT INTO 小項目情報 (名称) VALUES ('L''1')");
@@ -243,8 +245,8 @@ TEST_F(SchemaTest, DataTablesHoldTheirColumnsAsText) {
     int slots;
     const char* key;
   };
-  for (const Case& c : {Case{"D_DDAT", 24, "2024/3/1"}, Case{"D_MDAT", 31, "2024/3"},
-                        Case{"D_YDAT", 12, "2024"}}) {
+  for (const Case& c :
+       {Case{"D_DDAT", 24, "2024/3/1"}, Case{"D_MDAT", 31, "2024/3"}, Case{"D_YDAT", 12, "2024"}}) {
     SCOPED_TRACE(c.table);
     ASSERT_TRUE(db->TableExists(c.table));
     const std::string last = "DATA_" + std::to_string(c.slots);

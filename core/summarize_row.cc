@@ -22,8 +22,7 @@ std::string_view TextOf(const db::Value& v, std::string* scratch) {
 
 }  // namespace
 
-SummaryFields::SummaryFields(const db::Recordset& rows, const db::Recordset& tags,
-                             int slot_count)
+SummaryFields::SummaryFields(const db::Recordset& rows, const db::Recordset& tags, int slot_count)
     : total(rows.FieldIndex("TOTAL")),
       ave(rows.FieldIndex("AVE")),
       max(rows.FieldIndex("MAX")),

@@ -32,9 +32,7 @@ int16_t TagColumns::Kind(const db::Recordset& tag) const { return CodeValue(tag.
 int16_t TagColumns::Collection(const db::Recordset& tag) const {
   return CodeValue(tag.Field(collection_));
 }
-int16_t TagColumns::Rollup(const db::Recordset& tag) const {
-  return CodeValue(tag.Field(rollup_));
-}
+int16_t TagColumns::Rollup(const db::Recordset& tag) const { return CodeValue(tag.Field(rollup_)); }
 
 int64_t TagIdOf(const db::Recordset& tag) { return tag.Field("TAG_ID").AsInteger(); }
 std::string TagNameOf(const db::Recordset& tag) { return tag.Field("TAG").AsText(); }

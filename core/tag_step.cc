@@ -11,8 +11,7 @@ bool IsConversionFailure(const Failure& failure) {
   return failure.number() == err::kTypeMismatch || failure.number() == err::kOverflow;
 }
 
-void RunTagStep(const db::Recordset& tag, db::Recordset* rows,
-                const std::function<void()>& step) {
+void RunTagStep(const db::Recordset& tag, db::Recordset* rows, const std::function<void()>& step) {
   try {
     step();
   } catch (const Failure& failure) {

@@ -4,9 +4,7 @@
 
 namespace velmori {
 
-std::string FormatValueText(double v, std::string_view pattern) {
-  return FormatNumber(v, pattern);
-}
+std::string FormatValueText(double v, std::string_view pattern) { return FormatNumber(v, pattern); }
 
 std::string FormatValueText(double v, const NumberPattern& pattern) {
   return FormatNumber(v, pattern);

@@ -15,8 +15,11 @@ TEST(ValueTextTest, FormatsWithThePatternsTheSettingsOffer) {
     const char* text;
   };
   const Case cases[] = {
-      {2.5, "0", "3"},  {-2.5, "0", "-3"},  {0.125, "0.00", "0.13"},  {7, "0.0000", "7.0000"},
-      {1234567.0, "0", "1234567"},  // no grouping
+      {2.5, "0", "3"},
+      {-2.5, "0", "-3"},
+      {0.125, "0.00", "0.13"},
+      {7, "0.0000", "7.0000"},
+      {1234567.0, "0", "1234567"},                // no grouping
       {123456789.5, "0.0000", "123456789.5000"},  // never shortened
   };
   for (const Case& c : cases) {

@@ -33,8 +33,8 @@ class WriteGroupsTest : public ::testing::Test {
   bool Writable(const char* name) {
     sqlite3* db = nullptr;
     sqlite3_open(temp.Path(name).c_str(), &db);
-    const bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) ==
-                    SQLITE_OK;
+    const bool ok =
+        sqlite3_exec(db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
   }
@@ -55,9 +55,8 @@ TEST_F(WriteGroupsTest, EachGroupIsCommittedBeforeItsPauseAndNoLockIsHeldAcrossI
   {
     WriteGroups groups(
         [&](int rows) {
-          pauses.push_back(std::to_string(rows) + " rows, " +
-                           std::to_string(Count("Velmori.mdb")) + "/" +
-                           std::to_string(Count("LXData.mdb")) + " stored" +
+          pauses.push_back(std::to_string(rows) + " rows, " + std::to_string(Count("Velmori.mdb")) +
+                           "/" + std::to_string(Count("LXData.mdb")) + " stored" +
                            (Writable("Velmori.mdb") && Writable("LXData.mdb") ? "" : ", locked"));
         },
         memory.get(), *cells);
@@ -66,7 +65,7 @@ TEST_F(WriteGroupsTest, EachGroupIsCommittedBeforeItsPauseAndNoLockIsHeldAcrossI
     groups.Finish();  // nothing left to commit
   }
   EXPECT_EQ(pauses, (std::vector<std::string>{"50 rows, 50/50 stored", "50 rows, 100/100 stored",
-                                               "7 rows, 107/107 stored"}));
+                                              "7 rows, 107/107 stored"}));
 }
 
 TEST_F(WriteGroupsTest, AGroupLeftOpenByAFailureIsUndoneWhole) {

@@ -60,13 +60,12 @@ TEST(EngineWatchTest, StartsTheEngineOnlyWhenItsWindowHasGone) {
 TEST(EngineWatchTest, ALookThatFailsIsAFailedCheckAndSaysWhat) {
   std::vector<std::string> logged;
   bool fail = true;
-  EngineWatch watch({.engine_window_found =
-                         [&]() -> bool {
-                           if (fail) {
-                             throw Failure(err::kPathFileAccess, "RunFolder", "cannot make run");
-                           }
-                           return true;
-                         },
+  EngineWatch watch({.engine_window_found = [&]() -> bool {
+                       if (fail) {
+                         throw Failure(err::kPathFileAccess, "RunFolder", "cannot make run");
+                       }
+                       return true;
+                     },
                      .start = [](const std::string&) { return true; },
                      .log =
                          [&](std::string_view message, std::string_view value) {

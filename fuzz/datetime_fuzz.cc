@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whatever was accepted names a real moment, which reads back the same
   // in the stored form.
   const CivilTime c = ToCivil(t);
-  fuzz::Require(c.month >= 1 && c.month <= 12 && c.day >= 1 &&
-                    c.day <= DaysInMonth(c.year, c.month),
-                "an accepted date has an impossible day");
+  fuzz::Require(
+      c.month >= 1 && c.month <= 12 && c.day >= 1 && c.day <= DaysInMonth(c.year, c.month),
+      "an accepted date has an impossible day");
   DateTime again{-1};
   fuzz::Require(ParseDateTime(ToIsoText(t), &again) && again == t,
                 "the stored form of an accepted date-time does not read back");

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/text/datetime.h"
 #include "platform/error.h"
+#include "platform/text/datetime.h"
 #include "platform/text/format.h"
 
 namespace velmori::fuzz {
@@ -80,8 +80,15 @@ void Run(std::string_view input) {
   }
 
   if (have_number) Format(number, pattern, taken_apart);
-  static constexpr double kValues[] = {0.0, -0.0, 2.675, -1234.5678, 0.0004, 999999.5,
-                                       1e15, -1e-7, 1.7976931348623157e308,
+  static constexpr double kValues[] = {0.0,
+                                       -0.0,
+                                       2.675,
+                                       -1234.5678,
+                                       0.0004,
+                                       999999.5,
+                                       1e15,
+                                       -1e-7,
+                                       1.7976931348623157e308,
                                        std::numeric_limits<double>::denorm_min()};
   for (double v : kValues) Format(v, pattern, taken_apart);
   try {

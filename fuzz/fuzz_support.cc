@@ -33,8 +33,7 @@ class Scratch {
 
 void Require(bool ok, std::string_view what) {
   if (ok) return;
-  std::fprintf(stderr, "fuzz property broken: %.*s\n", static_cast<int>(what.size()),
-               what.data());
+  std::fprintf(stderr, "fuzz property broken: %.*s\n", static_cast<int>(what.size()), what.data());
   std::abort();
 }
 

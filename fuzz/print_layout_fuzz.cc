@@ -34,8 +34,8 @@ void CheckLayout(const Layout& layout) {
   for (const LayoutFill& f : layout.fills) CheckRect(layout, f.rect);
   for (const LayoutLine& l : layout.lines) {
     Require(l.width >= 1 && l.width <= 500, "a line width out of range");
-    Require(l.x1 >= 0 && l.x1 <= layout.width && l.x2 >= 0 && l.x2 <= layout.width &&
-                l.y1 >= 0 && l.y1 <= layout.height && l.y2 >= 0 && l.y2 <= layout.height,
+    Require(l.x1 >= 0 && l.x1 <= layout.width && l.x2 >= 0 && l.x2 <= layout.width && l.y1 >= 0 &&
+                l.y1 <= layout.height && l.y2 >= 0 && l.y2 <= layout.height,
             "a line off the sheet");
   }
   for (const LayoutBox& b : layout.boxes) {

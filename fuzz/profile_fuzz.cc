@@ -54,8 +54,7 @@ void Run(std::string_view input) {
   if (Writable(section, key)) {
     const std::string value = "12345";
     const std::string written = SetProfileValue(text, section, key, value);
-    Require(FindProfileValue(written, section, key) == value,
-            "a value set is not found again");
+    Require(FindProfileValue(written, section, key) == value, "a value set is not found again");
     Require(SetProfileValue(written, section, key, value) == written,
             "setting the same value twice changes the file");
   }

@@ -19,8 +19,8 @@
 #include "core/raw_data.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/cp932.h"
-#include "platform/text/datetime.h"
 #include "platform/error.h"
+#include "platform/text/datetime.h"
 
 namespace velmori::fuzz {
 namespace {
@@ -37,9 +37,7 @@ std::optional<double> Try(F read) {
   }
 }
 
-bool Present(const std::optional<double>& v) {
-  return v && *v != kMissingValue && !std::isnan(*v);
-}
+bool Present(const std::optional<double>& v) { return v && *v != kMissingValue && !std::isnan(*v); }
 
 std::string TagNameFrom(std::string_view file, size_t record) {
   const size_t at = record * kRawRecordSize;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "hourly/hourly_run.h"
 #include "core/testing/plant_fixture.h"
+#include "hourly/hourly_run.h"
 #include "platform/text/datetime.h"
 
 namespace velmori {
@@ -46,10 +46,10 @@ TEST(CalcResultTextTest, CutDropsDecimalsOnly) {
     std::optional<size_t> width;
     const char* expected;
   } cases[] = {
-      {"123456789.1234", 12, "123456789.12"},    // cut, not rounded
+      {"123456789.1234", 12, "123456789.12"},  // cut, not rounded
       {"123456789.1299", 12, "123456789.12"},
       {"-123456789.1234", 12, "-123456789.1"},
-      {"12345678901.25", 12, "12345678901"},     // no point left last
+      {"12345678901.25", 12, "12345678901"},  // no point left last
       {"123456789012.5", 12, "123456789012"},
       {"1234567890123.0", 12, "1234567890123.0"},  // integer digits stay whole
       {"1234567890123", 12, "1234567890123"},
@@ -84,13 +84,16 @@ class CalcTagsTest : public ::testing::Test {
 };
 
 TEST_F(CalcTagsTest, OperandsAndResults) {
-  const int64_t a = plant.AddTag({.name = "A_in"});                  // 10.5
-  const int64_t star = plant.AddTag({.name = "B_star", .max = 1});   // "*"
+  const int64_t a = plant.AddTag({.name = "A_in"});                        // 10.5
+  const int64_t star = plant.AddTag({.name = "B_star", .max = 1});         // "*"
   const int64_t raw = plant.AddTag({.name = "C_raw", .pattern = "0.00"});  // 0.996 -> 1.00
-  const int64_t missing = plant.AddTag({.name = "D_missing"});       // row, Null cell
+  const int64_t missing = plant.AddTag({.name = "D_missing"});             // row, Null cell
   auto calc = [&](const char* name, const char* formula, std::vector<int64_t> operands,
                   const char* pattern = "0.00") {
-    return plant.AddTag({.name = name, .kind = 5, .pattern = pattern, .formula = formula,
+    return plant.AddTag({.name = name,
+                         .kind = 5,
+                         .pattern = pattern,
+                         .formula = formula,
                          .operands = std::move(operands)});
   };
   const int64_t sum = calc("K1_sum", "a+b", {a, star});
@@ -99,7 +102,7 @@ TEST_F(CalcTagsTest, OperandsAndResults) {
   const int64_t empty = calc("K4_empty", "", {a});
   const int64_t no_operands = calc("K5_no_operands", "1/0", {});
   const int64_t rounded = calc("K6_rounded", "A*1000", {raw}, "0");
-  const int64_t chained = calc("K7_chained", "A*2", {sum});     // sorts after K1
+  const int64_t chained = calc("K7_chained", "A*2", {sum});  // sorts after K1
   const int64_t early = calc("K8_early", "A+1", {0, 0, 0, 0, 0, 0});
   const int64_t nine = calc("K9_nine", "A*0 + 123456789.1234", {a}, "0.0000");
   const int64_t thirteen = calc("KA_thirteen", "A*0 + 1234567890123", {a}, "0.0");
@@ -122,16 +125,16 @@ TEST_F(CalcTagsTest, OperandsAndResults) {
       {sum, "TOTAL", "10.50"},
       {upper, "DATA_11", "10.50"},
       {none, "DATA_11", ""},
-      {empty, "DATA_11", ""},    // the row is made, with summaries
+      {empty, "DATA_11", ""},  // the row is made, with summaries
       {empty, "TOTAL", ""},
       {empty, "DATA_10", kNull},
       {no_operands, "DATA_11", ""},  // never evaluated: no division failure
       {rounded, "DATA_11", "1000"},  // the stored 1.00, not 0.996
       {chained, "DATA_11", "21.00"},
-      {early, "DATA_11", ""},        // Z_late had no cell yet
+      {early, "DATA_11", ""},  // Z_late had no cell yet
       {nine, "DATA_11", "123456789.12"},
       {thirteen, "DATA_11", "1234567890123.0"},
-      {unused, "DATA_11", "1.00"},   // A is not used and counts as 0
+      {unused, "DATA_11", "1.00"},  // A is not used and counts as 0
       {late, "DATA_11", "10.5"},
   };
   for (const Expect& x : first) {
@@ -148,19 +151,16 @@ TEST_F(CalcTagsTest, OperandsAndResults) {
 TEST_F(CalcTagsTest, AFailingFormulaIsLoggedAndTheRunGoesOn) {
   const int64_t a = plant.AddTag({.name = "A_in"});
   const char* failing[][2] = {
-      {"K1_blanks", "   "},      // present, but an empty expression
-      {"K2_syntax", "A+"},
-      {"K3_name", " A+G"},    // positions count as typed
-      {"K4_zero", "A/(A-A)"},
-      {"K5_infinite", "0^-A"},
-      {"K6_comma", "1,5*A"},
+      {"K1_blanks", "   "},                         // present, but an empty expression
+      {"K2_syntax", "A+"},    {"K3_name", " A+G"},  // positions count as typed
+      {"K4_zero", "A/(A-A)"}, {"K5_infinite", "0^-A"}, {"K6_comma", "1,5*A"},
   };
   std::vector<int64_t> ids;
   for (auto& f : failing) {
     ids.push_back(plant.AddTag({.name = f[0], .kind = 5, .formula = f[1], .operands = {a}}));
   }
-  const int64_t good = plant.AddTag({.name = "K9_good", .kind = 5, .formula = "A*2",
-                                     .operands = {a}});
+  const int64_t good =
+      plant.AddTag({.name = "K9_good", .kind = 5, .formula = "A*2", .operands = {a}});
   plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_11) VALUES (?, ?, ?)",
                        {ids[3], "2024/1/5", "7.0"});
   WriteHour({{"A_in", 10.5}});
@@ -191,8 +191,7 @@ TEST_F(CalcTagsTest, AFailingFormulaIsLoggedAndTheRunGoesOn) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("TAGNAME = K4_zero ｴﾗｰ番号  11EvaluateFormula"), std::string::npos) << log;
-  EXPECT_NE(log.find("TAGNAME = K5_infinite ｴﾗｰ番号  6EvaluateFormula"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("TAGNAME = K5_infinite ｴﾗｰ番号  6EvaluateFormula"), std::string::npos) << log;
   EXPECT_EQ(log.find("ﾒｲﾝDB"), std::string::npos) << log;
 }
 

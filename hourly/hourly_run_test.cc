@@ -76,6 +76,7 @@ TEST_F(HourlyRunTest, EveryCollectedKindWritesItsHour) {
     const char* field;
     std::optional<std::string> text;
   };
+  // clang-format off
   const Expect cases[] = {
       {a, "DATA_11", "15.0"}, {a, "TOTAL", "15.0"}, {a, "AVE", "15.0"},
       {b, "DATA_11", "*"},    {b, "TOTAL", ""} /* a single "*": no summary */,
@@ -86,6 +87,7 @@ TEST_F(HourlyRunTest, EveryCollectedKindWritesItsHour) {
       {i, "DATA_11", kNull},  {i, "TOTAL", kNull},
       {j, "DATA_11", "*"},    {k, "DATA_11", "7.0"}, {k, "TOTAL", "7.0"},
   };
+  // clang-format on
   for (const Expect& x : cases) {
     SCOPED_TRACE(std::to_string(x.tag) + " " + x.field);
     EXPECT_EQ(plant.Cell("D_DDAT", x.tag, "2024/1/5", x.field), x.text);
@@ -142,6 +144,7 @@ TEST_F(HourlyRunTest, PulseCountersFollowTheirMemory) {
     const char* first_cell;   // at 10:00
     const char* second_cell;  // at 11:00
   };
+  // clang-format off
   const Case cases[] = {
       {{.name = "P1_first", .kind = 1, .collection = 0, .max = 1000}, 1234.56, 1240.10, "0.0", "5.5"},
       {{.name = "P2_second", .kind = 1, .collection = 0, .pattern = "0", .max = 1000}, 100.4, 100.2, "0", "0"},
@@ -151,6 +154,7 @@ TEST_F(HourlyRunTest, PulseCountersFollowTheirMemory) {
       {{.name = "P6_at_limit", .kind = 1, .collection = 0, .pattern = "0", .max = 10}, 0, 10, "0", "10"},
       {{.name = "P7_factor", .kind = 1, .collection = 0, .pattern = "0.00", .max = 1000, .factor = 0.5}, 10, 12, "0.00", "1.00"},
   };
+  // clang-format on
   std::vector<int64_t> ids;
   Minutes m;
   for (const Case& c : cases) {
@@ -171,8 +175,9 @@ TEST_F(HourlyRunTest, PulseCountersFollowTheirMemory) {
   const std::string log = plant.TodaysLogText();
   EXPECT_NE(log.find("パルステーブル空  TAG=P1_first   Value:   Index:999"), std::string::npos);
   EXPECT_NE(log.find("前回値フィールド無し  TAG=P2_second"), std::string::npos);
-  EXPECT_NE(log.find("通常積算処理：積算タグが負になっている TAG=P2_second PalsData=100.2   Value:100.4"),
-            std::string::npos);
+  EXPECT_NE(
+      log.find("通常積算処理：積算タグが負になっている TAG=P2_second PalsData=100.2   Value:100.4"),
+      std::string::npos);
 
   // The same hour again (the chain and a scheduler both started it): the
   // increases stay, measured from the raw data, and the memory stays.
@@ -233,8 +238,12 @@ TEST_F(HourlyRunTest, DayRollsIntoMonthAndMonthIntoYearByRollupKind) {
     std::string month_cell, month_total, year_cell;
   };
   const Case cases[] = {
-      {0, 0, "6", "6", "6"},       {1, 0, "3", "3", "3"},       {2, 0, "4", "4", "4"},
-      {3, 0, "2", "2", "2"},       {4, 0, "4", "4", "4"},       {7, 0, kNull, "", kNull},
+      {0, 0, "6", "6", "6"},
+      {1, 0, "3", "3", "3"},
+      {2, 0, "4", "4", "4"},
+      {3, 0, "2", "2", "2"},
+      {4, 0, "4", "4", "4"},
+      {7, 0, kNull, "", kNull},
       // An hour-before tag's hour 3 is still empty: its last value is hour 2.
       {4, 9, "4", "4", "4"},
       // A power-factor tag's rows get the column but no summaries.
@@ -244,8 +253,8 @@ TEST_F(HourlyRunTest, DayRollsIntoMonthAndMonthIntoYearByRollupKind) {
   Minutes m;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string name = "T" + std::to_string(i);
-    ids.push_back(plant.AddTag({.name = name, .kind = cases[i].kind, .rollup = cases[i].rollup,
-                                .pattern = "0"}));
+    ids.push_back(plant.AddTag(
+        {.name = name, .kind = cases[i].kind, .rollup = cases[i].rollup, .pattern = "0"}));
     for (int t = 480; t < 540; ++t) m[name][t] = 2;  // hour ending 9:00, slot 2
     for (int t = 540; t < 600; ++t) m[name][t] = 4;  // hour ending 10:00, slot 3
     if (cases[i].kind == 2) {
@@ -273,7 +282,7 @@ TEST_F(HourlyRunTest, PurgeDeletesOneExpiredKeyPerTable) {
   const int64_t t = plant.AddTag({.name = "T"});
   plant.WriteRawDay(MakeDateTime(2024, 3, 1), {{"T", {{600, 1.0}}}});
   const char* rows[][2] = {{"D_DDAT", "2023/3/2"}, {"D_DDAT", "2023/3/3"}, {"D_MDAT", "2023/3"},
-                           {"D_MDAT", "2023/4"},   {"D_YDAT", "2022"},  {"D_YDAT", "2023"}};
+                           {"D_MDAT", "2023/4"},   {"D_YDAT", "2022"},     {"D_YDAT", "2023"}};
   for (auto& r : rows) {
     plant.data().Execute(std::string("INSERT INTO ") + r[0] + " (TAG_ID, DATE) VALUES (?, ?)",
                          {t, r[1]});
@@ -330,8 +339,8 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
        "ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  13"},
       {"overflowing key", [](PlantFixture& p) { p.SetConfig("DB", "Hozon", "40000"); }, "",
        "ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  6"},
-      {"not a date", [](PlantFixture&) {}, "yesterday", "ﾒｲﾝDBの集計保存エラー発生",
-       "ｴﾗｰ番号  13", "集計 yesterday"},
+      {"not a date", [](PlantFixture&) {}, "yesterday", "ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  13",
+       "集計 yesterday"},
 
       {"backup unreachable",
        [](PlantFixture& p) {
@@ -339,8 +348,8 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
          p.SetConfig("BackUpDB", "Name", "/nonexistent/backup.mdb");
        },
        "", "ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生", "ｴﾗｰ番号 "},
-      {"backup on without a path", [](PlantFixture& p) { p.SetConfig("BackUpDB", "Flg", "1"); },
-       "", "ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生",
+      {"backup on without a path", [](PlantFixture& p) { p.SetConfig("BackUpDB", "Flg", "1"); }, "",
+       "ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生",
        "ｴﾗｰ番号  3024DAO.Workspace でｴﾗｰが発生しました。\r[BackUpDB] Name is empty"},
   };
   for (const Case& c : cases) {
@@ -376,11 +385,13 @@ TEST_F(HourlyRunTest, AStoredTextThatIsNoNumberCostsOnlyItsOwnTag) {
   const int64_t counter = plant.AddTag({.name = "C_counter", .kind = 1, .collection = 0});
   const int64_t month = plant.AddTag({.name = "D_month"});
   const int64_t later = plant.AddTag({.name = "E_later"});
-  const int64_t calc = plant.AddTag({.name = "G_calc", .kind = 5, .formula = "A", .operands = {later}});
+  const int64_t calc =
+      plant.AddTag({.name = "G_calc", .kind = 5, .formula = "A", .operands = {later}});
   const int64_t limit = plant.AddTag({.name = "H_limit"});
   const int64_t last = plant.AddTag({.name = "I_last"});
   plant.master().Execute("UPDATE M_TAG SET 最小値 = 'abc' WHERE TAG_ID = ?", {limit});
-  plant.master().Execute("INSERT INTO パルステーブル (TAG_ID, data) VALUES (?, ?)", {counter, "100"});
+  plant.master().Execute("INSERT INTO パルステーブル (TAG_ID, data) VALUES (?, ?)",
+                         {counter, "100"});
   for (int64_t id : {typed, counter, calc}) {
     plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_3) VALUES (?, ?, ?)",
                          {id, "2024/1/5", "abc"});
@@ -426,7 +437,8 @@ TEST_F(HourlyRunTest, AStoredTextThatIsNoNumberCostsOnlyItsOwnTag) {
       "データ変換エラー : TAGNAME = H_limit ｴﾗｰ番号  13DAO.Field でｴﾗｰが発生しました。\r"
       "Type mismatch: 'abc' is no number",
   };
-  for (const char* line : lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  for (const char* line : lines)
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   size_t count = 0;
   for (size_t at = log.find("データ変換エラー"); at != std::string::npos;
        at = log.find("データ変換エラー", at + 1)) {
@@ -441,7 +453,7 @@ TEST_F(HourlyRunTest, AnHourArgumentBeyondTheHourInProgressIsRefusedAndNothingPu
   struct Case {
     const char* argument;
     int status;
-    const char* detail;  // of a refused argument
+    const char* detail;          // of a refused argument
     const char* slot = nullptr;  // as its lines name it
   };
   const Case cases[] = {
@@ -468,10 +480,9 @@ TEST_F(HourlyRunTest, AnHourArgumentBeyondTheHourInProgressIsRefusedAndNothingPu
     const int64_t t = p.AddTag({.name = "T"});
     p.WriteRawDay(MakeDateTime(2024, 3, 28), {{"T", {{150, 1.0}}}});
     // The keys a run of 2034/03/28 would purge.
-    const std::pair<const char*, std::string> kept[] = {
-        {"D_DDAT", ExpiredDayKey("2034/3/28", 10)},
-        {"D_MDAT", ExpiredMonthKey("2034/3", 10)},
-        {"D_YDAT", ExpiredYearKey("2034", 10)}};
+    const std::pair<const char*, std::string> kept[] = {{"D_DDAT", ExpiredDayKey("2034/3/28", 10)},
+                                                        {"D_MDAT", ExpiredMonthKey("2034/3", 10)},
+                                                        {"D_YDAT", ExpiredYearKey("2034", 10)}};
     for (const auto& [table, key] : kept) {
       p.data().Execute(std::string("INSERT INTO ") + table + " (TAG_ID, DATE) VALUES (?, ?)",
                        {t, key});
@@ -482,7 +493,8 @@ TEST_F(HourlyRunTest, AnHourArgumentBeyondTheHourInProgressIsRefusedAndNothingPu
     if (c.detail != nullptr) {
       EXPECT_NE(log.find(std::string("ﾒｲﾝDBの集計保存エラー発生   Value:集計 ") + c.slot +
                          "   Index:999\r\n"),
-                std::string::npos) << log;
+                std::string::npos)
+          << log;
       EXPECT_NE(log.find(c.detail), std::string::npos) << log;
       EXPECT_EQ(p.Cell("D_DDAT", t, "2024/3/28", "DATA_3"), std::nullopt);
     } else {
@@ -537,11 +549,25 @@ TEST_F(HourlyRunTest, AnHourAfterAFailedRunBooksOnlyItsOwnIncrease) {
   };
   const Case cases[] = {
       {{.name = "P_plain", .kind = 1, .collection = 0, .pattern = "0", .max = 1000},
-       {{600, 100}, {660, 130}, {720, 175}}, "30", "45", "75"},
-      {{.name = "P_wrap", .kind = 1, .collection = 0, .pattern = "0", .max = 1000, .pulse_max = 200},
-       {{600, 150}, {660, 190}, {720, 15}}, "40", "25", "65"},
+       {{600, 100}, {660, 130}, {720, 175}},
+       "30",
+       "45",
+       "75"},
+      {{.name = "P_wrap",
+        .kind = 1,
+        .collection = 0,
+        .pattern = "0",
+        .max = 1000,
+        .pulse_max = 200},
+       {{600, 150}, {660, 190}, {720, 15}},
+       "40",
+       "25",
+       "65"},
       {{.name = "P_gap", .kind = 1, .collection = 0, .pattern = "0", .max = 1000},
-       {{600, 100}, {720, 175}}, kNull, "75", "75"},
+       {{600, 100}, {720, 175}},
+       kNull,
+       "75",
+       "75"},
   };
   std::vector<int64_t> ids;
   Minutes m;

@@ -11,9 +11,9 @@ namespace velmori {
 void CopyIntervalRows(IntervalRun& run, DateTime date) {
   const std::string_view table = run.build->table;
   std::unique_ptr<db::Recordset> target = OpenIntervalRows(*run.backup, table, date);
-  std::unique_ptr<db::Recordset> source = run.data->OpenRecordset(
-      "SELECT * FROM " + std::string(table) + " WHERE DATE = ?", db::RecordsetType::kSnapshot,
-      {date});
+  std::unique_ptr<db::Recordset> source =
+      run.data->OpenRecordset("SELECT * FROM " + std::string(table) + " WHERE DATE = ?",
+                              db::RecordsetType::kSnapshot, {date});
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {
     StopIfAsked();

@@ -90,10 +90,11 @@ TEST_P(IntervalHourBeforeBackupTest, AnHourBeforeTagBringsThePreviousSlotAlong) 
   EXPECT_EQ(RowCount(table, backup.get()), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, IntervalHourBeforeBackupTest,
-                         ::testing::Values(HourBeforeCase{5, "2024/01/05 10:05", "2024/01/05 10:00"},
-                                           HourBeforeCase{5, "2024/01/06 00:00", "2024/01/05 23:55"},
-                                           HourBeforeCase{30, "2024/01/05 11:00", "2024/01/05 10:30"}));
+INSTANTIATE_TEST_SUITE_P(
+    Slots, IntervalHourBeforeBackupTest,
+    ::testing::Values(HourBeforeCase{5, "2024/01/05 10:05", "2024/01/05 10:00"},
+                      HourBeforeCase{5, "2024/01/06 00:00", "2024/01/05 23:55"},
+                      HourBeforeCase{30, "2024/01/05 11:00", "2024/01/05 10:30"}));
 
 TEST_F(IntervalBackupTest, ASlotWithoutRowsIsNoFailure) {
   plant.AddTag({.name = "M_manual", .collection = 5});
@@ -130,8 +131,8 @@ TEST_F(IntervalBackupTest, EachDatabaseKeepsItsOwnRetention) {
   const int64_t a = plant.AddTag({.name = "A"});
   plant.WriteRawDay(MakeDateTime(2024, 3, 1), {{"A", {{600, 2}}}});
   for (db::Database* db : {&plant.data(), backup.get()}) {
-    for (const char* date : {"2022/03/02 00:00", "2022/03/02 00:05", "2023/03/02 00:00",
-                             "2023/03/02 00:05"}) {
+    for (const char* date :
+         {"2022/03/02 00:00", "2022/03/02 00:05", "2023/03/02 00:00", "2023/03/02 00:05"}) {
       Insert(*db, "D_5DAT", a, date, 1.0);
       Insert(*db, "D_30DAT", a, date, 1.0);
     }
@@ -155,8 +156,7 @@ TEST_F(IntervalBackupTest, EachDatabaseKeepsItsOwnRetention) {
       {&plant.data(), "D_30DAT", "2022/03/02 00:00", true},
   };
   for (const Expect& x : cases) {
-    SCOPED_TRACE(std::string(x.db == backup.get() ? "backup " : "data ") + x.table + " " +
-                 x.date);
+    SCOPED_TRACE(std::string(x.db == backup.get() ? "backup " : "data ") + x.table + " " + x.date);
     EXPECT_EQ(Data(x.table, a, x.date, x.db).has_value(), x.kept);
   }
   EXPECT_EQ(Data("D_5DAT", a, "2024/03/01 10:05", backup.get()), "2");

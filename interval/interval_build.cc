@@ -43,10 +43,8 @@ const IntervalBuild kThirtyMinutes{
 
 const IntervalBuild& IntervalBuildFor(int minutes) {
   switch (minutes) {
-    case 5:
-      return kFiveMinutes;
-    case 30:
-      return kThirtyMinutes;
+    case 5: return kFiveMinutes;
+    case 30: return kThirtyMinutes;
     default:
       throw Failure(err::kInvalidProcedureCall, "IntervalBuildFor",
                     "no interval program works in " + std::to_string(minutes) + " minutes");

@@ -13,18 +13,18 @@
 namespace velmori {
 
 struct IntervalBuild {
-  int minutes;                          // N: the raw readers' window
-  std::string_view program;             // the program's own name
-  std::string_view table;               // D_5DAT or D_30DAT
-  bool slot_on_half_hour;               // slot end rounded down to hh:00 / hh:30
-  std::string_view main_phase_text;     // failure text up to the data purge
-  std::string_view backup_phase_text;   // failure text from there on
-  std::string_view raw_failure_message; // a raw reading that failed
+  int minutes;                           // N: the raw readers' window
+  std::string_view program;              // the program's own name
+  std::string_view table;                // D_5DAT or D_30DAT
+  bool slot_on_half_hour;                // slot end rounded down to hh:00 / hh:30
+  std::string_view main_phase_text;      // failure text up to the data purge
+  std::string_view backup_phase_text;    // failure text from there on
+  std::string_view raw_failure_message;  // a raw reading that failed
   // The chain: the program started at the end of a run, and when.
   std::string_view next_program;
-  int16_t next_at_half_flag;            // half_flag at which it is started
-  bool next_gets_slot;                  // the slot is its argument
-  bool next_only_without_argument;      // only when this run had none
+  int16_t next_at_half_flag;        // half_flag at which it is started
+  bool next_gets_slot;              // the slot is its argument
+  bool next_only_without_argument;  // only when this run had none
 };
 
 // The build of N = 5 (fivecount) or N = 30 (halfcount); any other N is an

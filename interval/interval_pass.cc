@@ -71,8 +71,7 @@ void AggregateInterval(IntervalRun& run) {
     ++run.raw_record_number;
   }
 
-  std::unique_ptr<db::Recordset> slot_rows = OpenIntervalRows(*run.data, build.table,
-                                                              run.slot.end);
+  std::unique_ptr<db::Recordset> slot_rows = OpenIntervalRows(*run.data, build.table, run.slot.end);
   ProcessCalcTagsInterval(run, *slot_rows);
   slot_rows->Close();
 }

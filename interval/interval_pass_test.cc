@@ -40,8 +40,8 @@ TEST_F(IntervalPassTest, FiveMinuteSlotOfEveryKind) {
   const int64_t fallback = plant.AddTag({.name = "D_fallback", .collection = 0});
   const int64_t pf = plant.AddTag({.name = "E_pf", .kind = 2, .pattern = "0.00"});
   const int64_t before = plant.AddTag({.name = "F_before", .kind = 9});
-  const int64_t run_time = plant.AddTag({.name = "G_run", .kind = 6, .collection = 4,
-                                         .pattern = "0"});
+  const int64_t run_time =
+      plant.AddTag({.name = "G_run", .kind = 6, .collection = 4, .pattern = "0"});
   const int64_t manual = plant.AddTag({.name = "H_manual", .collection = 5});
   const int64_t missing = plant.AddTag({.name = "I_missing"});
   const int64_t kept = plant.AddTag({.name = "K_kept"});
@@ -74,23 +74,23 @@ TEST_F(IntervalPassTest, FiveMinuteSlotOfEveryKind) {
 
   ASSERT_EQ(Run(5, "2024/01/05 10:05:20"), 0);
   ExpectRows("D_5DAT", {
-      {avg, "2024/01/05 10:05", "14"},
-      {over, "2024/01/05 10:05", kNull},
-      {at_max, "2024/01/05 10:05", "42"},
-      {fallback, "2024/01/05 10:05", "7"},
-      {pf, "2024/01/05 10:05", "0.9"},
-      {before, "2024/01/05 10:00", "3"},
-      {before, "2024/01/05 10:05", std::nullopt},
-      {run_time, "2024/01/05 10:05", "3"},
-      {manual, "2024/01/05 10:05", std::nullopt},
-      {missing, "2024/01/05 10:05", kNull},
-      {kept, "2024/01/05 10:05", "7"},
-      {sum, "2024/01/05 10:05", "6.3"},
-      {minimum, "2024/01/05 10:05", "1"},  // 0.5 rounds away from zero
-      {excel, "2024/01/05 10:05", std::nullopt},
-      {odbc, "2024/01/05 10:05", std::nullopt},
-      {unknown, "2024/01/05 10:05", "2"},
-  });
+                           {avg, "2024/01/05 10:05", "14"},
+                           {over, "2024/01/05 10:05", kNull},
+                           {at_max, "2024/01/05 10:05", "42"},
+                           {fallback, "2024/01/05 10:05", "7"},
+                           {pf, "2024/01/05 10:05", "0.9"},
+                           {before, "2024/01/05 10:00", "3"},
+                           {before, "2024/01/05 10:05", std::nullopt},
+                           {run_time, "2024/01/05 10:05", "3"},
+                           {manual, "2024/01/05 10:05", std::nullopt},
+                           {missing, "2024/01/05 10:05", kNull},
+                           {kept, "2024/01/05 10:05", "7"},
+                           {sum, "2024/01/05 10:05", "6.3"},
+                           {minimum, "2024/01/05 10:05", "1"},  // 0.5 rounds away from zero
+                           {excel, "2024/01/05 10:05", std::nullopt},
+                           {odbc, "2024/01/05 10:05", std::nullopt},
+                           {unknown, "2024/01/05 10:05", "2"},
+                       });
   EXPECT_EQ(RowCount("D_30DAT"), 0);
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   EXPECT_EQ(plant.TodaysLogText(), "");
@@ -127,13 +127,13 @@ TEST_F(IntervalPassTest, HalfHourSlots) {
   // Started at 10:59 it aggregates the slot ending 10:30.
   ASSERT_EQ(Run(30, "2024/01/05 10:59:00"), 0);
   ExpectRows("D_30DAT", {
-      {avg, "2024/01/05 11:00", "14.5"},
-      {inst, "2024/01/05 11:00", "5"},
-      {before, "2024/01/05 10:30", "14.5"},
-      {avg, "2024/01/05 10:30", "1"},
-      {inst, "2024/01/05 10:30", "8"},
-      {before, "2024/01/05 10:00", kNull},
-  });
+                            {avg, "2024/01/05 11:00", "14.5"},
+                            {inst, "2024/01/05 11:00", "5"},
+                            {before, "2024/01/05 10:30", "14.5"},
+                            {avg, "2024/01/05 10:30", "1"},
+                            {inst, "2024/01/05 10:30", "8"},
+                            {before, "2024/01/05 10:00", kNull},
+                        });
   EXPECT_EQ(RowCount("D_5DAT"), 0);
 }
 
@@ -150,31 +150,31 @@ TEST_F(IntervalPassTest, MidnightReadsTheEndOfThePreviousDay) {
   ASSERT_EQ(Run(5, "2024/01/06 00:00:10"), 0);
   ASSERT_EQ(Run(30, "2024/01/06 00:00:10", "2024/01/06 00:00:00"), 0);
   ExpectRows("D_5DAT", {
-      {avg, "2024/01/06 00:00", "4"},
-      {inst, "2024/01/06 00:00", "23.5"},
-      {before, "2024/01/05 23:55", "4"},
-  });
+                           {avg, "2024/01/06 00:00", "4"},
+                           {inst, "2024/01/06 00:00", "23.5"},
+                           {before, "2024/01/05 23:55", "4"},
+                       });
   ExpectRows("D_30DAT", {
-      {avg, "2024/01/06 00:00", "1.5"},
-      {inst, "2024/01/06 00:00", "23.5"},
-      {before, "2024/01/05 23:30", "1.5"},
-  });
+                            {avg, "2024/01/06 00:00", "1.5"},
+                            {inst, "2024/01/06 00:00", "23.5"},
+                            {before, "2024/01/05 23:30", "1.5"},
+                        });
 }
 
 TEST_F(IntervalPassTest, AReadingThatFailsIsLoggedAndTheTagIsMissing) {
   const int64_t avg = plant.AddTag({.name = "A_avg"});
   const int64_t inst = plant.AddTag({.name = "B_inst", .collection = 0});
   const int64_t before = plant.AddTag({.name = "C_before", .kind = 9});
-  plant.WriteRawDay(MakeDateTime(2024, 1, 6), {{"A_avg", {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
-                                               {"B_inst", {{3, 4}}},
-                                               {"C_before", {{2, 5}}}});
+  plant.WriteRawDay(
+      MakeDateTime(2024, 1, 6),
+      {{"A_avg", {{0, 1}, {1, 2}, {2, 3}, {3, 4}}}, {"B_inst", {{3, 4}}}, {"C_before", {{2, 5}}}});
   // Started by hand at 00:03: the window would reach before minute 0.
   ASSERT_EQ(Run(5, "2024/01/06 00:03:30"), 0);
   ExpectRows("D_5DAT", {
-      {avg, "2024/01/06 00:03", kNull},
-      {inst, "2024/01/06 00:03", "4"},
-      {before, "2024/01/05 23:58", kNull},
-  });
+                           {avg, "2024/01/06 00:03", kNull},
+                           {inst, "2024/01/06 00:03", "4"},
+                           {before, "2024/01/05 23:58", kNull},
+                       });
   const std::string log = plant.TodaysLogText();
   const std::string line = "fivecount RawDataGetValueエラー発生   Value:   Index:999\r\n";
   size_t lines = 0;
@@ -199,22 +199,22 @@ TEST_F(IntervalPassTest, AStoredTextThatIsNoNumberCostsOnlyItsOwnTag) {
       plant.AddTag({.name = "B_counter", .kind = 1, .collection = 0, .pattern = "#,##0"});
   const int64_t after = plant.AddTag({.name = "C_after", .pattern = "0"});
   const int64_t operand = plant.AddTag({.name = "K1_operand", .kind = 5, .formula = "A"});
-  const int64_t calc = plant.AddTag({.name = "K2_calc", .kind = 5, .formula = "A*2",
-                                     .operands = {after}});
+  const int64_t calc =
+      plant.AddTag({.name = "K2_calc", .kind = 5, .formula = "A*2", .operands = {after}});
   plant.master().Execute("UPDATE M_TAG SET 最大値 = 'abc' WHERE TAG_ID = ?", {limit});
   plant.master().Execute("UPDATE M_TAG SET A = 'abc' WHERE TAG_ID = ?", {operand});
-  plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"A_limit", {{600, 1}}},
-                                               {"B_counter", {{600, 900}, {605, 1200}}},
-                                               {"C_after", {{600, 5}}}});
+  plant.WriteRawDay(
+      MakeDateTime(2024, 1, 5),
+      {{"A_limit", {{600, 1}}}, {"B_counter", {{600, 900}, {605, 1200}}}, {"C_after", {{600, 5}}}});
 
   ASSERT_EQ(Run(5, "2024/01/05 10:05:00"), 0);
   ExpectRows("D_5DAT", {
-      {limit, "2024/01/05 10:05", std::nullopt},
-      {counter, "2024/01/05 10:05", std::nullopt},
-      {after, "2024/01/05 10:05", "5"},
-      {operand, "2024/01/05 10:05", std::nullopt},
-      {calc, "2024/01/05 10:05", "10"},
-  });
+                           {limit, "2024/01/05 10:05", std::nullopt},
+                           {counter, "2024/01/05 10:05", std::nullopt},
+                           {after, "2024/01/05 10:05", "5"},
+                           {operand, "2024/01/05 10:05", std::nullopt},
+                           {calc, "2024/01/05 10:05", "10"},
+                       });
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   const std::string log = plant.TodaysLogText();
   EXPECT_EQ(log.find("ﾒｲﾝDB"), std::string::npos) << log;
@@ -289,8 +289,8 @@ TEST_F(IntervalPassTest, CountersAtMidnightFindThePreviousDayByName) {
     test::PlantFixture p;
     // The previous day's file numbers the tags differently: the counter is
     // found by its name, not by its record number.
-    const int64_t id = p.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0",
-                                 .max = 1000});
+    const int64_t id =
+        p.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 1000});
     p.WriteRawDay(MakeDateTime(2024, 1, 5), {{"P", c.previous_day}});
     p.AddTag({.name = "A_first"});
     p.WriteRawDay(MakeDateTime(2024, 1, 6), {{"P", {{0, 120}}}});
@@ -325,7 +325,10 @@ TEST_F(IntervalPassTest, CalculatedTagsOverTheSlotsRows) {
   const int64_t out = plant.AddTag({.name = "C_out", .max = 5});
   const auto calc = [&](const char* name, const char* formula, std::vector<int64_t> operands,
                         const char* pattern = "0.0") {
-    return plant.AddTag({.name = name, .kind = 5, .pattern = pattern, .formula = formula,
+    return plant.AddTag({.name = name,
+                         .kind = 5,
+                         .pattern = pattern,
+                         .formula = formula,
                          .operands = std::move(operands)});
   };
   const int64_t sum = calc("K1_sum", "A+B", {a, b});
@@ -342,10 +345,10 @@ TEST_F(IntervalPassTest, CalculatedTagsOverTheSlotsRows) {
 
   ASSERT_EQ(Run(5, "2024/01/05 10:05:00"), 0);
   const std::vector<Expect> expected = {
-      {sum, "2024/01/05 10:05", "30"},      {one_missing, "2024/01/05 10:05", "10"},
-      {none, "2024/01/05 10:05", kNull},    {out_only, "2024/01/05 10:05", kNull},
-      {empty, "2024/01/05 10:05", kNull},   {broken, "2024/01/05 10:05", kNull},
-      {divide, "2024/01/05 10:05", kNull},  {after, "2024/01/05 10:05", "3.33"},
+      {sum, "2024/01/05 10:05", "30"},     {one_missing, "2024/01/05 10:05", "10"},
+      {none, "2024/01/05 10:05", kNull},   {out_only, "2024/01/05 10:05", kNull},
+      {empty, "2024/01/05 10:05", kNull},  {broken, "2024/01/05 10:05", kNull},
+      {divide, "2024/01/05 10:05", kNull}, {after, "2024/01/05 10:05", "3.33"},
       {chained, "2024/01/05 10:05", "29"},
   };
   ExpectRows("D_5DAT", expected);

@@ -16,12 +16,9 @@ db::Value IntervalCounterValue(double current, double previous, std::string_view
   if (previous == kMissingValue) return StoredIntervalNumber(0, pattern);
   const CounterResult r = CounterDifference(current, previous, pattern, factor, pulse_max, limit);
   switch (r.kind) {
-    case CounterResult::kInvalid:
-      return db::Value();
-    case CounterResult::kNegative:
-      return StoredIntervalNumber(0, pattern);
-    case CounterResult::kValue:
-      break;
+    case CounterResult::kInvalid: return db::Value();
+    case CounterResult::kNegative: return StoredIntervalNumber(0, pattern);
+    case CounterResult::kValue: break;
   }
   return StoredIntervalNumber(r.increase, pattern);
 }
@@ -30,10 +27,9 @@ void IntegratePulseInterval(const IntervalRun& run, db::Recordset& row, double c
   const db::Recordset& tag = *run.tag_cursor;
   const std::optional<double> previous = ReadPrevCounterOrLog(run.ReaderContext(), TagNameOf(tag));
   if (!previous) return;
-  row.SetField("DATA", IntervalCounterValue(current, *previous, PatternOf(tag),
-                                            tag.Field("換算係数").AsDouble(),
-                                            tag.Field("パルスMAX").AsDouble(),
-                                            tag.Field("最大値").AsDouble()));
+  row.SetField("DATA", IntervalCounterValue(
+                           current, *previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
+                           tag.Field("パルスMAX").AsDouble(), tag.Field("最大値").AsDouble()));
 }
 
 }  // namespace velmori

@@ -7,8 +7,7 @@
 namespace velmori {
 
 RawReaderContext IntervalRun::ReaderContext() const {
-  return RawReaderContext{ProgramFolder(), slot.end, raw_record_number, build->minutes,
-                          &raw_files};
+  return RawReaderContext{ProgramFolder(), slot.end, raw_record_number, build->minutes, &raw_files};
 }
 
 std::unique_ptr<db::Recordset> OpenIntervalRows(db::Database& db, std::string_view table,
@@ -19,9 +18,8 @@ std::unique_ptr<db::Recordset> OpenIntervalRows(db::Database& db, std::string_vi
 
 std::unique_ptr<db::Recordset> OpenIntervalTagRow(db::Database& db, std::string_view table,
                                                   DateTime date, int64_t tag_id) {
-  return db.OpenRecordset(
-      "SELECT * FROM " + std::string(table) + " WHERE DATE = ? AND TAG_ID = ?",
-      db::RecordsetType::kDynaset, {date, tag_id});
+  return db.OpenRecordset("SELECT * FROM " + std::string(table) + " WHERE DATE = ? AND TAG_ID = ?",
+                          db::RecordsetType::kDynaset, {date, tag_id});
 }
 
 void FindOrAddIntervalRow(db::Recordset& rows, int64_t tag_id, DateTime date) {

@@ -12,8 +12,8 @@
 #include "core/aggregation_run.h"
 #include "core/raw_data.h"
 #include "interval/interval_build.h"
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

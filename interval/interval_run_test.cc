@@ -59,14 +59,14 @@ TEST_F(IntervalRunTest, TheChainStartsTheNextProgramWithTheSlot) {
 // A slot years ahead would purge every row of the years before it.
 TEST_F(IntervalRunTest, ASlotArgumentMayEndAtMostWithTheSlotInProgress) {
   for (const char* table : {"D_5DAT", "D_30DAT"}) {
-    plant.data().Execute(std::string("INSERT INTO ") + table +
-                             " (TAG_ID, DATE, DATA) VALUES (?, ?, 7)",
-                         {tag, test::At("2024/01/04 10:00")});
+    plant.data().Execute(
+        std::string("INSERT INTO ") + table + " (TAG_ID, DATE, DATA) VALUES (?, ?, 7)",
+        {tag, test::At("2024/01/04 10:00")});
   }
   struct Case {
     int minutes;
     const char* argument;
-    const char* detail;  // of a refused argument
+    const char* detail;     // of a refused argument
     const char* slot = "";  // as its lines name it
   };
   const Case cases[] = {
@@ -89,10 +89,11 @@ TEST_F(IntervalRunTest, ASlotArgumentMayEndAtMostWithTheSlotInProgress) {
     EXPECT_EQ(Run(c.minutes, "2024/01/05 11:00:20", c.argument), c.detail != nullptr ? 1 : 0);
     const std::string log = plant.TodaysLogText().substr(logged);
     if (c.detail != nullptr) {
-      EXPECT_NE(log.find(std::to_string(c.minutes) + "ﾒｲﾝDBの集計保存エラー発生   Value:" +
-                         (c.minutes == 5 ? "fivecount " : "halfcount ") + c.slot +
-                         "   Index:999\r\n"),
-                std::string::npos) << log;
+      EXPECT_NE(
+          log.find(std::to_string(c.minutes) + "ﾒｲﾝDBの集計保存エラー発生   Value:" +
+                   (c.minutes == 5 ? "fivecount " : "halfcount ") + c.slot + "   Index:999\r\n"),
+          std::string::npos)
+          << log;
       EXPECT_NE(log.find(c.detail), std::string::npos) << log;
     } else {
       EXPECT_EQ(log, "");
@@ -134,6 +135,7 @@ void BackupUnreachable(PlantFixture& p) {
   p.SetConfig("BackUpDB", "Name", "/nonexistent/backup.mdb");
 }
 
+// clang-format off
 const FailureCase kFailureCases[] = {
     {"backup retention empty with the backup off", 5,
      [](PlantFixture& p) { p.SetConfig("BackUpDB", "Hozon", ""); }, "",
@@ -159,6 +161,7 @@ const FailureCase kFailureCases[] = {
      "ｴﾗｰ番号  3024DAO.Workspace でｴﾗｰが発生しました。\r[BackUpDB] Name is empty", true,
      {"halfcount 2024/01/05 11:00:00"}},
 };
+// clang-format on
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
 
@@ -171,10 +174,9 @@ TEST_P(IntervalFailureTest, IsReportedInItsPhaseAndLowersTheFlag) {
   EXPECT_EQ(Run(c.minutes, "2024/01/05 11:00:20", c.argument), 1);
   const std::string log = plant.TodaysLogText();
   // The clock's slot: 11:00 for both builds.
-  const std::string slot = c.slot != nullptr
-                               ? c.slot
-                               : (c.minutes == 5 ? "fivecount" : "halfcount") +
-                                     std::string(" 2024/01/05 11:00:00");
+  const std::string slot = c.slot != nullptr ? c.slot
+                                             : (c.minutes == 5 ? "fivecount" : "halfcount") +
+                                                   std::string(" 2024/01/05 11:00:00");
   const std::string value = "   Value:" + slot + "   Index:999\r\n";
   EXPECT_NE(log.find(std::string(c.phase_line) + value), std::string::npos) << log;
   EXPECT_NE(log.find(c.detail), std::string::npos) << log;
@@ -196,7 +198,8 @@ TEST_F(IntervalRunTest, AChainStartThatFailsIsReportedAfterTheFlagWentDown) {
   const std::string log = plant.TodaysLogText();
   EXPECT_NE(log.find("5ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生   Value:fivecount 2024/01/05 10:30:00"
                      "   Index:999\r\n"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("ｴﾗｰ番号  53"), std::string::npos) << log;
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   EXPECT_EQ(Data("D_5DAT", tag, "2024/01/05 10:30"), "2");

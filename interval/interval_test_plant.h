@@ -14,8 +14,8 @@
 #include "core/testing/plant_fixture.h"
 #include "interval/interval_build.h"
 #include "interval/interval_run.h"
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
+#include "platform/text/datetime.h"
 
 namespace velmori::test {
 
@@ -43,8 +43,8 @@ class IntervalTest : public ::testing::Test {
   }
 
   // DATA of a tag's row as text: nullopt for no row, kNull for Null.
-  std::optional<std::string> Data(const std::string& table, int64_t tag_id,
-                                  const std::string& date, db::Database* db = nullptr) {
+  std::optional<std::string> Data(const std::string& table, int64_t tag_id, const std::string& date,
+                                  db::Database* db = nullptr) {
     db::Database& target = db != nullptr ? *db : plant.data();
     auto rows = target.OpenRecordset("SELECT * FROM " + table + " WHERE TAG_ID = ? AND DATE = ?",
                                      db::RecordsetType::kSnapshot, {tag_id, At(date)});
@@ -56,8 +56,8 @@ class IntervalTest : public ::testing::Test {
 
   int64_t RowCount(const std::string& table, db::Database* db = nullptr) {
     db::Database& target = db != nullptr ? *db : plant.data();
-    auto rows = target.OpenRecordset("SELECT COUNT(*) AS N FROM " + table,
-                                     db::RecordsetType::kSnapshot);
+    auto rows =
+        target.OpenRecordset("SELECT COUNT(*) AS N FROM " + table, db::RecordsetType::kSnapshot);
     rows->MoveFirst();
     return rows->Field("N").AsInteger();
   }

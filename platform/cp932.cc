@@ -1,7 +1,7 @@
 #include "platform/cp932.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 
 #include "platform/error.h"
 

@@ -17,6 +17,7 @@ struct RoundTripCase {
 // Characters that must come back exactly as they went out, including the
 // ones where code page 932 differs from plain Shift_JIS.
 TEST(Cp932Test, RoundTrip) {
+  // clang-format off
   const RoundTripCase cases[] = {
       {"", ""},
       {"ABC\\~ 123", "ABC\\~ 123"},
@@ -33,6 +34,7 @@ TEST(Cp932Test, RoundTrip) {
       {"でｴﾗｰが発生しました。\r", "\x82\xC5\xB4\xD7\xB0\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC"
                                   "\x82\xB5\x82\xBD\x81\x42\r"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932);
@@ -41,6 +43,8 @@ TEST(Cp932Test, RoundTrip) {
   }
 }
 
+// clang-format off
+  // clang-format off
 struct OneWayCase {
   const char* utf8_in;
   const char* cp932;
@@ -50,6 +54,7 @@ struct OneWayCase {
 // Look-alikes that code page 932 stores as the same byte pair, and
 // characters it cannot hold at all; the rest of the text always survives.
 TEST(Cp932Test, ToCp932OneWayAndUnmappable) {
+  // clang-format off
   const OneWayCase cases[] = {
       {"〜", "\x81\x60", "～"},  // U+301C wave dash
       {"−", "\x81\x7C", "－"},   // U+2212 minus sign
@@ -60,6 +65,7 @@ TEST(Cp932Test, ToCp932OneWayAndUnmappable) {
       {"x\xE3\x81", "x?", "x?"},       // cut off at the end
       {"\xED\xA0\x80", "???", "???"},  // encoded surrogate: three bad bytes
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8_in);
     EXPECT_EQ(Utf8ToCp932(c.utf8_in), c.cp932);
@@ -73,9 +79,12 @@ TEST(Cp932Test, InvalidCp932BecomesReplacementCharacter) {
     std::string cp932;
     const char* utf8;
   } cases[] = {
-      {"a\x80" "b", "a\uFFFDb"},
+      {"a\x80"
+       "b",
+       "a\uFFFDb"},
       {"\xA0\xFD", "\uFFFD\uFFFD"},
       {"\x85\x40x", "\uFFFDx"},  // unassigned pair: its '@' is not text
+                                 // clang-format on
       {"\x81 x", "\uFFFD x"},    // lead byte before a byte no pair has
       {"ab\x81", "ab\uFFFD"},    // lead byte at the end
   };
@@ -93,15 +102,20 @@ TEST(Cp932Test, TruncateNeverSplitsACharacter) {
     const char* expected;
   } cases[] = {
       {"ab番号", 0, ""},
-      {"ab番号", 3, "ab"},      // would cut 番 in half
+      {"ab番号", 3, "ab"},  // would cut 番 in half
       {"ab番号", 4, "ab番"},
       {"ab番号", 6, "ab番号"},
       {"ab番号", 100, "ab番号"},
-      {"ｴﾗｰ番", 3, "ｴﾗｰ"},     // half-width kana count one byte each
+      {"ｴﾗｰ番", 3, "ｴﾗｰ"},  // half-width kana count one byte each
       {"ｴﾗｰ番", 4, "ｴﾗｰ"},
       {"ｴﾗｰ番", 5, "ｴﾗｰ番"},
-      {"a€b", 2, "a€"},         // '?' is one byte
-      {"a\xFF" "bc", 3, "a\xFF" "b"},
+      {"a€b", 2, "a€"},  // '?' is one byte
+                         // clang-format on
+      {"a\xFF"
+       "bc",
+       3,
+       "a\xFF"
+       "b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.utf8) + " / " + std::to_string(c.max_bytes));
@@ -112,11 +126,17 @@ TEST(Cp932Test, TruncateNeverSplitsACharacter) {
 }
 
 TEST(Cp932Test, PrefixLengthOnCp932Bytes) {
-  EXPECT_EQ(Cp932PrefixLength("\x83\x5C" "a", 1), 0u);
-  EXPECT_EQ(Cp932PrefixLength("\x83\x5C" "a", 2), 2u);
+  EXPECT_EQ(Cp932PrefixLength("\x83\x5C"
+                              "a",
+                              1),
+            0u);
+  EXPECT_EQ(Cp932PrefixLength("\x83\x5C"
+                              "a",
+                              2),
+            2u);
   EXPECT_EQ(Cp932PrefixLength("a\x83\x5C", 2), 1u);
   EXPECT_EQ(Cp932PrefixLength("\xB4\xD7\xB0", 2), 2u);  // single-byte kana
-  EXPECT_EQ(Cp932PrefixLength("a\x83", 2), 2u);          // lone lead byte at the end
+  EXPECT_EQ(Cp932PrefixLength("a\x83", 2), 2u);         // lone lead byte at the end
   EXPECT_EQ(Cp932PrefixLength("abc", 10), 3u);
 }
 

@@ -98,7 +98,7 @@ bool Carriable(std::string_view item, size_t extra) {
 }  // namespace
 
 std::unique_ptr<DdeServer> DdeServer::Serve(std::string_view application, std::string_view topic,
-                                             RequestHandler on_request, PokeHandler on_poke) {
+                                            RequestHandler on_request, PokeHandler on_poke) {
   const std::filesystem::path folder = RunSubfolder("dde");
 
   std::unique_ptr<DdeServer> server(new DdeServer());
@@ -134,7 +134,7 @@ std::unique_ptr<DdeServer> DdeServer::Serve(std::string_view application, std::s
   // Only our own programs may talk to us.
   if (fchmodat(folder_fd.get(), name.c_str(), 0600, 0) != 0) Fail("cannot protect", path, errno);
   if (listen(server->listen_fd_, 16) != 0) Fail("cannot listen on", path, errno);
-  struct stat st{};
+  struct stat st {};
   if (fstatat(folder_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     Fail("cannot look at", path, errno);
   }
@@ -147,7 +147,7 @@ std::unique_ptr<DdeServer> DdeServer::Serve(std::string_view application, std::s
 DdeServer::~DdeServer() {
   if (listen_fd_ < 0) return;
   // Remove the file only while it is still ours.
-  struct stat st{};
+  struct stat st {};
   if (!socket_path_.empty() && stat(socket_path_.c_str(), &st) == 0 && st.st_dev == socket_dev_ &&
       st.st_ino == socket_ino_) {
     unlink(socket_path_.c_str());
@@ -169,8 +169,7 @@ int DdeServer::Poll(int timeout_ms) {
     }
     Fd guard(connection);
     std::vector<char> buffer(kDdeMaxMessage + 16);
-    if (!WaitReady(connection, POLLIN,
-                   Clock::now() + std::chrono::milliseconds(kDdeServeWaitMs))) {
+    if (!WaitReady(connection, POLLIN, Clock::now() + std::chrono::milliseconds(kDdeServeWaitMs))) {
       continue;
     }
     const ssize_t n = recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -179,8 +178,8 @@ int DdeServer::Poll(int timeout_ms) {
     std::string answer(1, kNo);
     try {
       if (question[0] == kRequest && Carriable(question.substr(1), 1)) {
-        const std::optional<std::string> text = on_request_ ? on_request_(question.substr(1))
-                                                            : std::nullopt;
+        const std::optional<std::string> text =
+            on_request_ ? on_request_(question.substr(1)) : std::nullopt;
         if (text && text->size() + 1 <= kDdeMaxMessage) answer = kYes + *text;
       } else if (question[0] == kPoke) {
         const std::string_view rest = question.substr(1);

@@ -128,7 +128,8 @@ TEST_F(DdeTest, RequestAndPokeReachTheServerOfThatApplicationAndTopic) {
 TEST_F(DdeTest, TextsAreCarriedByteForByte) {
   items_["名前"] = "";
   StartServing(MakeServer());
-  const std::string value = std::string("収集中\r\n") + '\0' + "after a NUL" + std::string(20000, 'x');
+  const std::string value =
+      std::string("収集中\r\n") + '\0' + "after a NUL" + std::string(20000, 'x');
   EXPECT_TRUE(DdePoke("LxEngine", "form1", "名前", value));
   EXPECT_EQ(DdeRequest("LxEngine", "form1", "名前"), value);
   // What a conversation cannot carry is refused without asking.
@@ -223,8 +224,8 @@ TEST_F(DdeTest, AClientThatSaysNothingCostsTheServerABoundedWait) {
 TEST_F(DdeTest, AnyNameStaysInsideTheFolderAndKeepsItsIdentity) {
   const std::string long_name(300, 'x');
   const std::vector<std::pair<std::string, std::string>> names = {
-      {"../../escape", "t"}, {"a", "../b"},  {"/etc/passwd", ""}, {"a@b", "c"}, {"a", "b@c"},
-      {"収集", "画面"},       {long_name, "t"}, {long_name + "y", "t"}};
+      {"../../escape", "t"}, {"a", "../b"},    {"/etc/passwd", ""}, {"a@b", "c"},
+      {"a", "b@c"},          {"収集", "画面"}, {long_name, "t"},    {long_name + "y", "t"}};
   // Each server answers every item with its own name.
   std::vector<std::unique_ptr<DdeServer>> servers;
   for (const auto& [application, topic] : names) {

@@ -94,7 +94,8 @@ int ReadFileWhole(const std::filesystem::path& path, std::string* out) {
   char buffer[65536];
   for (;;) {
     size_t got = 0;
-    if (const int e = ReadAt(fd.get(), buffer, sizeof buffer, static_cast<off_t>(out->size()), &got);
+    if (const int e =
+            ReadAt(fd.get(), buffer, sizeof buffer, static_cast<off_t>(out->size()), &got);
         e != 0) {
       return e;
     }

@@ -9,17 +9,13 @@ namespace velmori {
 int FileErrorNumber(int e) {
   switch (e) {
     case ENOENT:
-    case ENOTDIR:
-      return err::kPathNotFound;
+    case ENOTDIR: return err::kPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS:
-      return err::kPermissionDenied;
+    case EROFS: return err::kPermissionDenied;
     case ENOSPC:
-    case EDQUOT:
-      return err::kDiskFull;
-    default:
-      return err::kPathFileAccess;
+    case EDQUOT: return err::kDiskFull;
+    default: return err::kPathFileAccess;
   }
 }
 

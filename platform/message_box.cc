@@ -51,8 +51,12 @@ std::optional<MsgResult> AskHelper(std::string_view text, std::string_view title
   std::string icon_name = IconName(icon);
   std::string title_arg(title);
   std::string text_arg(text);
-  char* argv[] = {const_cast<char*>(helper.c_str()), kind.data(), icon_name.data(),
-                  title_arg.data(), text_arg.data(), nullptr};
+  char* argv[] = {const_cast<char*>(helper.c_str()),
+                  kind.data(),
+                  icon_name.data(),
+                  title_arg.data(),
+                  text_arg.data(),
+                  nullptr};
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -58,12 +58,10 @@ class MessageSeam {
   virtual std::optional<PlatformColour> ChooseColour(PlatformColour preset) = 0;
 
   // Shorthands for the two shapes almost every form uses.
-  void Notice(std::string_view text, std::string_view title,
-              MsgIcon icon = MsgIcon::kInformation) {
+  void Notice(std::string_view text, std::string_view title, MsgIcon icon = MsgIcon::kInformation) {
     Show(text, title, MsgButtons::kOk, icon);
   }
-  bool AskYesNo(std::string_view text, std::string_view title,
-                MsgIcon icon = MsgIcon::kQuestion) {
+  bool AskYesNo(std::string_view text, std::string_view title, MsgIcon icon = MsgIcon::kQuestion) {
     return Show(text, title, MsgButtons::kYesNo, icon) == MsgResult::kYes;
   }
 };

@@ -29,7 +29,7 @@ bool IsNetworkFileSystemType(int64_t type) {
 }
 
 bool IsOnNetworkFileSystem(const std::string& path) {
-  struct statfs info{};
+  struct statfs info {};
   if (statfs(path.c_str(), &info) != 0) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     if (statfs(folder.empty() ? "." : folder.c_str(), &info) != 0) return false;

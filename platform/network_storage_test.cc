@@ -12,15 +12,15 @@ TEST(NetworkStorageTest, TellsNetworkFileSystemsByTheirKernelType) {
     int64_t type;
     bool network;
   } cases[] = {
-      {0x6969, true},        // NFS
-      {0xFF534D42, true},    // CIFS
-      {0xFE534D42, true},    // SMB2
-      {0x517B, true},        // SMB
-      {-11317950, true},     // CIFS as a signed 32-bit f_type
-      {0xEF53, false},       // ext4
-      {0x58465342, false},   // XFS
-      {0x01021994, false},   // tmpfs
-      {0x9123683E, false},   // Btrfs
+      {0x6969, true},       // NFS
+      {0xFF534D42, true},   // CIFS
+      {0xFE534D42, true},   // SMB2
+      {0x517B, true},       // SMB
+      {-11317950, true},    // CIFS as a signed 32-bit f_type
+      {0xEF53, false},      // ext4
+      {0x58465342, false},  // XFS
+      {0x01021994, false},  // tmpfs
+      {0x9123683E, false},  // Btrfs
       {0, false},
   };
   for (const auto& c : cases) {

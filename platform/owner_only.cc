@@ -43,9 +43,9 @@ void Claim(const Fd& fd, const std::filesystem::path& path, mode_t type, mode_t 
     throw Failure(err::kPathFileAccess, source, path.string() + " is not a " + kind);
   }
   if (st.st_uid != ::geteuid()) {
-    throw Failure(err::kPermissionDenied, source,
-                  path.string() + " belongs to another account (user " +
-                      std::to_string(st.st_uid) + ")");
+    throw Failure(
+        err::kPermissionDenied, source,
+        path.string() + " belongs to another account (user " + std::to_string(st.st_uid) + ")");
   }
   if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0) {
     throw FileFailure(source, "cannot make owner-only", path.string(), errno);

@@ -74,8 +74,7 @@ TEST_F(OwnerOnlyTest, NothingButAFileOrFolderOfItsOwnIsTaken) {
       {"dangling", [](const fs::path& p) { OpenOwnerOnlyFile(p, "test"); }, "symbolic link"},
       {"fifo", [](const fs::path& p) { OpenOwnerOnlyFile(p, "test"); }, "not a regular file"},
       {"target-folder", [](const fs::path& p) { OpenOwnerOnlyFile(p, "test"); }, "cannot open"},
-      {"folder-link", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); },
-       "symbolic link"},
+      {"folder-link", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "symbolic link"},
       {"dangling", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "symbolic link"},
       {"target", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "not a folder"},
       {"fifo", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "not a folder"},
@@ -83,8 +82,7 @@ TEST_F(OwnerOnlyTest, NothingButAFileOrFolderOfItsOwnIsTaken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const mode_t before = Mode(Path(c.name));
-    test::ExpectFailureFrom("test", err::kPathFileAccess, [&] { c.open(Path(c.name)); },
-                            {c.says});
+    test::ExpectFailureFrom("test", err::kPathFileAccess, [&] { c.open(Path(c.name)); }, {c.says});
     EXPECT_EQ(Mode(Path(c.name)), before);
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(Path("nowhere"))));
@@ -102,10 +100,9 @@ TEST_F(OwnerOnlyTest, AnotherAccountsFileOrFolderIsRefused) {
     ASSERT_EQ(chown(Path(name).c_str(), 65534, 65534), 0);
   }
   test::ExpectFailure(err::kPermissionDenied,
-                      [&] { OpenOwnerOnlyFile(Path("theirs.lock"), "test"); },
+                      [&] { OpenOwnerOnlyFile(Path("theirs.lock"), "test"); }, {"another account"});
+  test::ExpectFailure(err::kPermissionDenied, [&] { MakeOwnerOnlyFolder(Path("theirs"), "test"); },
                       {"another account"});
-  test::ExpectFailure(err::kPermissionDenied,
-                      [&] { MakeOwnerOnlyFolder(Path("theirs"), "test"); }, {"another account"});
   // Nor are they changed: they are not ours to change.
   EXPECT_EQ(Mode(Path("theirs.lock")), S_IFREG | 0666u);
   EXPECT_EQ(Mode(Path("theirs")), S_IFDIR | 0777u);

@@ -53,7 +53,8 @@ TEST_F(PollWaitTest, TellsReadinessAndGivesUpAtThePassedDeadline) {
 
 TEST_F(PollWaitTest, ASignalDoesNotEndTheWait) {
   // A handler without SA_RESTART, so the signal interrupts poll with EINTR.
-  struct sigaction action{}, old{};
+  struct sigaction action {
+  }, old{};
   action.sa_handler = [](int) {};
   sigemptyset(&action.sa_mask);
   ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);

@@ -312,8 +312,8 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
   return std::nullopt;
 }
 
-std::string SetProfileValue(std::string_view text, std::string_view section,
-                            std::string_view key, std::string_view value) {
+std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value) {
   section = Trim(section);
   key = Trim(key);
   std::string out;

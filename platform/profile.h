@@ -49,8 +49,8 @@ std::string ProfileGetString(const std::string& path, std::string_view section,
 // its holder did not give up in time or a lock file that is not this
 // account's own, names or a value that the format cannot hold (an empty
 // name, a line break, '=' in a key, ']' in a section).
-bool ProfileWriteString(const std::string& path, std::string_view section,
-                        std::string_view key, std::string_view value);
+bool ProfileWriteString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value);
 
 // How long a writer waits for the writers' lock. Each writer holds it for
 // one small read and write, so a wait this long means a holder that does
@@ -90,8 +90,8 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
 
 // The text with key set to value, as ProfileWriteString writes it.
 // Section, key and value must already be valid for the format.
-std::string SetProfileValue(std::string_view text, std::string_view section,
-                            std::string_view key, std::string_view value);
+std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value);
 
 }  // namespace velmori
 

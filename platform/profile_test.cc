@@ -51,8 +51,7 @@ TEST(FindProfileValueTest, Table) {
       {"lone quote kept", "[S]\r\nk=\"\r\n", "S", "k", "\""},
       {"mixed quotes kept", "[S]\r\nk=\"c'\r\n", "S", "k", "\"c'"},
       {"first section counts", "[A]\r\nk=1\r\n[a]\r\nk=2\r\nj=3\r\n", "A", "k", "1"},
-      {"later same-named section ignored", "[A]\r\nk=1\r\n[a]\r\nj=3\r\n", "A", "j",
-       std::nullopt},
+      {"later same-named section ignored", "[A]\r\nk=1\r\n[a]\r\nj=3\r\n", "A", "j", std::nullopt},
       {"first key counts", "[A]\r\nk=1\r\nK=2\r\n", "A", "k", "1"},
       {"comment is no key", "[A]\r\n;k=1\r\n k=2\r\n", "A", "k", "2"},
       {"line without '=' is no key", "[A]\r\nk\r\n", "A", "k", std::nullopt},
@@ -61,8 +60,8 @@ TEST(FindProfileValueTest, Table) {
       {"missing section", "[A]\r\nk=1\r\n", "B", "k", std::nullopt},
       {"LF only, no final line end", "[A]\nx=0\nk=1", "A", "k", "1"},
       {"empty file", "", "A", "k", std::nullopt},
-      {"Japanese names", Sjis("[表示]\r\nﾀｲﾄﾙ=ｴﾗｰ番号\r\n"), "\x95\x5C\x8E\xA6",
-       "\xC0\xB2\xC4\xD9", "\xB4\xD7\xB0\x94\xD4\x8D\x86"},
+      {"Japanese names", Sjis("[表示]\r\nﾀｲﾄﾙ=ｴﾗｰ番号\r\n"), "\x95\x5C\x8E\xA6", "\xC0\xB2\xC4\xD9",
+       "\xB4\xD7\xB0\x94\xD4\x8D\x86"},
       // 'ア' is 83 41 and 'ヂ' 83 61: folding the second byte as a letter
       // would make them one name.
       {"second byte not case-folded", Sjis("[ア]\r\nk=1\r\n"), "\x83\x61", "k", std::nullopt},
@@ -87,8 +86,8 @@ TEST(SetProfileValueTest, Table) {
     const char* expected;
   } cases[] = {
       {"new file", "", "SYUKEI", "FLG", "1", "[SYUKEI]\r\nFLG=1\r\n"},
-      {"replace value, keep the rest", "; top\r\n[S]\r\nK = old\r\nx=1\r\n[T]\r\nK=t\r\n", "S",
-       "K", "new", "; top\r\n[S]\r\nK=new\r\nx=1\r\n[T]\r\nK=t\r\n"},
+      {"replace value, keep the rest", "; top\r\n[S]\r\nK = old\r\nx=1\r\n[T]\r\nK=t\r\n", "S", "K",
+       "new", "; top\r\n[S]\r\nK=new\r\nx=1\r\n[T]\r\nK=t\r\n"},
       {"key keeps the file's spelling and indentation", "[db]\r\n  NAME=a\r\n", "DB", "Name", "b",
        "[db]\r\n  NAME=b\r\n"},
       {"new key after the last non-blank line", "[S]\r\na=1\r\n;note\r\n\r\n \r\n[T]\r\nb=2\r\n",
@@ -101,8 +100,8 @@ TEST(SetProfileValueTest, Table) {
       {"only the first same-named section", "[S]\r\n[s]\r\nk=1\r\n", "S", "k", "v",
        "[S]\r\nk=v\r\n[s]\r\nk=1\r\n"},
       {"LF lines become CR LF", "[S]\na=1\n", "S", "a", "2", "[S]\r\na=2\r\n"},
-      {"odd lines kept byte for byte", "junk \t\r\n;c=1\r\n[S]\r\n  weird ]  \r\nk=\"q\"\r\n",
-       "S", "k", "v", "junk \t\r\n;c=1\r\n[S]\r\n  weird ]  \r\nk=v\r\n"},
+      {"odd lines kept byte for byte", "junk \t\r\n;c=1\r\n[S]\r\n  weird ]  \r\nk=\"q\"\r\n", "S",
+       "k", "v", "junk \t\r\n;c=1\r\n[S]\r\n  weird ]  \r\nk=v\r\n"},
       {"empty value", "[S]\r\nk=1\r\n", "S", "k", "", "[S]\r\nk=\r\n"},
   };
   for (const auto& c : cases) {
@@ -206,15 +205,14 @@ TEST_F(ProfileFileTest, WriteKeepsOtherLinesByteForByte) {
       "Hour=1\r\n");
   Store(path_, before);
   ASSERT_TRUE(ProfileWriteString(path_, "db", "hozon", "3"));
-  EXPECT_EQ(Load(path_), Sjis(
-                             "; 設定ファイル\r\n"
-                             "[DB]\r\n"
-                             "NAME = D:\\srv\\LX_DataBase\\Velmori.mdb\r\n"
-                             "Hozon=3\r\n"
-                             "\r\n"
-                             "  this line means nothing\r\n"
-                             "[Nippou]\r\n"
-                             "Hour=1\r\n"));
+  EXPECT_EQ(Load(path_), Sjis("; 設定ファイル\r\n"
+                              "[DB]\r\n"
+                              "NAME = D:\\srv\\LX_DataBase\\Velmori.mdb\r\n"
+                              "Hozon=3\r\n"
+                              "\r\n"
+                              "  this line means nothing\r\n"
+                              "[Nippou]\r\n"
+                              "Hour=1\r\n"));
   EXPECT_EQ(Get("DB", "Name"), "D:\\srv\\LX_DataBase\\Velmori.mdb");
 }
 
@@ -400,7 +398,8 @@ TEST_F(ProfileFileTest, SeveralKeysTakeTheLockOnce) {
 
   EXPECT_EQ(ProfileWriteStrings(path_, entries, std::chrono::milliseconds(50)),
             (std::vector<bool>{true, true, false, true}));
-  EXPECT_EQ(Load(path_), Utf8ToCp932("[SYUKEI]\r\nFLG=1\r\n[表示]\r\nﾀｲﾄﾙ=第一工場\r\n[S]\r\nk=2\r\n"));
+  EXPECT_EQ(Load(path_),
+            Utf8ToCp932("[SYUKEI]\r\nFLG=1\r\n[表示]\r\nﾀｲﾄﾙ=第一工場\r\n[S]\r\nk=2\r\n"));
 }
 
 TEST_F(ProfileFileTest, WriteRefusesWhatTheFormatCannotHold) {
@@ -411,10 +410,10 @@ TEST_F(ProfileFileTest, WriteRefusesWhatTheFormatCannotHold) {
     const char* key;
     std::string value;
   } cases[] = {
-      {"", "k", "v"},       {" ", "k", "v"},       {"S", "", "v"},
-      {"S", "  ", "v"},     {"a]b", "k", "v"},     {"S\r\n[X", "k", "v"},
-      {"S", "a=b", "v"},    {"S", ";k", "v"},      {"S", "[k", "v"},
-      {"S", "k\n", "v"},    {"S", "k", "a\r\nb"},  {"S", "k", std::string("a\0b", 3)},
+      {"", "k", "v"},    {" ", "k", "v"},      {"S", "", "v"},
+      {"S", "  ", "v"},  {"a]b", "k", "v"},    {"S\r\n[X", "k", "v"},
+      {"S", "a=b", "v"}, {"S", ";k", "v"},     {"S", "[k", "v"},
+      {"S", "k\n", "v"}, {"S", "k", "a\r\nb"}, {"S", "k", std::string("a\0b", 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);

@@ -45,8 +45,6 @@ std::filesystem::path RunSubfolder(std::string_view name) {
   return folder;
 }
 
-void SetProgramFolderForTest(const std::filesystem::path& folder) {
-  TestFolder() = folder;
-}
+void SetProgramFolderForTest(const std::filesystem::path& folder) { TestFolder() = folder; }
 
 }  // namespace velmori

@@ -47,8 +47,8 @@ ParsedCommand ParseCommandLine(const std::string& line) {
   std::string token;
   if (line[start] == '"') {
     const size_t close = line.find('"', start + 1);
-    token = line.substr(start + 1, close == std::string::npos ? std::string::npos
-                                                               : close - start - 1);
+    token =
+        line.substr(start + 1, close == std::string::npos ? std::string::npos : close - start - 1);
     rest = close == std::string::npos ? line.size() : close + 1;
   } else {
     rest = std::min(line.find(' ', start), line.size());
@@ -94,8 +94,8 @@ class SpawnSetup {
     if (!arg_.empty()) argv_.push_back(arg_.data());
     argv_.push_back(nullptr);
     posix_spawnattr_init(&attr_);
-    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                         POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attr_,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr_, &none);

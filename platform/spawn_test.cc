@@ -108,8 +108,7 @@ TEST_F(SpawnTest, NothingStartsWithoutSuchAProgram) {
 }
 
 TEST_F(SpawnTest, ProgramRunsDetachedAndOutlivesNoLockOfItsStarter) {
-  WriteProgram("Sleeper",
-               std::string(kRecorder) + "exec sleep 60\n");
+  WriteProgram("Sleeper", std::string(kRecorder) + "exec sleep 60\n");
 
   // The starter holds a program lock and a window, starts the program and
   // ends; the program must keep neither alive.

@@ -78,14 +78,10 @@ int StopSignal() { return stop_signal.load(); }
 
 const char* StopSignalName(int signal) {
   switch (signal) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "signal";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal";
   }
 }
 
@@ -100,8 +96,7 @@ void SleepUnlessStopped(int ms) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (stop_signal.load() == 0) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return;
     pollfd wake{wake_read, POLLIN, 0};
     // Woken, timed out, or a poll that cannot wait: the pause is over.

@@ -201,14 +201,14 @@ TEST_F(WholeFileTest, OnlyTheTemporariesOfEndedProcessesThatTheCallerOwnsAreRemo
   Store(".W_24033101.csv." + dead + ".17.tmp", "x", 0600);
   // Everything else stays.
   const std::vector<std::string> kept = {
-      ".a.csv." + live + ".0.tmp",          // this process's own, still writing
-      ".a.csv." + parent + ".0.tmp",        // another live process's
-      ".VELMORI.ini." + dead + ".0.tmp",    // a name the caller does not make
-      ".a.csv.0" + dead + ".0.tmp",         // no process id as written
-      ".a.csv." + dead + ".x.tmp",          // no counter
-      ".a.csv." + dead + ".0.tmp.keep",     // another suffix
-      "a.csv." + dead + ".0.tmp",           // not hidden
-      "." + dead + ".0.tmp",                // no name
+      ".a.csv." + live + ".0.tmp",        // this process's own, still writing
+      ".a.csv." + parent + ".0.tmp",      // another live process's
+      ".VELMORI.ini." + dead + ".0.tmp",  // a name the caller does not make
+      ".a.csv.0" + dead + ".0.tmp",       // no process id as written
+      ".a.csv." + dead + ".x.tmp",        // no counter
+      ".a.csv." + dead + ".0.tmp.keep",   // another suffix
+      "a.csv." + dead + ".0.tmp",         // not hidden
+      "." + dead + ".0.tmp",              // no name
       "a.csv",
   };
   for (const std::string& name : kept) Store(name, "x", 0600);

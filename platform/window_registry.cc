@@ -58,7 +58,7 @@ std::unique_ptr<WindowHold> WindowHold::Hold(std::string_view window_class,
   // A shared lock of the open file itself (not of the process): holders of
   // one window never conflict, and look-ups only test for it, so this never
   // has to wait.
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
   if (fcntl(hold->lock_fd_, F_OFD_SETLK, &lock) != 0) Fail("cannot lock", lock_path, errno);
@@ -76,8 +76,7 @@ std::unique_ptr<WindowHold> WindowHold::Hold(std::string_view window_class,
   // the same window, is replaced: the latest holder takes the requests.
   for (int attempt = 0; error == 0 && attempt < 2; ++attempt) {
     unlinkat(folder_fd, name.c_str(), 0);
-    if (bind(hold->socket_fd_, reinterpret_cast<const sockaddr*>(&address),
-             sizeof(address)) == 0) {
+    if (bind(hold->socket_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
       break;
     }
     error = errno;
@@ -85,7 +84,7 @@ std::unique_ptr<WindowHold> WindowHold::Hold(std::string_view window_class,
   }
   // Only our own programs may ask us to come forward.
   if (error == 0 && fchmodat(folder_fd, name.c_str(), 0600, 0) != 0) error = errno;
-  struct stat st{};
+  struct stat st {};
   if (error == 0 && fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
   close(folder_fd);
   if (error != 0) Fail("cannot listen on", (folder / name).string(), error);
@@ -99,9 +98,9 @@ WindowHold::~WindowHold() {
   if (socket_fd_ >= 0) {
     // Remove the socket file only while it is still ours: a later holder
     // of the same window may have replaced it.
-    struct stat st{};
-    if (!socket_path_.empty() && stat(socket_path_.c_str(), &st) == 0 &&
-        st.st_dev == socket_dev_ && st.st_ino == socket_ino_) {
+    struct stat st {};
+    if (!socket_path_.empty() && stat(socket_path_.c_str(), &st) == 0 && st.st_dev == socket_dev_ &&
+        st.st_ino == socket_ino_) {
       unlink(socket_path_.c_str());
     }
     close(socket_fd_);
@@ -139,7 +138,7 @@ bool FindWindow(std::string_view window_class, std::string_view caption) {
   }
   // Only a test, never a lock: a look-up can disturb neither a holder that
   // is taking its lock nor another look-up.
-  struct flock probe{};
+  struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
   const int rc = fcntl(fd, F_OFD_GETLK, &probe);

@@ -27,8 +27,7 @@ class WindowHold {
   // to the callback by calling PollRequests() from its event loop. When
   // several holders of one window listen, the latest one gets the requests.
   // A lock file or socket that cannot be made is a Failure.
-  static std::unique_ptr<WindowHold> Hold(std::string_view window_class,
-                                          std::string_view caption,
+  static std::unique_ptr<WindowHold> Hold(std::string_view window_class, std::string_view caption,
                                           std::function<void()> on_foreground = nullptr);
 
   ~WindowHold();

@@ -86,9 +86,19 @@ TEST_F(WindowRegistryTest, HoldLastsAsLongAsItsObject) {
 
 TEST_F(WindowRegistryTest, AnyCaptionStaysInsideTheFolderAndKeepsItsIdentity) {
   const std::string long_caption(300, 'x');
-  const std::vector<std::string> captions = {
-      "../../escape", "..", ".", "/etc/passwd", "a\\b", "a%2Fb", "a/b", "",
-      "タグマスター情報展開画面", long_caption, long_caption + "y", "a@b", "a#b"};
+  const std::vector<std::string> captions = {"../../escape",
+                                             "..",
+                                             ".",
+                                             "/etc/passwd",
+                                             "a\\b",
+                                             "a%2Fb",
+                                             "a/b",
+                                             "",
+                                             "タグマスター情報展開画面",
+                                             long_caption,
+                                             long_caption + "y",
+                                             "a@b",
+                                             "a#b"};
   std::vector<std::unique_ptr<WindowHold>> holds;
   for (const std::string& caption : captions) holds.push_back(WindowHold::Hold(kClass, caption));
 

@@ -54,8 +54,8 @@ SlotLoopSettings InstallationLoopSettings() {
   SlotLoopSettings settings;
   try {
     auto master = db::Database::OpenReadOnly(MasterDbPath());
-    auto count = master->OpenRecordset("SELECT COUNT(*) AS N FROM M_TAG",
-                                       db::RecordsetType::kSnapshot);
+    auto count =
+        master->OpenRecordset("SELECT COUNT(*) AS N FROM M_TAG", db::RecordsetType::kSnapshot);
     settings.slot_limit_ms = SlotLimitMs(count->Field("N").AsInteger());
   } catch (const std::exception&) {
   }

@@ -46,10 +46,9 @@ TEST_F(ProgramLauncherTest, AProgramThatNeverEndsIsStoppedAtTheLimit) {
   for (const auto& c : cases) {
     WriteProgram("集計", std::string("#!/bin/sh\n") + c.script);
     ProgramLauncher launcher(/*stop_grace_ms=*/200);
-    const SlotLoopResult r =
-        RunSlotLoop(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
-                    MakeDateTime(2024, 1, 5, 3), install.folder().string(), launcher, {},
-                    {.flag_poll_ms = 10, .slot_limit_ms = 1000});
+    const SlotLoopResult r = RunSlotLoop(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
+                                         MakeDateTime(2024, 1, 5, 3), install.folder().string(),
+                                         launcher, {}, {.flag_poll_ms = 10, .slot_limit_ms = 1000});
     EXPECT_EQ(r.end, SlotLoopResult::End::kStopped) << c.what;
     EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 1)) << c.what;
     EXPECT_EQ(r.started, 1) << c.what;

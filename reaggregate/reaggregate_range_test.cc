@@ -37,8 +37,14 @@ TEST(CheckRangeTest, VerdictsInOrder) {
   const RangeBoxes three{"2024/01/05", "3", "0"};
   const RangeBoxes bad{"abc", "1", "0"};
   int looked = 0;
-  auto running = [&] { ++looked; return true; };
-  auto idle = [&] { ++looked; return false; };
+  auto running = [&] {
+    ++looked;
+    return true;
+  };
+  auto idle = [&] {
+    ++looked;
+    return false;
+  };
 
   const RangeCheck ok = CheckRange(one, three, idle);
   EXPECT_EQ(ok.verdict, RangeVerdict::kRun);

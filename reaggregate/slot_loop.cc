@@ -27,9 +27,8 @@ FlagWait WaitForFlagDown(SlotLauncher& launcher, const SlotLoopView& view,
 
 // The loop itself; `result` follows it, so a failure can tell where it was.
 void RunSlots(ReaggregateMode mode, DateTime first, DateTime last,
-              const std::string& program_folder, SlotLauncher& launcher,
-              const SlotLoopView& view, const SlotLoopSettings& settings,
-              SlotLoopResult& result) {
+              const std::string& program_folder, SlotLauncher& launcher, const SlotLoopView& view,
+              const SlotLoopSettings& settings, SlotLoopResult& result) {
   DateTime& slot = result.slot;
   slot = first;
   do {
@@ -40,15 +39,13 @@ void RunSlots(ReaggregateMode mode, DateTime first, DateTime last,
     if (view.show_progress) view.show_progress(ProgressText(mode, slot));
     // Another aggregation program runs: the slot's program would end at once.
     if (launcher.ReadRunningFlag() == "1") {
-      switch (WaitForFlagDown(launcher, view, settings,
-                              launcher.ClockMs() + settings.slot_limit_ms)) {
+      switch (
+          WaitForFlagDown(launcher, view, settings, launcher.ClockMs() + settings.slot_limit_ms)) {
         case FlagWait::kDown: break;
         case FlagWait::kCancelled:  // nothing of this slot has started
           result.end = SlotLoopResult::End::kCancelled;
           return;
-        case FlagWait::kLimit:
-          result.end = SlotLoopResult::End::kFlagStuck;
-          return;
+        case FlagWait::kLimit: result.end = SlotLoopResult::End::kFlagStuck; return;
       }
     }
     if (!launcher.Start(SlotCommandLine(mode, program_folder, slot))) {

@@ -71,8 +71,8 @@ struct SlotLoopResult {
     kFailed,       // the flag or the programs could not be reached at all
   };
   End end = End::kDone;
-  DateTime slot;     // the slot at which the loop stopped (all but kDone, kCancelled)
-  int started = 0;   // programs started
+  DateTime slot;        // the slot at which the loop stopped (all but kDone, kCancelled)
+  int started = 0;      // programs started
   std::string failure;  // what failed, for kFailed
 };
 

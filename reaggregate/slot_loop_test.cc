@@ -117,23 +117,22 @@ class SlotLoopTest : public ::testing::Test {
 TEST_F(SlotLoopTest, EachSlotWaitsForItsProgramThenForTheFlag) {
   // Right after each start the flag still shows the last run's "0"; only the
   // end of the child tells that the program has ended.
-  const SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
-                               MakeDateTime(2024, 1, 5, 2));
+  const SlotLoopResult r =
+      Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1), MakeDateTime(2024, 1, 5, 2));
   EXPECT_EQ(r.end, End::kDone);
   EXPECT_EQ(r.started, 2);
-  EXPECT_EQ(launcher.log,
-            (std::vector<std::string>{
-                "show 2024年01月05日 01時 データ再集計中・・・",
-                "flag 0",
-                "start \"/lx/集計\" 2024/01/05 01:00:00",
-                "ended",
-                "flag 0",
-                "show 2024年01月05日 02時 データ再集計中・・・",
-                "flag 0",
-                "start \"/lx/集計\" 2024/01/05 02:00:00",
-                "ended",
-                "flag 0",
-            }));
+  EXPECT_EQ(launcher.log, (std::vector<std::string>{
+                              "show 2024年01月05日 01時 データ再集計中・・・",
+                              "flag 0",
+                              "start \"/lx/集計\" 2024/01/05 01:00:00",
+                              "ended",
+                              "flag 0",
+                              "show 2024年01月05日 02時 データ再集計中・・・",
+                              "flag 0",
+                              "start \"/lx/集計\" 2024/01/05 02:00:00",
+                              "ended",
+                              "flag 0",
+                          }));
 }
 
 TEST_F(SlotLoopTest, WaitsWhileTheFlagIsUp) {
@@ -145,22 +144,30 @@ TEST_F(SlotLoopTest, WaitsWhileTheFlagIsUp) {
   EXPECT_EQ(r.end, End::kDone);
   EXPECT_EQ(launcher.log, (std::vector<std::string>{
                               "show 2024年01月05日 10時 30分 データ再集計中・・・",
-                              "flag 1", "flag 1", "sleep", "flag 0",
-                              "start \"/lx/fivecount\" 2024/01/05 10:30:00", "ended",
-                              "flag 1", "sleep", "flag 1", "sleep", "flag 0",
+                              "flag 1",
+                              "flag 1",
+                              "sleep",
+                              "flag 0",
+                              "start \"/lx/fivecount\" 2024/01/05 10:30:00",
+                              "ended",
+                              "flag 1",
+                              "sleep",
+                              "flag 1",
+                              "sleep",
+                              "flag 0",
                           }));
   EXPECT_EQ(launcher.slept_ms, 300);
 }
 
 TEST_F(SlotLoopTest, AMissingKeyDoesNotHoldTheStartButNeverEndsAWait) {
   launcher.flags = {"", "", "", "0"};
-  const SlotLoopResult r = Run(ReaggregateMode::kHalfHour, MakeDateTime(2024, 1, 5, 10),
-                               MakeDateTime(2024, 1, 5, 10));
+  const SlotLoopResult r =
+      Run(ReaggregateMode::kHalfHour, MakeDateTime(2024, 1, 5, 10), MakeDateTime(2024, 1, 5, 10));
   EXPECT_EQ(r.end, End::kDone);
-  EXPECT_EQ(launcher.log, (std::vector<std::string>{
-                              "show 2024年01月05日 10時 00分 データ再集計中・・・", "flag ",
-                              "start \"/lx/halfcount\" 2024/01/05 10:00:00", "ended", "flag ",
-                              "sleep", "flag ", "sleep", "flag 0"}));
+  EXPECT_EQ(launcher.log,
+            (std::vector<std::string>{"show 2024年01月05日 10時 00分 データ再集計中・・・", "flag ",
+                                      "start \"/lx/halfcount\" 2024/01/05 10:00:00", "ended",
+                                      "flag ", "sleep", "flag ", "sleep", "flag 0"}));
 }
 
 TEST_F(SlotLoopTest, AProgramThatCannotStartStopsTheLoopAtItsSlot) {
@@ -238,8 +245,8 @@ TEST_F(SlotLoopTest, CancelEndsAWaitForTheFlag) {
   launcher.flags = {"0"};
   launcher.settled = "1";
   cancel_at_read = 4;
-  SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
-                         MakeDateTime(2024, 1, 5, 3));
+  SlotLoopResult r =
+      Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1), MakeDateTime(2024, 1, 5, 3));
   EXPECT_EQ(r.end, End::kFlagStuck);
   EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 1));
   EXPECT_EQ(r.started, 1);
@@ -267,9 +274,9 @@ TEST(SlotLimitTest, TenMinutesOrFourTimesAPacedHourlyRun) {
     int limit_ms;
   } cases[] = {
       {0, 600'000},
-      {5'000, 600'000},        // a paced run takes 150 s
+      {5'000, 600'000},  // a paced run takes 150 s
       {5'001, 600'120},
-      {32'766, 3'931'920},     // the most a tag master holds
+      {32'766, 3'931'920},  // the most a tag master holds
       {-1, 600'000},
       {std::numeric_limits<int64_t>::max(), std::numeric_limits<int>::max() / 120 * 120},
   };
@@ -278,8 +285,8 @@ TEST(SlotLimitTest, TenMinutesOrFourTimesAPacedHourlyRun) {
 
 TEST_F(SlotLoopTest, AFailureOnTheWayStopsTheLoopAndSaysWhat) {
   launcher.failing_read = 3;  // the first read of the second slot
-  const SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
-                               MakeDateTime(2024, 1, 5, 3));
+  const SlotLoopResult r =
+      Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1), MakeDateTime(2024, 1, 5, 3));
   EXPECT_EQ(r.end, End::kFailed);
   EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 2));
   EXPECT_EQ(r.started, 1);
@@ -290,8 +297,8 @@ TEST_F(SlotLoopTest, AFailureOnTheWayStopsTheLoopAndSaysWhat) {
 
 TEST_F(SlotLoopTest, CancelStopsAfterTheSlotThatIsRunning) {
   cancel_after = 1;  // pressed while the first slot's program runs
-  const SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
-                               MakeDateTime(2024, 1, 5, 3));
+  const SlotLoopResult r =
+      Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1), MakeDateTime(2024, 1, 5, 3));
   EXPECT_EQ(r.end, End::kCancelled);
   EXPECT_EQ(r.started, 1);
   EXPECT_EQ(launcher.log.back(), "flag 0") << "the slot ran to its end";

@@ -17,10 +17,16 @@ using Row = KeyRow<S>;
 using namespace keys;
 
 const Row kKeys[] = {
-    {.config = &kNippouMinute, .control = "cmbMin", .label = "集計ﾀｲﾐﾝｸﾞ",
-     .field = &S::minute, .shown = Shown::kEntryOrOwn},
-    {.config = &kRawDataDay, .control = "txtSaveDay", .label = "保存期間",
-     .field = &S::raw_keep_days, .shown = Shown::kText},
+    {.config = &kNippouMinute,
+     .control = "cmbMin",
+     .label = "集計ﾀｲﾐﾝｸﾞ",
+     .field = &S::minute,
+     .shown = Shown::kEntryOrOwn},
+    {.config = &kRawDataDay,
+     .control = "txtSaveDay",
+     .label = "保存期間",
+     .field = &S::raw_keep_days,
+     .shown = Shown::kText},
 };
 
 bool EngineWindowThere() { return FindWindow(kEngineWindowClass, kEngineWindowCaption); }
@@ -87,7 +93,7 @@ CollectionOutcome StopCollection(MessageSeam& seam) {
 
 bool RegisterCollection(const CollectionState& state, ConfigFile& file, MessageSeam& seam) {
   return RegisterKeys<S>({.rows = CollectionKeys(), .question = kAskRegisterCollection}, state,
-                        file, seam);
+                         file, seam);
 }
 
 }  // namespace velmori

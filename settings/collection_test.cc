@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/dde.h"
-#include "testsupport/scripted_messages.h"
 #include "platform/window_registry.h"
 #include "settings/recording_config_file.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 #include "testsupport/wait.h"
 

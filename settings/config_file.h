@@ -40,7 +40,8 @@ class ConfigFile {
 // installation reads.
 class InstalledConfigFile final : public ConfigFile {
  public:
-  explicit InstalledConfigFile(BusyRunner busy_runner = RunPlainly) : busy(std::move(busy_runner)) {}
+  explicit InstalledConfigFile(BusyRunner busy_runner = RunPlainly)
+      : busy(std::move(busy_runner)) {}
   std::string Read(std::string_view section, std::string_view key) override;
   bool Write(std::string_view section, std::string_view key, std::string_view value) override;
   // One wait for the writers' lock for them all, one rewrite of the file,

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/recording_config_file.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

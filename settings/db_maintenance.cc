@@ -94,8 +94,8 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
   });
 }
 
-bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam,
-                         const BusyRunner& busy, int wait_ms) {
+bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, const BusyRunner& busy,
+                         int wait_ms) {
   if (!seam.AskYesNo(kAskCompact, kNoticeTitle)) return false;
   if (!IsFile(session.DataDbPath)) {
     seam.Notice(kNoDataDatabaseText, kNoticeTitle);
@@ -123,8 +123,8 @@ std::vector<std::string> TablesToClear(int option) {
   static const char* const kOwn[] = {"D_DDAT", "D_MDAT", "D_YDAT", "D_5DAT", "D_30DAT"};
   std::vector<std::string> tables;
   for (const char* table : kTables) {
-    if (option == 0 || (option >= 1 && option < kDataClearOptionCount &&
-                        std::string(kOwn[option - 1]) == table)) {
+    if (option == 0 ||
+        (option >= 1 && option < kDataClearOptionCount && std::string(kOwn[option - 1]) == table)) {
       tables.push_back(table);
     }
   }

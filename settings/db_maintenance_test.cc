@@ -9,8 +9,8 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/launch.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -21,7 +21,8 @@ const char* const kReportTables[] = {"D_5DAT", "D_30DAT", "D_DDAT", "D_MDAT", "D
 
 int64_t Rows(const std::string& path, const std::string& table) {
   auto db = db::Database::OpenReadOnly(path);
-  return db->OpenRecordset("SELECT count(*) AS n FROM [" + table + "]", db::RecordsetType::kSnapshot)
+  return db
+      ->OpenRecordset("SELECT count(*) AS n FROM [" + table + "]", db::RecordsetType::kSnapshot)
       ->Field("n")
       .AsInteger();
 }
@@ -44,8 +45,9 @@ class DbMaintenanceTest : public ::testing::Test {
                      {tag, "2024/01/05"});
       }
       for (const char* table : {"D_5DAT", "D_30DAT"}) {
-        data.Execute(std::string("INSERT INTO [") + table + "] (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
-                     {tag, MakeDateTime(2024, 1, 5, 10, 0), 1.5});
+        data.Execute(
+            std::string("INSERT INTO [") + table + "] (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
+            {tag, MakeDateTime(2024, 1, 5, 10, 0), 1.5});
       }
     }
   }
@@ -112,7 +114,8 @@ TEST_F(DbMaintenanceTest, CopyToANewAndToAnExistingTarget) {
   const std::string target = plant_.Path("backup/LXData.mdb").string();
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(DbCopy(session_, target, seam_));
-  EXPECT_EQ(seam_.texts(), std::vector<std::string>{"DBを指定のﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰします。よろしいですか？"});
+  EXPECT_EQ(seam_.texts(),
+            std::vector<std::string>{"DBを指定のﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰします。よろしいですか？"});
   EXPECT_FALSE(fs::exists(target));
 
   bool ran_busy = false;
@@ -203,7 +206,8 @@ TEST_F(DbMaintenanceTest, CopyFailuresAreToldWithTheirNumber) {
 TEST_F(DbMaintenanceTest, CompactionInPlaceAfterStaleWorkFiles) {
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(CompactDataDatabase(session_, seam_));
-  EXPECT_EQ(seam_.texts(), std::vector<std::string>{"メインデータベースを最適化します。よろしいですか？"});
+  EXPECT_EQ(seam_.texts(),
+            std::vector<std::string>{"メインデータベースを最適化します。よろしいですか？"});
 
   // What an interrupted run of old left behind is no hindrance.
   plant_.Write("Back.mdb", "a copy");
@@ -240,8 +244,9 @@ TEST_F(DbMaintenanceTest, CompactionMeetsAWriterOrNoDatabase) {
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   EXPECT_FALSE(CompactDataDatabase(session_, seam_));
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"メインデータベースを最適化します。よろしいですか？",
-                                                     "データベースが存在しません"}));
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"メインデータベースを最適化します。よろしいですか？",
+                                      "データベースが存在しません"}));
   EXPECT_FALSE(fs::exists(data_path()));
 }
 
@@ -257,14 +262,15 @@ TEST_F(DbMaintenanceTest, ClearEmptiesTheChosenTablesOnly) {
     seam_.Clear();
     seam_.Answer(MsgResult::kYes);
     EXPECT_TRUE(ClearData(session_, option, seam_));
-    EXPECT_EQ(seam_.texts(), std::vector<std::string>{"指定データをクリアします。よろしいですか？"});
+    EXPECT_EQ(seam_.texts(),
+              std::vector<std::string>{"指定データをクリアします。よろしいですか？"});
     EXPECT_EQ(session_.SharedDatabase, nullptr);
     std::map<std::string, int64_t> expected = full;
     for (const std::string& table : TablesToClear(option)) expected[table] = 0;
     EXPECT_EQ(RowsOf(data_path()), expected);
   }
-  EXPECT_EQ(TablesToClear(0), (std::vector<std::string>{"D_5DAT", "D_30DAT", "D_DDAT", "D_MDAT",
-                                                        "D_YDAT"}));
+  EXPECT_EQ(TablesToClear(0),
+            (std::vector<std::string>{"D_5DAT", "D_30DAT", "D_DDAT", "D_MDAT", "D_YDAT"}));
   EXPECT_EQ(TablesToClear(1), std::vector<std::string>{"D_DDAT"});
   EXPECT_EQ(TablesToClear(4), std::vector<std::string>{"D_5DAT"});
   EXPECT_EQ(TablesToClear(5), std::vector<std::string>{"D_30DAT"});

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/config.h"
-#include "testsupport/temp_install.h"
 #include "testsupport/scripted_messages.h"
+#include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
@@ -23,8 +23,9 @@ TEST(ErrorNoticeTextTest, NumberWithItsSignPlace) {
       {-2147217900, "追加エラー ｴﾗｰ番号 -2147217900:No current record."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ErrorNoticeText("追加エラー ｴﾗｰ番号 ", Failure(c.number, "DAO", "No current record.")),
-              c.expected);
+    EXPECT_EQ(
+        ErrorNoticeText("追加エラー ｴﾗｰ番号 ", Failure(c.number, "DAO", "No current record.")),
+        c.expected);
   }
 }
 

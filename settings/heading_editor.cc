@@ -75,9 +75,7 @@ void StoreHeading(HeadingEditorState& state, db::Database& master, MessageSeam& 
 
 }  // namespace
 
-const HeadingTableInfo& HeadingTableOf(HeadingKind kind) {
-  return kTables[static_cast<int>(kind)];
-}
+const HeadingTableInfo& HeadingTableOf(HeadingKind kind) { return kTables[static_cast<int>(kind)]; }
 
 void OpenHeadingEditor(HeadingEditorState& state, db::Database& master) {
   state.kind = HeadingKind::kDai;

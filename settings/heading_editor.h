@@ -50,7 +50,7 @@ struct HeadingEditorState {
   HeadingKind kind = HeadingKind::kDai;  // the kind shown
   std::vector<std::string> headings;     // the list's entries
   int heading_index = -1;                // the highlighted entry; -1 none
-  std::string heading_text;                  // the edit box
+  std::string heading_text;              // the edit box
   // HeadingListSet: its rows other than key 1, in its order (one per list
   // entry), and its current row, which 修正 and 削除 act on.
   std::vector<HeadingListRow> HeadingListSet;

@@ -22,18 +22,18 @@ class HeadingEditorTest : public ::testing::Test {
     const HeadingTableInfo& info = HeadingTableOf(kind);
     master().Execute(std::string("INSERT INTO [") + info.table + "] ([名称]) VALUES (?)",
                      {db::Value(name)});
-    auto rs = master().OpenRecordset(std::string("SELECT MAX([") + info.key_field +
-                                         "]) AS k FROM [" + info.table + "]",
-                                     db::RecordsetType::kSnapshot);
+    auto rs = master().OpenRecordset(
+        std::string("SELECT MAX([") + info.key_field + "]) AS k FROM [" + info.table + "]",
+        db::RecordsetType::kSnapshot);
     return rs->Field("k").AsInteger();
   }
 
   // The table as stored, by key.
   Rows Stored(HeadingKind kind) {
     const HeadingTableInfo& info = HeadingTableOf(kind);
-    auto rs = master().OpenRecordset(std::string("SELECT * FROM [") + info.table + "] ORDER BY [" +
-                                         info.key_field + "]",
-                                     db::RecordsetType::kSnapshot);
+    auto rs = master().OpenRecordset(
+        std::string("SELECT * FROM [") + info.table + "] ORDER BY [" + info.key_field + "]",
+        db::RecordsetType::kSnapshot);
     Rows rows;
     for (; !rs->Eof(); rs->MoveNext()) {
       rows.emplace_back(rs->Field(info.key_field).AsInteger(), rs->Field("名称").AsText());
@@ -179,9 +179,9 @@ TEST_F(HeadingEditorTest, RenameNeedsAClickedRow) {
   RenameHeading(state_, master(), seam_);
   ASSERT_EQ(seam_.texts().size(), 2u);
   EXPECT_EQ(seam_.texts()[0], "修正されたデータを登録します よろしいですか？");
-  EXPECT_EQ(seam_.texts()[1], "編集エリアの内容が正しくありません ｴﾗｰ番号  3021:No current record.");
-  EXPECT_EQ(Stored(HeadingKind::kDai),
-            (Rows{{1, ""}, {gas, "ガス"}, {gas + 1, "水道"}}));
+  EXPECT_EQ(seam_.texts()[1],
+            "編集エリアの内容が正しくありません ｴﾗｰ番号  3021:No current record.");
+  EXPECT_EQ(Stored(HeadingKind::kDai), (Rows{{1, ""}, {gas, "ガス"}, {gas + 1, "水道"}}));
 
   // After a click the row keeps its key and takes the new name.
   Click("ガス");
@@ -192,8 +192,7 @@ TEST_F(HeadingEditorTest, RenameNeedsAClickedRow) {
   seam_.Answer(MsgResult::kYes);
   RenameHeading(state_, master(), seam_);
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{kHeadingAskRename}));
-  EXPECT_EQ(Stored(HeadingKind::kDai),
-            (Rows{{1, ""}, {gas, "都市ガス"}, {gas + 1, "水道"}}));
+  EXPECT_EQ(Stored(HeadingKind::kDai), (Rows{{1, ""}, {gas, "都市ガス"}, {gas + 1, "水道"}}));
   EXPECT_FALSE(state_.CurrentKey);
   EXPECT_EQ(state_.heading_index, 1);
 
@@ -207,7 +206,8 @@ TEST_F(HeadingEditorTest, DeleteActsOnTheClickedRow) {
   const int64_t gas = Insert(HeadingKind::kTan, "m3");
   const int64_t kwh = Insert(HeadingKind::kTan, "kWh");
   const int64_t tag = plant_.AddTag({.name = "T1"});
-  master().Execute("UPDATE M_TAG SET 単位NO = ? WHERE TAG_ID = ?", {db::Value(kwh), db::Value(tag)});
+  master().Execute("UPDATE M_TAG SET 単位NO = ? WHERE TAG_ID = ?",
+                   {db::Value(kwh), db::Value(tag)});
   Open();
   ChooseHeadingKind(state_, master(), seam_, HeadingKind::kTan);
 
@@ -225,7 +225,7 @@ TEST_F(HeadingEditorTest, DeleteActsOnTheClickedRow) {
   EXPECT_EQ(Stored(HeadingKind::kTan).size(), 3u);
   DeleteHeading(state_, master(), seam_);
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"指定データを削除します よろしいですか？",
-                                                    "指定データを削除します よろしいですか？"}));
+                                                     "指定データを削除します よろしいですか？"}));
   EXPECT_EQ(Stored(HeadingKind::kTan), (Rows{{1, ""}, {gas, "m3"}}));
   EXPECT_EQ(state_.headings, (std::vector<std::string>{"m3"}));
   EXPECT_EQ(state_.heading_index, 0);

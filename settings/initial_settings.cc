@@ -21,6 +21,7 @@ bool ClientSelected(const S& s) { return s.client_mode; }
 
 // Rows 1 to 29, then the mode, the server's database and the user; the
 // mode is read before the path, which is read in client mode only.
+// clang-format off
 const Row kKeys[] = {
     {.config = &kFiveMinFlg, .control = "chk5Min", .label = "5分データDB保存",
      .field = &S::keep_five_minute_data, .shown = Shown::kOnWhenOne},
@@ -90,9 +91,11 @@ const Row kKeys[] = {
     {.config = &kUserName, .control = "txtSUser", .label = "サーバーユーザ名",
      .field = &S::server_user, .shown = Shown::kText},
 };
+// clang-format on
 
 // The position and size boxes as registration converts them, in order.
-constexpr std::string S::* kSizeBoxes[] = {&S::window_left, &S::window_top, &S::window_height, &S::window_width};
+constexpr std::string S::*kSizeBoxes[] = {&S::window_left, &S::window_top, &S::window_height,
+                                          &S::window_width};
 
 // A box's text as a 32-bit whole number: type mismatch (13) for a text
 // that is no number, the empty text included; overflow (6) beyond 32
@@ -126,7 +129,7 @@ bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, Mess
                              SettingsSession& session,
                              const std::filesystem::path& program_folder) {
   const auto checks = [&] {
-    for (std::string S::* box : kSizeBoxes) {
+    for (std::string S::*box : kSizeBoxes) {
       const std::string& text = state.*box;
       // A disabled box left empty has no value to check: a fresh
       // installation must register without first typing a size it does not
@@ -153,8 +156,7 @@ bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, Mess
 }
 
 void ChooseGridFont(InitialSettingsState& state, MessageSeam& seam) {
-  FontChoice preset{state.font_name, TruthValue(state.font_bold),
-                    TruthValue(state.font_italic), 0};
+  FontChoice preset{state.font_name, TruthValue(state.font_bold), TruthValue(state.font_italic), 0};
   try {
     preset.size = ToDouble(state.font_size);
   } catch (const Failure&) {

@@ -80,8 +80,7 @@ void LoadInitialSettings(InitialSettingsState& state, ConfigFile& file, ScreenTw
 // databases of the running program set to the chosen mode. True when the
 // keys were written; the caller then shows the menu in the new mode.
 bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, MessageSeam& seam,
-                             SettingsSession& session,
-                             const std::filesystem::path& program_folder);
+                             SettingsSession& session, const std::filesystem::path& program_folder);
 
 // Which fields the options enable.
 inline bool SizeBoxesEnabled(const InitialSettingsState& s) { return s.resize_window; }

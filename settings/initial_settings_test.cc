@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/recording_config_file.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -46,21 +46,26 @@ class InitialSettingsTest : public ::testing::Test {
 
 TEST_F(InitialSettingsTest, AnEmptyProfileShowsTheDefaults) {
   Load();
-  EXPECT_EQ(file_.reads,
-            (std::vector<std::string>{
-                "[5MIN] FLG", "[GEN] FLG", "[Title] Name", "[PassWord] Name", "[Mode] Year",
-                "[Keta] Flg", "[Nippou] Hour", "[Geppou] Day", "[Nenpou] Month", "[Size] Flg",
-                "[Hozon] Nippou", "[Hozon] Geppou", "[Hozon] Nenpou", "[Size] X", "[Size] Y",
-                "[Size] Height", "[Size] Width", "[Node] Name", "[OPC] ServerName",
-                "[EXCEL] FileName", "[ODBC] Name", "[Font] Name", "[Font] Bold", "[Font] Italic",
-                "[Font] Size", "[Window] Color", "[Size] GridLeftWidth", "[Size] GridCellWidth",
-                "[Mode] ZFlg", "[SERVER] FLG", "[USER] NAME"}));  // no [DB] NAME on a server
+  EXPECT_EQ(file_.reads, (std::vector<std::string>{
+                             "[5MIN] FLG",           "[GEN] FLG",        "[Title] Name",
+                             "[PassWord] Name",      "[Mode] Year",      "[Keta] Flg",
+                             "[Nippou] Hour",        "[Geppou] Day",     "[Nenpou] Month",
+                             "[Size] Flg",           "[Hozon] Nippou",   "[Hozon] Geppou",
+                             "[Hozon] Nenpou",       "[Size] X",         "[Size] Y",
+                             "[Size] Height",        "[Size] Width",     "[Node] Name",
+                             "[OPC] ServerName",     "[EXCEL] FileName", "[ODBC] Name",
+                             "[Font] Name",          "[Font] Bold",      "[Font] Italic",
+                             "[Font] Size",          "[Window] Color",   "[Size] GridLeftWidth",
+                             "[Size] GridCellWidth", "[Mode] ZFlg",      "[SERVER] FLG",
+                             "[USER] NAME"}));  // no [DB] NAME on a server
   const InitialSettingsState& s = state_;
-  EXPECT_FALSE(s.keep_five_minute_data || s.aggregate_to_now || s.digit_grouping || s.resize_window || s.editable_daily || s.editable_monthly ||
-               s.editable_yearly || s.always_on_top || s.client_mode);
+  EXPECT_FALSE(s.keep_five_minute_data || s.aggregate_to_now || s.digit_grouping ||
+               s.resize_window || s.editable_daily || s.editable_monthly || s.editable_yearly ||
+               s.always_on_top || s.client_mode);
   EXPECT_TRUE(s.western_calendar);
-  for (const std::string* empty : {&s.title, &s.password, &s.window_left, &s.window_top, &s.window_height,
-                                   &s.window_width, &s.node_name, &s.server_db_path, &s.server_user}) {
+  for (const std::string* empty :
+       {&s.title, &s.password, &s.window_left, &s.window_top, &s.window_height, &s.window_width,
+        &s.node_name, &s.server_db_path, &s.server_user}) {
     EXPECT_EQ(*empty, "");
   }
   EXPECT_EQ(s.daily_start_hour.Text(), "1");
@@ -94,49 +99,90 @@ TEST_F(InitialSettingsTest, RegisteringAnEmptyProfileWritesEveryKeyInOrder) {
   ASSERT_TRUE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"設定内容を登録します。よろしいですか？"}));
   EXPECT_EQ(seam_.asked()[0].title, "確認");
-  EXPECT_EQ(file_.writes,
-            (Writes{{"[5MIN] FLG", "0"},
-                    {"[GEN] FLG", "0"},
-                    {"[Title] Name", ""},
-                    {"[PassWord] Name", ""},
-                    {"[Mode] Year", "1"},
-                    {"[Keta] Flg", "0"},
-                    {"[Nippou] Hour", "1"},
-                    {"[Geppou] Day", "1"},
-                    {"[Nenpou] Month", "1"},
-                    {"[Size] Flg", "0"},
-                    {"[Hozon] Nippou", "0"},
-                    {"[Hozon] Geppou", "0"},
-                    {"[Hozon] Nenpou", "0"},
-                    {"[Size] X", ""},
-                    {"[Size] Y", ""},
-                    {"[Size] Height", ""},
-                    {"[Size] Width", ""},
-                    {"[Node] Name", ""},
-                    {"[OPC] ServerName", "SV.OPCDAServer.1"},
-                    {"[EXCEL] FileName", "Format.xls"},
-                    {"[ODBC] Name", "LXDATA"},
-                    {"[Font] Name", "ＭＳ Ｐゴシック"},
-                    {"[Font] Bold", "FALSE"},
-                    {"[Font] Italic", "FALSE"},
-                    {"[Font] Size", "12"},
-                    {"[Window] Color", "-2147483633"},
-                    {"[Size] GridLeftWidth", "820"},
-                    {"[Size] GridCellWidth", "1500"},
-                    {"[Mode] ZFlg", "0"},
-                    {"[SERVER] FLG", "0"},
-                    {"[DB] NAME", ""},
-                    {"[USER] NAME", ""}}));
-  EXPECT_EQ(Ini(), FileText({"[5MIN]", "FLG=0", "[GEN]", "FLG=0", "[Title]", "Name=",
-                             "[PassWord]", "Name=", "[Mode]", "Year=1", "ZFlg=0", "[Keta]", "Flg=0",
-                             "[Nippou]", "Hour=1", "[Geppou]", "Day=1", "[Nenpou]", "Month=1",
-                             "[Size]", "Flg=0", "X=", "Y=", "Height=", "Width=",
-                             "GridLeftWidth=820", "GridCellWidth=1500", "[Hozon]", "Nippou=0",
-                             "Geppou=0", "Nenpou=0", "[Node]", "Name=", "[OPC]",
-                             "ServerName=SV.OPCDAServer.1", "[EXCEL]", "FileName=Format.xls",
-                             "[ODBC]", "Name=LXDATA", "[Font]", "Name=ＭＳ Ｐゴシック", "Bold=FALSE",
-                             "Italic=FALSE", "Size=12", "[Window]", "Color=-2147483633",
-                             "[SERVER]", "FLG=0", "[DB]", "NAME=", "[USER]", "NAME="}));
+  EXPECT_EQ(file_.writes, (Writes{{"[5MIN] FLG", "0"},
+                                  {"[GEN] FLG", "0"},
+                                  {"[Title] Name", ""},
+                                  {"[PassWord] Name", ""},
+                                  {"[Mode] Year", "1"},
+                                  {"[Keta] Flg", "0"},
+                                  {"[Nippou] Hour", "1"},
+                                  {"[Geppou] Day", "1"},
+                                  {"[Nenpou] Month", "1"},
+                                  {"[Size] Flg", "0"},
+                                  {"[Hozon] Nippou", "0"},
+                                  {"[Hozon] Geppou", "0"},
+                                  {"[Hozon] Nenpou", "0"},
+                                  {"[Size] X", ""},
+                                  {"[Size] Y", ""},
+                                  {"[Size] Height", ""},
+                                  {"[Size] Width", ""},
+                                  {"[Node] Name", ""},
+                                  {"[OPC] ServerName", "SV.OPCDAServer.1"},
+                                  {"[EXCEL] FileName", "Format.xls"},
+                                  {"[ODBC] Name", "LXDATA"},
+                                  {"[Font] Name", "ＭＳ Ｐゴシック"},
+                                  {"[Font] Bold", "FALSE"},
+                                  {"[Font] Italic", "FALSE"},
+                                  {"[Font] Size", "12"},
+                                  {"[Window] Color", "-2147483633"},
+                                  {"[Size] GridLeftWidth", "820"},
+                                  {"[Size] GridCellWidth", "1500"},
+                                  {"[Mode] ZFlg", "0"},
+                                  {"[SERVER] FLG", "0"},
+                                  {"[DB] NAME", ""},
+                                  {"[USER] NAME", ""}}));
+  EXPECT_EQ(Ini(), FileText({"[5MIN]",
+                             "FLG=0",
+                             "[GEN]",
+                             "FLG=0",
+                             "[Title]",
+                             "Name=",
+                             "[PassWord]",
+                             "Name=",
+                             "[Mode]",
+                             "Year=1",
+                             "ZFlg=0",
+                             "[Keta]",
+                             "Flg=0",
+                             "[Nippou]",
+                             "Hour=1",
+                             "[Geppou]",
+                             "Day=1",
+                             "[Nenpou]",
+                             "Month=1",
+                             "[Size]",
+                             "Flg=0",
+                             "X=",
+                             "Y=",
+                             "Height=",
+                             "Width=",
+                             "GridLeftWidth=820",
+                             "GridCellWidth=1500",
+                             "[Hozon]",
+                             "Nippou=0",
+                             "Geppou=0",
+                             "Nenpou=0",
+                             "[Node]",
+                             "Name=",
+                             "[OPC]",
+                             "ServerName=SV.OPCDAServer.1",
+                             "[EXCEL]",
+                             "FileName=Format.xls",
+                             "[ODBC]",
+                             "Name=LXDATA",
+                             "[Font]",
+                             "Name=ＭＳ Ｐゴシック",
+                             "Bold=FALSE",
+                             "Italic=FALSE",
+                             "Size=12",
+                             "[Window]",
+                             "Color=-2147483633",
+                             "[SERVER]",
+                             "FLG=0",
+                             "[DB]",
+                             "NAME=",
+                             "[USER]",
+                             "NAME="}));
   // The face name in the file's own bytes.
   EXPECT_NE(Ini().find("Name=\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e\r\n"),
             std::string::npos);
@@ -148,23 +194,69 @@ TEST_F(InitialSettingsTest, RegisteringAnEmptyProfileWritesEveryKeyInOrder) {
 // Every key holds a value other than its default; registering what was
 // shown gives the file back byte for byte, its other lines untouched.
 TEST_F(InitialSettingsTest, AFullProfileRoundTrips) {
-  SetIni({"; 第一工場", "[5MIN]", "FLG=1", "[GEN]", "FLG=1", "[Title]",
-          "Name=第一工場エネルギー監視", "[PassWord]", "Name=20240105", "[Mode]", "Year=0",
-          "ZFlg=1", "[Keta]", "Flg=1", "[Nippou]", "Hour=8", "Teiji=1", "[Geppou]", "Day=21",
-          "[Nenpou]", "Month=4", "[Size]", "Flg=1", "X=120", "Y=240", "Height=9000",
-          "Width=12000", "GridLeftWidth=1000", "GridCellWidth=1780", "[Hozon]", "Nippou=1",
-          "Geppou=1", "Nenpou=1", "[Node]", "Name=PLANT-PC", "[OPC]",
-          "ServerName=opc.tcp://plant:4840", "[EXCEL]", "FileName=Plant.xls", "[ODBC]",
-          "Name=PLANTDB", "[Font]", "Name=IPAexゴシック", "Bold=True", "Italic=False", "Size=14",
-          "[Window]", "Color=12632256", "[SERVER]", "FLG=1", "[DB]",
-          "Name=/srv/plant/LX_DataBase/Velmori.mdb", "Hozon=5", "[USER]", "NAME=operator"});
+  SetIni({"; 第一工場",
+          "[5MIN]",
+          "FLG=1",
+          "[GEN]",
+          "FLG=1",
+          "[Title]",
+          "Name=第一工場エネルギー監視",
+          "[PassWord]",
+          "Name=20240105",
+          "[Mode]",
+          "Year=0",
+          "ZFlg=1",
+          "[Keta]",
+          "Flg=1",
+          "[Nippou]",
+          "Hour=8",
+          "Teiji=1",
+          "[Geppou]",
+          "Day=21",
+          "[Nenpou]",
+          "Month=4",
+          "[Size]",
+          "Flg=1",
+          "X=120",
+          "Y=240",
+          "Height=9000",
+          "Width=12000",
+          "GridLeftWidth=1000",
+          "GridCellWidth=1780",
+          "[Hozon]",
+          "Nippou=1",
+          "Geppou=1",
+          "Nenpou=1",
+          "[Node]",
+          "Name=PLANT-PC",
+          "[OPC]",
+          "ServerName=opc.tcp://plant:4840",
+          "[EXCEL]",
+          "FileName=Plant.xls",
+          "[ODBC]",
+          "Name=PLANTDB",
+          "[Font]",
+          "Name=IPAexゴシック",
+          "Bold=True",
+          "Italic=False",
+          "Size=14",
+          "[Window]",
+          "Color=12632256",
+          "[SERVER]",
+          "FLG=1",
+          "[DB]",
+          "Name=/srv/plant/LX_DataBase/Velmori.mdb",
+          "Hozon=5",
+          "[USER]",
+          "NAME=operator"});
   const std::string before = Ini();
   Load();
   EXPECT_EQ(file_.reads.size(), 32u);
   EXPECT_EQ(file_.reads[30], "[DB] NAME");  // read in client mode
   const InitialSettingsState& s = state_;
-  EXPECT_TRUE(s.keep_five_minute_data && s.aggregate_to_now && s.digit_grouping && s.resize_window && s.editable_daily && s.editable_monthly &&
-              s.editable_yearly && s.always_on_top && s.client_mode);
+  EXPECT_TRUE(s.keep_five_minute_data && s.aggregate_to_now && s.digit_grouping &&
+              s.resize_window && s.editable_daily && s.editable_monthly && s.editable_yearly &&
+              s.always_on_top && s.client_mode);
   EXPECT_FALSE(s.western_calendar);
   EXPECT_EQ(s.title, "第一工場エネルギー監視");
   EXPECT_EQ(s.password, "20240105");
@@ -197,20 +289,30 @@ TEST_F(InitialSettingsTest, StoredTextsAndWhatIsWrittenBack) {
     const char* stored;
     const char* written;
   } cases[] = {
-      {"Mode", "Year", "2", "1"},           {"Mode", "Year", "0", "0"},
-      {"Mode", "Year", "", "1"},            {"5MIN", "FLG", "2", "0"},
-      {"5MIN", "FLG", "01", "0"},           {"Keta", "Flg", "1", "1"},
-      {"SERVER", "FLG", "2", "0"},          {"SERVER", "FLG", "0", "0"},
-      {"Font", "Size", "10.5", "10"},       {"Font", "Size", "11.5", "12"},
-      {"Font", "Size", "big", "12"},        {"Font", "Bold", "", "FALSE"},
-      {"Size", "GridLeftWidth", "", "820"}, {"Size", "GridLeftWidth", "900.5", "900"},
+      {"Mode", "Year", "2", "1"},
+      {"Mode", "Year", "0", "0"},
+      {"Mode", "Year", "", "1"},
+      {"5MIN", "FLG", "2", "0"},
+      {"5MIN", "FLG", "01", "0"},
+      {"Keta", "Flg", "1", "1"},
+      {"SERVER", "FLG", "2", "0"},
+      {"SERVER", "FLG", "0", "0"},
+      {"Font", "Size", "10.5", "10"},
+      {"Font", "Size", "11.5", "12"},
+      {"Font", "Size", "big", "12"},
+      {"Font", "Bold", "", "FALSE"},
+      {"Size", "GridLeftWidth", "", "820"},
+      {"Size", "GridLeftWidth", "900.5", "900"},
       {"Size", "GridCellWidth", "x", "1500"},
       {"Window", "Color", "", "-2147483633"},
-      {"Window", "Color", "255", "255"},    {"Window", "Color", "4294967295", "-2147483633"},
+      {"Window", "Color", "255", "255"},
+      {"Window", "Color", "4294967295", "-2147483633"},
       {"OPC", "ServerName", "", "SV.OPCDAServer.1"},
       {"EXCEL", "FileName", "", "Format.xls"},
-      {"ODBC", "Name", "", "LXDATA"},       {"Nippou", "Hour", "24", "24"},
-      {"Geppou", "Day", "25", "25"},        {"Nenpou", "Month", "12", "12"},
+      {"ODBC", "Name", "", "LXDATA"},
+      {"Nippou", "Hour", "24", "24"},
+      {"Geppou", "Day", "25", "25"},
+      {"Nenpou", "Month", "12", "12"},
       {"Title", "Name", " 工場 ", "工場"},  // the file keeps no blanks around a value
   };
   for (const auto& c : cases) {
@@ -233,8 +335,10 @@ TEST_F(InitialSettingsTest, EmptiedCellWidthsAreWrittenAsTheirOwnDefaults) {
   state_.data_cell_width.clear();
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
-  EXPECT_EQ(file_.writes[26], (std::pair<std::string, std::string>{"[Size] GridLeftWidth", "1000"}));
-  EXPECT_EQ(file_.writes[27], (std::pair<std::string, std::string>{"[Size] GridCellWidth", "1780"}));
+  EXPECT_EQ(file_.writes[26],
+            (std::pair<std::string, std::string>{"[Size] GridLeftWidth", "1000"}));
+  EXPECT_EQ(file_.writes[27],
+            (std::pair<std::string, std::string>{"[Size] GridCellWidth", "1780"}));
 }
 
 TEST_F(InitialSettingsTest, PositionAndSizeBoxesMustHoldNumbers) {
@@ -249,14 +353,14 @@ TEST_F(InitialSettingsTest, PositionAndSizeBoxesMustHoldNumbers) {
       {true, {"12a", "0", "0", "0"}, fixed + " 13:Type mismatch"},
       {true, {"0", "0", "0", "99999999999"}, fixed + " 6:Overflow"},
       {true, {"0", "2147483648", "0", ""}, fixed + " 6:Overflow"},  // the first failing box
-      {false, {"", "", "", ""}, ""},       // disabled and empty: not set
+      {false, {"", "", "", ""}, ""},                                // disabled and empty: not set
       {false, {"100", "", "", ""}, ""},
       {false, {"", "abc", "", ""}, fixed + " 13:Type mismatch"},  // disabled, but not empty
       {false, {"0", "0", "0", "99999999999"}, fixed + " 6:Overflow"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.enabled ? "enabled " : "disabled ") + c.boxes[0] + "," +
-                 c.boxes[1] + "," + c.boxes[2] + "," + c.boxes[3]);
+    SCOPED_TRACE(std::string(c.enabled ? "enabled " : "disabled ") + c.boxes[0] + "," + c.boxes[1] +
+                 "," + c.boxes[2] + "," + c.boxes[3]);
     Load();
     seam_.Clear();
     file_.writes.clear();
@@ -287,8 +391,9 @@ TEST_F(InitialSettingsTest, NothingIsWrittenUnlessConfirmed) {
   state_.client_mode = true;
   state_.keep_five_minute_data = true;
   EXPECT_FALSE(Register());
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
-                               "クライアントで運用する場合はサーバー側のDBを指定して下さい。"}));
+  EXPECT_EQ(
+      seam_.texts(),
+      (std::vector<std::string>{"クライアントで運用する場合はサーバー側のDBを指定して下さい。"}));
   // No to the question.
   state_.client_mode = false;
   seam_.Answer(MsgResult::kNo);
@@ -346,7 +451,8 @@ TEST_F(InitialSettingsTest, LineBreaksAndMissingChoicesAreRefusedNamingTheBox) {
       {"サーバーユーザ名", [](auto& s) { s.server_user = "a\nb"; }},
       {"ﾃﾞｰﾀ表示ｾﾙ幅", [](auto& s) { s.data_cell_width = "15\n00"; }},
       {"左見出ｾﾙ幅", [](auto& s) { s.heading_cell_width = "8\n20"; }},
-      {"Server側DB名", [](auto& s) {
+      {"Server側DB名",
+       [](auto& s) {
          s.client_mode = true;
          s.server_db_path = "/srv/a\n.mdb";
        }},
@@ -358,7 +464,8 @@ TEST_F(InitialSettingsTest, LineBreaksAndMissingChoicesAreRefusedNamingTheBox) {
     file_.writes.clear();
     c.set(state_);
     EXPECT_FALSE(Register());
-    EXPECT_EQ(seam_.texts(), (std::vector<std::string>{std::string(c.label) + "に改行は使えません。"}));
+    EXPECT_EQ(seam_.texts(),
+              (std::vector<std::string>{std::string(c.label) + "に改行は使えません。"}));
     EXPECT_TRUE(file_.writes.empty());
   }
   // The password never shows in a notice.

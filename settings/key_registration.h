@@ -35,8 +35,8 @@ struct KeyRegistration {
 // notice has told the engineer); false when a check refused, the answer
 // was No, or a failure was told.
 template <typename State>
-bool RegisterKeys(const KeyRegistration<State>& registration, const State& state,
-                  ConfigFile& file, MessageSeam& seam) {
+bool RegisterKeys(const KeyRegistration<State>& registration, const State& state, ConfigFile& file,
+                  MessageSeam& seam) {
   if (registration.checks && !registration.checks()) return false;
   if (!CheckKeys(registration.rows, state, seam)) return false;
   if (!seam.AskYesNo(registration.question, kNoticeTitle)) return false;

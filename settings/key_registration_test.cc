@@ -19,9 +19,15 @@ constexpr ConfigKey kFirst{"S", "First", "", "", "a text", "test", "test"};
 constexpr ConfigKey kSecond{"S", "Second", "", "", "a text", "test", "test"};
 
 const KeyRow<Sample> kRows[] = {
-    {.config = &kFirst, .control = "txtFirst", .label = "最初", .field = &Sample::text,
+    {.config = &kFirst,
+     .control = "txtFirst",
+     .label = "最初",
+     .field = &Sample::text,
      .shown = Shown::kText},
-    {.config = &kSecond, .control = "txtSecond", .label = "次", .field = &Sample::text,
+    {.config = &kSecond,
+     .control = "txtSecond",
+     .label = "次",
+     .field = &Sample::text,
      .shown = Shown::kText},
 };
 
@@ -61,14 +67,17 @@ class KeyRegistrationTest : public ::testing::Test {
 TEST_F(KeyRegistrationTest, ChecksThenAsksThenWritesEveryRowInOneWrite) {
   const KeyRegistration<Sample> registration{
       .rows = kRows,
-      .checks = [&] { steps_.push_back("checks"); return true; },
+      .checks =
+          [&] {
+            steps_.push_back("checks");
+            return true;
+          },
       .then = [&] { steps_.push_back("then " + std::to_string(file_.batches.size())); },
   };
   seam_.Answer(MsgResult::kYes);
   EXPECT_TRUE(Register(registration));
   EXPECT_EQ(steps_, (std::vector<std::string>{"checks", "then 1"}));
-  EXPECT_EQ(file_.batches,
-            (std::vector<std::vector<std::string>>{{"S/First=v", "S/Second=v"}}));
+  EXPECT_EQ(file_.batches, (std::vector<std::vector<std::string>>{{"S/First=v", "S/Second=v"}}));
   ASSERT_EQ(seam_.asked().size(), 1u);
   EXPECT_EQ(seam_.asked()[0].text, kAskRegister);
   EXPECT_EQ(seam_.asked()[0].title, "確認");
@@ -88,9 +97,9 @@ TEST_F(KeyRegistrationTest, EachRefusalStopsBeforeWhatFollows) {
   seam_.Clear();
   sample_.text = "v";
   seam_.Answer(MsgResult::kNo);
-  EXPECT_FALSE(Register({.rows = kRows,
-                         .question = "登録します よろしいですか？",
-                         .then = [&] { steps_.push_back("then"); }}));
+  EXPECT_FALSE(Register({.rows = kRows, .question = "登録します よろしいですか？", .then = [&] {
+                           steps_.push_back("then");
+                         }}));
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"登録します よろしいですか？"}));
   EXPECT_TRUE(file_.batches.empty());
   EXPECT_TRUE(steps_.empty());

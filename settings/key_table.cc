@@ -19,8 +19,7 @@ std::optional<int32_t> WholeNumber(const std::string& text) {
 }  // namespace
 
 std::string PickList::Text() const {
-  return chosen >= 0 && chosen < static_cast<int>(entries.size()) ? entries[chosen]
-                                                                  : std::string();
+  return chosen >= 0 && chosen < static_cast<int>(entries.size()) ? entries[chosen] : std::string();
 }
 
 bool PickList::Choose(std::string_view text) {

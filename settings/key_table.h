@@ -40,20 +40,20 @@ std::vector<std::string> NumberEntries(int first, int last);
 
 // How a key's stored text shows in its control.
 enum class Shown {
-  kOnWhenOne,       // a flag: on only when the text is exactly "1"
-  kOffWhenZero,     // a flag: on unless the text is exactly "0" (missing: on)
-  kOnWhenNonZero,   // a flag: on when the text is a number other than 0
-  kText,            // the text unchanged; "" when missing
-  kTextOr,          // the text; the fallback when missing or empty
-  kEntry,           // the entry equal to the text; the fallback's entry when
-                    // missing or empty; no entry for any other text
-  kEntryOrOwn,      // the entry equal to the text; a text no entry equals
-                    // becomes an entry of its own at the end
-  kWholeNumberOr,   // a number: its whole-number text (halves to the even
-                    // neighbour); otherwise the fallback
-  kNumberOr,        // a number within 32 bits: it, rounded; otherwise the
-                    // fallback
-  kCountUpTo,       // a whole number from 0 to `max`; otherwise the fallback
+  kOnWhenOne,      // a flag: on only when the text is exactly "1"
+  kOffWhenZero,    // a flag: on unless the text is exactly "0" (missing: on)
+  kOnWhenNonZero,  // a flag: on when the text is a number other than 0
+  kText,           // the text unchanged; "" when missing
+  kTextOr,         // the text; the fallback when missing or empty
+  kEntry,          // the entry equal to the text; the fallback's entry when
+                   // missing or empty; no entry for any other text
+  kEntryOrOwn,     // the entry equal to the text; a text no entry equals
+                   // becomes an entry of its own at the end
+  kWholeNumberOr,  // a number: its whole-number text (halves to the even
+                   // neighbour); otherwise the fallback
+  kNumberOr,       // a number within 32 bits: it, rounded; otherwise the
+                   // fallback
+  kCountUpTo,      // a whole number from 0 to `max`; otherwise the fallback
 };
 
 template <typename State>
@@ -112,11 +112,11 @@ void LoadKey(const KeyRow<State>& row, State& state, ConfigFile& file) {
   const bool read = row.read_when == nullptr || row.read_when(state);
   const std::string stored = read ? file.Read(row.Section(), row.Key()) : std::string();
   if (auto* flag = std::get_if<bool State::*>(&row.field)) {
-    state.**flag = ShownFlag(row.shown, stored);
+    state.** flag = ShownFlag(row.shown, stored);
   } else if (auto* text = std::get_if<std::string State::*>(&row.field)) {
-    state.**text = read ? ShownText(row.shown, stored, row.Fallback()) : std::string();
+    state.** text = read ? ShownText(row.shown, stored, row.Fallback()) : std::string();
   } else if (auto* number = std::get_if<int32_t State::*>(&row.field)) {
-    state.**number = ShownNumber(row.shown, stored, row.Fallback(), row.max);
+    state.** number = ShownNumber(row.shown, stored, row.Fallback(), row.max);
   } else if (auto* list = std::get_if<PickList State::*>(&row.field)) {
     ShowEntry(state.**list, row.shown, stored, row.Fallback());
   }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/scripted_messages.h"
 #include "settings/recording_config_file.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -18,13 +18,13 @@ TEST(KeyTableTest, HowAStoredTextShows) {
     std::string stored;
     bool on;
   } flags[] = {
-      {Shown::kOnWhenOne, "1", true},     {Shown::kOnWhenOne, "01", false},
-      {Shown::kOnWhenOne, "2", false},    {Shown::kOnWhenOne, "", false},
-      {Shown::kOffWhenZero, "0", false},  {Shown::kOffWhenZero, "1", true},
-      {Shown::kOffWhenZero, "2", true},   {Shown::kOffWhenZero, "", true},
-      {Shown::kOffWhenZero, "00", true},  {Shown::kOnWhenNonZero, "1", true},
-      {Shown::kOnWhenNonZero, "2", true}, {Shown::kOnWhenNonZero, "0", false},
-      {Shown::kOnWhenNonZero, "", false}, {Shown::kOnWhenNonZero, "x", false},
+      {Shown::kOnWhenOne, "1", true},        {Shown::kOnWhenOne, "01", false},
+      {Shown::kOnWhenOne, "2", false},       {Shown::kOnWhenOne, "", false},
+      {Shown::kOffWhenZero, "0", false},     {Shown::kOffWhenZero, "1", true},
+      {Shown::kOffWhenZero, "2", true},      {Shown::kOffWhenZero, "", true},
+      {Shown::kOffWhenZero, "00", true},     {Shown::kOnWhenNonZero, "1", true},
+      {Shown::kOnWhenNonZero, "2", true},    {Shown::kOnWhenNonZero, "0", false},
+      {Shown::kOnWhenNonZero, "", false},    {Shown::kOnWhenNonZero, "x", false},
       {Shown::kOnWhenNonZero, "0.4", false},
   };
   for (const auto& f : flags) {
@@ -98,12 +98,23 @@ constexpr ConfigKey kSampleText{"S", "Text", "", "", "a text", "test", "test"};
 constexpr ConfigKey kSampleList{"S", "List", "", "b", "a choice", "test", "test"};
 
 const KeyRow<Sample> kSampleKeys[] = {
-    {.config = &kSampleFlag, .control = "chkFlag", .label = "フラグ",
-     .field = &Sample::flag, .shown = Shown::kOnWhenOne},
-    {.config = &kSampleText, .control = "txtText", .label = "テキスト",
-     .field = &Sample::text, .shown = Shown::kText, .written_when_empty = "none"},
-    {.config = &kSampleList, .control = "cmbList", .label = "リスト",
-     .field = &Sample::list, .shown = Shown::kEntry, .choice_required = true},
+    {.config = &kSampleFlag,
+     .control = "chkFlag",
+     .label = "フラグ",
+     .field = &Sample::flag,
+     .shown = Shown::kOnWhenOne},
+    {.config = &kSampleText,
+     .control = "txtText",
+     .label = "テキスト",
+     .field = &Sample::text,
+     .shown = Shown::kText,
+     .written_when_empty = "none"},
+    {.config = &kSampleList,
+     .control = "cmbList",
+     .label = "リスト",
+     .field = &Sample::list,
+     .shown = Shown::kEntry,
+     .choice_required = true},
 };
 
 TEST(KeyTableTest, RefusesALineBreakOrAMissingChoiceNamingTheBox) {
@@ -141,7 +152,8 @@ TEST(KeyTableTest, WritesEveryRowInOrderAndTellsTheKeysNotWritten) {
   s.text = "x";
   WriteKeys<Sample>(kSampleKeys, s, file, seam);
   EXPECT_EQ(install.Read("VELMORI.ini"), "[S]\r\nFlag=0\r\nText=none\r\nList=b\r\n");
-  EXPECT_EQ(seam.texts(), (std::vector<std::string>{"設定ファイルに書き込めませんでした。\n[S] Text"}));
+  EXPECT_EQ(seam.texts(),
+            (std::vector<std::string>{"設定ファイルに書き込めませんでした。\n[S] Text"}));
   EXPECT_EQ(seam.asked()[0].title, "確認");
 }
 
@@ -157,8 +169,12 @@ TEST(KeyTableTest, NamesAndFallbackComeFromTheCatalogueEntry) {
   EXPECT_EQ(s.list.Text(), "b");  // the catalogue's initial value
 
   const KeyRow<Sample> spelled[] = {
-      {.config = &kSampleText, .spelled = "TEXT", .control = "txtText", .label = "テキスト",
-       .field = &Sample::text, .shown = Shown::kText},
+      {.config = &kSampleText,
+       .spelled = "TEXT",
+       .control = "txtText",
+       .label = "テキスト",
+       .field = &Sample::text,
+       .shown = Shown::kText},
   };
   s.text = "x";
   WriteKeys<Sample>(spelled, s, file, seam);

@@ -11,32 +11,29 @@ using enum KindBox;
 
 // The boxes a box clears when it reacts, in the order it clears them.
 std::span<const KindBox> ClearedBy(KindBox box) {
-  static constexpr KindBox kCalc[] = {kPowerFactor, kPulseCounter, kRunTime, kExcelResult, kOdbc, kHourBefore};
-  static constexpr KindBox kDB[] = {kPulseCounter, kPowerFactor, kCalculated, kRunTime, kExcelResult, kHourBefore};
-  static constexpr KindBox kKakin[] = {kPowerFactor, kPulseCounter, kRunTime, kCalculated,
-                                       kExcelReadLink, kOdbc, kHourBefore};
+  static constexpr KindBox kCalc[] = {kPowerFactor, kPulseCounter, kRunTime,
+                                      kExcelResult, kOdbc,         kHourBefore};
+  static constexpr KindBox kDB[] = {kPulseCounter, kPowerFactor, kCalculated,
+                                    kRunTime,      kExcelResult, kHourBefore};
+  static constexpr KindBox kKakin[] = {kPowerFactor,   kPulseCounter, kRunTime,   kCalculated,
+                                       kExcelReadLink, kOdbc,         kHourBefore};
   static constexpr KindBox kKakin2[] = {kExcelResult};
-  static constexpr KindBox kMae[] = {kPulseCounter, kPowerFactor, kCalculated, kRunTime, kExcelResult, kOdbc};
-  static constexpr KindBox kPals[] = {kPowerFactor, kCalculated, kRunTime, kExcelResult, kOdbc, kHourBefore};
+  static constexpr KindBox kMae[] = {kPulseCounter, kPowerFactor, kCalculated,
+                                     kRunTime,      kExcelResult, kOdbc};
+  static constexpr KindBox kPals[] = {kPowerFactor, kCalculated, kRunTime,
+                                      kExcelResult, kOdbc,       kHourBefore};
   static constexpr KindBox kRiki[] = {kCalculated, kPulseCounter, kRunTime};
-  static constexpr KindBox kUnten[] = {kPowerFactor, kPulseCounter, kCalculated, kExcelResult, kOdbc, kHourBefore};
+  static constexpr KindBox kUnten[] = {kPowerFactor, kPulseCounter, kCalculated,
+                                       kExcelResult, kOdbc,         kHourBefore};
   switch (box) {
-    case kCalculated:
-      return kCalc;
-    case kOdbc:
-      return kDB;
-    case kExcelResult:
-      return kKakin;
-    case kExcelReadLink:
-      return kKakin2;
-    case kHourBefore:
-      return kMae;
-    case kPulseCounter:
-      return kPals;
-    case kPowerFactor:
-      return kRiki;
-    case kRunTime:
-      return kUnten;
+    case kCalculated: return kCalc;
+    case kOdbc: return kDB;
+    case kExcelResult: return kKakin;
+    case kExcelReadLink: return kKakin2;
+    case kHourBefore: return kMae;
+    case kPulseCounter: return kPals;
+    case kPowerFactor: return kRiki;
+    case kRunTime: return kUnten;
   }
   return {};
 }

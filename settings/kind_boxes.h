@@ -20,7 +20,16 @@
 
 namespace velmori {
 
-enum class KindBox { kPulseCounter, kPowerFactor, kCalculated, kRunTime, kExcelResult, kExcelReadLink, kOdbc, kHourBefore };
+enum class KindBox {
+  kPulseCounter,
+  kPowerFactor,
+  kCalculated,
+  kRunTime,
+  kExcelResult,
+  kExcelReadLink,
+  kOdbc,
+  kHourBefore
+};
 inline constexpr size_t kKindBoxCount = 8;
 
 struct KindBoxes {

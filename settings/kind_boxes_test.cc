@@ -14,8 +14,9 @@ using enum KindBox;
 constexpr struct {
   char letter;
   KindBox box;
-} kLetters[] = {{'P', kPulseCounter}, {'R', kPowerFactor},   {'C', kCalculated}, {'U', kRunTime},
-                {'K', kExcelResult}, {'k', kExcelReadLink}, {'D', kOdbc},   {'M', kHourBefore}};
+} kLetters[] = {{'P', kPulseCounter}, {'R', kPowerFactor}, {'C', kCalculated},
+                {'U', kRunTime},      {'K', kExcelResult}, {'k', kExcelReadLink},
+                {'D', kOdbc},         {'M', kHourBefore}};
 
 KindBoxes Boxes(const std::string& letters) {
   KindBoxes b;
@@ -38,7 +39,8 @@ std::string Letters(const KindBoxes& b) {
 }
 
 // The boxes the engineer can click, in the order of the columns below.
-constexpr KindBox kClickable[] = {kPulseCounter, kCalculated, kRunTime, kExcelResult, kExcelReadLink, kOdbc, kHourBefore};
+constexpr KindBox kClickable[] = {kPulseCounter,  kCalculated, kRunTime,   kExcelResult,
+                                  kExcelReadLink, kOdbc,       kHourBefore};
 
 // Every box the engineer can click, from every state in which a shown tag
 // leaves the boxes: one kind box, or none, with or without EXCEL読込. A box
@@ -112,7 +114,7 @@ TEST(KindBoxesTest, RunTimePresetsOnTheEditor) {
   EXPECT_EQ(form.upper_limit, "60");
   EXPECT_EQ(form.lower_limit, "0");
   EXPECT_EQ(form.unit.text, "<時:分>");  // typed, though the list lacks it
-  EXPECT_EQ(form.collection_kind, 4);   // 合計値
+  EXPECT_EQ(form.collection_kind, 4);    // 合計値
   EXPECT_EQ(form.pulse_maximum, "65535");
   EXPECT_EQ(form.conversion_factor, "0.5");
 

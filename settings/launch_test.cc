@@ -28,8 +28,8 @@ TEST(DecideStartupTest, Table) {
       {true, "", StartupDecision::kSecondCopy},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("'") + c.command_line + "' another copy: " +
-                 (c.another_copy ? "yes" : "no"));
+    SCOPED_TRACE(std::string("'") + c.command_line +
+                 "' another copy: " + (c.another_copy ? "yes" : "no"));
     EXPECT_EQ(DecideStartup(c.another_copy, c.command_line), c.expected);
   }
 }
@@ -66,7 +66,7 @@ TEST(ReadSettingsPathsTest, FromTheConfiguration) {
     const char* name;
     std::optional<std::string> ini;  // nothing: no VELMORI.ini
     bool client;
-    std::string master;              // "" for the program folder's
+    std::string master;  // "" for the program folder's
   } cases[] = {
       {"no configuration file", std::nullopt, false, ""},
       {"no [DB] Name", "[DB]\r\nHozon=10\r\n", false, ""},

@@ -44,8 +44,9 @@ void TagNameSet(LayoutEditorState& state, db::Database& master) {
   auto set = master.OpenRecordset(
       std::string("SELECT L.[項目NO] AS r, M.[TAG] AS tag, M.[TAG名称] AS comment, "
                   "M.[TAG_ID] AS id FROM [") +
-          t.items + "] AS L LEFT JOIN M_TAG AS M ON M.[TAG_ID] = L.[TAG_ID] "
-                    "WHERE L.[ページNO] = ? ORDER BY L.rowid",
+          t.items +
+          "] AS L LEFT JOIN M_TAG AS M ON M.[TAG_ID] = L.[TAG_ID] "
+          "WHERE L.[ページNO] = ? ORDER BY L.rowid",
       db::RecordsetType::kSnapshot, {db::Value(state.page)});
   std::array<bool, kLayoutRows> seen{};
   for (; !set->Eof(); set->MoveNext()) {

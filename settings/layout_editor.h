@@ -19,10 +19,10 @@ namespace velmori {
 
 // frmJyoho: the kind, page and title shown and the page's grid rows.
 struct LayoutEditorState {
-  int kind_index = 0;                      // position in 日報, 月報, 年報
-  int page = kFirstPage;               // the page shown
-  std::vector<std::string> titles;  // "" then every title of the kind
-  std::string title;                   // the title box's text
+  int kind_index = 0;                                  // position in 日報, 月報, 年報
+  int page = kFirstPage;                               // the page shown
+  std::vector<std::string> titles;                     // "" then every title of the kind
+  std::string title;                                   // the title box's text
   std::array<LayoutGridRow, kLayoutRows> layout_rows;  // grid rows 1 to 15
 };
 

@@ -35,15 +35,20 @@ TEST(LayoutRowOperationTest, ClearInsertDelete) {
     int row;
     std::vector<std::string> ids;
   } cases[] = {
-      {RowOperation::kClear, 3,
+      {RowOperation::kClear,
+       3,
        {"1", "2", "", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"}},
-      {RowOperation::kInsert, 1,
+      {RowOperation::kInsert,
+       1,
        {"", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}},
-      {RowOperation::kInsert, 15,
+      {RowOperation::kInsert,
+       15,
        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", ""}},
-      {RowOperation::kDelete, 2,
+      {RowOperation::kDelete,
+       2,
        {"1", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", ""}},
-      {RowOperation::kDelete, 15,
+      {RowOperation::kDelete,
+       15,
        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", ""}},
   };
   for (const Case& c : cases) {
@@ -77,8 +82,9 @@ TEST(LayoutEditorTest, ThePageAsStored) {
 
   db.Execute("INSERT INTO 月報情報 (ページNO, 項目NO, TAG_ID) VALUES (4, 2, ?)", {a});
   db.Execute("INSERT INTO 月報情報 (ページNO, 項目NO, TAG_ID) VALUES (4, 3, 987654)");
-  db.Execute("INSERT INTO 月報ページタイトル (PAGE, Title) VALUES (5, '同じ'), (4, 'ボイラ'), "
-             "(1, '同じ')");
+  db.Execute(
+      "INSERT INTO 月報ページタイトル (PAGE, Title) VALUES (5, '同じ'), (4, 'ボイラ'), "
+      "(1, '同じ')");
   state.kind_index = 1;  // another kind keeps the page
   ShowLayoutPage(state, db);
   EXPECT_EQ(state.titles, (std::vector<std::string>{"", "同じ", "ボイラ", "同じ"}));

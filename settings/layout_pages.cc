@@ -22,8 +22,8 @@ std::string Quoted(const char* table) { return std::string("[") + table + "]"; }
 // number as text, so a text that names no tag fails like the look-up that
 // runs off the end of M_TAG.
 int64_t StoredTagId(db::Database& master, const std::string& text) {
-  auto tags = master.OpenRecordset("SELECT TAG_ID FROM M_TAG ORDER BY TAG",
-                                   db::RecordsetType::kSnapshot);
+  auto tags =
+      master.OpenRecordset("SELECT TAG_ID FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
   for (; !tags->Eof(); tags->MoveNext()) {
     const db::Value id = tags->Field("TAG_ID");
     if (!id.IsNull() && id.AsText() == text) return id.AsInteger();
@@ -45,9 +45,9 @@ void DeletePage(db::Database& master, const char* table, const char* field, int 
 }
 
 int HighestPage(db::Database& master, const char* table, const char* field) {
-  auto set = master.OpenRecordset(std::string("SELECT MAX([") + field + "]) AS top FROM " +
-                                      Quoted(table),
-                                  db::RecordsetType::kSnapshot);
+  auto set =
+      master.OpenRecordset(std::string("SELECT MAX([") + field + "]) AS top FROM " + Quoted(table),
+                           db::RecordsetType::kSnapshot);
   const db::Value top = set->Field("top");
   return top.IsNull() ? 0 : static_cast<int>(top.AsInteger());
 }
@@ -96,9 +96,9 @@ void SaveLayoutPage(db::Database& master, LayoutKind kind, const LayoutPage& pag
   for (int row = 1; row <= kLayoutRows; ++row) {
     const std::string& id_text = page.tag_ids[row - 1];
     const std::vector<db::Value> key = {db::Value(page.page), db::Value(row)};
-    auto set = master.OpenRecordset(
-        "SELECT * FROM " + items + " WHERE [ページNO] = ? AND [項目NO] = ?",
-        db::RecordsetType::kDynaset, key);
+    auto set =
+        master.OpenRecordset("SELECT * FROM " + items + " WHERE [ページNO] = ? AND [項目NO] = ?",
+                             db::RecordsetType::kDynaset, key);
     if (id_text.empty()) {
       if (!set->Eof()) set->Delete();
       continue;
@@ -130,9 +130,8 @@ void SaveLayoutPage(db::Database& master, LayoutKind kind, const LayoutPage& pag
     titles->Update();
   }
 
-  auto listed = master.OpenRecordset(
-      "SELECT * FROM " + Quoted(t.print_list) + " WHERE [PAGE] = ?",
-      db::RecordsetType::kSnapshot, {db::Value(page.page)});
+  auto listed = master.OpenRecordset("SELECT * FROM " + Quoted(t.print_list) + " WHERE [PAGE] = ?",
+                                     db::RecordsetType::kSnapshot, {db::Value(page.page)});
   if (listed->Eof()) {
     master.Execute("INSERT INTO " + Quoted(t.print_list) + " ([PAGE]) VALUES (?)",
                    {db::Value(page.page)});
@@ -165,9 +164,9 @@ void InsertLayoutPage(db::Database& master, LayoutKind kind, int page) {
 
 bool InsertPushesPastLastPage(db::Database& master, LayoutKind kind, int page) {
   const LayoutTables& t = LayoutTablesOf(kind);
-  const int top = std::max({HighestPage(master, t.items, "ページNO"),
-                            HighestPage(master, t.titles, "PAGE"),
-                            HighestPage(master, t.print_list, "PAGE")});
+  const int top =
+      std::max({HighestPage(master, t.items, "ページNO"), HighestPage(master, t.titles, "PAGE"),
+                HighestPage(master, t.print_list, "PAGE")});
   return top >= page && top >= kLastPage;
 }
 

@@ -75,9 +75,9 @@ const char* LayoutOperationCaption(LayoutOperation op);
 
 // frmJyoho2: the kinds ticked.
 struct LayoutOperationDialog {
-  bool daily = false;  // 日報
+  bool daily = false;    // 日報
   bool monthly = false;  // 月報
-  bool yearly = false;  // 年報
+  bool yearly = false;   // 年報
 };
 
 // Form_Load: ticks the kind the editor shows (its kind box's position).
@@ -99,9 +99,9 @@ inline constexpr char kLayoutInsertPastLastPage[] =
 
 // What 実行 leaves for the form to do.
 enum class LayoutOperationOutcome {
-  kStayOpen,         // a check refused, No, or a failure: the dialog stays
-  kClose,            // done: unload the dialog
-  kCloseAndReset,    // done: unload it and show page 1 of 日報 afresh
+  kStayOpen,       // a check refused, No, or a failure: the dialog stays
+  kClose,          // done: unload the dialog
+  kCloseAndReset,  // done: unload it and show page 1 of 日報 afresh
 };
 
 // 実行: the checks and question of `op`, then `op` on every ticked kind in

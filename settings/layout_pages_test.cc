@@ -37,14 +37,14 @@ class LayoutPagesTest : public ::testing::Test {
                  {page, row, id});
   }
   void Title(LayoutKind kind, int page, const std::string& title) {
-    db().Execute(std::string("INSERT INTO ") + LayoutTablesOf(kind).titles +
-                     " (PAGE, Title) VALUES (?, ?)",
-                 {page, title});
+    db().Execute(
+        std::string("INSERT INTO ") + LayoutTablesOf(kind).titles + " (PAGE, Title) VALUES (?, ?)",
+        {page, title});
   }
   void Listed(LayoutKind kind, int page) {
-    db().Execute(std::string("INSERT INTO ") + LayoutTablesOf(kind).print_list +
-                     " (PAGE) VALUES (?)",
-                 {page});
+    db().Execute(
+        std::string("INSERT INTO ") + LayoutTablesOf(kind).print_list + " (PAGE) VALUES (?)",
+        {page});
   }
   // Pages 1, 2, 3, each with a row and a title, pages 2 and 3 listed.
   void ThreePages(LayoutKind kind) {
@@ -72,9 +72,9 @@ class LayoutPagesTest : public ::testing::Test {
          !set->Eof(); set->MoveNext()) {
       s.titles[static_cast<int>(set->Field("PAGE").AsInteger())] = set->Field("Title").AsText();
     }
-    for (auto set = db().OpenRecordset(
-             std::string("SELECT * FROM ") + t.print_list + " ORDER BY PAGE",
-             db::RecordsetType::kSnapshot);
+    for (auto set =
+             db().OpenRecordset(std::string("SELECT * FROM ") + t.print_list + " ORDER BY PAGE",
+                                db::RecordsetType::kSnapshot);
          !set->Eof(); set->MoveNext()) {
       s.print_list.push_back(static_cast<int>(set->Field("PAGE").AsInteger()));
     }
@@ -147,8 +147,8 @@ TEST_F(LayoutPagesTest, DeleteAndInsertRenumberEveryTable) {
   // Insert at 2: pages 2 and 3 move to 3 and 4, 2 is empty.
   InsertLayoutPage(db(), LayoutKind::kMonthly, 2);
   s = Read(LayoutKind::kMonthly);
-  EXPECT_EQ(s.rows, (std::map<std::pair<int, int>, int64_t>{
-                        {{1, 1}, a_}, {{3, 1}, b_}, {{4, 1}, a_}}));
+  EXPECT_EQ(s.rows,
+            (std::map<std::pair<int, int>, int64_t>{{{1, 1}, a_}, {{3, 1}, b_}, {{4, 1}, a_}}));
   EXPECT_EQ(s.titles, (std::map<int, std::string>{{1, "T1"}, {3, "T2"}, {4, "T3"}}));
   EXPECT_EQ(s.print_list, (std::vector<int>{3, 4}));
 
@@ -226,15 +226,14 @@ TEST_F(LayoutPagesTest, AFailureHalfWayWritesNothing) {
   const Stored monthly = Read(LayoutKind::kMonthly);
   LayoutOperationDialog all{true, true, true};
   seam_.Answer(MsgResult::kYes);
-  EXPECT_EQ(Run(LayoutOperation::kDelete, all, Page(2, "", {})),
-            LayoutOperationOutcome::kStayOpen);
+  EXPECT_EQ(Run(LayoutOperation::kDelete, all, Page(2, "", {})), LayoutOperationOutcome::kStayOpen);
   ASSERT_EQ(seam_.texts().size(), 2u);
   EXPECT_EQ(seam_.texts()[1].rfind("ページレイアウトを更新できません ｴﾗｰ番号  ", 0), 0u)
       << seam_.texts()[1];
   EXPECT_EQ(Read(LayoutKind::kDaily), daily);
   EXPECT_EQ(Read(LayoutKind::kMonthly), monthly);
-  auto yearly = db().OpenRecordset("SELECT * FROM 年報情報 WHERE ページNO = 3",
-                                   db::RecordsetType::kSnapshot);
+  auto yearly =
+      db().OpenRecordset("SELECT * FROM 年報情報 WHERE ページNO = 3", db::RecordsetType::kSnapshot);
   EXPECT_FALSE(yearly->Eof());
 
   // A row naming a tag that is gone fails the register: nothing of it stays.

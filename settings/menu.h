@@ -14,14 +14,14 @@ namespace velmori {
 
 // The menu's buttons, in their order on screen (and tab order).
 enum class MenuButton {
-  kInitialSettings,        // 初期設定: frmSimekiri
-  kHeadings,    // 見出項目: frmKoumoku
+  kInitialSettings,  // 初期設定: frmSimekiri
+  kHeadings,         // 見出項目: frmKoumoku
   kTagMaster,        // タグマスター情報: frmTag
   kPageLayout,       // ページレイアウト: frmJyoho
-  kMaintenance,     // 保守: frmMente
-  kCollection,  // 収集設定: frmSyuSyu (server only)
-  kEngineerTools,        // エンジニアツール: frmMain
-  kQuit,        // 終了
+  kMaintenance,      // 保守: frmMente
+  kCollection,       // 収集設定: frmSyuSyu (server only)
+  kEngineerTools,    // エンジニアツール: frmMain
+  kQuit,             // 終了
 };
 
 // The dialogs on the master tables, which a button opens only when the

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/window_registry.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 #include "testsupport/wait.h"
-#include "testsupport/scripted_messages.h"
-#include "platform/window_registry.h"
 
 namespace velmori {
 namespace {
@@ -22,10 +22,10 @@ TEST(MenuButtonsTest, DatabaseCheckAndClientMode) {
     bool needs_master;
     bool enabled_on_client;
   } cases[] = {
-      {MenuButton::kInitialSettings, false, true},       {MenuButton::kHeadings, true, true},
+      {MenuButton::kInitialSettings, false, true}, {MenuButton::kHeadings, true, true},
       {MenuButton::kTagMaster, true, true},        {MenuButton::kPageLayout, true, true},
-      {MenuButton::kMaintenance, false, true},    {MenuButton::kCollection, false, false},
-      {MenuButton::kEngineerTools, false, true},       {MenuButton::kQuit, false, true},
+      {MenuButton::kMaintenance, false, true},     {MenuButton::kCollection, false, false},
+      {MenuButton::kEngineerTools, false, true},   {MenuButton::kQuit, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.button));

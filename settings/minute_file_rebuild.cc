@@ -60,8 +60,7 @@ void CheckRecordCount(const fs::path& path, off_t size) {
   if (records > static_cast<off_t>(kMaxRawRecords)) {
     throw Failure(err::kOverflow, kSource,
                   path.string() + " holds " + std::to_string(records) +
-                      " records; a raw data file holds at most " +
-                      std::to_string(kMaxRawRecords));
+                      " records; a raw data file holds at most " + std::to_string(kMaxRawRecords));
   }
 }
 
@@ -103,8 +102,8 @@ std::vector<std::string> CollectedTagNames(db::Database& master) {
     if (++rows > kMaxRawRecords) {
       throw Failure(err::kOverflow, kSource,
                     "the tag master holds more than " + std::to_string(kMaxRawRecords) +
-                        " tags; a raw data file holds at most " +
-                        std::to_string(kMaxRawRecords) + " records");
+                        " tags; a raw data file holds at most " + std::to_string(kMaxRawRecords) +
+                        " records");
     }
     if (IsCollectedTag(TagKindOf(*tags), CollectionKindOf(*tags))) {
       names.push_back(TagNameOf(*tags));
@@ -125,8 +124,8 @@ std::optional<std::string> MarkedDayFile(const fs::path& mark) {
   const std::optional<std::string> text = ReadWholeFile(mark);
   if (!text) return std::nullopt;
   const std::string& name = *text;
-  const bool day_file = name.size() == 12 && name.ends_with(".dat") &&
-                        name.find_first_not_of("0123456789") == 8;
+  const bool day_file =
+      name.size() == 12 && name.ends_with(".dat") && name.find_first_not_of("0123456789") == 8;
   if (!day_file) return std::nullopt;
   return name;
 }

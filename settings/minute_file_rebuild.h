@@ -22,9 +22,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
 #include "platform/message_seam.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 
@@ -47,8 +47,8 @@ inline constexpr char kRebuildFailedTail[] = " 再設定ボタンにて1分フ�
 // that failed: an empty tag master (no current record), more tags or
 // records than a day file holds, a folder or file that cannot be made,
 // read or written.
-void RebuildDayFile(db::Database& master, const std::filesystem::path& program_folder,
-                    DateTime now, const std::function<void()>& before_each_record = {});
+void RebuildDayFile(db::Database& master, const std::filesystem::path& program_folder, DateTime now,
+                    const std::function<void()>& before_each_record = {});
 
 // The notice of a rebuild that failed: "ｴﾗｰ番号 ", the number, ":", the
 // description and the request to rebuild again.

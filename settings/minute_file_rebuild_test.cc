@@ -16,8 +16,8 @@
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
 #include "core/testing/plant_fixture.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/day_file_layout.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -140,10 +140,9 @@ TEST_F(MinuteFileRebuildTest, TagsAddedAndDeleted) {
   ASSERT_GE(engine, 0);
 
   EXPECT_TRUE(Rebuild());
-  EXPECT_EQ(Records(today_), (std::vector<Record>{{"A", {{600, 1}, {601, 0}}},
-                                                  {"B", {}},
-                                                  {"C", {{600, 3}}},
-                                                  {"E", {{1439, 5}}}}));
+  EXPECT_EQ(Records(today_),
+            (std::vector<Record>{
+                {"A", {{600, 1}, {601, 0}}}, {"B", {}}, {"C", {{600, 3}}}, {"E", {{1439, 5}}}}));
   EXPECT_EQ(Inode(today_), inode);
   EXPECT_EQ(plant_.Read(work_), before);
   EXPECT_FALSE(fs::exists(plant_.Path(mark_)));
@@ -236,7 +235,8 @@ TEST_F(MinuteFileRebuildTest, AFailedRewriteLeavesTheOldFile) {
   Tag("B");
   const ino_t inode = Inode(today_);
 
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   rlimit limit{}, saved{};
@@ -257,8 +257,7 @@ TEST_F(MinuteFileRebuildTest, AFailedRewriteLeavesTheOldFile) {
   EXPECT_FALSE(fs::exists(plant_.Path(mark_)));
 
   EXPECT_TRUE(Rebuild());
-  EXPECT_EQ(Records(today_),
-            (std::vector<Record>{{"A", {{1, 1}}}, {"B", {}}, {"C", {{1, 3}}}}));
+  EXPECT_EQ(Records(today_), (std::vector<Record>{{"A", {{1, 1}}}, {"B", {}}, {"C", {{1, 3}}}}));
 }
 
 // A rebuild that stopped after work.dat was written (the machine went
@@ -276,8 +275,7 @@ TEST_F(MinuteFileRebuildTest, AnInterruptedRebuildIsDoneAgainFromWorkDat) {
                            day.substr(kRawRecordSize + 300));
   const ino_t inode = Inode(today_);
   EXPECT_TRUE(Rebuild());
-  EXPECT_EQ(Records(today_),
-            (std::vector<Record>{{"A", {{1, 1}}}, {"B", {}}, {"C", {{1, 3}}}}));
+  EXPECT_EQ(Records(today_), (std::vector<Record>{{"A", {{1, 1}}}, {"B", {}}, {"C", {{1, 3}}}}));
   EXPECT_EQ(Inode(today_), inode);
   EXPECT_EQ(plant_.Read(work_), day);
   EXPECT_FALSE(fs::exists(plant_.Path(mark_)));

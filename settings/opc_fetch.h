@@ -18,8 +18,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/text/datetime.h"
 #include "platform/message_seam.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

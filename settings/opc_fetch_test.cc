@@ -10,8 +10,8 @@
 
 #include "platform/error.h"
 #include "platform/opcua/opcua_status.h"
-#include "testsupport/scripted_messages.h"
 #include "testsupport/expect_failure.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 
@@ -46,7 +46,6 @@ OpcItemRead Unreadable() { return {false, std::monostate()}; }
 const TagInfoBoxes kBefore{"old comment", "old max", "old min", "old unit"};
 constexpr char kGeneral[] = "情報が取得できませんでした";
 
-
 TEST(FetchTagInfoTest, FillsTheBoxesItemByItem) {
   const struct {
     const char* name;
@@ -71,11 +70,7 @@ TEST(FetchTagInfoTest, FillsTheBoxesItemByItem) {
        kBefore,
        {"タグ説明が取得できませんでした", "最大値が取得できませんでした",
         "最小値が取得できませんでした", "単位が取得できませんでした"}},
-      {"no connection",
-       {},
-       true,
-       kBefore,
-       {kGeneral}},
+      {"no connection", {}, true, kBefore, {kGeneral}},
       {"a value with no text form stops the fetch; earlier boxes stay written",
        {Text("Spare"), NoTextForm(), Number(0), Text("-")},
        false,
@@ -91,11 +86,7 @@ TEST(FetchTagInfoTest, FillsTheBoxesItemByItem) {
        false,
        {"x", "old max", "old min", "old unit"},
        {kGeneral}},
-      {"a source that answers for fewer items",
-       {Text("x")},
-       false,
-       kBefore,
-       {kGeneral}},
+      {"a source that answers for fewer items", {Text("x")}, false, kBefore, {kGeneral}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

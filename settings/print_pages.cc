@@ -25,9 +25,9 @@ int64_t PageOf(const std::string& entry) { return db::Value(entry).AsInteger(); 
 void ListSet(PrintPagesState& state, db::Database& master) {
   const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.kind_index));
   std::vector<std::string> registered;
-  auto items = master.OpenRecordset(
-      std::string("SELECT ページNO FROM [") + t.items + "] ORDER BY ページNO",
-      db::RecordsetType::kSnapshot);
+  auto items =
+      master.OpenRecordset(std::string("SELECT ページNO FROM [") + t.items + "] ORDER BY ページNO",
+                           db::RecordsetType::kSnapshot);
   int64_t previous = 0;
   for (; !items->Eof(); items->MoveNext()) {
     const db::Value page = items->Field("ページNO");
@@ -38,9 +38,9 @@ void ListSet(PrintPagesState& state, db::Database& master) {
     }
   }
   std::vector<std::string> out;
-  auto listed = master.OpenRecordset(
-      std::string("SELECT * FROM [") + t.print_list + "] ORDER BY PAGE",
-      db::RecordsetType::kSnapshot);
+  auto listed =
+      master.OpenRecordset(std::string("SELECT * FROM [") + t.print_list + "] ORDER BY PAGE",
+                           db::RecordsetType::kSnapshot);
   for (; !listed->Eof(); listed->MoveNext()) out.push_back(listed->Field("PAGE").AsText());
   state.registered_pages = std::move(registered);
   state.printed_pages = std::move(out);

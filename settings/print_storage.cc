@@ -16,6 +16,7 @@ using namespace keys;
 // purges nothing a shorter one would keep; a stored number the list does
 // not offer shows no choice, so that registering never shortens it
 // unasked.
+// clang-format off
 const Row kKeys[] = {
     {.config = &kDbHozon, .control = "cmbDbSave", .label = "保存年数",
      .field = &S::keep_years, .shown = Shown::kEntry, .choice_required = true},
@@ -43,10 +44,9 @@ const Row kKeys[] = {
     {.config = &kTenkiFlg, .control = "chkTenki", .label = "天候欄",
      .field = &S::weather_column, .shown = Shown::kOffWhenZero},
 };
+// clang-format on
 
-bool Blank(const std::string& text) {
-  return text.find_first_not_of(" \t") == std::string::npos;
-}
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
 }  // namespace
 
@@ -64,8 +64,7 @@ void OpenPrintStorage(PrintStorageState& state, ConfigFile& file,
                       const std::vector<std::string>& printers) {
   state.printer = {};
   state.printer.entries.push_back("");
-  state.printer.entries.insert(state.printer.entries.end(), printers.begin(),
-                                  printers.end());
+  state.printer.entries.insert(state.printer.entries.end(), printers.begin(), printers.end());
   state.paper_size = {PaperSizes()};
   LoadKeys(PrintStorageKeys(), state, file);
 }

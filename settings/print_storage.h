@@ -21,16 +21,16 @@ namespace velmori {
 // option is selected.
 struct PrintStorageState {
   PickList keep_years{NumberEntries(1, 10)};
-  PickList paper_size;   // filled at every opening
-  bool timed_print = true;     // 定時刻印刷する (else Option3, しない)
+  PickList paper_size;      // filled at every opening
+  bool timed_print = true;  // 定時刻印刷する (else Option3, しない)
   PickList print_hour{NumberEntries(0, 23)};
-  bool backup_enabled = true;     // ﾊﾞｯｸｱｯﾌﾟする (else Option2, しない)
+  bool backup_enabled = true;  // ﾊﾞｯｸｱｯﾌﾟする (else Option2, しない)
   PickList backup_keep_years{NumberEntries(1, 10)};
   std::string backup_path;
   bool print_daily = true;
   bool print_monthly = true;
   bool print_yearly = true;
-  PickList printer;     // a blank entry, then the print queues
+  PickList printer;  // a blank entry, then the print queues
   bool weather_column = true;
 };
 
@@ -41,8 +41,7 @@ std::span<const KeyRow<PrintStorageState>> PrintStorageKeys();
 // The paper sizes offered, in their order.
 std::vector<std::string> PaperSizes();
 
-inline constexpr char kBackupNeedsPath[] =
-    "ﾊﾞｯｸｱｯﾌﾟする場合はﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名を指定して下さい。";
+inline constexpr char kBackupNeedsPath[] = "ﾊﾞｯｸｱｯﾌﾟする場合はﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名を指定して下さい。";
 
 // Opening: the printer list (a blank entry, then `printers` in their
 // order) and the paper sizes filled afresh, then every key read. A stored

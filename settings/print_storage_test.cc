@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/recording_config_file.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -43,10 +43,10 @@ class PrintStorageTest : public ::testing::Test {
 
 TEST_F(PrintStorageTest, AnEmptyProfile) {
   Open();
-  const std::vector<std::string> keys = {
-      "[DB] Hozon",     "[Print] Size",    "[Teiji] Flg",     "[Teiji] Hour",
-      "[BackUpDB] Flg", "[BackUpDB] Hozon", "[BackUpDB] Name", "[Nippou] Teiji",
-      "[Geppou] Teiji", "[Nenpou] Teiji",  "[Printer] Drv",   "[Tenki] Flg"};
+  const std::vector<std::string> keys = {"[DB] Hozon",      "[Print] Size",   "[Teiji] Flg",
+                                         "[Teiji] Hour",    "[BackUpDB] Flg", "[BackUpDB] Hozon",
+                                         "[BackUpDB] Name", "[Nippou] Teiji", "[Geppou] Teiji",
+                                         "[Nenpou] Teiji",  "[Printer] Drv",  "[Tenki] Flg"};
   EXPECT_EQ(file_.reads, keys);
   EXPECT_EQ(state_.printer.entries, (std::vector<std::string>{"", "Office_Laser", "cups-pdf"}));
   EXPECT_EQ(state_.printer.chosen, 0);
@@ -59,15 +59,15 @@ TEST_F(PrintStorageTest, AnEmptyProfile) {
   EXPECT_EQ(state_.paper_size.Text(), "A4");
   EXPECT_EQ(state_.print_hour.Text(), "0");
   EXPECT_EQ(state_.backup_keep_years.Text(), "10");
-  EXPECT_TRUE(state_.timed_print && state_.backup_enabled && state_.print_daily && state_.print_monthly &&
-              state_.print_yearly && state_.weather_column);
+  EXPECT_TRUE(state_.timed_print && state_.backup_enabled && state_.print_daily &&
+              state_.print_monthly && state_.print_yearly && state_.weather_column);
   EXPECT_EQ(state_.backup_path, "");
 
   // The backup is on and names no file: every hourly run would fail at its
   // backup step, so the registration is refused and nothing is written.
   EXPECT_FALSE(Register());
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
-                               "ﾊﾞｯｸｱｯﾌﾟする場合はﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名を指定して下さい。"}));
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"ﾊﾞｯｸｱｯﾌﾟする場合はﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名を指定して下さい。"}));
   EXPECT_EQ(seam_.asked()[0].title, "確認");
   state_.backup_path = "   ";  // read back as empty
   EXPECT_FALSE(Register());
@@ -93,17 +93,19 @@ TEST_F(PrintStorageTest, AnEmptyProfile) {
                                   {"[Nenpou] Teiji", "1"},
                                   {"[Printer] Drv", ""},
                                   {"[Tenki] Flg", "1"}}));
-  EXPECT_EQ(Ini(), FileText({"[DB]", "Hozon=10", "[Print]", "Size=A4", "[Teiji]", "Flg=1",
-                             "Hour=0", "[BackUpDB]", "Flg=0", "Hozon=10", "Name=", "[Nippou]",
-                             "Teiji=1", "[Geppou]", "Teiji=1", "[Nenpou]", "Teiji=1", "[Printer]",
-                             "Drv=", "[Tenki]", "Flg=1"}));
+  EXPECT_EQ(Ini(), FileText({"[DB]",    "Hozon=10",   "[Print]", "Size=A4",  "[Teiji]", "Flg=1",
+                             "Hour=0",  "[BackUpDB]", "Flg=0",   "Hozon=10", "Name=",   "[Nippou]",
+                             "Teiji=1", "[Geppou]",   "Teiji=1", "[Nenpou]", "Teiji=1", "[Printer]",
+                             "Drv=",    "[Tenki]",    "Flg=1"}));
 }
 
 TEST_F(PrintStorageTest, AFullProfileRoundTrips) {
-  SetIni({"[DB]", "Name=", "Hozon=3", "[Print]", "Size=A3", "[Teiji]", "Flg=0", "Hour=7",
-          "[BackUpDB]", "Flg=1", "Hozon=5", "Name=/mnt/バックアップ/LXData.mdb", "[Nippou]",
-          "Hour=8", "Teiji=0", "[Geppou]", "Teiji=1", "[Nenpou]", "Teiji=0", "[Printer]",
-          "Drv=cups-pdf", "[Tenki]", "Flg=0"});
+  SetIni({"[DB]",         "Name=",    "Hozon=3", "[Print]",
+          "Size=A3",      "[Teiji]",  "Flg=0",   "Hour=7",
+          "[BackUpDB]",   "Flg=1",    "Hozon=5", "Name=/mnt/バックアップ/LXData.mdb",
+          "[Nippou]",     "Hour=8",   "Teiji=0", "[Geppou]",
+          "Teiji=1",      "[Nenpou]", "Teiji=0", "[Printer]",
+          "Drv=cups-pdf", "[Tenki]",  "Flg=0"});
   const std::string before = Ini();
   Open();
   EXPECT_EQ(state_.keep_years.Text(), "3");
@@ -133,8 +135,8 @@ TEST_F(PrintStorageTest, FlagsAreOffOnlyForZero) {
             teiji, "[Nenpou]", teiji, "[Tenki]", flag});
     Open();
     const bool on = std::string(stored) != "0";
-    for (bool shown : {state_.timed_print, state_.backup_enabled, state_.print_daily, state_.print_monthly, state_.print_yearly,
-                       state_.weather_column}) {
+    for (bool shown : {state_.timed_print, state_.backup_enabled, state_.print_daily,
+                       state_.print_monthly, state_.print_yearly, state_.weather_column}) {
       EXPECT_EQ(shown, on);
     }
     file_.writes.clear();

@@ -35,9 +35,9 @@ class RecordingConfigFile : public ConfigFile {
     return keys;
   }
 
-  std::vector<std::string> reads;                             // "[Section] Key"
-  std::vector<std::pair<std::string, std::string>> writes;    // "[Section] Key", value
-  std::string refused;  // "[Section] Key" whose writes fail
+  std::vector<std::string> reads;                           // "[Section] Key"
+  std::vector<std::pair<std::string, std::string>> writes;  // "[Section] Key", value
+  std::string refused;                                      // "[Section] Key" whose writes fail
 
  private:
   InstalledConfigFile file_;

@@ -8,6 +8,7 @@ namespace {
 using S = SealBoxState;
 using namespace keys;
 
+// clang-format off
 const KeyRow<S> kKeys[] = {
     {.config = &kInkanKosuu, .control = "optInkan", .label = "印鑑欄数",
      .field = &S::box_count, .shown = Shown::kCountUpTo, .max = kMaxSealBoxes},
@@ -22,6 +23,7 @@ const KeyRow<S> kKeys[] = {
     {.config = &kInkanFlg, .control = "Check1", .label = "1ページ目のみ",
      .field = &S::first_page_only, .shown = Shown::kOnWhenNonZero},
 };
+// clang-format on
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/recording_config_file.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -59,8 +59,8 @@ TEST_F(SealBoxesTest, CountsAndFlags) {
     int count;
     bool first_page_only;
   } cases[] = {
-      {"2", "1", 2, true}, {"4", "2", 4, true}, {"0", "0", 0, false},  {"1", "", 1, false},
-      {"5", "x", 0, false}, {"-1", "0", 0, false}, {"", "1", 0, true}, {"two", "1", 0, true},
+      {"2", "1", 2, true},  {"4", "2", 4, true},   {"0", "0", 0, false}, {"1", "", 1, false},
+      {"5", "x", 0, false}, {"-1", "0", 0, false}, {"", "1", 0, true},   {"two", "1", 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kosuu + " " + c.flg);

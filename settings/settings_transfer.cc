@@ -104,7 +104,8 @@ void CheckImportedMaster(db::Database& source) {
 // a root that cannot be looked into is a Failure.
 bool DriveHoldsDatabase(const fs::path& root) {
   struct stat st;
-  if (::stat(root.c_str(), &st) != 0) throw FileFailure(kSource, "cannot read the drive", root, errno);
+  if (::stat(root.c_str(), &st) != 0)
+    throw FileFailure(kSource, "cannot read the drive", root, errno);
   if (!S_ISDIR(st.st_mode)) {
     throw FileFailure(kSource, "cannot read the drive", root.string(), ENOTDIR);
   }
@@ -129,8 +130,8 @@ bool CheckTransferDatabase(const SettingsSession& session, MessageSeam& seam) {
   return false;
 }
 
-bool BackupSettingsToDrive(const SettingsSession& session, const fs::path& root,
-                           MessageSeam& seam, const BusyRunner& busy) {
+bool BackupSettingsToDrive(const SettingsSession& session, const fs::path& root, MessageSeam& seam,
+                           const BusyRunner& busy) {
   return NoticeOnFailure(seam, kExportFailedText, [&] {
     busy([&] {
       db::CopyDatabase(session.MasterDbPath, (root / kDriveDatabaseName).string());

@@ -40,8 +40,8 @@ bool CheckTransferDatabase(const SettingsSession& session, MessageSeam& seam);
 
 // The export: MasterDbPath to <root>/Velmori.mdb (through the database
 // engine, whole, while other programs write it), then VELMORI.ini to
-// <root>/velmori.ini, owner-only as it is installed. A failure is the notice kExportFailedText and skips
-// what follows. True when both were copied.
+// <root>/velmori.ini, owner-only as it is installed. A failure is the notice kExportFailedText and
+// skips what follows. True when both were copied.
 bool BackupSettingsToDrive(const SettingsSession& session, const std::filesystem::path& root,
                            MessageSeam& seam, const BusyRunner& busy = RunPlainly);
 
@@ -60,9 +60,8 @@ bool RestoreSettingsFromDrive(const std::filesystem::path& root, MessageSeam& se
 // after an export, and after an import that was tried; no drive (a root
 // that is not absolute), a drive that cannot be read (kDriveFailedText) or
 // one without a database to import (kNoImportDatabaseText) keeps it open.
-bool RunTransfer(const SettingsSession& session, int16_t fd_mode,
-                 const std::filesystem::path& root, MessageSeam& seam,
-                 const BusyRunner& busy = RunPlainly);
+bool RunTransfer(const SettingsSession& session, int16_t fd_mode, const std::filesystem::path& root,
+                 MessageSeam& seam, const BusyRunner& busy = RunPlainly);
 
 }  // namespace velmori
 

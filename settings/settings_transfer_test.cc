@@ -12,9 +12,9 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "platform/error.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/launch.h"
 #include "testsupport/damaged_database.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori {
@@ -30,21 +30,22 @@ int64_t Tags(const fs::path& master) {
 }
 
 ino_t Inode(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   stat(path.c_str(), &st);
   return st.st_ino;
 }
 
 mode_t Mode(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   stat(path.c_str(), &st);
   return st.st_mode & 07777;
 }
 
 std::string Integrity(const fs::path& path) {
   auto db = db::Database::OpenReadOnly(path.string());
-  return db->OpenRecordset("SELECT integrity_check FROM pragma_integrity_check",
-                           db::RecordsetType::kSnapshot)
+  return db
+      ->OpenRecordset("SELECT integrity_check FROM pragma_integrity_check",
+                      db::RecordsetType::kSnapshot)
       ->Field("integrity_check")
       .AsText();
 }
@@ -182,8 +183,7 @@ TEST_F(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
          test::DamageTablePages(database.string(), "M_TAG");
        },
        err::kDbNotDatabase, "is damaged"},
-      {"the data database",
-       [&] { other_database([](db::Database& d) { CreateDataSchema(d); }); },
+      {"the data database", [&] { other_database([](db::Database& d) { CreateDataSchema(d); }); },
        err::kDbTableNotFound, "M_TAG"},
       {"an empty database",
        [&] {
@@ -204,8 +204,8 @@ TEST_F(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
        [&] { drive_.Write("velmori.ini", "[DB]\r\n" + std::string(3 << 20, 'x')); },
        err::kPathFileAccess, "bytes long"},
       {"text without a section",
-       [&] { drive_.Write("velmori.ini", "just some notes\r\nName=x\r\n"); },
-       err::kPathFileAccess, "velmori.ini"},
+       [&] { drive_.Write("velmori.ini", "just some notes\r\nName=x\r\n"); }, err::kPathFileAccess,
+       "velmori.ini"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,7 +266,8 @@ TEST_F(SettingsTransferTest, AnImportWithAMissingOrUnreadableSourceChangesNothin
   seam_.Clear();
   EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
   ASSERT_EQ(seam_.texts().size(), 1u);
-  EXPECT_EQ(seam_.texts()[0].rfind("展開できませんでした ｴﾗｰ番号  3343:", 0), 0u) << seam_.texts()[0];
+  EXPECT_EQ(seam_.texts()[0].rfind("展開できませんでした ｴﾗｰ番号  3343:", 0), 0u)
+      << seam_.texts()[0];
   unchanged();
 }
 
@@ -281,7 +282,8 @@ TEST_F(SettingsTransferTest, ADriveThatIsNotThereIsTold) {
   seam_.Clear();
   EXPECT_TRUE(RunTransfer(session_, kFdExport, gone, seam_));
   ASSERT_EQ(seam_.texts().size(), 1u);
-  EXPECT_EQ(seam_.texts()[0].rfind("コピーできませんでした ｴﾗｰ番号  76:", 0), 0u) << seam_.texts()[0];
+  EXPECT_EQ(seam_.texts()[0].rfind("コピーできませんでした ｴﾗｰ番号  76:", 0), 0u)
+      << seam_.texts()[0];
   EXPECT_FALSE(fs::exists(gone));
 
   // No drive listed at all: nothing is written to the working folder.

@@ -142,9 +142,7 @@ void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
       form.calculated = true;
       ShowOperands(*store.SharedDatabase, tag, calc);
       break;
-    case kRunTimeTag:
-      form.run_time = true;
-      break;
+    case kRunTimeTag: form.run_time = true; break;
     case kExcelResultTag:
       form.excel_result = true;
       form.excel_cell = tag.Field("CellName").AsText();
@@ -153,9 +151,7 @@ void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
       form.odbc = true;
       form.odbc_query = tag.Field("QueryTEXT").AsText();
       break;
-    case kHourBeforeTag:
-      form.hour_before = true;
-      break;
+    case kHourBeforeTag: form.hour_before = true; break;
     default:  // 0, and codes no kind has: no kind box
       break;
   }
@@ -191,7 +187,7 @@ void ClearTagForm(TagEditorState& form) {
   form.conversion_factor.clear();
   form.collection_kind = kInstantCollection;  // optSyun 瞬時値
   form.power_factor_kind = kPowerFactorLead;  // optSusumi 進み
-  form.rollup_kind = kRollupTotal;  // optTotal 合計値
+  form.rollup_kind = kRollupTotal;            // optTotal 合計値
 }
 
 void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam) {

@@ -43,12 +43,15 @@ class TagBrowseTest : public ::testing::Test {
   // A row as another tool may have stored it: every field given.
   int64_t Store(const std::string& name, int kind, int ex_flg, const std::string& cell,
                 const std::vector<int64_t>& operands = {}) {
-    int64_t id = plant_.AddTag({.name = name, .kind = static_cast<int16_t>(kind),
-                                .factor = 0.5, .pulse_max = 4095, .formula = "A-B",
+    int64_t id = plant_.AddTag({.name = name,
+                                .kind = static_cast<int16_t>(kind),
+                                .factor = 0.5,
+                                .pulse_max = 4095,
+                                .formula = "A-B",
                                 .operands = operands});
-    plant_.master().Execute("UPDATE M_TAG SET ExFlg = ?, CellName = ?, QueryTEXT = ? WHERE TAG_ID = ?",
-                            {db::Value(ex_flg), db::Value(cell), db::Value("SELECT 2 AS LXDATA"),
-                             db::Value(id)});
+    plant_.master().Execute(
+        "UPDATE M_TAG SET ExFlg = ?, CellName = ?, QueryTEXT = ? WHERE TAG_ID = ?",
+        {db::Value(ex_flg), db::Value(cell), db::Value("SELECT 2 AS LXDATA"), db::Value(id)});
     return id;
   }
 
@@ -127,13 +130,20 @@ TEST_F(TagBrowseTest, ShowsTheStoredValuesAndNames) {
   plant_.master().Execute("INSERT INTO [大項目情報] ([名称]) VALUES (?)", {db::Value("")});
   const int64_t a = plant_.AddTag({.name = "A1"});
   const int64_t b = plant_.AddTag({.name = "B1"});
-  const int64_t run = plant_.AddTag({.name = "RUN", .kind = 6, .collection = 4, .rollup = 4,
-                                     .pattern = "0", .min = 0, .max = 60, .total = false,
+  const int64_t run = plant_.AddTag({.name = "RUN",
+                                     .kind = 6,
+                                     .collection = 4,
+                                     .rollup = 4,
+                                     .pattern = "0",
+                                     .min = 0,
+                                     .max = 60,
+                                     .total = false,
                                      .min_flag = false});
-  const int64_t calc = plant_.AddTag({.name = "SUM", .kind = 5, .formula = "A+B",
-                                      .operands = {a, b, 999}});
+  const int64_t calc =
+      plant_.AddTag({.name = "SUM", .kind = 5, .formula = "A+B", .operands = {a, b, 999}});
   plant_.master().Execute(
-      "UPDATE M_TAG SET 単位NO = 2, 大項目NO = 2, 中項目NO = 77 WHERE TAG_ID = ?", {db::Value(run)});
+      "UPDATE M_TAG SET 単位NO = 2, 大項目NO = 2, 中項目NO = 77 WHERE TAG_ID = ?",
+      {db::Value(run)});
   // The operand tag B1 deleted since.
   plant_.master().Execute("DELETE FROM M_TAG WHERE TAG_ID = ?", {db::Value(b)});
   Open();

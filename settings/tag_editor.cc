@@ -96,7 +96,8 @@ bool CheckTagBeforeStore(const TagEditorState& form, MessageSeam& seam) {
     Tell(seam, kMinNotNumber);
     return false;
   }
-  if (form.pulse_counter && form.collection_kind != kInstantCollection) Tell(seam, kPulseNeedsInstant);
+  if (form.pulse_counter && form.collection_kind != kInstantCollection)
+    Tell(seam, kPulseNeedsInstant);
   if (form.tag_name.empty()) {
     Tell(seam, kTagNameMissing);
     return false;
@@ -147,12 +148,8 @@ void MoveTag(TagEditor& editor, CalcFormState& calc, TagMove move) {
   db::Recordset& set = *editor.store.TagBrowseSet;
   if (set.RecordCount() == 0) return;
   switch (move) {
-    case TagMove::kFirst:
-      set.MoveFirst();
-      break;
-    case TagMove::kLast:
-      set.MoveLast();
-      break;
+    case TagMove::kFirst: set.MoveFirst(); break;
+    case TagMove::kLast: set.MoveLast(); break;
     case TagMove::kNext:
       set.MoveNext();
       if (set.Eof()) set.MoveLast();

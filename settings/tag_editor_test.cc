@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/kind_boxes.h"
 #include "settings/tag_browse.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -55,7 +55,8 @@ TEST_F(TagEditorTest, OpeningAnEmptyTagMaster) {
   EXPECT_EQ(editor_.OpcNodeName, "");
   EXPECT_EQ(editor_.OpcServerName, "SV.OPCDAServer.1");
   const TagEditorState& f = editor_.form;
-  EXPECT_EQ(f.display_format.list, (std::vector<std::string>{"0", "0.0", "0.00", "0.000", "0.0000"}));
+  EXPECT_EQ(f.display_format.list,
+            (std::vector<std::string>{"0", "0.0", "0.00", "0.000", "0.0000"}));
   EXPECT_EQ(f.display_format.text, "0");
   // The row for "no heading" is listed like any other.
   EXPECT_EQ(f.major_heading.list, std::vector<std::string>{""});
@@ -103,16 +104,11 @@ TEST_F(TagEditorTest, ChecksBeforeStoring) {
     const char* name;
     std::vector<std::string> told;
   } cases[] = {
-      {"", "0", false, 0, "A", {kMax}},
-      {"1e", "0", false, 0, "A", {kMax}},
-      {"abc", "abc", false, 0, "", {kMax}},
-      {"100", "abc", false, 0, "", {kMin}},
-      {"100", "", false, 0, "A", {kMin}},
-      {" 1.5E3 ", "-.5", false, 0, "A", {kAsk}},
-      {"100", "0", false, 0, "", {kName}},
-      {"100", "0", true, 4, "P", {kPulse, kAsk}},
-      {"100", "0", true, 1, "", {kPulse, kName}},
-      {"100", "0", true, 0, "P", {kAsk}},
+      {"", "0", false, 0, "A", {kMax}},           {"1e", "0", false, 0, "A", {kMax}},
+      {"abc", "abc", false, 0, "", {kMax}},       {"100", "abc", false, 0, "", {kMin}},
+      {"100", "", false, 0, "A", {kMin}},         {" 1.5E3 ", "-.5", false, 0, "A", {kAsk}},
+      {"100", "0", false, 0, "", {kName}},        {"100", "0", true, 4, "P", {kPulse, kAsk}},
+      {"100", "0", true, 1, "", {kPulse, kName}}, {"100", "0", true, 0, "P", {kAsk}},
       {"x", "0", true, 1, "P", {kMax}},
   };
   plant_.AddTag(TagSpec{.name = "SHOWN"});
@@ -185,8 +181,8 @@ TEST_F(TagEditorTest, TagsChanged) {
       {"add an EXCEL write tag", "", [](auto& f) { f.excel_result = true; }, kAdd, MsgResult::kYes,
        1},
       {"add an ODBC tag", "", [](auto& f) { f.odbc = true; }, kAdd, MsgResult::kYes, 1},
-      {"overwrite the description of a collected tag", "A",
-       [](auto& f) { f.comment = "new"; }, kEdit, MsgResult::kYes, 0},
+      {"overwrite the description of a collected tag", "A", [](auto& f) { f.comment = "new"; },
+       kEdit, MsgResult::kYes, 0},
       {"overwrite a collected tag as a counter", "A",
        [](auto& f) {
          ClickKindBox(f, KindBox::kPulseCounter);
@@ -195,10 +191,10 @@ TEST_F(TagEditorTest, TagsChanged) {
          f.collection_kind = 0;
        },
        kEdit, MsgResult::kYes, 0},
-      {"rename a collected tag", "A", [](auto& f) { f.tag_name = "A2"; }, kEdit,
-       MsgResult::kYes, 1},
-      {"rename a collected tag, No", "A", [](auto& f) { f.tag_name = "A2"; }, kEdit,
-       MsgResult::kNo, 0},
+      {"rename a collected tag", "A", [](auto& f) { f.tag_name = "A2"; }, kEdit, MsgResult::kYes,
+       1},
+      {"rename a collected tag, No", "A", [](auto& f) { f.tag_name = "A2"; }, kEdit, MsgResult::kNo,
+       0},
       {"a collected tag made calculated", "A",
        [](auto& f) { ClickKindBox(f, KindBox::kCalculated); }, kEdit, MsgResult::kYes, 1},
       {"a collected tag made manual", "A", [](auto& f) { f.collection_kind = 5; }, kEdit,
@@ -209,10 +205,9 @@ TEST_F(TagEditorTest, TagsChanged) {
        [](auto& f) { ClickKindBox(f, KindBox::kCalculated); }, kEdit, MsgResult::kYes, 1},
       {"a manual tag made collected", "M", [](auto& f) { f.collection_kind = 1; }, kEdit,
        MsgResult::kYes, 1},
-      {"rename a calculated tag", "K", [](auto& f) { f.tag_name = "K2"; }, kEdit,
-       MsgResult::kYes, 0},
-      {"rename a manual tag", "M", [](auto& f) { f.tag_name = "M2"; }, kEdit, MsgResult::kYes,
+      {"rename a calculated tag", "K", [](auto& f) { f.tag_name = "K2"; }, kEdit, MsgResult::kYes,
        0},
+      {"rename a manual tag", "M", [](auto& f) { f.tag_name = "M2"; }, kEdit, MsgResult::kYes, 0},
       {"delete a collected tag", "A", nothing, kDelete, MsgResult::kYes, 1},
       {"delete a collected tag, No", "A", nothing, kDelete, MsgResult::kNo, 0},
       {"delete a calculated tag", "K", nothing, kDelete, MsgResult::kYes, 0},
@@ -242,15 +237,9 @@ TEST_F(TagEditorTest, TagsChanged) {
     c.edit(editor_.form);
     seam_.Answer(c.answer);
     switch (c.button) {
-      case kAdd:
-        AddTagClicked(editor_, calc_, seam_);
-        break;
-      case kEdit:
-        EditTagClicked(editor_, calc_, seam_);
-        break;
-      case kDelete:
-        DeleteTagClicked(editor_, calc_, seam_);
-        break;
+      case kAdd: AddTagClicked(editor_, calc_, seam_); break;
+      case kEdit: EditTagClicked(editor_, calc_, seam_); break;
+      case kDelete: DeleteTagClicked(editor_, calc_, seam_); break;
     }
     EXPECT_EQ(seam_.texts().size(), 1u) << (seam_.texts().empty() ? "" : seam_.texts().back());
     EXPECT_EQ(editor_.TagsChanged, c.changed);

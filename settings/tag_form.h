@@ -35,12 +35,12 @@ inline const std::vector<std::string>& KetaList() {
 inline constexpr int16_t kInstantCollection = 0;
 
 struct TagEditorState {
-  std::string tag_id;  // not shown: TAG_ID of the tag shown, "" for none
-  std::string tag_name;                     // txtTagName
-  std::string comment;                      // txtComment
+  std::string tag_id;                        // not shown: TAG_ID of the tag shown, "" for none
+  std::string tag_name;                      // txtTagName
+  std::string comment;                       // txtComment
   ComboBox display_format{KetaList(), "0"};  // cmbKeta
-  std::string upper_limit;                  // txtMax
-  std::string lower_limit;                  // txtMin
+  std::string upper_limit;                   // txtMax
+  std::string lower_limit;                   // txtMin
   ComboBox major_heading, middle_heading, minor_heading, unit;  // headings and unit, by name
 
   bool total_flag = false, average_flag = false, maximum_flag = false, minimum_flag = false;

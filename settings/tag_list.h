@@ -39,8 +39,8 @@ inline constexpr int kTagListColumns = 3;
 
 struct TagListState {
   bool loaded = false;
-  bool sort_by_name = true;     // sorted by tag name; false: Option2, by description
-  bool headings = false;   // the heading row 0 is filled
+  bool sort_by_name = true;      // sorted by tag name; false: Option2, by description
+  bool headings = false;         // the heading row 0 is filled
   std::vector<TagListRow> rows;  // grid rows 1 to n
   // The current cell, which 選択 acts on: a click makes a cell current, a
   // fill leaves column 2 of the last row current.

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testsupport/scripted_messages.h"
 #include "platform/window_registry.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 #include "testsupport/wait.h"
 
@@ -32,7 +32,8 @@ class TagMasterToolTest : public ::testing::Test {
 TEST_F(TagMasterToolTest, ARunningToolComesToTheFront) {
   InstallTool();
   bool fronted = false;
-  auto tool = WindowHold::Hold("ThunderRT6FormDC", "タグマスター情報展開画面", [&] { fronted = true; });
+  auto tool =
+      WindowHold::Hold("ThunderRT6FormDC", "タグマスター情報展開画面", [&] { fronted = true; });
   EXPECT_EQ(OpenTagMasterTool(seam_), TagToolOutcome::kToFront);
   EXPECT_TRUE(test::WaitUntil([&] { return tool->PollRequests(); }));
   EXPECT_TRUE(fronted);
@@ -44,10 +45,9 @@ TEST_F(TagMasterToolTest, OtherwiseItIsStartedOrTheFailureTold) {
   EXPECT_EQ(OpenTagMasterTool(seam_), TagToolOutcome::kNotStarted);
   EXPECT_EQ(seam_.texts(), std::vector<std::string>{"Pointseedを起動できません " +
                                                     install_.Path("Pointseed").string()});
-  EXPECT_NE(install_.Read("LXLOG/" + fs::directory_iterator(install_.Path("LXLOG"))
-                                         ->path()
-                                         .filename()
-                                         .string())
+  EXPECT_NE(install_
+                .Read("LXLOG/" +
+                      fs::directory_iterator(install_.Path("LXLOG"))->path().filename().string())
                 .find("Pointseed"),
             std::string::npos);
 

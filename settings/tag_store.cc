@@ -63,7 +63,8 @@ void WriteTagFields(TagStore& store, const TagEditorState& form, const CalcFormS
       {HeadingKind::kTan, &form.unit},
   };
   for (const auto& [kind, combo] : headings) {
-    tag.SetField(HeadingTableOf(kind).key_field, db::Value(HeadingKeyFor(store, kind, combo->text)));
+    tag.SetField(HeadingTableOf(kind).key_field,
+                 db::Value(HeadingKeyFor(store, kind, combo->text)));
   }
 
   tag.SetField("TOTAL_FLG", db::Value(form.total_flag ? 1 : 0));
@@ -97,9 +98,7 @@ void WriteTagFields(TagStore& store, const TagEditorState& form, const CalcFormS
       tag.SetField("CellName", db::Value(form.excel_cell));
       tag.SetField("ExFlg", db::Value(0));
       break;
-    case kOdbcTag:
-      tag.SetField("QueryTEXT", db::Value(form.odbc_query));
-      break;
+    case kOdbcTag: tag.SetField("QueryTEXT", db::Value(form.odbc_query)); break;
     default:  // the other kinds have no fields of their own
       break;
   }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/tag_browse.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -96,9 +96,18 @@ TEST_F(TagStoreTest, AddMapsTheBoxesToTheRow) {
     Fields expected;
     bool shown_as_stored = true;
   } cases[] = {
-      {"normal", [](auto&, auto&) {},
-       {{"P種別", 0}, {"ExFlg", 0}, {"CellName", ""}, {"パルスMAX", null}, {"CALC", null},
-        {"A", null}, {"QueryTEXT", null}, {"収集種別", 0}, {"種別", 0}, {"有効桁", "0"}}},
+      {"normal",
+       [](auto&, auto&) {},
+       {{"P種別", 0},
+        {"ExFlg", 0},
+        {"CellName", ""},
+        {"パルスMAX", null},
+        {"CALC", null},
+        {"A", null},
+        {"QueryTEXT", null},
+        {"収集種別", 0},
+        {"種別", 0},
+        {"有効桁", "0"}}},
       {"pulse",
        [](auto& f, auto&) {
          f.pulse_counter = true;
@@ -128,7 +137,13 @@ TEST_F(TagStoreTest, AddMapsTheBoxesToTheRow) {
        false},  // a row without a kind is shown as a normal tag
       {"calculated, formula dialog as it starts",
        [](auto& f, auto&) { f.calculated = true; },
-       {{"P種別", 5}, {"CALC", "A+B+C"}, {"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0},
+       {{"P種別", 5},
+        {"CALC", "A+B+C"},
+        {"A", 0},
+        {"B", 0},
+        {"C", 0},
+        {"D", 0},
+        {"E", 0},
         {"F", 0}}},
       {"run time forces the format",
        [](auto& f, auto&) {
@@ -208,11 +223,16 @@ TEST_F(TagStoreTest, AddMapsTheBoxesToTheRow) {
          f.lower_limit = "-20";
          f.display_format.text = "0.000";
        },
-       {{"収集種別", 4}, {"種別", 4}, {"TOTAL_FLG", 0}, {"AVE_FLG", 1}, {"MAX_FLG", 1},
-        {"MIN_FLG", 0}, {"最大値", 1500.5}, {"最小値", -20.0}, {"有効桁", "0.000"}}},
-      {"manual input",
-       [](auto& f, auto&) { f.collection_kind = 5; },
-       {{"収集種別", 5}}},
+       {{"収集種別", 4},
+        {"種別", 4},
+        {"TOTAL_FLG", 0},
+        {"AVE_FLG", 1},
+        {"MAX_FLG", 1},
+        {"MIN_FLG", 0},
+        {"最大値", 1500.5},
+        {"最小値", -20.0},
+        {"有効桁", "0.000"}}},
+      {"manual input", [](auto& f, auto&) { f.collection_kind = 5; }, {{"収集種別", 5}}},
       {"no option selected: codes not written",
        [](auto& f, auto&) {
          f.collection_kind.reset();
@@ -258,7 +278,7 @@ TEST_F(TagStoreTest, HeadingsByLiteralNameAddedWhenNew) {
   form_.major_heading.text = "電力";
   form_.middle_heading.text = "O'Brien's";  // an apostrophe is part of the name
   form_.minor_heading.text = " 受電 ";      // blanks are kept
-  form_.unit.text = "";            // no unit
+  form_.unit.text = "";                     // no unit
   ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
   const int64_t obrien = HeadingKey("中項目情報", "中項目NO", "O'Brien's");
   const int64_t received = HeadingKey("小項目情報", "小項目NO", " 受電 ");
@@ -306,8 +326,7 @@ TEST_F(TagStoreTest, OperandsResolvedToTagIds) {
   EXPECT_EQ(row.at("F"), db::Value(0));
   EXPECT_EQ(row.at("CALC"), db::Value("(A+B)*E"));
   // Shown back by name; an operand that names no tag shows empty.
-  EXPECT_EQ(calc_.Memory,
-            (std::array<std::string, 6>{"FLOW", "O'HARA", "", "", "DUP", ""}));
+  EXPECT_EQ(calc_.Memory, (std::array<std::string, 6>{"FLOW", "O'HARA", "", "", "DUP", ""}));
   EXPECT_EQ(calc_.formula, "(A+B)*E");
 }
 

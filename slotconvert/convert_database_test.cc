@@ -44,7 +44,8 @@ class ConvertDatabaseTest : public ::testing::Test {
         line += schema->Field(field).AsText() + "|";
       }
       out.push_back(line);
-      if (schema->Field("type").AsText() == "table") tables.push_back(schema->Field("name").AsText());
+      if (schema->Field("type").AsText() == "table")
+        tables.push_back(schema->Field("name").AsText());
     }
     for (const std::string& table : tables) {
       auto rows = data->OpenRecordset("SELECT * FROM [" + table + "] ORDER BY rowid",
@@ -125,8 +126,8 @@ TEST_F(ConvertDatabaseTest, ASecondConversionIsRefusedAndChangesNothing) {
 
 TEST_F(ConvertDatabaseTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
   const std::vector<std::string> before = Content();
-  for (const char* failing : {"D_5DAT created", "D_30DAT deleted", "D_30DATWORK deleted",
-                              "D_30DAT created"}) {
+  for (const char* failing :
+       {"D_5DAT created", "D_30DAT deleted", "D_30DATWORK deleted", "D_30DAT created"}) {
     SCOPED_TRACE(failing);
     std::vector<std::string> steps;
     auto hook = [&](std::string_view step) {
@@ -180,7 +181,8 @@ TEST_F(ConvertDatabaseTest, DatabasesOfAnotherLayoutOrNoneAreRefusedUnchanged) {
     test::MakeOlderLayout(*data);
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
-  EXPECT_EQ(install.Read("notes.txt"), "not a database, but long enough to look at its header......");
+  EXPECT_EQ(install.Read("notes.txt"),
+            "not a database, but long enough to look at its header......");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "core/schema.h"
 #include "platform/db/db.h"
-#include "testsupport/scripted_messages.h"
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/damaged_database.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -75,9 +75,9 @@ TEST_F(ConvertFormWorkTest, ADamagedDatabaseIsRefusedAndLeftUntouched) {
 
   messages.Answer(MsgResult::kYes);
   EXPECT_FALSE(ConvertWithQuestion(messages, path));
-  EXPECT_EQ(messages.texts(), (std::vector<std::string>{
-                                  "データベースをコンバートします よろしいですか？",
-                                  "コンバートに失敗しました。"}));
+  EXPECT_EQ(messages.texts(),
+            (std::vector<std::string>{"データベースをコンバートします よろしいですか？",
+                                      "コンバートに失敗しました。"}));
   EXPECT_TRUE(install.Read("LXData.mdb") == before);
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
 }

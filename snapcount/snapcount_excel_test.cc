@@ -10,8 +10,8 @@
 
 #include "core/testing/plant_fixture.h"
 #include "interval/interval_test_plant.h"
-#include "snapcount/snapcount_run.h"
 #include "platform/spreadsheet/spreadsheet.h"
+#include "snapcount/snapcount_run.h"
 
 namespace velmori {
 namespace {
@@ -37,8 +37,7 @@ TEST(SnapcountExcelTest, TextsGoInAsTheyStandAndLinesAreMarked) {
   }
   const int64_t a = plant.AddTag({.name = "A_flow", .pattern = "0.00"});
   const int64_t r = plant.AddTag({.name = "R_word", .kind = 7});
-  plant.master().Execute("UPDATE M_TAG SET CellName = 'Flow_in', ExFlg = 1 WHERE TAG_ID = ?",
-                         {a});
+  plant.master().Execute("UPDATE M_TAG SET CellName = 'Flow_in', ExFlg = 1 WHERE TAG_ID = ?", {a});
   plant.master().Execute("UPDATE M_TAG SET CellName = 'Word_out' WHERE TAG_ID = ?", {r});
   plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"A_flow", {{840, 12.5}}}});
 

@@ -17,10 +17,8 @@ std::string UpToNowCounterText(double current, double previous, std::string_view
   const CounterResult r = CounterDifference(current, previous, pattern, factor, pulse_max, limit);
   switch (r.kind) {
     case CounterResult::kInvalid:
-    case CounterResult::kNegative:
-      return r.text;
-    case CounterResult::kValue:
-      break;
+    case CounterResult::kNegative: return r.text;
+    case CounterResult::kValue: break;
   }
   return FormatValueText(r.increase, pattern);
 }
@@ -32,11 +30,10 @@ void IntegratePulseUpToNow(const AggregationRun& run, db::Recordset& row, double
   const std::optional<double> previous =
       ReadPrevCounterOrLog(name, [&] { return RawDataGetPrevCounterOfHour(ctx, name); });
   if (!previous) return;
-  row.SetField(SlotField(run.periods.hour_slot),
-               UpToNowCounterText(current, *previous, PatternOf(tag),
-                                  tag.Field("換算係数").AsDouble(),
-                                  tag.Field("パルスMAX").AsDouble(),
-                                  tag.Field("最大値").AsDouble()));
+  row.SetField(
+      SlotField(run.periods.hour_slot),
+      UpToNowCounterText(current, *previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
+                         tag.Field("パルスMAX").AsDouble(), tag.Field("最大値").AsDouble()));
 }
 
 }  // namespace velmori

@@ -6,9 +6,9 @@
 
 #include "core/error_log.h"
 #include "core/tag_fields.h"
-#include "platform/text/datetime.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 namespace {
@@ -30,8 +30,7 @@ HourStart HourStartOf(const RawReaderContext& ctx, int16_t p) {
 // writes it into that hour's column.
 DateTime ClockWithinHour(const RawReaderContext& ctx) {
   const CivilTime end = ToCivil(ctx.slot_end);
-  const DateTime last_minute =
-      AddMinutes(MakeDateTime(end.year, end.month, end.day, end.hour), -1);
+  const DateTime last_minute = AddMinutes(MakeDateTime(end.year, end.month, end.day, end.hour), -1);
   const DateTime now = Now();
   return now < last_minute ? now : last_minute;
 }
@@ -44,8 +43,7 @@ struct UpToNowWindow {
   int last = 0;
 };
 
-UpToNowWindow ReadUpToNowWindow(const RawReaderContext& ctx, int16_t p,
-                                std::string_view tag_name) {
+UpToNowWindow ReadUpToNowWindow(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
   const HourStart start = HourStartOf(ctx, p);
   UpToNowWindow w;
   w.first = start.minute;
@@ -119,28 +117,29 @@ double RawDataGetPrevCounterOfHour(const RawReaderContext& ctx, std::string_view
 
 RawValue RawDataGetValueUpToNow(const AggregationRun& run, int16_t tag_kind,
                                 int16_t collection_kind, std::string_view tag_name) {
-  return RawValueByCollectionKind(
-      tag_kind, collection_kind,
-      {.stat =
-           [&](int mode) {
-             const RunHour h = HourOf(run);
-             return RawDataGetStatUpToNow(h.ctx, h.p, tag_name, mode);
-           },
-       .count =
-           [&] {
-             const RunHour h = HourOf(run);
-             return RawDataGetCountUpToNow(h.ctx, h.p, tag_name);
-           },
-       .instant =
-           [&] {
-             // The instant reader's today is the clock's day, not the slot end's.
-             RawReaderContext at_now = HourOf(run).ctx;
-             at_now.slot_end = ClockWithinHour(at_now);
-             const CivilTime c = ToCivil(at_now.slot_end);
-             return RawDataGetInstant(at_now, static_cast<int16_t>(c.hour * 60 + c.minute),
-                                      tag_name);
-           }},
-      run.raw_failure_message);
+  return RawValueByCollectionKind(tag_kind, collection_kind,
+                                  {.stat =
+                                       [&](int mode) {
+                                         const RunHour h = HourOf(run);
+                                         return RawDataGetStatUpToNow(h.ctx, h.p, tag_name, mode);
+                                       },
+                                   .count =
+                                       [&] {
+                                         const RunHour h = HourOf(run);
+                                         return RawDataGetCountUpToNow(h.ctx, h.p, tag_name);
+                                       },
+                                   .instant =
+                                       [&] {
+                                         // The instant reader's today is the clock's day, not the
+                                         // slot end's.
+                                         RawReaderContext at_now = HourOf(run).ctx;
+                                         at_now.slot_end = ClockWithinHour(at_now);
+                                         const CivilTime c = ToCivil(at_now.slot_end);
+                                         return RawDataGetInstant(
+                                             at_now, static_cast<int16_t>(c.hour * 60 + c.minute),
+                                             tag_name);
+                                       }},
+                                  run.raw_failure_message);
 }
 
 }  // namespace velmori

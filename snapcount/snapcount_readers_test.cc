@@ -10,8 +10,8 @@
 
 #include "core/raw_data.h"
 #include "core/testing/plant_fixture.h"
-#include "snapcount/snapcount_run.h"
 #include "interval/interval_test_plant.h"
+#include "snapcount/snapcount_run.h"
 
 namespace velmori {
 namespace {

@@ -9,9 +9,9 @@
 #include "core/rollup.h"
 #include "core/run_frame.h"
 #include "core/running_flag.h"
+#include "platform/single_instance.h"
 #include "snapcount/snapcount_pulse.h"
 #include "snapcount/snapcount_readers.h"
-#include "platform/single_instance.h"
 
 namespace velmori {
 namespace {

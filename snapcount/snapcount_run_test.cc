@@ -16,8 +16,8 @@
 
 #include "core/business_period.h"
 #include "core/config.h"
-#include "hourly/hourly_run.h"
 #include "core/testing/plant_fixture.h"
+#include "hourly/hourly_run.h"
 #include "interval/interval_test_plant.h"
 
 namespace velmori {
@@ -240,8 +240,13 @@ TEST_F(SnapcountRunTest, CountersAreMeasuredFromTheHoursFirstMinute) {
   std::vector<int64_t> ids;
   Minutes m;
   for (const Case& c : cases) {
-    ids.push_back(plant.AddTag({.name = c.name, .kind = 1, .collection = 0, .pattern = c.pattern,
-                                .max = c.max, .factor = c.factor, .pulse_max = c.pulse_max}));
+    ids.push_back(plant.AddTag({.name = c.name,
+                                .kind = 1,
+                                .collection = 0,
+                                .pattern = c.pattern,
+                                .max = c.max,
+                                .factor = c.factor,
+                                .pulse_max = c.pulse_max}));
     m[c.name] = c.minutes;
   }
   plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
@@ -350,13 +355,17 @@ TEST_F(SnapcountRunTest, AStoredTextThatIsNoNumberCostsOnlyItsOwnTag) {
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   const std::string log = plant.TodaysLogText();
   EXPECT_EQ(log.find("保存エラー発生"), std::string::npos) << log;
-  EXPECT_NE(log.find("データ変換エラー : TAGNAME = A_grouped ｴﾗｰ番号  13"), std::string::npos) << log;
-  EXPECT_NE(log.find("データ変換エラー : TAGNAME = B_counter ｴﾗｰ番号  13"), std::string::npos) << log;
+  EXPECT_NE(log.find("データ変換エラー : TAGNAME = A_grouped ｴﾗｰ番号  13"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("データ変換エラー : TAGNAME = B_counter ｴﾗｰ番号  13"), std::string::npos)
+      << log;
 }
 
 TEST_F(SnapcountRunTest, ReadsNeitherTheClientNorTheStorageKeys) {
-  const char* keys[][3] = {{"SERVER", "FLG", "1"},      {"DB", "Hozon", ""},
-                           {"BackUpDB", "Flg", "1"},    {"BackUpDB", "Hozon", ""},
+  const char* keys[][3] = {{"SERVER", "FLG", "1"},
+                           {"DB", "Hozon", ""},
+                           {"BackUpDB", "Flg", "1"},
+                           {"BackUpDB", "Hozon", ""},
                            {"BackUpDB", "Name", "/nonexistent/backup.mdb"}};
   for (auto& k : keys) plant.SetConfig(k[0], k[1], k[2]);
   const int64_t a = plant.AddTag({.name = "A"});
@@ -382,8 +391,7 @@ TEST_F(SnapcountRunTest, FailuresAreLoggedAsTheCurrentPointRunsAndLowerTheFlag) 
     const char* detail;
   };
   const Case cases[] = {
-      {"empty hour key", [](PlantFixture& p) { p.SetConfig("Nippou", "Hour", ""); },
-       "ｴﾗｰ番号  13"},
+      {"empty hour key", [](PlantFixture& p) { p.SetConfig("Nippou", "Hour", ""); }, "ｴﾗｰ番号  13"},
       {"month key no number", [](PlantFixture& p) { p.SetConfig("Nenpou", "Month", "April"); },
        "ｴﾗｰ番号  13"},
       {"master database missing",

@@ -50,15 +50,15 @@ class AutoprintE2eTest : public ::testing::Test {
                              {page, item, tag});
     }
     for (const char* kind : {"月報", "年報"}) {
-      plant.master().Execute(std::string("INSERT INTO ") + kind +
-                                 "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 1, ?)",
-                             {flow});
+      plant.master().Execute(
+          std::string("INSERT INTO ") + kind + "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 1, ?)",
+          {flow});
     }
     for (const char* kind : {"日報", "月報", "年報"}) {
       plant.master().Execute(std::string("INSERT INTO ") + kind + "出力ページ (PAGE) VALUES (1)");
-      plant.master().Execute(std::string("INSERT INTO ") + kind +
-                                 "ページタイトル (PAGE, Title) VALUES (1, ?)",
-                             {std::string("第一") + kind});
+      plant.master().Execute(
+          std::string("INSERT INTO ") + kind + "ページタイトル (PAGE, Title) VALUES (1, ?)",
+          {std::string("第一") + kind});
     }
   }
 
@@ -83,8 +83,8 @@ class AutoprintE2eTest : public ::testing::Test {
   int Run(const std::string& now, const fs::path& working_folder = "",
           const std::string& environment = "") {
     plant.CloseDatabases();
-    std::string command = environment + " VELMORI_NOW='" + now + "' '" +
-                          plant.Path("autoprint").string() + "' 2>&1";
+    std::string command =
+        environment + " VELMORI_NOW='" + now + "' '" + plant.Path("autoprint").string() + "' 2>&1";
     if (!working_folder.empty()) command = "cd '" + working_folder.string() + "' && " + command;
     const int status = std::system(command.c_str());
     plant.ReopenDatabases();
@@ -162,16 +162,16 @@ TEST_F(AutoprintE2eTest, FilesOfTheDayMonthAndYearThatEndedYesterday) {
   AddPeriodRow("D_MDAT", flow, "2024/3", 31);
   AddPeriodRow("D_YDAT", flow, "2023", 12);
   for (const char* table : {"D_30DAT", "D_5DAT"}) {
-    plant.data().Execute("INSERT INTO " + std::string(table) +
-                             " (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
-                         {flow, MakeDateTime(2024, 3, 31, 0, 30), 12.5});
+    plant.data().Execute(
+        "INSERT INTO " + std::string(table) + " (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
+        {flow, MakeDateTime(2024, 3, 31, 0, 30), 12.5});
   }
 
   ASSERT_EQ(Run("2024/04/01 06:30:00"), 0);
 
-  EXPECT_EQ(CsvFiles(), (std::set<std::string>{"24033101.csv", "W_24033101.csv",
-                                               "30Min_24033101.csv", "5Min_24033101.csv",
-                                               "240301.csv", "2301.csv"}));
+  EXPECT_EQ(CsvFiles(),
+            (std::set<std::string>{"24033101.csv", "W_24033101.csv", "30Min_24033101.csv",
+                                   "5Min_24033101.csv", "240301.csv", "2301.csv"}));
   EXPECT_EQ(plant.Read("LXLOG/20240401.TXT"), "");
 
   const std::vector<std::string> daily = CsvLines("24033101.csv");
@@ -330,8 +330,8 @@ TEST_F(AutoprintE2eTest, ALayoutRowWithoutAColumnIsLeftOutAndEverythingElseIsMad
   size_t pdfs = 0;
   for (const auto& entry : fs::directory_iterator(plant.Path("PDF"))) {
     ++pdfs;
-    EXPECT_EQ(PdfPageCount(entry.path()), entry.path().filename().string().starts_with("30分報")
-                                              ? 4 : 2)
+    EXPECT_EQ(PdfPageCount(entry.path()),
+              entry.path().filename().string().starts_with("30分報") ? 4 : 2)
         << entry.path();
   }
   EXPECT_EQ(pdfs, 3u);  // the daily, weekly and half-hour sheets
@@ -365,7 +365,7 @@ TEST_F(AutoprintE2eTest, AStopLeavesNoTemporaryFileAndARunRemovesThoseOfAKilledO
   const std::string dead = DeadPid();
   const std::string orphan = ".24030401.csv." + dead + ".0.tmp";
   const std::set<std::string> others = {
-      ".VELMORI.ini." + dead + ".0.tmp",                      // not a name autoprint writes
+      ".VELMORI.ini." + dead + ".0.tmp",                       // not a name autoprint writes
       ".24030401.csv." + std::to_string(getpid()) + ".0.tmp",  // its writer is alive
       "notes.txt",
   };
@@ -374,9 +374,10 @@ TEST_F(AutoprintE2eTest, AStopLeavesNoTemporaryFileAndARunRemovesThoseOfAKilledO
 
   const std::string log_file = "LXLOG/20240305.TXT";
   // A sanitizer's runtime would refuse to start after the preloaded one.
-  const std::string stop = std::string("LD_PRELOAD='") + VELMORI_STOP_AT_RENAME +
-                           "' VELMORI_TEST_STOP_AT=W_24030401.csv"
-                           " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+  const std::string stop =
+      std::string("LD_PRELOAD='") + VELMORI_STOP_AT_RENAME +
+      "' VELMORI_TEST_STOP_AT=W_24030401.csv"
+      " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
   ASSERT_EQ(Run("2024/03/05 06:30:00", "", stop), 1) << Cp932ToUtf8(plant.Read(log_file));
 
   std::set<std::string> expected = others;

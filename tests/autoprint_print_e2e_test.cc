@@ -122,16 +122,16 @@ class AutoprintPrintE2eTest : public ::testing::Test {
     plant.master().Execute(
         "UPDATE M_TAG SET 大項目NO = 2, 中項目NO = 2, 単位NO = 2 WHERE TAG_ID = ?", {flow});
     for (const char* kind : {"日報", "月報", "年報"}) {
-      plant.master().Execute(std::string("INSERT INTO ") + kind +
-                                 "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 1, ?)",
-                             {flow});
-      plant.master().Execute(std::string("INSERT INTO ") + kind +
-                                 "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 2, ?)",
-                             {run_time});
+      plant.master().Execute(
+          std::string("INSERT INTO ") + kind + "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 1, ?)",
+          {flow});
+      plant.master().Execute(
+          std::string("INSERT INTO ") + kind + "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 2, ?)",
+          {run_time});
       plant.master().Execute(std::string("INSERT INTO ") + kind + "出力ページ (PAGE) VALUES (1)");
-      plant.master().Execute(std::string("INSERT INTO ") + kind +
-                                 "ページタイトル (PAGE, Title) VALUES (1, ?)",
-                             {std::string("第一") + kind});
+      plant.master().Execute(
+          std::string("INSERT INTO ") + kind + "ページタイトル (PAGE, Title) VALUES (1, ?)",
+          {std::string("第一") + kind});
     }
 
     // The day, month and year that ended on 31 March 2024: value column n
@@ -147,9 +147,9 @@ class AutoprintPrintE2eTest : public ::testing::Test {
     for (const char* table : {"D_30DAT", "D_5DAT"}) {
       for (const auto& [hour, minute, value] :
            std::vector<std::tuple<int, int, double>>{{0, 0, 12.5}, {12, 0, 7.5}, {23, 30, 5.0}}) {
-        plant.data().Execute(std::string("INSERT INTO ") + table +
-                                 " (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
-                             {flow, MakeDateTime(2024, 3, 31, hour, minute), value});
+        plant.data().Execute(
+            std::string("INSERT INTO ") + table + " (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
+            {flow, MakeDateTime(2024, 3, 31, hour, minute), value});
       }
     }
   }
@@ -165,8 +165,8 @@ class AutoprintPrintE2eTest : public ::testing::Test {
       }
       names += ", TOTAL, AVE, MAX, MIN";
       marks += ", ?, ?, ?, ?";
-      const Strings summaries = tag == flow ? Strings{"300.0", "12.5", "24.0", "1.0"}
-                                            : Strings{"2160", "90", "90", "90"};
+      const Strings summaries =
+          tag == flow ? Strings{"300.0", "12.5", "24.0", "1.0"} : Strings{"2160", "90", "90", "90"};
       for (const std::string& v : summaries) values.push_back(v);
       plant.data().Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
                            values);
@@ -204,8 +204,7 @@ std::map<std::string, fs::path> PdfsByJob(const fs::path& folder) {
 
 // The size of every page of a PDF in points, as pdfinfo reports them.
 std::vector<std::pair<double, double>> PageSizes(const fs::path& pdf) {
-  std::istringstream in(
-      Output("pdfinfo -f 1 -l 9999 " + Quote(pdf.string()) + " 2>/dev/null"));
+  std::istringstream in(Output("pdfinfo -f 1 -l 9999 " + Quote(pdf.string()) + " 2>/dev/null"));
   std::vector<std::pair<double, double>> sizes;
   std::string line;
   while (std::getline(in, line)) {
@@ -326,8 +325,8 @@ class PrintServer {
       fs::create_directories(root_ / sub);
     }
     const std::string r = root_.string();
-    Write("cups-files.conf", "ServerRoot " + r + "/etc\nRequestRoot " + r + "/spool\nTempDir " +
-                                 r + "/spool/tmp\nStateDir " + r + "/run\nCacheDir " + r +
+    Write("cups-files.conf", "ServerRoot " + r + "/etc\nRequestRoot " + r + "/spool\nTempDir " + r +
+                                 "/spool/tmp\nStateDir " + r + "/run\nCacheDir " + r +
                                  "/cache\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
                                  "/log/error_log\nPageLog " + r + "/log/page_log\nPrintcap " + r +
                                  "/printcap\n");
@@ -372,11 +371,12 @@ class PrintServer {
   // default renderer leaves them as outlines.
   bool AddPdfQueue(const std::string& name) {
     queue_ = name;
-    std::ofstream(InstanceConfig()) << "Out " << out().string() << "\nAnonDirName "
-                                    << out().string() << "\nLog " << (root_ / "log").string()
-                                    << "\n";
+    std::ofstream(InstanceConfig())
+        << "Out " << out().string() << "\nAnonDirName " << out().string() << "\nLog "
+        << (root_ / "log").string() << "\n";
     return std::system((Environment() + " lpadmin -p " + name + " -v cups-pdf:/" + name +
-                        " -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftocairo 2>/dev/null")
+                        " -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o "
+                        "pdftops-renderer-default=pdftocairo 2>/dev/null")
                            .c_str()) == 0;
   }
 

@@ -62,9 +62,8 @@ std::vector<Written> KeysTheDialogsWrite() {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 TEST(ConfigKeysTest, EveryKeyADialogWritesIsCataloguedWithItsWriter) {
@@ -152,8 +151,7 @@ TEST(ConfigKeysTest, AMissingTextKeyReadsAsItsDefault) {
   const auto run = [] { return ReadRunSettings(); };
   const Case cases[] = {
       {&kServerFlg, [] { return std::to_string(RaiseRunningFlagUnlessClient()); }, "1"},
-      {&kDbName, [] { return MasterDbPath(); },
-       install.Path("LX_DataBase/Velmori.mdb").string()},
+      {&kDbName, [] { return MasterDbPath(); }, install.Path("LX_DataBase/Velmori.mdb").string()},
       {&kBackUpDbName, [] { return ReadStorageSettings().backup_path; }, ""},
       {&kExcelFileName, [] { return LinkWorkbookName(); }, "Format.xls"},
       {&kPrintSize, [&] { return run().paper_size; }, ""},
@@ -212,7 +210,8 @@ std::string CalendarText(const BusinessCalendar& c) {
 TEST(ConfigKeysTest, EveryKeyADialogWritesIsReadOrKeptForAnOutsideProgram) {
   test::PlantFixture plant;
   const std::vector<Reader> readers = {
-      {"集計", [] {
+      {"集計",
+       [] {
          const StorageSettings s = ReadStorageSettings();
          return Joined({std::to_string(s.data_retention_years), std::to_string(s.backup_flag),
                         s.backup_path, std::to_string(s.backup_retention_years)});
@@ -222,7 +221,8 @@ TEST(ConfigKeysTest, EveryKeyADialogWritesIsReadOrKeptForAnOutsideProgram) {
       {"集計", [] { return LinkWorkbookName(); }},
       {"集計", [] { return OdbcSourceName(); }},
       {"every program", [] { return MasterDbPath(); }},
-      {"autoprint", [] {
+      {"autoprint",
+       [] {
          const RunSettings s = ReadRunSettings();
          std::string text = Joined({s.paper_size, CalendarText(s.calendar)});
          for (const std::string& title : s.seal_titles) text += title + "|";
@@ -233,7 +233,8 @@ TEST(ConfigKeysTest, EveryKeyADialogWritesIsReadOrKeptForAnOutsideProgram) {
          }
          return text + Joined({s.csv_folder, s.printer_name, std::to_string(s.five_minute_data)});
        }},
-      {"設定 tag editor", [&] {
+      {"設定 tag editor",
+       [&] {
          TagEditor editor;
          CalcFormState calc;
          OpenTagEditor(editor, plant.master(), calc);

@@ -121,8 +121,8 @@ std::vector<std::vector<std::string>> PdfPages(const fs::path& pdf) {
     pages.back().push_back(line);
   }
   // After the last form feed.
-  while (!pages.empty() && (pages.back().empty() ||
-                            (pages.back().size() == 1 && pages.back()[0].empty()))) {
+  while (!pages.empty() &&
+         (pages.back().empty() || (pages.back().size() == 1 && pages.back()[0].empty()))) {
     pages.pop_back();
   }
   return pages;
@@ -185,9 +185,9 @@ class DemoE2eTest : public ::testing::Test {
   }
 
   std::string Interval(const std::string& table, const std::string& tag, DateTime end) {
-    auto rows = plant.data().OpenRecordset(
-        "SELECT DATA FROM " + table + " WHERE TAG_ID = ? AND DATE = ?",
-        db::RecordsetType::kSnapshot, {TagId(tag), end});
+    auto rows =
+        plant.data().OpenRecordset("SELECT DATA FROM " + table + " WHERE TAG_ID = ? AND DATE = ?",
+                                   db::RecordsetType::kSnapshot, {TagId(tag), end});
     if (rows->RecordCount() == 0) return "<no row>";
     rows->MoveFirst();
     return rows->Field("DATA").AsText();
@@ -220,9 +220,9 @@ TEST_F(DemoE2eTest, SheetsCsvFilesAndTablesAgreeWithTheRawMinutes) {
   plant.CloseDatabases();
   ReplaySchedule(plant.folder(), AddMinutes(kDay, 5), MakeDateTime(2024, 1, 5, 3, 0), 1,
                  environment, nullptr);
-  ASSERT_EQ(RunProgramAt(plant.folder(), "autoprint", MakeDateTime(2024, 1, 6, 6, 30), "",
-                         environment),
-            0);
+  ASSERT_EQ(
+      RunProgramAt(plant.folder(), "autoprint", MakeDateTime(2024, 1, 6, 6, 30), "", environment),
+      0);
   plant.ReopenDatabases();
   EXPECT_EQ(Cp932ToUtf8(plant.Read("LXLOG/20240105.TXT")), "");
   EXPECT_EQ(Cp932ToUtf8(plant.Read("LXLOG/20240106.TXT")), "");

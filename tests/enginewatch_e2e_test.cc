@@ -16,12 +16,12 @@
 #include "enginewatch/engine_watch.h"
 #include "enginewatch/forms/watch_form.h"
 #include "platform/program_folder.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/qt/events.h"
-#include "testsupport/scripted_messages.h"
 #include "platform/spawn.h"
 #include "platform/window_registry.h"
 #include "tests/desktop_program.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/events.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {

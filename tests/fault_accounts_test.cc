@@ -64,9 +64,8 @@ TEST_F(AccountsFaultTest, AnotherAccountCanNeitherStopTheHourNorReadTheSettings)
   ASSERT_EQ(chmod(plant.folder().c_str(), 0755), 0);
   ASSERT_EQ(Run("2024/01/05 10:05:00"), 0);  // leaves the run folder and its locks
 
-  const std::vector<fs::path> targets = {plant.Path("run/集計.lock"),
-                                         plant.Path(".VELMORI.ini.lock"),
-                                         plant.Path("VELMORI.ini")};
+  const std::vector<fs::path> targets = {
+      plant.Path("run/集計.lock"), plant.Path(".VELMORI.ini.lock"), plant.Path("VELMORI.ini")};
   for (const fs::path& p : targets) ASSERT_TRUE(fs::exists(p)) << p;
   int told[2];
   ASSERT_EQ(pipe(told), 0);
@@ -79,8 +78,9 @@ TEST_F(AccountsFaultTest, AnotherAccountCanNeitherStopTheHourNorReadTheSettings)
     if (setgid(65534) == 0 && setuid(65534) == 0) {
       for (size_t i = 0; i < targets.size(); ++i) {
         const int fd = open(targets[i].c_str(), O_RDONLY | O_CLOEXEC);
-        got[i] = fd < 0 ? (errno == EACCES ? 'd' : 'e')
-                        : flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'o';
+        got[i] = fd < 0                              ? (errno == EACCES ? 'd' : 'e')
+                 : flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h'
+                                                     : 'o';
       }
     }
     if (write(told[1], got.data(), got.size()) != static_cast<ssize_t>(got.size())) _exit(2);

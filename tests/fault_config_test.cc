@@ -57,44 +57,43 @@ TEST_F(ConfigFaultTest, GarbageTwiceGivenNamesLongLinesAndForeignBytes) {
   static const char kJunk[] = "a nul\0byte, \x80\xA0\xFD\xFE\xFF, a lone lead byte\x81\r\n";
   const std::string megabyte_x(1 << 20, 'x');
   const std::string megabyte_y(1 << 20, 'y');
-  const std::string ini =
-      std::string("\xEF\xBB\xBF; a byte-order mark before a comment\r\n") +
-      "this line means nothing\r\n"
-      "=a value without a key\r\n"
-      "[an unclosed section\r\n" +
-      std::string(kJunk, sizeof kJunk - 1) +
-      "[SERVER]\r\n"
-      "FLG=0\r\n"
-      "FLG=1\r\n"  // the second key of a name counts for nothing
-      "[DB]\r\n"
-      "Hozon=5\r\n"
-      "Hozon=not a number\r\n"
-      "Name=\r\n"
-      "[BackUpDB]\r\n"
-      "Flg=0\r\n"
-      "Name=" + megabyte_x + "\r\n" +
-      megabyte_y + "\r\n" +
-      "Hozon=5\r\n"
-      "[Nippou]\r\n"
-      "  Hour =  1  \r\n"
-      "Hour=8\r\n"
-      "[Geppou]\r\n"
-      "Day=1\r\n"
-      "[Nenpou]\r\n"
-      "Month=1\r\n"
-      "[SYUKEI]\r\n"
-      "FLG=0\r\n"
-      "[\x82\xA0\x82\xA2]\r\n"        // a section named in kana
-      "\x83\x5C=\x95\x5C\r\n"          // second bytes that read as '\' in ASCII
-      "[\x83\x5D]\r\n"                 // a second byte that reads as ']'
-      "[NIPPOU]\r\n"                   // the same section again, in capitals
-      "Hour=9\r\n"
-      "[Geppou]\r\n"
-      "Day=21\r\n"
-      "[Nenpou]\r\n"
-      "Month=4\r\n"
-      "[DB]\r\n"
-      "Hozon=not a number\r\n";
+  const std::string ini = std::string("\xEF\xBB\xBF; a byte-order mark before a comment\r\n") +
+                          "this line means nothing\r\n"
+                          "=a value without a key\r\n"
+                          "[an unclosed section\r\n" +
+                          std::string(kJunk, sizeof kJunk - 1) +
+                          "[SERVER]\r\n"
+                          "FLG=0\r\n"
+                          "FLG=1\r\n"  // the second key of a name counts for nothing
+                          "[DB]\r\n"
+                          "Hozon=5\r\n"
+                          "Hozon=not a number\r\n"
+                          "Name=\r\n"
+                          "[BackUpDB]\r\n"
+                          "Flg=0\r\n"
+                          "Name=" +
+                          megabyte_x + "\r\n" + megabyte_y + "\r\n" +
+                          "Hozon=5\r\n"
+                          "[Nippou]\r\n"
+                          "  Hour =  1  \r\n"
+                          "Hour=8\r\n"
+                          "[Geppou]\r\n"
+                          "Day=1\r\n"
+                          "[Nenpou]\r\n"
+                          "Month=1\r\n"
+                          "[SYUKEI]\r\n"
+                          "FLG=0\r\n"
+                          "[\x82\xA0\x82\xA2]\r\n"  // a section named in kana
+                          "\x83\x5C=\x95\x5C\r\n"   // second bytes that read as '\' in ASCII
+                          "[\x83\x5D]\r\n"          // a second byte that reads as ']'
+                          "[NIPPOU]\r\n"            // the same section again, in capitals
+                          "Hour=9\r\n"
+                          "[Geppou]\r\n"
+                          "Day=21\r\n"
+                          "[Nenpou]\r\n"
+                          "Month=4\r\n"
+                          "[DB]\r\n"
+                          "Hozon=not a number\r\n";
   plant.Write("VELMORI.ini", ini);
 
   ASSERT_EQ(Run("集計", "2024/01/05 11:05:00"), 0);
@@ -155,14 +154,14 @@ TEST_F(ConfigFaultTest, AReadOnlyFileLogsThatTheFlagCannotBeWritten) {
 // its flag, and tells both refused writes as it tells a read-only file's.
 TEST_F(ConfigFaultTest, AWritersLockNeverGivenUpCostsTheFlagNotTheRun) {
   const std::string ini = plant.Read("VELMORI.ini");
-  const int holder = open(plant.Path(".VELMORI.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
-                          0600);
+  const int holder =
+      open(plant.Path(".VELMORI.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
 
   const std::pair<const char*, const char*> runs[] = {{"集計", "2024/01/05 11:05:00"},
-                                                       {"fivecount", "2024/01/05 11:05:20"},
-                                                       {"snapcount", "2024/01/05 11:05:30"}};
+                                                      {"fivecount", "2024/01/05 11:05:20"},
+                                                      {"snapcount", "2024/01/05 11:05:30"}};
   std::vector<pid_t> started;
   for (const auto& [program, now] : runs) {
     started.push_back(fault::Start(plant.Path(program), now, "", plant.Path("output.txt")));

@@ -201,8 +201,8 @@ inline bool HasRunFailure(const std::string& log_text) {
 
 // Adds `count` tags named prefix + a four-digit number in one transaction
 // (a plant of a thousand tags through record sets would take long).
-inline std::vector<int64_t> AddTags(test::PlantFixture& plant, const std::string& prefix,
-                                    int count, int kind = 0, int collection = 1,
+inline std::vector<int64_t> AddTags(test::PlantFixture& plant, const std::string& prefix, int count,
+                                    int kind = 0, int collection = 1,
                                     const std::string& pattern = "0.0") {
   sqlite3* db = plant.master().handle();
   auto check = [db](bool ok) {
@@ -210,13 +210,14 @@ inline std::vector<int64_t> AddTags(test::PlantFixture& plant, const std::string
   };
   check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
-  check(sqlite3_prepare_v2(db,
-                     "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, "
-                     "小項目NO, 単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, "
-                     "P種別, パルスMAX, 換算係数, A, B, C, D, E, F, CALC, CellName, ExFlg) "
-                     "VALUES (?, ?, ?, 1e9, -1e9, 1, 1, 1, 1, 1, 1, 1, 1, ?, 0, ?, 99999999, 1, "
-                     "0, 0, 0, 0, 0, 0, '', '', 0)",
-                     -1, &stmt, nullptr) == SQLITE_OK);
+  check(sqlite3_prepare_v2(
+            db,
+            "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, "
+            "小項目NO, 単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, "
+            "P種別, パルスMAX, 換算係数, A, B, C, D, E, F, CALC, CellName, ExFlg) "
+            "VALUES (?, ?, ?, 1e9, -1e9, 1, 1, 1, 1, 1, 1, 1, 1, ?, 0, ?, 99999999, 1, "
+            "0, 0, 0, 0, 0, 0, '', '', 0)",
+            -1, &stmt, nullptr) == SQLITE_OK);
   std::vector<int64_t> ids;
   for (int i = 0; i < count; ++i) {
     char name[64];

@@ -88,10 +88,12 @@ TEST(RawDataFaultTest, DamagedDayFilesLeaveTheirTagsMissing) {
        },
        {"1.0", "2.0", std::nullopt, "4.0"},
        1},
-      {"empty", [](const fs::path& f) { WriteBytes(f, ""); },
+      {"empty",
+       [](const fs::path& f) { WriteBytes(f, ""); },
        {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
        0},
-      {"missing", [](const fs::path& f) { fs::remove(f); },
+      {"missing",
+       [](const fs::path& f) { fs::remove(f); },
        {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
        4},
   };
@@ -110,8 +112,7 @@ TEST(RawDataFaultTest, DamagedDayFilesLeaveTheirTagsMissing) {
     plant.ReopenDatabases();
     for (size_t i = 0; i < tags.size(); ++i) {
       SCOPED_TRACE("tag " + std::to_string(i));
-      EXPECT_EQ(plant.Cell("D_DDAT", tags[i], "2024/1/5", "DATA_11"),
-                c.hour[i].value_or("<null>"));
+      EXPECT_EQ(plant.Cell("D_DDAT", tags[i], "2024/1/5", "DATA_11"), c.hour[i].value_or("<null>"));
       const std::string before = std::to_string(i + 1) + ".0";
       EXPECT_EQ(plant.Cell("D_DDAT", tags[i], "2024/1/5", "DATA_10"), before);
       // The row's summary counts the cells there are, nothing else.
@@ -152,9 +153,9 @@ TEST(RawDataFaultTest, AFifoInPlaceOfTheDayFileIsAMissingFile) {
       EXPECT_EQ(mkfifo(file.c_str(), 0666), 0);
     }
 
-    for (const auto& [program, now] : {std::pair{"集計", "2024/01/05 11:05:00"},
-                                       std::pair{"fivecount", "2024/01/05 11:05:20"},
-                                       std::pair{"snapcount", "2024/01/05 11:05:30"}}) {
+    for (const auto& [program, now] :
+         {std::pair{"集計", "2024/01/05 11:05:00"}, std::pair{"fivecount", "2024/01/05 11:05:20"},
+          std::pair{"snapcount", "2024/01/05 11:05:30"}}) {
       o.status.push_back(fault::WaitAtMost(fault::Start(plant.Path(program), now)));
     }
     o.log = Cp932ToUtf8(plant.Read("LXLOG/20240105.TXT"));

@@ -126,8 +126,8 @@ class StorageFaultTest : public ::testing::Test {
   // One cell of D_DDAT for the 5th, read with the engine alone.
   std::string Cell(int64_t tag, const std::string& field) {
     fault::RawDb data(Db("LXData.mdb"));
-    return data.Scalar("SELECT " + field + " FROM D_DDAT WHERE DATE = '2024/1/5' AND TAG_ID = " +
-                       std::to_string(tag));
+    return data.Scalar("SELECT " + field +
+                       " FROM D_DDAT WHERE DATE = '2024/1/5' AND TAG_ID = " + std::to_string(tag));
   }
 
   PlantFixture plant;
@@ -138,8 +138,7 @@ class StorageFaultTest : public ::testing::Test {
 // meet it as a full database or as a write of its log that failed.
 class FullDiskTest : public StorageFaultTest, public ::testing::WithParamInterface<size_t> {};
 
-INSTANTIATE_TEST_SUITE_P(RoomLeft, FullDiskTest,
-                         ::testing::Values(40 * 1024, 72 * 1024));
+INSTANTIATE_TEST_SUITE_P(RoomLeft, FullDiskTest, ::testing::Values(40 * 1024, 72 * 1024));
 
 TEST_P(FullDiskTest, TheDataFolderOnAFullFileSystem) {
   StoreAnHour(30, 5);

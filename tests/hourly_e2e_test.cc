@@ -42,8 +42,8 @@ TEST_F(HourlyE2eTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   const int64_t a = plant.AddTag({.name = "A", .rollup = 1});
   // Reads what A reads, an hour later, and carries its last value.
   const int64_t before = plant.AddTag({.name = "H", .kind = 9, .rollup = 4});
-  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0",
-                                  .max = 100000});
+  const int64_t p =
+      plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 100000});
   // A reads the hour of the day; the counter P rises by 10 a minute.
   for (int day : {20, 21}) {
     std::map<std::string, std::map<int, double>> m;
@@ -151,8 +151,9 @@ TEST_F(HourlyE2eTest, ASecondCopyEndsAtOnceAndNamesTheSlotItLeft) {
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "1");
   plant.ReopenDatabases();
   for (const char* table : {"D_DDAT", "D_5DAT", "D_30DAT"}) {
-    EXPECT_EQ(plant.data().OpenRecordset(std::string("SELECT COUNT(*) AS n FROM ") + table,
-                                         db::RecordsetType::kSnapshot)
+    EXPECT_EQ(plant.data()
+                  .OpenRecordset(std::string("SELECT COUNT(*) AS n FROM ") + table,
+                                 db::RecordsetType::kSnapshot)
                   ->Field("n")
                   .AsInteger(),
               0)

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
-#include "platform/spawn.h"
 #include "core/testing/plant_fixture.h"
+#include "platform/spawn.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "testsupport/wait.h"
@@ -45,9 +45,9 @@ class IntervalE2eTest : public ::testing::Test {
   }
 
   std::string Data(const std::string& table, int64_t tag, DateTime date) {
-    auto rows = plant.data().OpenRecordset(
-        "SELECT DATA FROM " + table + " WHERE TAG_ID = ? AND DATE = ?",
-        db::RecordsetType::kSnapshot, {tag, date});
+    auto rows =
+        plant.data().OpenRecordset("SELECT DATA FROM " + table + " WHERE TAG_ID = ? AND DATE = ?",
+                                   db::RecordsetType::kSnapshot, {tag, date});
     if (rows->RecordCount() == 0) return "<no row>";
     rows->MoveFirst();
     const db::Value v = rows->Field("DATA");
@@ -55,9 +55,9 @@ class IntervalE2eTest : public ::testing::Test {
   }
 
   int64_t Count(const std::string& table, int64_t tag) {
-    auto rows = plant.data().OpenRecordset(
-        "SELECT COUNT(*) AS N FROM " + table + " WHERE TAG_ID = ?", db::RecordsetType::kSnapshot,
-        {tag});
+    auto rows =
+        plant.data().OpenRecordset("SELECT COUNT(*) AS N FROM " + table + " WHERE TAG_ID = ?",
+                                   db::RecordsetType::kSnapshot, {tag});
     rows->MoveFirst();
     return rows->Field("N").AsInteger();
   }
@@ -68,8 +68,8 @@ class IntervalE2eTest : public ::testing::Test {
 TEST_F(IntervalE2eTest, EveryFiveMinuteSlotOfADayAndEveryHalfHour) {
   const int64_t a = plant.AddTag({.name = "A"});
   const int64_t f = plant.AddTag({.name = "F_before", .kind = 9});
-  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0",
-                                  .max = 100000});
+  const int64_t p =
+      plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 100000});
   // A reads the hour of the day, F 1; the counter P rises by 10 a minute
   // across midnight.
   for (int day : {5, 6}) {

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/forms/layout_editor_form.h"
+#include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -91,7 +91,8 @@ class LayoutPrintE2eTest : public ::testing::Test {
     fs::create_directories(folder_);
     plant_.SetConfig("Printer", "Drv", folder_.string());
 
-    plant_.master().Execute("INSERT INTO 大項目情報 (大項目NO, 名称) VALUES (2, '給水'), (3, '蒸気')");
+    plant_.master().Execute(
+        "INSERT INTO 大項目情報 (大項目NO, 名称) VALUES (2, '給水'), (3, '蒸気')");
     water_ = plant_.AddTag({.name = "WATER"});
     steam_ = plant_.AddTag({.name = "STEAM"});
     plant_.master().Execute("UPDATE M_TAG SET 大項目NO = 2 WHERE TAG_ID = ?", {water_});
@@ -158,8 +159,8 @@ TEST_F(LayoutPrintE2eTest, APageLaidOutIsPrinted) {
   EXPECT_EQ(session_.SharedDatabase, nullptr);
 
   plant_.CloseDatabases();
-  const std::string command = "VELMORI_NOW='2024/04/01 06:30:00' '" +
-                              plant_.Path("autoprint").string() + "' 2>&1";
+  const std::string command =
+      "VELMORI_NOW='2024/04/01 06:30:00' '" + plant_.Path("autoprint").string() + "' 2>&1";
   const int status = std::system(command.c_str());
   plant_.ReopenDatabases();
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -181,7 +182,8 @@ TEST_F(LayoutPrintE2eTest, APageLaidOutIsPrinted) {
   const Strings monthly = PdfLines(pdfs.at("月報"));
   EXPECT_TRUE(Contains(monthly, "第二ボイラ"));
   EXPECT_EQ(Row(monthly, "31"), (Strings{"31", "310.0", "31.0"}));
-  EXPECT_TRUE(seam_.texts() == Strings{"表示中のページレイアウト情報を登録します。よろしいですか？"});
+  EXPECT_TRUE(seam_.texts() ==
+              Strings{"表示中のページレイアウト情報を登録します。よろしいですか？"});
 }
 
 }  // namespace

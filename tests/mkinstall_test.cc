@@ -35,8 +35,8 @@ class MkinstallTest : public ::testing::Test {
   // Exit code of `mkinstall folder`; its standard error goes to err_.
   int Run(const fs::path& folder, const fs::path& program = VELMORI_BIN_DIR "/mkinstall") {
     const std::string cmd = "'" + program.string() + "' '" + folder.string() + "' >'" +
-                            (root_ / "out.txt").string() + "' 2>'" +
-                            (root_ / "err.txt").string() + "'";
+                            (root_ / "out.txt").string() + "' 2>'" + (root_ / "err.txt").string() +
+                            "'";
     const int status = std::system(cmd.c_str());
     std::ifstream in(root_ / "err.txt");
     std::stringstream ss;

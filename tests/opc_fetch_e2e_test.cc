@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/scripted_messages.h"
 #include "settings/opc_fetch.h"
 #include "settings/opc_ua_source.h"
 #include "tests/opcua_test_server.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 
@@ -95,9 +95,11 @@ TEST(OpcFetchE2eTest, TagsOfARealServer) {
       {"FIC101", {"Boiler feed water", "250.5", "-12.25", "m3/h"}, {}},
       // Blanks around the texts go; 100.0 is "100".
       {"TI202", {"冷却水 出口温度", "100", "0", "℃"}, {}},
-      {"PI303", {"Steam header pressure", "1.6", "0.0001", "old unit"},
+      {"PI303",
+       {"Steam header pressure", "1.6", "0.0001", "old unit"},
        {"単位が取得できませんでした"}},
-      {"NOSUCH", kBefore,
+      {"NOSUCH",
+       kBefore,
        {"タグ説明が取得できませんでした", "最大値が取得できませんでした",
         "最小値が取得できませんでした", "単位が取得できませんでした"}},
       // A localized text, a large double and an integer.

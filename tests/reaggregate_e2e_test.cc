@@ -13,9 +13,9 @@
 
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
+#include "platform/spawn.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
-#include "platform/spawn.h"
 #include "platform/window_registry.h"
 #include "reaggregate/program_launcher.h"
 #include "reaggregate/reaggregate_range.h"
@@ -97,8 +97,7 @@ TEST(ReaggregateE2eTest, TwoHoursReaggregatedEqualTheScheduledRuns) {
   // Nothing runs: the look for 集計 answers after its pause.
   const RangeCheck hours = CheckRange({"2024/01/05", "2", "0"}, {"2024/01/05", "3", "0"}, [] {
     return IsAggregationRunning(
-        [] { return FindWindow(kAggregationWindowClass, kAggregationWindowCaption); },
-        SleepMs);
+        [] { return FindWindow(kAggregationWindowClass, kAggregationWindowCaption); }, SleepMs);
   });
   ASSERT_EQ(hours.verdict, RangeVerdict::kRun);
   const SlotLoopResult half = RunSlotLoop(ReaggregateMode::kHalfHour, AddMinutes(kDay, 90),

@@ -17,7 +17,6 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/dde.h"
-#include "testsupport/scripted_messages.h"
 #include "platform/window_registry.h"
 #include "settings/collection.h"
 #include "settings/db_maintenance.h"
@@ -25,6 +24,7 @@
 #include "settings/session.h"
 #include "tests/desktop_program.h"
 #include "tests/fault_harness.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -85,7 +85,8 @@ TEST_F(SettingsMaintenanceE2eTest, CopyWhileAnAggregationRunWrites) {
 
   const pid_t run = fault::Start(plant_.Path("集計"), "2024/01/05 11:05:00", "2024/01/05 11:00:00");
   fault::RawDb source(Data());
-  ASSERT_TRUE(WaitUntil([&] { return std::stoi(source.Scalar("SELECT count(*) FROM D_DDAT")) >= 10; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return std::stoi(source.Scalar("SELECT count(*) FROM D_DDAT")) >= 10; }));
   ASSERT_TRUE(desktop::StillRunning(run)) << "the run ended before the copy could meet it";
   const std::set<std::string> committed = TagIds(Data());
 

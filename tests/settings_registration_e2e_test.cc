@@ -15,12 +15,12 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/csv_output.h"
 #include "settings/initial_settings.h"
 #include "settings/print_storage.h"
 #include "settings/seal_boxes.h"
 #include "settings/session.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {

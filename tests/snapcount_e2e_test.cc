@@ -35,10 +35,10 @@ class SnapcountE2eTest : public ::testing::Test {
 
 TEST_F(SnapcountE2eTest, TheHourInProgressUntilTheHourlyRunTakesOver) {
   const int64_t a = plant.AddTag({.name = "A", .rollup = 1});
-  const int64_t p = plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0",
-                                  .max = 100000});
-  const int64_t c = plant.AddTag({.name = "C_calc", .kind = 5, .pattern = "0.0000",
-                                  .formula = "A*1000000", .operands = {a}});
+  const int64_t p =
+      plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 100000});
+  const int64_t c = plant.AddTag(
+      {.name = "C_calc", .kind = 5, .pattern = "0.0000", .formula = "A*1000000", .operands = {a}});
   // A reads its minute of the hour; the counter P rises by 10 a minute.
   std::map<std::string, std::map<int, double>> m;
   for (int i = 0; i < 1440; ++i) {

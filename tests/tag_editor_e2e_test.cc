@@ -21,11 +21,11 @@
 #include "core/raw_data.h"
 #include "core/testing/plant_fixture.h"
 #include "core/value_text.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/forms/tag_editor_form.h"
-#include "testsupport/qt/controls.h"
 #include "tests/opcua_test_server.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 #include "tools/standin_engine/day_files.h"
 #include "tools/standin_engine/synthetic_signal.h"
 
@@ -194,7 +194,8 @@ TEST_F(TagEditorE2eTest, AddedTagsThenTheRebuildThenTheHourlyRun) {
   }
 
   plant_.CloseDatabases();
-  const std::string command = "VELMORI_NOW='2024/01/05 11:05:00' '" + plant_.Path("集計").string() + "'";
+  const std::string command =
+      "VELMORI_NOW='2024/01/05 11:05:00' '" + plant_.Path("集計").string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   plant_.ReopenDatabases();

@@ -27,10 +27,10 @@ inline void DamageTablePages(const std::string& path, const std::string& table) 
                              db::RecordsetType::kSnapshot, {table})
                ->Field("rootpage")
                .AsInteger();
-    page_size = db->OpenRecordset("SELECT page_size FROM pragma_page_size",
-                                  db::RecordsetType::kSnapshot)
-                    ->Field("page_size")
-                    .AsInteger();
+    page_size =
+        db->OpenRecordset("SELECT page_size FROM pragma_page_size", db::RecordsetType::kSnapshot)
+            ->Field("page_size")
+            .AsInteger();
     db->Close();
   }
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);

@@ -5,8 +5,7 @@
 namespace velmori::test {
 
 std::optional<Failure> ExpectFailure(int number, const std::function<void()>& fn,
-                                     std::initializer_list<std::string> texts,
-                                     CallSite where) {
+                                     std::initializer_list<std::string> texts, CallSite where) {
   const ::testing::ScopedTrace trace(where.file, where.line,
                                      "expected failure " + std::to_string(number));
   try {
@@ -24,8 +23,7 @@ std::optional<Failure> ExpectFailure(int number, const std::function<void()>& fn
 
 std::optional<Failure> ExpectFailureFrom(const std::string& source, int number,
                                          const std::function<void()>& fn,
-                                         std::initializer_list<std::string> texts,
-                                         CallSite where) {
+                                         std::initializer_list<std::string> texts, CallSite where) {
   std::optional<Failure> f = ExpectFailure(number, fn, texts, where);
   if (f) {
     const ::testing::ScopedTrace trace(where.file, where.line, "");

@@ -31,10 +31,10 @@ std::optional<Failure> ExpectFailure(int number, const std::function<void()>& fn
                                      CallSite where = Caller());
 
 // The same, and the failure names `source` as what raised it.
-std::optional<Failure> ExpectFailureFrom(
-    const std::string& source, int number, const std::function<void()>& fn,
-    std::initializer_list<std::string> texts = {},
-    CallSite where = Caller());
+std::optional<Failure> ExpectFailureFrom(const std::string& source, int number,
+                                         const std::function<void()>& fn,
+                                         std::initializer_list<std::string> texts = {},
+                                         CallSite where = Caller());
 
 }  // namespace velmori::test
 

@@ -24,7 +24,7 @@ namespace {
 // Runs psql with `args` after its fixed options and gathers what it says.
 PsqlResult Psql(const std::string& uri, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"psql", "-X", "-q", "-w", "-A", "-t", "-v", "ON_ERROR_STOP=1",
-                                   "-d", uri};
+                                   "-d",   uri};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
@@ -138,9 +138,9 @@ PsqlResult RunPsqlFile(const std::string& uri, const std::filesystem::path& file
 PgDatabase::PgDatabase() : name_(FreshName()) {
   const std::string base = PgBaseUri();
   if (base.empty()) throw std::runtime_error(kNoPgCluster);
-  OutputOrThrow(RunPsql(base, "CREATE DATABASE \"" + name_ +
-                                  "\" ENCODING 'UTF8' TEMPLATE template0"),
-                "Making the test database " + name_ + " on " + base);
+  OutputOrThrow(
+      RunPsql(base, "CREATE DATABASE \"" + name_ + "\" ENCODING 'UTF8' TEMPLATE template0"),
+      "Making the test database " + name_ + " on " + base);
   uri_ = PgUriWithDatabase(base, name_);
 }
 

@@ -28,9 +28,8 @@ TEST(PgDatabaseTest, UriNamesAnotherDatabase) {
 }
 
 int64_t CountDatabases(const std::string& name) {
-  return std::stoll(RunPsql(PgBaseUri(), "SELECT count(*) FROM pg_database WHERE datname = '" +
-                                             name + "'")
-                        .out);
+  return std::stoll(
+      RunPsql(PgBaseUri(), "SELECT count(*) FROM pg_database WHERE datname = '" + name + "'").out);
 }
 
 // Each test gets an empty database of its own, gone afterwards even while

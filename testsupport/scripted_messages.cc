@@ -12,8 +12,8 @@ std::vector<std::string> ScriptedMessages::texts() const {
   return out;
 }
 
-MsgResult ScriptedMessages::Show(std::string_view text, std::string_view title,
-                                 MsgButtons buttons, MsgIcon icon) {
+MsgResult ScriptedMessages::Show(std::string_view text, std::string_view title, MsgButtons buttons,
+                                 MsgIcon icon) {
   asked_.push_back({.kind = Kind::kBox,
                     .text = std::string(text),
                     .title = std::string(title),

@@ -23,7 +23,7 @@ class ScriptedMessages : public MessageSeam {
 
   struct Asked {
     Kind kind = Kind::kBox;
-    std::string text;   // the box's text, or the dialog's start path
+    std::string text;  // the box's text, or the dialog's start path
     std::string title;
     MsgButtons buttons = MsgButtons::kOk;
     MsgIcon icon = MsgIcon::kNone;
@@ -77,8 +77,7 @@ class ScriptedMessages : public MessageSeam {
   };
   // The next answer, which must be of `kind`; throws otherwise.
   QueuedAnswer Take(Kind kind, std::string_view what);
-  std::optional<std::string> Dialog(Kind kind, std::string_view title,
-                                    std::string_view start_path);
+  std::optional<std::string> Dialog(Kind kind, std::string_view title, std::string_view start_path);
 
   std::deque<QueuedAnswer> answers_;
   std::vector<Asked> asked_;

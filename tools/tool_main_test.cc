@@ -47,9 +47,8 @@ TEST(RunToolTest, AnyOtherExceptionIsToldByWhatItSays) {
   for (FailureWording wording :
        {FailureWording::kDescriptionNumber, FailureWording::kNumberSource}) {
     CaptureStderr();
-    const int status =
-        RunTool("mkinstall: failed", []() -> int { throw std::runtime_error("disk gone"); },
-                wording);
+    const int status = RunTool(
+        "mkinstall: failed", []() -> int { throw std::runtime_error("disk gone"); }, wording);
     EXPECT_EQ(GetCapturedStderr(), "mkinstall: failed: disk gone\n");
     EXPECT_EQ(status, 1);
   }

@@ -18,8 +18,7 @@ std::string GridCell(const std::string& text, bool free_text, int16_t digit_grou
 
 }  // namespace
 
-void FillGridHeadings(TextGrid& grid, int column, const PageItem& item,
-                      HeadingLookups& headings) {
+void FillGridHeadings(TextGrid& grid, int column, const PageItem& item, HeadingLookups& headings) {
   for (int level = 0; level < kGridHeadingRows; ++level) {
     grid.SetCell(level, column, headings.Name(level, item.heading[level]));
   }
@@ -44,8 +43,8 @@ void WriteGridCsv(AutoprintRun& run, const std::string& path, std::string_view t
       run,
       [&] {
         CsvFile file;
-        for (const std::string& line : GridCsvLines(title, run.report.period_title, grid,
-                                                    run.settings.digit_grouping)) {
+        for (const std::string& line :
+             GridCsvLines(title, run.report.period_title, grid, run.settings.digit_grouping)) {
           file.AddLine(line);
         }
         file.Save(path);

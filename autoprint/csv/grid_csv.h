@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "autoprint/csv/text_grid.h"
 #include "autoprint/report_page.h"
 #include "autoprint/report_state.h"
-#include "autoprint/csv/text_grid.h"
 
 namespace velmori {
 
@@ -27,8 +27,7 @@ inline constexpr int kGridColumns = kItemColumns + 1;  // the labels and one per
 inline constexpr int kGridHeadingRows = 4;
 
 // Rows 0 to 3 of the item's column: its heading names and unit name.
-void FillGridHeadings(TextGrid& grid, int column, const PageItem& item,
-                      HeadingLookups& headings);
+void FillGridHeadings(TextGrid& grid, int column, const PageItem& item, HeadingLookups& headings);
 
 // The lines of the file, without line ends.
 std::vector<std::string> GridCsvLines(std::string_view title, std::string_view period,

@@ -9,8 +9,8 @@
 #include "autoprint/csv/contain_failure.h"
 #include "autoprint/csv/csv_file.h"
 #include "autoprint/csv/exporters.h"
-#include "autoprint/line_cells.h"
 #include "autoprint/csv/line_csv.h"
+#include "autoprint/line_cells.h"
 #include "autoprint/report_page.h"
 #include "core/error_log.h"
 #include "platform/text/format.h"
@@ -45,8 +45,7 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
       const DateTime slot = AddMinutes(day, hour * 60 + minute);
       std::vector<std::string> cells;
       for (const PageItem& item : items) {
-        const db::Value value =
-            ReadFirstValue(data_db, slot_sql, {item.TagId(), slot}, "DATA");
+        const db::Value value = ReadFirstValue(data_db, slot_sql, {item.TagId(), slot}, "DATA");
         cells.push_back(IntervalValueCell(value, item, grouping));
       }
       file.AddLine(LineCsvRow(label, cells));
@@ -57,8 +56,8 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
     const char* function;
     const char* alias;
   };
-  const Aggregate aggregates[4] = {{"SUM", "SUMV"}, {"AVG", "AVEV"}, {"MAX", "MAXV"},
-                                   {"MIN", "MINV"}};
+  const Aggregate aggregates[4] = {
+      {"SUM", "SUMV"}, {"AVG", "AVEV"}, {"MAX", "MAXV"}, {"MIN", "MINV"}};
   // The slots of the day, from 00:00 to the last before the next midnight.
   const DateTime day_end = AddMinutes(day, 23 * 60 + 59);
   for (int s = 0; s < 4; ++s) {
@@ -81,17 +80,15 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
 }  // namespace
 
 void ExportHalfHourCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
-  ContainFailure(run, [&] { WriteIntervalCsv(run, path, page, now, 30); },
-                 [](const Failure& failure) {
-                   ReportRunFailure("30分CSVファイル作成エラー", failure);
-                 });
+  ContainFailure(
+      run, [&] { WriteIntervalCsv(run, path, page, now, 30); },
+      [](const Failure& failure) { ReportRunFailure("30分CSVファイル作成エラー", failure); });
 }
 
 void ExportFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
-  ContainFailure(run, [&] { WriteIntervalCsv(run, path, page, now, 5); },
-                 [](const Failure& failure) {
-                   ReportRunFailure("5分CSVファイル作成エラー", failure);
-                 });
+  ContainFailure(
+      run, [&] { WriteIntervalCsv(run, path, page, now, 5); },
+      [](const Failure& failure) { ReportRunFailure("5分CSVファイル作成エラー", failure); });
 }
 
 }  // namespace velmori

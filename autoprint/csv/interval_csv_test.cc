@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "autoprint/report_test_plant.h"
 #include "autoprint/csv/exporters.h"
+#include "autoprint/report_test_plant.h"
 #include "core/tag_fields.h"
 
 namespace velmori {
 namespace {
 
 using test::At;
-using test::ExportPlant;
 using test::Expected;
+using test::ExportPlant;
 using test::Lines;
 using V = db::Value;
 

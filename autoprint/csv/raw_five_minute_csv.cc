@@ -13,8 +13,8 @@
 #include "autoprint/csv/exporters.h"
 #include "autoprint/csv/grid_csv.h"
 #include "autoprint/csv/raw_slot.h"
-#include "autoprint/report_page.h"
 #include "autoprint/csv/text_grid.h"
+#include "autoprint/report_page.h"
 #include "core/error_log.h"
 #include "core/raw_data.h"
 #include "core/tag_fields.h"
@@ -113,8 +113,8 @@ void FillRawFiveMinuteGrid(AutoprintRun& run, int16_t page, DateTime now,
                            const std::filesystem::path& raw_file, RawSheet& sheet) {
   db::Database& master = OpenedDatabase(run.master, "master");
   sheet.title = ReadPageTitle(master, "日報ページタイトル", page);
-  auto tags = master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
-                                   db::RecordsetType::kSnapshot);
+  auto tags =
+      master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
   HeadingLookups headings(master);
   const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
 

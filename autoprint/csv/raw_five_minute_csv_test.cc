@@ -7,9 +7,9 @@
 #include <limits>
 #include <map>
 
-#include "autoprint/report_test_plant.h"
 #include "autoprint/csv/exporters.h"
 #include "autoprint/csv/raw_slot.h"
+#include "autoprint/report_test_plant.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
 #include "core/tag_fields.h"
@@ -18,8 +18,8 @@ namespace velmori {
 namespace {
 
 using test::At;
-using test::ExportPlant;
 using test::Expected;
+using test::ExportPlant;
 using test::Lines;
 using test::TagSpec;
 
@@ -79,13 +79,12 @@ TEST_F(RawFiveMinuteCsvTest, FileFromTheRawRecordsWithGroupingOffAndOn) {
            {Record("CNT", {{0, 100}, {5, 130}, {15, 140}, {1435, 200}}),
             Record("TMP", {{0, 1.5}, {5, kMissing}, {10, -999.5}, {15, 4}}),
             Record(" tmp ", {{0, 7}}),  // upper and lower case differ
-            Record("  TMP", {{0, 2.25}, {20, 3}}),
-            Record("RUNT", {{0, 125}, {5, 60.4}}),
+            Record("  TMP", {{0, 2.25}, {20, 3}}), Record("RUNT", {{0, 125}, {5, 60.4}}),
             Record("ROLL", {{0, 5}, {5, 990}, {10, 5}})},
            cut);
   // The last reading of the tag at 23:55 of the day before wins.
-  WriteRaw(kDayBefore, {Record("CNT", {{1435, 80}}), Record("CNT", {{1435, 90}}),
-                        Record("CNT", {{1430, 70}})});
+  WriteRaw(kDayBefore,
+           {Record("CNT", {{1435, 80}}), Record("CNT", {{1435, 90}}), Record("CNT", {{1430, 70}})});
 
   for (int16_t grouping : {0, 1}) {
     plant.run.settings.digit_grouping = grouping;
@@ -149,13 +148,13 @@ TEST(RawSlotValueTest, CountersShowTheirIncrease) {
     double current, previous, pulse_max, factor, value;
   };
   const Case cases[] = {
-      {false, 12.5, 3, 1000, 2, 12.5},        // not a counter: the reading
+      {false, 12.5, 3, 1000, 2, 12.5},  // not a counter: the reading
       {false, -999.5, kMissing, 0, 0, -999.5},
-      {true, 130, 100, 1000, 0.5, 15},        // difference times the factor
-      {true, 100, 100, 1000, 0.5, 0},         // equal readings
-      {true, 5, 990, 1000, 1, 15},            // roll-over
-      {true, 130, kMissing, 1000, 0.5, 0},    // no previous reading
-      {true, inf, 100, 1000, 1, 0},           // no number: counts as 0
+      {true, 130, 100, 1000, 0.5, 15},      // difference times the factor
+      {true, 100, 100, 1000, 0.5, 0},       // equal readings
+      {true, 5, 990, 1000, 1, 15},          // roll-over
+      {true, 130, kMissing, 1000, 0.5, 0},  // no previous reading
+      {true, inf, 100, 1000, 1, 0},         // no number: counts as 0
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RawSlotValue(c.counter, c.current, c.previous, c.pulse_max, c.factor), c.value)

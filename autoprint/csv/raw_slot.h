@@ -15,8 +15,7 @@ namespace velmori {
 // counting from the roll-over value `pulse_max` when the reading went
 // down. A missing previous reading gives 0, and so does an increase that
 // is no finite number.
-double RawSlotValue(bool counter, double current, double previous, double pulse_max,
-                    double factor);
+double RawSlotValue(bool counter, double current, double previous, double pulse_max, double factor);
 
 // The reading of `tag_name` at `minute` (0 to 1440) in the raw file of the
 // day before yesterday, seen from `now`: the last record of the tag in

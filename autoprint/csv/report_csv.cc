@@ -10,9 +10,9 @@
 #include "autoprint/csv/contain_failure.h"
 #include "autoprint/csv/csv_file.h"
 #include "autoprint/csv/exporters.h"
+#include "autoprint/csv/line_csv.h"
 #include "autoprint/csv_names.h"
 #include "autoprint/line_cells.h"
-#include "autoprint/csv/line_csv.h"
 #include "autoprint/report_page.h"
 #include "core/error_log.h"
 #include "platform/text/format.h"
@@ -95,8 +95,9 @@ void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, Da
 }  // namespace
 
 void ExportPeriodCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
-  ContainFailure(run, [&] { WriteReportCsv(run, path, page, now); },
-                 [](const Failure& failure) { ReportRunFailure("CSVファイル作成エラー", failure); });
+  ContainFailure(
+      run, [&] { WriteReportCsv(run, path, page, now); },
+      [](const Failure& failure) { ReportRunFailure("CSVファイル作成エラー", failure); });
 }
 
 }  // namespace velmori

@@ -4,16 +4,16 @@
 
 #include <filesystem>
 
-#include "autoprint/report_test_plant.h"
 #include "autoprint/csv/exporters.h"
+#include "autoprint/report_test_plant.h"
 #include "core/tag_fields.h"
 
 namespace velmori {
 namespace {
 
 using test::At;
-using test::ExportPlant;
 using test::Expected;
+using test::ExportPlant;
 using test::Lines;
 using test::TagSpec;
 using V = db::Value;
@@ -37,13 +37,23 @@ class ReportCsvTest : public ::testing::Test {
     plant.AddDailyItem(1, 5, level);
     plant.SetTitle("日報ページタイトル", 1, "日報 1頁");
     plant.AddPeriodRow("D_DDAT", flow, "2024/1/11",
-                       {{"DATA_1", V("12345.6")}, {"DATA_2", V("*")}, {"DATA_3", V("")},
-                        {"DATA_24", V("0.5")}, {"TOTAL", V("12346.1")}, {"AVE", V("6173.1")},
-                        {"MAX", V("12345.6")}, {"MIN", V("0.5")}});
+                       {{"DATA_1", V("12345.6")},
+                        {"DATA_2", V("*")},
+                        {"DATA_3", V("")},
+                        {"DATA_24", V("0.5")},
+                        {"TOTAL", V("12346.1")},
+                        {"AVE", V("6173.1")},
+                        {"MAX", V("12345.6")},
+                        {"MIN", V("0.5")}});
     plant.AddPeriodRow("D_DDAT", run_time, "2024/1/11",
-                       {{"DATA_1", V("125")}, {"DATA_2", V("*")}, {"DATA_3", V("")},
-                        {"DATA_24", V("60")}, {"TOTAL", V("60000")}, {"AVE", V("")},
-                        {"MAX", V("59999")}, {"MIN", V("0")}});
+                       {{"DATA_1", V("125")},
+                        {"DATA_2", V("*")},
+                        {"DATA_3", V("")},
+                        {"DATA_24", V("60")},
+                        {"TOTAL", V("60000")},
+                        {"AVE", V("")},
+                        {"MAX", V("59999")},
+                        {"MIN", V("0")}});
     plant.AddPeriodRow("D_DDAT", flow, "2024/1/10", {{"DATA_1", V("999")}});
     SetDaily();
   }

@@ -16,8 +16,7 @@ TextGrid::TextGrid(int rows, int cols) : rows_(rows), cols_(cols) {
 size_t TextGrid::Index(int row, int col) const {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) {
     throw Failure(err::kSubscriptOutOfRange, ProgramName(),
-                  "no grid cell at row " + std::to_string(row) + ", column " +
-                      std::to_string(col));
+                  "no grid cell at row " + std::to_string(row) + ", column " + std::to_string(col));
   }
   return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col);
 }

@@ -9,8 +9,8 @@
 #include "autoprint/csv/contain_failure.h"
 #include "autoprint/csv/exporters.h"
 #include "autoprint/csv/grid_csv.h"
-#include "autoprint/report_page.h"
 #include "autoprint/csv/text_grid.h"
+#include "autoprint/report_page.h"
 #include "autoprint/week_values.h"
 #include "core/error_log.h"
 #include "core/notice.h"
@@ -91,10 +91,11 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
 
 void ExportWeeklyCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
   std::optional<WeeklySheet> sheet;
-  ContainFailure(run, [&] { sheet.emplace(BuildWeeklySheet(run, page, now)); },
-                 [](const Failure& failure) {
-                   ShowBatchNotice(std::string(kWeeklyFailure) + "！ " + FailureDetail(failure));
-                 });
+  ContainFailure(
+      run, [&] { sheet.emplace(BuildWeeklySheet(run, page, now)); },
+      [](const Failure& failure) {
+        ShowBatchNotice(std::string(kWeeklyFailure) + "！ " + FailureDetail(failure));
+      });
   if (!sheet) return;
   WriteGridCsv(run, path, sheet->title, sheet->grid, kWeeklyFailure);
 }

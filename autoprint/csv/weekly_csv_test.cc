@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "autoprint/report_test_plant.h"
 #include "autoprint/csv/exporters.h"
+#include "autoprint/report_test_plant.h"
 #include "core/tag_fields.h"
 
 namespace velmori {
 namespace {
 
 using test::At;
-using test::ExportPlant;
 using test::Expected;
+using test::ExportPlant;
 using test::Lines;
 using test::TagSpec;
 using V = db::Value;
@@ -102,11 +102,14 @@ TEST_F(WeeklyCsvTest, TheDayValueIsChosenByTheRollupKind) {
   // A kind the master does not know contributes nothing.
   const Case cases[] = {{0, "10"}, {1, "20"}, {2, "30"}, {3, "40"}, {4, "50"}, {5, ""}};
   for (const Case& c : cases) {
-    const int64_t tag = Item(c.rollup + 1, {.name = "K" + std::to_string(c.rollup),
-                                            .rollup = c.rollup, .pattern = "0"});
+    const int64_t tag = Item(
+        c.rollup + 1, {.name = "K" + std::to_string(c.rollup), .rollup = c.rollup, .pattern = "0"});
     plant.AddPeriodRow("D_DDAT", tag, "2024/1/11",
-                       {{"TOTAL", V("10")}, {"AVE", V("20")}, {"MAX", V("30")},
-                        {"MIN", V("40")}, {"DATA_24", V("50")}});
+                       {{"TOTAL", V("10")},
+                        {"AVE", V("20")},
+                        {"MAX", V("30")},
+                        {"MIN", V("40")},
+                        {"DATA_24", V("50")}});
   }
   ExportWeeklyCsv(plant.run, plant.CsvPath("W.csv"), 1, kFriday);
   const auto lines = Lines(plant.CsvBytes("W.csv"));

@@ -20,7 +20,9 @@ constexpr int kRowsPerSheet = 24;
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 // "hh:nn" of a slot end, minutes after midnight.
-std::string SlotLabel(int minutes) { return TwoDigits(minutes / 60) + ":" + TwoDigits(minutes % 60); }
+std::string SlotLabel(int minutes) {
+  return TwoDigits(minutes / 60) + ":" + TwoDigits(minutes % 60);
+}
 
 class IntervalContent : public SheetContent {
  public:
@@ -35,8 +37,7 @@ class IntervalContent : public SheetContent {
     }
   }
 
-  void PrintItemCells(SheetCanvas& canvas, int sheet, const PageItem& item,
-                      int column) override {
+  void PrintItemCells(SheetCanvas& canvas, int sheet, const PageItem& item, int column) override {
     db::Database& data_db = OpenedDatabase(run_.data, "data");
     const std::string& table = run_.report.data_table;
     const int64_t tag = item.TagId();
@@ -55,7 +56,8 @@ class IntervalContent : public SheetContent {
     // and are Null themselves for a day without a value.
     auto totals = data_db.OpenRecordset(
         "SELECT SUM(DATA) AS [SUMV],AVG(DATA) AS [AVEV],MAX(DATA) AS [MAXV],MIN(DATA) AS [MINV] "
-        "FROM " + table + " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?",
+        "FROM " +
+            table + " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?",
         db::RecordsetType::kSnapshot, {day_, AddMinutes(day_, 23 * 60 + 59), tag});
     if (totals->RecordCount() != 0) {
       totals->MoveFirst();
@@ -64,8 +66,8 @@ class IntervalContent : public SheetContent {
       for (const auto& [result, field] : cells) {
         const db::Value x = totals->Field(result);
         if (x.IsNull()) continue;
-        canvas.engine.CoPrintDataField(field + c, ComputedValueText(x.AsDouble(), item,
-                                                                    run_.settings.digit_grouping));
+        canvas.engine.CoPrintDataField(
+            field + c, ComputedValueText(x.AsDouble(), item, run_.settings.digit_grouping));
       }
     }
     totals->Close();
@@ -94,8 +96,12 @@ class IntervalContent : public SheetContent {
 void PrintIntervalSheets(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun& run,
                          DateTime report_date, int slot_minutes) {
   IntervalContent content(run, report_date, slot_minutes);
-  const SheetJob job = {"DFmt", slot_minutes == 30 ? "30分報" : "5分報", "日報出力ページ",
-                        "日報ページタイトル", ReportKind::kDaily, content.sheets()};
+  const SheetJob job = {"DFmt",
+                        slot_minutes == 30 ? "30分報" : "5分報",
+                        "日報出力ページ",
+                        "日報ページタイトル",
+                        ReportKind::kDaily,
+                        content.sheets()};
   SheetFrame frame(engine, metrics, run, job, report_date);
   frame.Run(content);
 }

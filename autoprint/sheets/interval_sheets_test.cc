@@ -77,7 +77,7 @@ TEST_F(IntervalSheetsTest, HalfHoursOnTwoSheetsWithTheTotalsOnTheSecond) {
   plant.run.settings.seal_count = 1;
   plant.AddSlot("D_30DAT", level, "2024/01/04 23:30", V(888.0));  // the day before
   plant.AddSlot("D_30DAT", level, "2024/01/05 00:00", V(1234.5));
-  plant.AddSlot("D_30DAT", level, "2024/01/05 01:00", V());     // no value
+  plant.AddSlot("D_30DAT", level, "2024/01/05 01:00", V());  // no value
   plant.AddSlot("D_30DAT", level, "2024/01/05 07:30", V(0.0));
   plant.AddSlot("D_30DAT", level, "2024/01/05 23:30", V(2.0));
   plant.AddSlot("D_30DAT", level, "2024/01/06 00:00", V(999.0));  // the next day's
@@ -85,17 +85,17 @@ TEST_F(IntervalSheetsTest, HalfHoursOnTwoSheetsWithTheTotalsOnTheSecond) {
 
   // The time of day of the report date plays no part.
   printers.PrintHalfHourReport(plant.run, At("2024/01/05 06:30:00"));
-  EXPECT_EQ(engine.calls[1], "CoInit(Office, " +
-                                 (plant.folder() / "LX_Format" / "DFmt_A4.fed").string() +
-                                 ", 30分報)");
+  EXPECT_EQ(
+      engine.calls[1],
+      "CoInit(Office, " + (plant.folder() / "LX_Format" / "DFmt_A4.fed").string() + ", 30分報)");
   const auto sheets = engine.Sheets();
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(SheetParts(sheets[0]),
-            (std::vector<std::string>{"heading", "seal", "labels", "headings", "values",
-                                      "headings", "band", "out"}));
+            (std::vector<std::string>{"heading", "seal", "labels", "headings", "values", "headings",
+                                      "band", "out"}));
   EXPECT_EQ(SheetParts(sheets[1]),
-            (std::vector<std::string>{"heading", "seal", "labels", "headings", "values",
-                                      "totals", "headings", "values", "totals", "band", "out"}));
+            (std::vector<std::string>{"heading", "seal", "labels", "headings", "values", "totals",
+                                      "headings", "values", "totals", "band", "out"}));
   const std::vector<std::string> first = Fields(sheets[0], "LABEL");
   const std::vector<std::string> second = Fields(sheets[1], "LABEL");
   ASSERT_EQ(first.size(), 24u);
@@ -107,15 +107,12 @@ TEST_F(IntervalSheetsTest, HalfHoursOnTwoSheetsWithTheTotalsOnTheSecond) {
   EXPECT_EQ(second[23], "LABEL24 23:30");
 
   // Value cells show the plain number; totals the tag's pattern.
-  EXPECT_EQ(Fields(sheets[0], "DATA"),
-            (std::vector<std::string>{"DATA1_1 1234.5", "DATA1_16 0"}));
-  EXPECT_EQ(Fields(sheets[1], "DATA"),
-            (std::vector<std::string>{"DATA1_24 2", "DATA2_1 1:30"}));
+  EXPECT_EQ(Fields(sheets[0], "DATA"), (std::vector<std::string>{"DATA1_1 1234.5", "DATA1_16 0"}));
+  EXPECT_EQ(Fields(sheets[1], "DATA"), (std::vector<std::string>{"DATA1_24 2", "DATA2_1 1:30"}));
   EXPECT_TRUE(Totals(sheets[0]).empty());
-  EXPECT_EQ(Totals(sheets[1]),
-            (std::vector<std::string>{"TOTAL_1 1236.50", "TOTAL_2 1:30", "AVE_1 412.17",
-                                      "AVE_2 1:30", "MAX_1 1234.50", "MAX_2 1:30",
-                                      "MIN_1 0.00", "MIN_2 1:30"}));
+  EXPECT_EQ(Totals(sheets[1]), (std::vector<std::string>{
+                                   "TOTAL_1 1236.50", "TOTAL_2 1:30", "AVE_1 412.17", "AVE_2 1:30",
+                                   "MAX_1 1234.50", "MAX_2 1:30", "MIN_1 0.00", "MIN_2 1:30"}));
   // Both sheets carry the whole frame.
   for (const auto& sheet : sheets) {
     EXPECT_EQ(Fields(sheet, "PAGE"), std::vector<std::string>{"PAGE 1/1"});
@@ -161,9 +158,9 @@ TEST_F(IntervalSheetsTest, FiveMinutesOnTwelveSheetsOfEveryListedPage) {
   plant.AddSlot("D_5DAT", tag, "2024/01/06 00:00", V(4.0));
 
   printers.PrintFiveMinuteReport(plant.run, At("2024/01/05 06:30:00"));
-  EXPECT_EQ(engine.calls[1], "CoInit(Office, " +
-                                 (plant.folder() / "LX_Format" / "DFmt_A4.fed").string() +
-                                 ", 5分報)");
+  EXPECT_EQ(
+      engine.calls[1],
+      "CoInit(Office, " + (plant.folder() / "LX_Format" / "DFmt_A4.fed").string() + ", 5分報)");
   const auto sheets = engine.Sheets();
   ASSERT_EQ(sheets.size(), 24u);  // page 1 has an item, page 2 none
   for (int s = 0; s < 24; ++s) {

@@ -23,10 +23,9 @@ void PrintPeriodCells(SheetCanvas& canvas, const PeriodCells& cells, const PageI
                       int column, int16_t digit_grouping) {
   const std::string c = std::to_string(column);
   // Stored texts compare exactly; an empty MAX or MIN matches no value.
-  const bool below_max = std::any_of(cells.values.begin(), cells.values.end(),
-                                     [&](const std::string& v) {
-                                       return !v.empty() && v != cells.max;
-                                     });
+  const bool below_max =
+      std::any_of(cells.values.begin(), cells.values.end(),
+                  [&](const std::string& v) { return !v.empty() && v != cells.max; });
   // Where each value is drawn only once, in the colour it ends up with:
   // the maxima of an item without a lower value in black instead of red
   // covered by black.

@@ -92,8 +92,8 @@ TEST(PeriodCellsTest, TheHighestIsRedTheLowestBlueUnlessNoValueLiesBelowTheHighe
        {"DATA1_1 field 2", "DATA1_2 field 4", "TOTAL_1 field 6"}},
       {"only invalid cells whose MAX is *: no colour",
        {{"*", "*"}, "*", "*", "*", "*"},
-       {"DATA1_1 black *", "DATA1_2 black *", "TOTAL_1 field *", "AVE_1 field *",
-        "MAX_1 field *", "MIN_1 field *"}},
+       {"DATA1_1 black *", "DATA1_2 black *", "TOTAL_1 field *", "AVE_1 field *", "MAX_1 field *",
+        "MIN_1 field *"}},
       {"an invalid cell among numbers is in the field's style",
        {{"*", "2", "1"}, "", "", "2", "1"},
        {"DATA1_1 field *", "DATA1_2 red 2", "DATA1_3 blue 1", "MAX_1 field 2", "MIN_1 field 1"}},
@@ -123,10 +123,14 @@ TEST(PeriodCellsTest, CellTextsOfOperatingTimesAndDigitGrouping) {
     const char* shown;
   };
   const Case cases[] = {
-      {6, "0", 0, "1440", "24:00"},     {6, "0", 1, "61000", "1,016:40"},
-      {6, "0", 0, "61000", "1016:40"},  {6, "0", 1, "*", "*"},
-      {0, "0", 1, "1234567", "1,234,567"}, {0, "0", 1, "999", "999"},
-      {0, "0.0", 1, "12345.6", "12,345.6"}, {0, "0.0", 0, "12345.6", "12345.6"},
+      {6, "0", 0, "1440", "24:00"},
+      {6, "0", 1, "61000", "1,016:40"},
+      {6, "0", 0, "61000", "1016:40"},
+      {6, "0", 1, "*", "*"},
+      {0, "0", 1, "1234567", "1,234,567"},
+      {0, "0", 1, "999", "999"},
+      {0, "0.0", 1, "12345.6", "12,345.6"},
+      {0, "0.0", 0, "12345.6", "12345.6"},
       {0, "0.0", 1, "*", "*"},
   };
   for (const Case& c : cases) {

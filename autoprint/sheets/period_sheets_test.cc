@@ -81,8 +81,12 @@ TEST_F(PeriodSheetsTest, AYearlySheetInTheOrderOfItsParts) {
   plant.AddItem("年報情報", 1, 1, flow);
   plant.SetTitle("年報ページタイトル", 1, "年報 1頁");
   plant.AddPeriodRow("D_YDAT", flow, "2023",
-                     {{"DATA_1", V("10.0")}, {"DATA_2", V("30.0")}, {"DATA_3", V("20.0")},
-                      {"TOTAL", V("60.0")}, {"AVE", V("20.0")}, {"MAX", V("30.0")},
+                     {{"DATA_1", V("10.0")},
+                      {"DATA_2", V("30.0")},
+                      {"DATA_3", V("20.0")},
+                      {"TOTAL", V("60.0")},
+                      {"AVE", V("20.0")},
+                      {"MAX", V("30.0")},
                       {"MIN", V("10.0")}});
   plant.AddPeriodRow("D_YDAT", flow, "2022", {{"DATA_4", V("99.0")}});
   ListPages(kYearly, {1});
@@ -193,7 +197,8 @@ TEST_F(PeriodSheetsTest, RowLabelsCountFromTheFirstAndWrapToOne) {
     for (const std::string& call : CallsStartingWith(engine.calls, "CoPrintDataField(LABEL")) {
       const std::string prefix = "CoPrintDataField(LABEL" + std::to_string(++r) + ", ";
       ASSERT_EQ(call.rfind(prefix, 0), 0u) << call;
-      labels += (labels.empty() ? "" : " ") + call.substr(prefix.size(), call.size() - prefix.size() - 1);
+      labels +=
+          (labels.empty() ? "" : " ") + call.substr(prefix.size(), call.size() - prefix.size() - 1);
     }
     EXPECT_EQ(labels, c.labels) << "kind " << static_cast<int>(c.kind) << " first " << c.first;
   }
@@ -243,7 +248,10 @@ TEST_F(PeriodSheetsTest, SealBoxesFromTheHighestNumberOnTheChosenPages) {
   };
   const Case cases[] = {
       {3, 1, {"NAME3, 係", "NAME2, 課長", "NAME1, 部長"}, {}},
-      {3, 0, {"NAME3, 係", "NAME2, 課長", "NAME1, 部長"}, {"NAME3, 係", "NAME2, 課長", "NAME1, 部長"}},
+      {3,
+       0,
+       {"NAME3, 係", "NAME2, 課長", "NAME1, 部長"},
+       {"NAME3, 係", "NAME2, 課長", "NAME1, 部長"}},
       {0, 0, {}, {}},
       {5, 0, {}, {}},
       {-1, 0, {}, {}},
@@ -318,10 +326,9 @@ TEST_F(PeriodSheetsTest, AnItemWithoutAPeriodRowOrFoundHeadingsGetsWhatIsFound) 
       item_calls.push_back(call);
     }
   }
-  EXPECT_EQ(item_calls, (std::vector<std::string>{"CoPrintDataField(TANI2, kWh)",
-                                                  "CoPrintDataField(DATA2_3, 7)",
-                                                  "CoPrintDataField(TOTAL_2, 7)",
-                                                  "CoPrintDataField(TANI5, kWh)"}));
+  EXPECT_EQ(item_calls, (std::vector<std::string>{
+                            "CoPrintDataField(TANI2, kWh)", "CoPrintDataField(DATA2_3, 7)",
+                            "CoPrintDataField(TOTAL_2, 7)", "CoPrintDataField(TANI5, kWh)"}));
   EXPECT_EQ(engine.calls[0], "CoSetPrinterDriver(landscape, A4, printer's own source, 0 copies)");
   EXPECT_EQ(engine.calls[1], "CoInit(Office, " + LayoutPath("DFmt_A4.fed") + ", 日報)");
 }
@@ -330,10 +337,10 @@ TEST_F(PeriodSheetsTest, PageCountZeroStartsAndEndsTheJobOnly) {
   ListPages(kDaily, {1});
   SetReport(kDaily, 24, 1, 0);
   Print(At("2024/03/04 06:30:00"));
-  EXPECT_EQ(engine.calls, (std::vector<std::string>{
-                              "CoSetPrinterDriver(landscape, A3, printer's own source, 0 copies)",
-                              "CoInit(Office, " + LayoutPath("DFmt_A3.fed") + ", 日報)",
-                              "CoTerm()"}));
+  EXPECT_EQ(engine.calls,
+            (std::vector<std::string>{
+                "CoSetPrinterDriver(landscape, A3, printer's own source, 0 copies)",
+                "CoInit(Office, " + LayoutPath("DFmt_A3.fed") + ", 日報)", "CoTerm()"}));
 }
 
 TEST_F(PeriodSheetsTest, AJobThatDoesNotStartIsToldLoggedAndEnded) {
@@ -341,10 +348,10 @@ TEST_F(PeriodSheetsTest, AJobThatDoesNotStartIsToldLoggedAndEnded) {
   SetReport(kDaily, 24, 1, 1);
   engine.init_result = 1007;
   Print(At("2024/03/04 06:30:00"));
-  EXPECT_EQ(engine.calls, (std::vector<std::string>{
-                              "CoSetPrinterDriver(landscape, A3, printer's own source, 0 copies)",
-                              "CoInit(Office, " + LayoutPath("DFmt_A3.fed") + ", 日報)",
-                              "CoTerm()"}));
+  EXPECT_EQ(engine.calls,
+            (std::vector<std::string>{
+                "CoSetPrinterDriver(landscape, A3, printer's own source, 0 copies)",
+                "CoInit(Office, " + LayoutPath("DFmt_A3.fed") + ", 日報)", "CoTerm()"}));
   EXPECT_NE(plant.TodaysLogText().find("プリンタエラー　エラーNO:1007   Value:   Index:999"),
             std::string::npos)
       << plant.TodaysLogText();
@@ -420,8 +427,7 @@ TEST_F(PeriodSheetsTest, TheOtherPaperSizesPrintTheLayoutsTheyAreScaledFrom) {
                                    ", printer's own source, 0 copies)");
     EXPECT_EQ(engine.calls[1], "CoInit(Office, " + LayoutPath(c.layout) + ", 日報)");
     EXPECT_EQ(CallsStartingWith(engine.calls, c.band_line).size(), 1u);
-    EXPECT_EQ(CallsStartingWith(engine.calls, "CoPrintDataField(M_MIDASHI, 2024年").size(),
-              1u);
+    EXPECT_EQ(CallsStartingWith(engine.calls, "CoPrintDataField(M_MIDASHI, 2024年").size(), 1u);
   }
   EXPECT_EQ(plant.TodaysLogText(), "");
 }

@@ -21,18 +21,12 @@ namespace velmori::test {
 
 inline std::string PaperName(Paper paper) {
   switch (paper) {
-    case Paper::kA3:
-      return "A3";
-    case Paper::kA4:
-      return "A4";
-    case Paper::kB4:
-      return "B4";
-    case Paper::kB5:
-      return "B5";
-    case Paper::k10x11Inch:
-      return "10x11in";
-    case Paper::k15x11Inch:
-      return "15x11in";
+    case Paper::kA3: return "A3";
+    case Paper::kA4: return "A4";
+    case Paper::kB4: return "B4";
+    case Paper::kB5: return "B5";
+    case Paper::k10x11Inch: return "10x11in";
+    case Paper::k15x11Inch: return "15x11in";
   }
   return "paper " + std::to_string(static_cast<int32_t>(paper));
 }
@@ -62,15 +56,15 @@ class RecordingEngine : public PrintEngine {
   int32_t term_result = 0;  // what CoTerm answers: not 0, the job was not delivered
 
   int32_t CoSetPrinterDriver(const PrinterSetup& setup) override {
-    const char* orientation = setup.orientation == Orientation::kLandscape ? "landscape"
+    const char* orientation = setup.orientation == Orientation::kLandscape  ? "landscape"
                               : setup.orientation == Orientation::kPortrait ? "portrait"
-                                                                             : "orientation ?";
+                                                                            : "orientation ?";
     const std::string source = setup.source == PaperSource::kPrinterOwn
                                    ? "printer's own source"
                                    : "source " + std::to_string(static_cast<int32_t>(setup.source));
     calls.push_back("CoSetPrinterDriver(" + std::string(orientation) + ", " +
-                    PaperName(setup.paper) + ", " + source + ", " +
-                    std::to_string(setup.copies) + " copies)");
+                    PaperName(setup.paper) + ", " + source + ", " + std::to_string(setup.copies) +
+                    " copies)");
     return 0;
   }
   int32_t CoInit(const std::string& printer, const std::string& layout_path,
@@ -121,8 +115,8 @@ class RecordingEngine : public PrintEngine {
                     std::to_string(font.height) + ")");
     return 0;
   }
-  int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines,
-                      int32_t alignment, const std::string& text) override {
+  int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines, int32_t alignment,
+                      const std::string& text) override {
     calls.push_back("CoPrintText(" + std::to_string(left) + ", " + std::to_string(top) + ", " +
                     std::to_string(width) + ", " + std::to_string(lines) + ", " +
                     std::to_string(alignment) + ", " + text + ")");
@@ -185,14 +179,22 @@ inline std::vector<std::string> SheetParts(const std::vector<std::string>& sheet
     const char* part;
   };
   const Rule rules[] = {
-      {"CoPrintDataField(B_MIDASHI", "heading"}, {"CoPrintDataField(M_MIDASHI", "heading"},
-      {"CoPrintDataField(PAGE", "heading"},      {"CoPrintDataField(NAME", "seal"},
-      {"CoPrintBox(", "seal"},                   {"CoPrintDataField(LABEL", "labels"},
-      {"CoPrintDataField(M_KOMOKU", "headings"}, {"CoPrintDataField(S_KOMOKU", "headings"},
-      {"CoPrintDataField(TANI", "headings"},     {"CoPrintDataField(DATA", "values"},
-      {"CoGetFieldInfo(1, DATA", "values"},      {"CoPrintDataField(TOTAL_", "totals"},
-      {"CoPrintDataField(AVE_", "totals"},       {"CoPrintDataField(MAX_", "totals"},
-      {"CoPrintDataField(MIN_", "totals"},       {"CoGetFieldInfo(1, M_KOMOKU", "band"},
+      {"CoPrintDataField(B_MIDASHI", "heading"},
+      {"CoPrintDataField(M_MIDASHI", "heading"},
+      {"CoPrintDataField(PAGE", "heading"},
+      {"CoPrintDataField(NAME", "seal"},
+      {"CoPrintBox(", "seal"},
+      {"CoPrintDataField(LABEL", "labels"},
+      {"CoPrintDataField(M_KOMOKU", "headings"},
+      {"CoPrintDataField(S_KOMOKU", "headings"},
+      {"CoPrintDataField(TANI", "headings"},
+      {"CoPrintDataField(DATA", "values"},
+      {"CoGetFieldInfo(1, DATA", "values"},
+      {"CoPrintDataField(TOTAL_", "totals"},
+      {"CoPrintDataField(AVE_", "totals"},
+      {"CoPrintDataField(MAX_", "totals"},
+      {"CoPrintDataField(MIN_", "totals"},
+      {"CoGetFieldInfo(1, M_KOMOKU", "band"},
       {"CoPrintOut(", "out"},
   };
   std::vector<std::string> parts;

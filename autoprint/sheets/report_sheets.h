@@ -8,8 +8,8 @@
 
 #include "autoprint/report_state.h"
 #include "autoprint/sheets/sheet_canvas.h"
-#include "platform/text/datetime.h"
 #include "platform/print/print_engine.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 

@@ -12,8 +12,8 @@ std::optional<SheetPaper> SheetPaperFor(std::string_view paper_size) {
   static constexpr struct {
     const char* size;
     SheetPaper paper;
-  } kPapers[] = {{"A3", {"A3", Paper::kA3}},         {"A4", {"A4", Paper::kA4}},
-                 {"B4", {"A3", Paper::kB4}},         {"B5", {"A4", Paper::kB5}},
+  } kPapers[] = {{"A3", {"A3", Paper::kA3}},        {"A4", {"A4", Paper::kA4}},
+                 {"B4", {"A3", Paper::kB4}},        {"B5", {"A4", Paper::kB5}},
                  {"15", {"A3", Paper::k15x11Inch}}, {"10", {"A4", Paper::k10x11Inch}}};
   for (const auto& p : kPapers) {
     if (paper_size == p.size) return p.paper;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "autoprint/csv_names.h"
-#include "autoprint/sheets/heading_band.h"
 #include "autoprint/print_list.h"
+#include "autoprint/sheets/heading_band.h"
 #include "core/error_log.h"
 #include "core/notice.h"
 #include "platform/error.h"

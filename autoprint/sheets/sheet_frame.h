@@ -17,8 +17,8 @@
 #include "autoprint/report_page.h"
 #include "autoprint/report_state.h"
 #include "autoprint/sheets/sheet_canvas.h"
-#include "platform/text/datetime.h"
 #include "platform/print/print_engine.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 
@@ -47,16 +47,15 @@ class SheetContent {
   // LABEL1 onward of sheet `sheet` (from 0) of a page.
   virtual void PrintRowLabels(SheetCanvas& canvas, int sheet) = 0;
   // The values and totals of an item, after its headings.
-  virtual void PrintItemCells(SheetCanvas& canvas, int sheet, const PageItem& item,
-                              int column) = 0;
+  virtual void PrintItemCells(SheetCanvas& canvas, int sheet, const PageItem& item, int column) = 0;
 };
 
 class SheetFrame {
  public:
   // `metrics` are the printer's own: a paper size without layouts leaves
   // them as an earlier call set them.
-  SheetFrame(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun& run,
-             const SheetJob& job, DateTime report_date);
+  SheetFrame(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun& run, const SheetJob& job,
+             DateTime report_date);
 
   // The paper's metrics, layout path and date heading, and the paper
   // set-up of the job (see SheetPaperFor). A paper size without layouts

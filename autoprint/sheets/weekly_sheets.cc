@@ -5,9 +5,9 @@
 #include <string>
 
 #include "autoprint/line_cells.h"
-#include "autoprint/week_values.h"
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
+#include "autoprint/week_values.h"
 #include "platform/text/format.h"
 
 namespace velmori {
@@ -26,8 +26,7 @@ class WeeklyContent : public SheetContent {
   // "5(金)": day of the month and weekday, the report date last.
   void PrintRowLabels(SheetCanvas& canvas, int /*sheet*/) override {
     for (int i = 1; i <= run_.report.row_count; ++i) {
-      canvas.engine.CoPrintDataField("LABEL" + std::to_string(i),
-                                     FormatDateTime(Day(i), "d(aaa)"));
+      canvas.engine.CoPrintDataField("LABEL" + std::to_string(i), FormatDateTime(Day(i), "d(aaa)"));
     }
   }
 
@@ -54,8 +53,7 @@ class WeeklyContent : public SheetContent {
 
     // Printed at full length: the field is made wide enough for them.
     const char* fields[4] = {"TOTAL_", "AVE_", "MAX_", "MIN_"};
-    const double stats[4] = {week.sum, week.count ? week.sum / week.count : 0, week.max,
-                             week.min};
+    const double stats[4] = {week.sum, week.count ? week.sum / week.count : 0, week.max, week.min};
     for (int s = 0; s < 4; ++s) {
       std::string text;
       if (week.count != 0 && FlagOn(item.flags[s])) {

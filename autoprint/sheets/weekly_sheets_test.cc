@@ -61,10 +61,8 @@ class WeeklySheetsTest : public ::testing::Test {
 };
 
 TEST_F(WeeklySheetsTest, SevenDaysToTheReportDateAndTheirStatistics) {
-  const int64_t total =
-      plant.AddTag({.name = "TOTAL", .rollup = 0, .pattern = "0.0"});
-  const int64_t last =
-      plant.AddTag({.name = "LAST", .rollup = 4, .pattern = "0", .ave = false});
+  const int64_t total = plant.AddTag({.name = "TOTAL", .rollup = 0, .pattern = "0.0"});
+  const int64_t last = plant.AddTag({.name = "LAST", .rollup = 4, .pattern = "0", .ave = false});
   const int64_t run_time =
       plant.AddTag({.name = "RUN", .kind = kRunTimeTag, .rollup = 0, .pattern = "0"});
   const int64_t none = plant.AddTag({.name = "NONE"});
@@ -77,14 +75,14 @@ TEST_F(WeeklySheetsTest, SevenDaysToTheReportDateAndTheirStatistics) {
   // crosses the end of a leap February.
   AddDay(total, "2024/2/24", "TOTAL", "999.0");  // the day before the week
   AddDay(total, "2024/2/25", "TOTAL", "100.0");
-  AddDay(total, "2024/2/29", "TOTAL", "*");      // invalid: not shown, not counted
+  AddDay(total, "2024/2/29", "TOTAL", "*");  // invalid: not shown, not counted
   AddDay(total, "2024/3/1", "TOTAL", "200.5");
   AddDay(total, "2024/3/2", "TOTAL", "");
   AddDay(last, "2024/2/26", "DATA_24", "-5");
   AddDay(last, "2024/2/27", "DATA_24", "-3");
   AddDay(last, "2024/2/28", "DATA_24", "-9");
-  for (const char* day : {"2024/2/25", "2024/2/26", "2024/2/27", "2024/2/28", "2024/2/29",
-                          "2024/3/1", "2024/3/2"}) {
+  for (const char* day :
+       {"2024/2/25", "2024/2/26", "2024/2/27", "2024/2/28", "2024/2/29", "2024/3/1", "2024/3/2"}) {
     AddDay(run_time, day, "TOTAL", "90");
   }
 
@@ -94,9 +92,9 @@ TEST_F(WeeklySheetsTest, SevenDaysToTheReportDateAndTheirStatistics) {
             (std::vector<std::string>{"heading", "seal", "labels", "headings", "values", "totals",
                                       "headings", "values", "totals", "headings", "values",
                                       "totals", "headings", "totals", "band", "out"}));
-  EXPECT_EQ(engine.calls[1], "CoInit(Office, " +
-                                 (plant.folder() / "LX_Format" / "WFmt_A3.fed").string() +
-                                 ", 週報)");
+  EXPECT_EQ(
+      engine.calls[1],
+      "CoInit(Office, " + (plant.folder() / "LX_Format" / "WFmt_A3.fed").string() + ", 週報)");
   EXPECT_EQ(CallsStartingWith(engine.calls, "CoPrintDataField(M_MIDASHI"),
             std::vector<std::string>{
                 "CoPrintDataField(M_MIDASHI, 2024年 3月 2日 土曜日 天候（        ）)"});
@@ -106,20 +104,20 @@ TEST_F(WeeklySheetsTest, SevenDaysToTheReportDateAndTheirStatistics) {
                 "CoPrintDataField(LABEL3, 27(火))", "CoPrintDataField(LABEL4, 28(水))",
                 "CoPrintDataField(LABEL5, 29(木))", "CoPrintDataField(LABEL6, 1(金))",
                 "CoPrintDataField(LABEL7, 2(土))"}));
-  EXPECT_EQ(CellCalls(engine.calls),
-            (std::vector<std::string>{
-                "DATA1_1, 100.0", "DATA1_6, 200.5",
-                // Mean of the two days with a value, in the tag's pattern.
-                "TOTAL_1, 300.5", "AVE_1, 150.3", "MAX_1, 200.5", "MIN_1, 100.0",
-                // Last hourly values; the first one sets both bounds.
-                "DATA2_2, -5", "DATA2_3, -3", "DATA2_4, -9",
-                "TOTAL_2, -17", "AVE_2, ", "MAX_2, -3", "MIN_2, -9",
-                // Operating time: 90 minutes a day.
-                "DATA3_1, 1:30", "DATA3_2, 1:30", "DATA3_3, 1:30", "DATA3_4, 1:30",
-                "DATA3_5, 1:30", "DATA3_6, 1:30", "DATA3_7, 1:30",
-                "TOTAL_3, 10:30", "AVE_3, 1:30", "MAX_3, 1:30", "MIN_3, 1:30",
-                // No day at all: the four fields receive the empty text.
-                "TOTAL_4, ", "AVE_4, ", "MAX_4, ", "MIN_4, "}));
+  EXPECT_EQ(
+      CellCalls(engine.calls),
+      (std::vector<std::string>{"DATA1_1, 100.0", "DATA1_6, 200.5",
+                                // Mean of the two days with a value, in the tag's pattern.
+                                "TOTAL_1, 300.5", "AVE_1, 150.3", "MAX_1, 200.5", "MIN_1, 100.0",
+                                // Last hourly values; the first one sets both bounds.
+                                "DATA2_2, -5", "DATA2_3, -3", "DATA2_4, -9", "TOTAL_2, -17",
+                                "AVE_2, ", "MAX_2, -3", "MIN_2, -9",
+                                // Operating time: 90 minutes a day.
+                                "DATA3_1, 1:30", "DATA3_2, 1:30", "DATA3_3, 1:30", "DATA3_4, 1:30",
+                                "DATA3_5, 1:30", "DATA3_6, 1:30", "DATA3_7, 1:30", "TOTAL_3, 10:30",
+                                "AVE_3, 1:30", "MAX_3, 1:30", "MIN_3, 1:30",
+                                // No day at all: the four fields receive the empty text.
+                                "TOTAL_4, ", "AVE_4, ", "MAX_4, ", "MIN_4, "}));
 }
 
 TEST_F(WeeklySheetsTest, DigitGroupingRegroupsTheDaysAndTheStatistics) {

@@ -11,9 +11,9 @@
 #include "core/tag_kind_pass.h"
 #include "core/value_text.h"
 #include "platform/error.h"
-#include "platform/text/format.h"
 #include "platform/program_folder.h"
 #include "platform/spreadsheet/spreadsheet.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {
@@ -89,18 +89,15 @@ void WriteInputCell(const AggregationRun& run, db::Recordset& rows, const ExcelL
 // counts when it is a number; anything else is a type mismatch.
 double ResultNumber(const CellValue& value, std::string_view cell_name) {
   switch (value.kind) {
-    case CellValue::Kind::kEmpty:
-      return 0;
-    case CellValue::Kind::kNumber:
-      return value.number;
+    case CellValue::Kind::kEmpty: return 0;
+    case CellValue::Kind::kNumber: return value.number;
     case CellValue::Kind::kText: {
       const std::string_view text = TrimBlanks(value.text);
       if (text.empty()) return 0;
       if (IsNumeric(text)) return ToDouble(text);
       break;
     }
-    case CellValue::Kind::kError:
-      break;
+    case CellValue::Kind::kError: break;
   }
   throw Failure(
       err::kTypeMismatch, ProgramName(),
@@ -109,9 +106,7 @@ double ResultNumber(const CellValue& value, std::string_view cell_name) {
 
 }  // namespace
 
-std::string LinkWorkbookName() {
-  return ReadConfigValue(keys::kExcelFileName);
-}
+std::string LinkWorkbookName() { return ReadConfigValue(keys::kExcelFileName); }
 
 fs::path LinkWorkbookPath(std::string_view workbook_name) {
   return ResolveConfigPath(workbook_name, ProgramFolder() / "LX_Format");

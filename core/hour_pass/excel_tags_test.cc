@@ -18,8 +18,8 @@
 #include <string>
 
 #include "core/config.h"
-#include "hourly/hourly_run.h"
 #include "core/testing/plant_fixture.h"
+#include "hourly/hourly_run.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "testsupport/processes.h"
 #include "testsupport/wait.h"
@@ -380,10 +380,11 @@ TEST_F(ExcelTagsTest, TheOfficeEndsWithTheProgramThatWasKilled) {
   int status = 0;
   bool ended = false;
   const bool up = test::WaitUntil([&] {
-    if (OfficeWorkerMentioning(plant.folder().string())) return true;
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    return ended;
-  }) && !ended;
+                    if (OfficeWorkerMentioning(plant.folder().string())) return true;
+                    ended = waitpid(pid, &status, WNOHANG) == pid;
+                    return ended;
+                  }) &&
+                  !ended;
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   ASSERT_TRUE(up) << "the office never came up";

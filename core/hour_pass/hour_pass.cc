@@ -5,13 +5,13 @@
 
 #include "core/business_period.h"
 #include "core/error_log.h"
+#include "core/hour_pass/excel_tags.h"
+#include "core/hour_pass/tag_kind_passes.h"
 #include "core/pulse.h"
 #include "core/raw_data.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
-#include "core/hour_pass/excel_tags.h"
-#include "core/hour_pass/tag_kind_passes.h"
 #include "core/value_text.h"
 #include "core/write_groups.h"
 #include "platform/error.h"
@@ -32,9 +32,9 @@ std::unique_ptr<db::Recordset> OpenDayRows(db::Database& db, const std::string& 
 // never created.
 void WritePreviousDayLastHour(AggregationRun& run, const std::string& text) {
   const std::string prev_key = PreviousDayKey(run.periods.day_key);
-  auto prev = run.data->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = ? AND TAG_ID = ?",
-                                      RecordsetType::kDynaset,
-                                      {prev_key, TagIdOf(*run.tag_cursor)});
+  auto prev =
+      run.data->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = ? AND TAG_ID = ?",
+                              RecordsetType::kDynaset, {prev_key, TagIdOf(*run.tag_cursor)});
   if (prev->RecordCount() > 0) {
     prev->MoveFirst();
     prev->Edit();

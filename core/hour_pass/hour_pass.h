@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/aggregation_run.h"
-#include "core/raw_data.h"
 #include "core/hour_pass/tag_kind_passes.h"
+#include "core/raw_data.h"
 #include "platform/db/db.h"
 
 namespace velmori {

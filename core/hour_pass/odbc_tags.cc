@@ -7,9 +7,9 @@
 #include "core/tag_fields.h"
 #include "core/tag_kind_pass.h"
 #include "core/value_text.h"
+#include "platform/db/odbc.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
-#include "platform/db/odbc.h"
 
 namespace velmori {
 namespace {
@@ -44,8 +44,8 @@ void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
     odbc::Connection connection(source, limits);
     odbc::Result result(connection, TrimBlanks(tag.Field("QueryTEXT").AsText()));
     const std::string text =
-        result.Eof() ? "" : OdbcValueText(result.Field(std::string(kOdbcValueColumn)),
-                                          PatternOf(tag));
+        result.Eof() ? ""
+                     : OdbcValueText(result.Field(std::string(kOdbcValueColumn)), PatternOf(tag));
     rows.SetField(SlotField(run.periods.hour_slot), text);
   } catch (const Failure& failure) {
     std::string message(kOdbcFailureMessage);

@@ -38,8 +38,7 @@ void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
 
 // The tag-kind pass over every ODBC tag, in tag cursor order. It runs
 // before the calculated tags, so formulas see this slot's ODBC values.
-void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows,
-                     const odbc::TimeLimits& limits = {});
+void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows, const odbc::TimeLimits& limits = {});
 
 }  // namespace velmori
 

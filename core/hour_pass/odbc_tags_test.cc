@@ -11,16 +11,16 @@
 #include <string>
 
 #include "core/config.h"
-#include "hourly/hourly_run.h"
 #include "core/testing/plant_fixture.h"
+#include "hourly/hourly_run.h"
 #include "testsupport/odbc_test_source.h"
 
 namespace velmori {
 namespace {
 
-using test::TestOdbcSource;
 using test::PlantFixture;
 using test::TagSpec;
+using test::TestOdbcSource;
 
 const std::string kNull = "<null>";
 const std::string kDay = "2024/1/5";
@@ -131,8 +131,8 @@ TEST_F(OdbcTagsTest, TheFirstRowsValueIsStoredWithTheTagsPattern) {
 TEST_F(OdbcTagsTest, AFailingQueryIsLoggedForItsTagAndTheNextTagIsFetched) {
   const int64_t bad = AddOdbcTag({.name = "A_bad"}, "SELECT LXDATA FROM no_such_table");
   const int64_t no_column = AddOdbcTag({.name = "B_no_column"}, "SELECT num FROM readings");
-  const int64_t good = AddOdbcTag({.name = "C_good"},
-                                  "SELECT num AS LXDATA FROM readings WHERE id = 1");
+  const int64_t good =
+      AddOdbcTag({.name = "C_good"}, "SELECT num AS LXDATA FROM readings WHERE id = 1");
   plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_11) VALUES (?, ?, ?)",
                        {bad, kDay, "5.0"});
 

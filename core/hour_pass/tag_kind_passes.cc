@@ -6,8 +6,7 @@
 
 namespace velmori {
 
-void RunTagKindPasses(AggregationRun& run, db::Recordset& rows,
-                      const TagKindPassOptions& options) {
+void RunTagKindPasses(AggregationRun& run, db::Recordset& rows, const TagKindPassOptions& options) {
   // The order decides what each pass sees: formulas read the ODBC values of
   // the hour, the spreadsheet gets the calculated ones, and what it gives
   // back comes last, so no formula of this run reads it.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <filesystem>
+#include <stdexcept>
 
 #include "core/config.h"
 #include "core/raw_data.h"
@@ -24,7 +24,7 @@ PlantFixture::PlantFixture() {
   CreateDataSchema(*data_);
   CreateIntervalTables(*data_);
   const char* keys[][3] = {
-      {"SERVER", "FLG", "0"},   {"DB", "Hozon", "5"},       {"BackUpDB", "Flg", "0"},
+      {"SERVER", "FLG", "0"},     {"DB", "Hozon", "5"},    {"BackUpDB", "Flg", "0"},
       {"BackUpDB", "Hozon", "5"}, {"Nippou", "Hour", "1"}, {"Geppou", "Day", "1"},
       {"Nenpou", "Month", "1"},
   };
@@ -35,7 +35,9 @@ PlantFixture::PlantFixture(const std::string& mkinstall) {
   const std::string command = "'" + mkinstall + "' '" + folder().string() + "' >/dev/null";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("mkinstall failed");
   ReopenDatabases();
-  const char* keys[][3] = {{"DB", "Hozon", "5"}, {"Nippou", "Hour", "1"}, {"Geppou", "Day", "1"},
+  const char* keys[][3] = {{"DB", "Hozon", "5"},
+                           {"Nippou", "Hour", "1"},
+                           {"Geppou", "Day", "1"},
                            {"Nenpou", "Month", "1"}};
   for (auto& k : keys) SetConfig(k[0], k[1], k[2]);
 }
@@ -90,8 +92,8 @@ int64_t PlantFixture::AddTag(const TagSpec& spec) {
 void PlantFixture::WriteRawDay(DateTime day,
                                const std::map<std::string, std::map<int, double>>& minutes) {
   std::vector<RawRecordContent> records;
-  auto tags = master_->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
-                                     db::RecordsetType::kSnapshot);
+  auto tags =
+      master_->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
   for (tags->MoveFirst(); !tags->Eof(); tags->MoveNext()) {
     if (!IsCollectedTag(TagKindOf(*tags), CollectionKindOf(*tags))) continue;
     RawRecordContent r(TagNameOf(*tags));

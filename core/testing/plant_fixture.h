@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/raw_data_writer.h"
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
+#include "platform/text/datetime.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori::test {
@@ -59,9 +59,8 @@ class PlantFixture : public TempInstall {
 
   // A cell of D_DDAT / D_MDAT / D_YDAT; nullopt for no row, "<null>" for a
   // Null cell.
-  std::optional<std::string> Cell(const std::string& table, int64_t tag_id,
-                                  const std::string& key, const std::string& field,
-                                  db::Database* db = nullptr);
+  std::optional<std::string> Cell(const std::string& table, int64_t tag_id, const std::string& key,
+                                  const std::string& field, db::Database* db = nullptr);
   // The counter memory text of a tag, nullopt without a row.
   std::optional<std::string> CounterMemory(int64_t tag_id);
   std::string TodaysLogText() const;

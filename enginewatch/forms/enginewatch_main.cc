@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
   velmori::EngineWatch watch(
       {.engine_window_found =
            [] {
-             return velmori::FindWindow(velmori::kEngineWindowClass,
-                                        velmori::kEngineWindowCaption);
+             return velmori::FindWindow(velmori::kEngineWindowClass, velmori::kEngineWindowCaption);
            },
        .start = [](const std::string& line) { return velmori::StartProgram(line); },
        .log =

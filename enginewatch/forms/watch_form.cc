@@ -25,8 +25,8 @@ WatchForm::WatchForm(MessageSeam& messages, EngineWatch& watch, int check_interv
   for (int i = 0; i < 10; ++i) {
     txtCounter_[i] = new QLineEdit(QString::fromStdString(tags[i]), this);
     txtCounter_[i]->setObjectName(QString("txtCounter(%1)").arg(i));
-    txtCounter_[i]->setMinimumWidth(txtCounter_[i]->fontMetrics().horizontalAdvance(
-                                        QString(24, 'M')));
+    txtCounter_[i]->setMinimumWidth(
+        txtCounter_[i]->fontMetrics().horizontalAdvance(QString(24, 'M')));
     boxes->addWidget(txtCounter_[i]);
   }
   auto* minimise = new QPushButton("最小化", this);

@@ -156,8 +156,7 @@ TEST(VariantTest, ScalarsKeepNumbersAndTexts) {
 
 TEST(VariantTest, ArraysOfTextsAndOthers) {
   // The NamespaceArray's form: an array of String.
-  const std::string strings =
-      Bytes({0x8C, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 0xFF, 0xFF, 0xFF, 0xFF});
+  const std::string strings = Bytes({0x8C, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 0xFF, 0xFF, 0xFF, 0xFF});
   BinaryReader r(strings, "test");
   const Variant v = ReadVariant(r);
   EXPECT_TRUE(v.is_array);
@@ -197,8 +196,9 @@ TEST(VariantTest, MalformedValues) {
 
 TEST(DataValueTest, StatusAndTimestampsByMask) {
   // Value, status, source time and its picoseconds, server time.
-  const std::string bytes = Bytes({0x1F, 11, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0x00, 0x00, 0x34, 0x80,
-                                   1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 1, 2, 3, 4, 5, 6, 7, 8});
+  const std::string bytes =
+      Bytes({0x1F, 11, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0x00, 0x00, 0x34, 0x80, 1, 2,
+             3,    4,  5, 6, 7, 8, 9, 9, 1,    2,    3,    4,    5,    6,    7, 8});
   BinaryReader r(bytes, "test");
   const DataValue dv = ReadDataValue(r);
   EXPECT_EQ(dv.status, status::kBadNodeIdUnknown);

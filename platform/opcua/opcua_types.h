@@ -78,8 +78,8 @@ struct UtcTicks {
 // (its text); other scalars and arrays keep only their type, except an
 // array of String, whose elements are in `strings`.
 struct Variant {
-  using Scalar = std::variant<std::monostate, bool, int64_t, uint64_t, float, double, std::string,
-                              UtcTicks>;
+  using Scalar =
+      std::variant<std::monostate, bool, int64_t, uint64_t, float, double, std::string, UtcTicks>;
 
   BuiltinType type = BuiltinType::kNull;
   bool is_array = false;

@@ -9,11 +9,11 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/text/datetime.h"
 #include "platform/error.h"
 #include "platform/print/print_layout.h"
 #include "platform/print/print_output.h"
 #include "platform/print/print_text.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 namespace {
@@ -40,18 +40,12 @@ const PaperSheet* FindPaper(Paper paper) {
   static constexpr PaperSheet k10x11{"na_10x11_10x11in", 25400, 27940};
   static constexpr PaperSheet k15x11{"na_11x15_11x15in", 27940, 38100};
   switch (paper) {
-    case Paper::kA3:
-      return &kA3;
-    case Paper::kA4:
-      return &kA4;
-    case Paper::kB4:
-      return &kB4;
-    case Paper::kB5:
-      return &kB5;
-    case Paper::k10x11Inch:
-      return &k10x11;
-    case Paper::k15x11Inch:
-      return &k15x11;
+    case Paper::kA3: return &kA3;
+    case Paper::kA4: return &kA4;
+    case Paper::kB4: return &kB4;
+    case Paper::kB5: return &kB5;
+    case Paper::k10x11Inch: return &k10x11;
+    case Paper::k15x11Inch: return &k15x11;
   }
   return nullptr;
 }
@@ -320,15 +314,9 @@ class PdfPrintEngine final : public PrintEngine {
     static const double kDash[] = {200, 100};
     static const double kDot[] = {40, 80};
     switch (style) {
-      case LineStyle::kSolid:
-        cairo_set_dash(cr_, nullptr, 0, 0);
-        break;
-      case LineStyle::kDash:
-        cairo_set_dash(cr_, kDash, 2, 0);
-        break;
-      case LineStyle::kDot:
-        cairo_set_dash(cr_, kDot, 2, 0);
-        break;
+      case LineStyle::kSolid: cairo_set_dash(cr_, nullptr, 0, 0); break;
+      case LineStyle::kDash: cairo_set_dash(cr_, kDash, 2, 0); break;
+      case LineStyle::kDot: cairo_set_dash(cr_, kDot, 2, 0); break;
     }
     cairo_stroke(cr_);
   }

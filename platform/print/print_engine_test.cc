@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/datetime.h"
 #include "platform/print/print_engine_pdf.h"
 #include "platform/print/print_layout.h"
 #include "platform/print/print_output.h"
+#include "platform/text/datetime.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori {
@@ -337,7 +337,8 @@ PageSize PdfPageSize(const fs::path& pdf) {
   std::istringstream in(Capture("pdfinfo " + Quote(pdf) + " 2>&1"));
   std::string line;
   PageSize size;
-  while (std::getline(in, line)) std::sscanf(line.c_str(), "Page size: %lf x %lf", &size.width, &size.height);
+  while (std::getline(in, line))
+    std::sscanf(line.c_str(), "Page size: %lf x %lf", &size.width, &size.height);
   return size;
 }
 

@@ -24,9 +24,9 @@ constexpr SystemColour kSystemColours[] = {
     {16, QPalette::Dark},             // button shadow
     {17, QPalette::Text, QPalette::Disabled},
     {18, QPalette::ButtonText},
-    {20, QPalette::Light},            // button highlight
-    {21, QPalette::Shadow},           // dark 3-D shadow
-    {22, QPalette::Midlight},         // 3-D light
+    {20, QPalette::Light},     // button highlight
+    {21, QPalette::Shadow},    // dark 3-D shadow
+    {22, QPalette::Midlight},  // 3-D light
     {23, QPalette::ToolTipText},
     {24, QPalette::ToolTipBase},
 };

@@ -38,8 +38,7 @@ class ControlMapWriter : public QObject {
           QTimer::singleShot(0, this, [this] { Write(); });
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return false;
   }

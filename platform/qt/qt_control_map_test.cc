@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <algorithm>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

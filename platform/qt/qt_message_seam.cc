@@ -61,8 +61,8 @@ std::optional<std::string> QtMessageSeam::ChooseSaveFile(std::string_view title,
                                                          std::string_view filter) {
   // The caller asks about an existing file when it matters (a copy asks
   // its own question; the server's database always exists).
-  return Chosen(QFileDialog::getSaveFileName(Parent(), Q(title), Q(start_path), Q(filter),
-                                             nullptr, QFileDialog::DontConfirmOverwrite));
+  return Chosen(QFileDialog::getSaveFileName(Parent(), Q(title), Q(start_path), Q(filter), nullptr,
+                                             QFileDialog::DontConfirmOverwrite));
 }
 
 std::optional<std::string> QtMessageSeam::ChooseFolder(std::string_view title,

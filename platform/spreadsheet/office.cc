@@ -201,8 +201,8 @@ void TakeProfile(State& s) {
     close(fd);
     if (error != EWOULDBLOCK) {
       throw Failure(err::kApplicationDefined, kSpreadsheetSource,
-                    "Cannot start the office: '" + lock + "' cannot be locked: " +
-                        std::system_category().message(error) + ".");
+                    "Cannot start the office: '" + lock +
+                        "' cannot be locked: " + std::system_category().message(error) + ".");
     }
   }
   throw Failure(err::kApplicationDefined, kSpreadsheetSource,

@@ -316,8 +316,8 @@ TEST_F(SpreadsheetTest, AnOfficeEndingInTheBackgroundMakesWayForTheNext) {
   EndOfficeInBackground();
   EXPECT_FALSE(OfficeRunning());
   const std::size_t starts = OfficeStartCount();
-  EXPECT_DOUBLE_EQ(
-      Workbook::Open(folder_ / "Format.ods").Sheet("Ledrix").Read("Result_out").number, 4);
+  EXPECT_DOUBLE_EQ(Workbook::Open(folder_ / "Format.ods").Sheet("Ledrix").Read("Result_out").number,
+                   4);
   EXPECT_EQ(OfficeStartCount(), starts + 1);
   EndOfficeInBackground();
   ShutDownOffice();  // also waits for one ending in the background

@@ -29,8 +29,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/spreadsheet/spreadsheet.h"
 #include "platform/spreadsheet/office.h"
+#include "platform/spreadsheet/spreadsheet.h"
 
 namespace velmori {
 
@@ -410,8 +410,7 @@ CellValue Worksheet::Read(std::string_view cell) const {
       return office::ToUtf8(Reference<css::text::XTextRange>(c, UNO_QUERY_THROW)->getString());
     };
     switch (c->getType()) {
-      case css::table::CellContentType_EMPTY:
-        break;
+      case css::table::CellContentType_EMPTY: break;
       case css::table::CellContentType_VALUE:
         value.kind = CellValue::Kind::kNumber;
         value.number = c->getValue();

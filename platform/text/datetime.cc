@@ -87,15 +87,14 @@ DateTime g_test_clock;
   if (env == nullptr || *env == '\0') return true;
   DateTime at;
   if (!ParseDateTime(env, &at)) {
-    std::fprintf(stderr,
-                 "VELMORI_NOW=\"%s\" is no date-time (yyyy/mm/dd hh:nn:ss): nothing done\n",
+    std::fprintf(stderr, "VELMORI_NOW=\"%s\" is no date-time (yyyy/mm/dd hh:nn:ss): nothing done\n",
                  env);
     std::_Exit(2);
   }
   const int year = ToCivil(at).year;
   if (year < kFirstUsableYear || year > kLastUsableYear) {
-    std::fprintf(stderr, "VELMORI_NOW=\"%s\" lies outside the years %d to %d: nothing done\n",
-                 env, kFirstUsableYear, kLastUsableYear);
+    std::fprintf(stderr, "VELMORI_NOW=\"%s\" lies outside the years %d to %d: nothing done\n", env,
+                 kFirstUsableYear, kLastUsableYear);
     std::_Exit(2);
   }
   return true;
@@ -121,8 +120,7 @@ DateTime Now() {
   } origin;
   if (origin.fixed) {
     auto elapsed = std::chrono::steady_clock::now() - origin.started;
-    return AddSeconds(origin.at,
-                      std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    return AddSeconds(origin.at, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
   }
   std::time_t now = std::time(nullptr);
   std::tm local{};

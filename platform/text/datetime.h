@@ -18,8 +18,8 @@ struct DateTime {
 
 struct CivilTime {
   int year = 1970;
-  int month = 1;   // 1..12
-  int day = 1;     // 1..31
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
   int hour = 0;
   int minute = 0;
   int second = 0;
@@ -29,8 +29,7 @@ struct CivilTime {
 // Builds a date-time; out-of-range parts carry over as a date serial does
 // (month 13 is January of the next year, day 0 the last day of the month
 // before, hour 24 the next midnight).
-DateTime MakeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
-                      int second = 0);
+DateTime MakeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 CivilTime ToCivil(DateTime t);
 
 inline DateTime AddSeconds(DateTime t, int64_t s) { return DateTime{t.seconds + s}; }

@@ -372,7 +372,7 @@ std::string RenderExponent(const Token& letter, const std::vector<Token>& tokens
 // One section of a pattern, taken apart once: what FormatSection needs of
 // it whatever the value.
 struct Section {
-  bool empty = false;          // the general number form
+  bool empty = false;  // the general number form
   bool any_placeholder = false;
   std::string literal_only;    // what a section without placeholders shows
   std::vector<Token> integer;  // commas that group or scale taken out

@@ -63,8 +63,8 @@ constexpr double kExactPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 
 // and so is 10^k up to 10^22, so one multiplication or division rounds
 // the exact quotient once, to the very double Compose's reader gives.
 // False where that does not hold.
-bool ComposeExact(bool negative, std::string_view whole, std::string_view fraction,
-                  long exponent, double* out) {
+bool ComposeExact(bool negative, std::string_view whole, std::string_view fraction, long exponent,
+                  double* out) {
   uint64_t digits = 0;
   int significant = 0;
   for (std::string_view part : {whole, fraction}) {
@@ -144,12 +144,9 @@ double RoundChecked(double v, double low, double high, const char* source) {
 double ToDoubleFrom(std::string_view text, const char* source) {
   double value = 0.0;
   switch (ReadStrict(text, &value)) {
-    case Reading::kNumber:
-      return value;
-    case Reading::kOverflow:
-      throw Failure(err::kOverflow, source, "Overflow");
-    case Reading::kNotNumber:
-      break;
+    case Reading::kNumber: return value;
+    case Reading::kOverflow: throw Failure(err::kOverflow, source, "Overflow");
+    case Reading::kNotNumber: break;
   }
   throw Failure(err::kTypeMismatch, source, "Type mismatch");
 }

@@ -45,18 +45,12 @@ int Field(char letter, int count, const CivilTime& c, const JapaneseEra& era, st
       }
       if (count >= 2) return number(c.year % 100, 2);
       return number(DayOfYear(c), 1);
-    case 'm':
-      return number(c.month, count >= 2 ? 2 : 1);
-    case 'd':
-      return number(c.day, count >= 2 ? 2 : 1);
-    case 'h':
-      return number(c.hour, count >= 2 ? 2 : 1);
-    case 'n':
-      return number(c.minute, count >= 2 ? 2 : 1);
-    case 's':
-      return number(c.second, count >= 2 ? 2 : 1);
-    case 'e':
-      return number(era.year, count >= 2 ? 2 : 1);
+    case 'm': return number(c.month, count >= 2 ? 2 : 1);
+    case 'd': return number(c.day, count >= 2 ? 2 : 1);
+    case 'h': return number(c.hour, count >= 2 ? 2 : 1);
+    case 'n': return number(c.minute, count >= 2 ? 2 : 1);
+    case 's': return number(c.second, count >= 2 ? 2 : 1);
+    case 'e': return number(era.year, count >= 2 ? 2 : 1);
     case 'a':
       if (count >= 4) {
         *out += kWeekdayNames[c.weekday];
@@ -78,8 +72,7 @@ int Field(char letter, int count, const CivilTime& c, const JapaneseEra& era, st
       }
       if (era.letter != 0) *out += era.letter;
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/text/datetime.h"
 #include "platform/text/era.h"
-#include "platform/error.h"
 #include "testsupport/expect_failure.h"
 
 namespace velmori {
@@ -86,10 +86,14 @@ TEST(ToDoubleTest, StrictReading) {
     const char* text;
     double expected;
   } cases[] = {
-      {"123456789012345", 123456789012345.0},   {"1234567890123456", 1234567890123456.0},
-      {"9007199254740993", 9007199254740993.0}, {"-12.3e-25", -12.3e-25},
-      {"1e22", 1e22},                           {"1e23", 1e23},
-      {"0.000000000000000000001", 1e-21},       {"000.50", 0.5},
+      {"123456789012345", 123456789012345.0},
+      {"1234567890123456", 1234567890123456.0},
+      {"9007199254740993", 9007199254740993.0},
+      {"-12.3e-25", -12.3e-25},
+      {"1e22", 1e22},
+      {"1e23", 1e23},
+      {"0.000000000000000000001", 1e-21},
+      {"000.50", 0.5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToDouble(c.text), c.expected) << c.text;

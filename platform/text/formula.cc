@@ -25,8 +25,7 @@ bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 // an arithmetic one that happens to come first in the text.
 class Parser {
  public:
-  Parser(std::string_view text, const FormulaResolver* resolve)
-      : text_(text), resolve_(resolve) {}
+  Parser(std::string_view text, const FormulaResolver* resolve) : text_(text), resolve_(resolve) {}
 
   double Run() {
     SkipBlanks();
@@ -81,8 +80,8 @@ class Parser {
 
   double Finite(double v, size_t op) const {
     if (!std::isfinite(v)) {
-      Fail(err::kOverflow, "result of \"" + std::string(1, text_[op]) + "\"" + At(op) +
-                               " is not a finite number");
+      Fail(err::kOverflow,
+           "result of \"" + std::string(1, text_[op]) + "\"" + At(op) + " is not a finite number");
     }
     return v;
   }
@@ -93,8 +92,8 @@ class Parser {
     Level(Parser& p, size_t at) : p_(p) {
       if (++p_.depth_ > kMaxFormulaNesting) {
         Fail(err::kInvalidProcedureCall, "expression nested more than " +
-                                             std::to_string(kMaxFormulaNesting) +
-                                             " levels deep" + p_.At(at));
+                                             std::to_string(kMaxFormulaNesting) + " levels deep" +
+                                             p_.At(at));
       }
     }
     ~Level() { --p_.depth_; }
@@ -184,8 +183,7 @@ class Parser {
     if (!Computing()) return 0;
     double v = 0;
     const char* first = text_.data() + start;
-    const auto [ptr, ec] = std::from_chars(first, text_.data() + pos_, v,
-                                           std::chars_format::fixed);
+    const auto [ptr, ec] = std::from_chars(first, text_.data() + pos_, v, std::chars_format::fixed);
     if (ec == std::errc::result_out_of_range) {
       // Digits before the point can only overflow; a pure fraction can only
       // underflow, and then it is as good as zero.

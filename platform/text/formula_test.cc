@@ -35,12 +35,12 @@ TEST(EvaluateFormulaTest, Grammar) {
       {"A+B+C", 3.5},
       {"1+2*3", 7},
       {"(1+2)*3", 9},
-      {"10-4-3", 3},          // left to right
-      {"48/4/2", 6},          // left to right
-      {"2^3^2", 512},         // right to left
-      {"-2^2", -4},           // the sign binds looser than ^
+      {"10-4-3", 3},   // left to right
+      {"48/4/2", 6},   // left to right
+      {"2^3^2", 512},  // right to left
+      {"-2^2", -4},    // the sign binds looser than ^
       {"(-2)^2", 4},
-      {"2^-1", 0.5},          // a signed exponent
+      {"2^-1", 0.5},  // a signed exponent
       {"-2^-2", -0.25},
       {"2*-3", -6},
       {"1--1", 2},
@@ -48,9 +48,9 @@ TEST(EvaluateFormulaTest, Grammar) {
       {"--2", 2},
       {"2^2*3", 12},
       {"3*2^2", 12},
-      {"D^2", 9},             // a negative variable is squared whole
+      {"D^2", 9},  // a negative variable is squared whole
       {"-D", 3},
-      {"a+b*E", 21.5},        // lower-case letters
+      {"a+b*E", 21.5},  // lower-case letters
       {" \tA *\t( B + f ) ", 9},
       {"1.5", 1.5},
       {".5", 0.5},
@@ -96,7 +96,8 @@ TEST(EvaluateFormulaTest, Failures) {
       {"A+G", err::kInvalidProcedureCall, "unknown name \"G\" at position 3"},
       {"AB", err::kInvalidProcedureCall, "unknown name \"AB\""},
       {"A1", err::kInvalidProcedureCall, "unknown name \"A1\""},
-      {"Ａ+1", err::kInvalidProcedureCall, "position 1: a number, a name or \"(\" expected, found \"Ａ\""},
+      {"Ａ+1", err::kInvalidProcedureCall,
+       "position 1: a number, a name or \"(\" expected, found \"Ａ\""},
       {"１+Ａ", err::kInvalidProcedureCall, "found \"１\""},
       {"A+\n1", err::kInvalidProcedureCall, "position 3"},
       {"A/C", err::kDivisionByZero, "division by zero at position 2"},
@@ -127,10 +128,11 @@ TEST(EvaluateFormulaTest, NamesAreAskedOnlyOnceTheSyntaxHolds) {
   EXPECT_EQ(EvaluateFormula("a+A*b", record), 2);
   EXPECT_EQ(asked, (std::vector<std::string>{"a", "A", "b"}));
   // A resolver that hands back no finite number is refused.
-  EXPECT_THROW(EvaluateFormula("A", [](std::string_view, double* v) {
-                 *v = std::nan("");
-                 return true;
-               }),
+  EXPECT_THROW(EvaluateFormula("A",
+                               [](std::string_view, double* v) {
+                                 *v = std::nan("");
+                                 return true;
+                               }),
                Failure);
   EXPECT_THROW(EvaluateFormula("A", FormulaResolver()), Failure);
 }

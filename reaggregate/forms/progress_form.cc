@@ -26,7 +26,8 @@ ProgressForm::ProgressForm(QWidget* parent, MessageSeam& messages, SlotLauncher&
   lblMsg_->setObjectName("lblMsg");
   // Room for the longest progress text, so the window keeps its size.
   lblMsg_->setMinimumWidth(
-      lblMsg_->fontMetrics().horizontalAdvance("0000年00月00日 00時 00分 データ再集計中・・・") + 24);
+      lblMsg_->fontMetrics().horizontalAdvance("0000年00月00日 00時 00分 データ再集計中・・・") +
+      24);
   cmdEnd_ = new QPushButton("キャンセル", this);
   cmdEnd_->setObjectName("cmdEnd");
   cmdEnd_->setToolTip("再集計を終了します。");
@@ -62,13 +63,14 @@ SlotLoopResult ProgressForm::Run(ReaggregateMode mode, DateTime first, DateTime 
   SlotLoopView view;
   view.show_progress = [this](const std::string& text) {
     const QString shown = QString::fromStdString(text);
-    QMetaObject::invokeMethod(this, [this, shown] { lblMsg_->setText(shown); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, shown] { lblMsg_->setText(shown); }, Qt::QueuedConnection);
   };
   view.cancel_requested = [this] { return cancel_.load(); };
   worker_ = std::thread([this, mode, first, last, view] {
     result_ = RunSlotLoop(mode, first, last, program_folder_, launcher_, view, settings_);
-    QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Finish(); }, Qt::QueuedConnection);
   });
   exec();
   return result_;

@@ -12,8 +12,8 @@
 
 #include "core/config.h"
 #include "core/config_keys.h"
-#include "platform/text/format.h"
 #include "platform/qt/qt_window.h"
+#include "platform/text/format.h"
 
 namespace velmori {
 namespace {
@@ -118,9 +118,9 @@ RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)
 
   // Tab goes as one reads the form: the mode, each end's boxes from left to
   // right, the start before the end, then the buttons.
-  QWidget* const reading_order[] = {option_[0], option_[1], option_[2], txtDate_, cmbHour_,
-                                    cmbMin_,    txtDate2_,  cmbHour2_,  cmbMin2_, cmdJikkou_,
-                                    cmdEnd_};
+  QWidget* const reading_order[] = {option_[0], option_[1], option_[2], txtDate_,
+                                    cmbHour_,   cmbMin_,    txtDate2_,  cmbHour2_,
+                                    cmbMin2_,   cmdJikkou_, cmdEnd_};
   for (size_t i = 1; i < std::size(reading_order); ++i) {
     setTabOrder(reading_order[i - 1], reading_order[i]);
   }
@@ -180,11 +180,10 @@ void RangeForm::Reaggregate() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   RangeCheck check;
   try {
-    check = CheckRange(BoxesOf(txtDate_, cmbHour_, cmbMin_), BoxesOf(txtDate2_, cmbHour2_, cmbMin2_),
-                       [this] {
-                         return IsAggregationRunning(services_.aggregation_window_found,
-                                                     services_.pause);
-                       });
+    check = CheckRange(
+        BoxesOf(txtDate_, cmbHour_, cmbMin_), BoxesOf(txtDate2_, cmbHour2_, cmbMin2_), [this] {
+          return IsAggregationRunning(services_.aggregation_window_found, services_.pause);
+        });
   } catch (const std::exception&) {
     check.verdict = RangeVerdict::kFailed;
   }

@@ -228,9 +228,8 @@ TEST_F(RangeFormTest, RunsEverySlotInTheProgressWindow) {
   Click(form.get(), "cmdJikkou");
 
   EXPECT_EQ(pauses, std::vector<int>{3000});  // nothing ran: the pause before the loop
-  EXPECT_EQ(launcher.started,
-            (std::vector<std::string>{"\"/lx/halfcount\" 2024/01/05 23:30:00",
-                                      "\"/lx/halfcount\" 2024/01/06 00:00:00"}));
+  EXPECT_EQ(launcher.started, (std::vector<std::string>{"\"/lx/halfcount\" 2024/01/05 23:30:00",
+                                                        "\"/lx/halfcount\" 2024/01/06 00:00:00"}));
   ProgressForm* progress = form->progress_form();
   ASSERT_NE(progress, nullptr);
   EXPECT_EQ(progress->objectName(), "frmSai");

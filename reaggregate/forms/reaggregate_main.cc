@@ -6,10 +6,10 @@
 #include <exception>
 
 #include "core/error_log.h"
+#include "platform/program_folder.h"
 #include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
 #include "platform/qt/qt_window.h"
-#include "platform/program_folder.h"
 #include "platform/single_instance.h"
 #include "platform/window_registry.h"
 #include "reaggregate/forms/range_form.h"

@@ -30,7 +30,8 @@ void CalcForm::Build() {
   for (int i = 0; i < 6; ++i) {
     const std::string index = "(" + std::to_string(i) + ")";
     QLabel* label = MakeLabel(this, kLetters[i], ("Label1" + index).c_str());
-    QLineEdit* box = MakeTextBox(this, ("Memory" + index).c_str(), "ダブルクリックし、タグを選択します。");
+    QLineEdit* box =
+        MakeTextBox(this, ("Memory" + index).c_str(), "ダブルクリックし、タグを選択します。");
     box->setMinimumWidth(150);
     box->installEventFilter(this);
     memory_[static_cast<size_t>(i)] = box;

@@ -12,8 +12,8 @@
 
 #include "core/config.h"
 #include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

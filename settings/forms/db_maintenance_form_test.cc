@@ -22,12 +22,12 @@
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/forms/data_clear_form.h"
 #include "settings/forms/print_storage_form.h"
-#include "testsupport/qt/controls.h"
 #include "settings/launch.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -38,7 +38,8 @@ using test::Control;
 
 int64_t Rows(const std::string& path, const std::string& table) {
   auto db = db::Database::OpenReadOnly(path);
-  return db->OpenRecordset("SELECT count(*) AS n FROM [" + table + "]", db::RecordsetType::kSnapshot)
+  return db
+      ->OpenRecordset("SELECT count(*) AS n FROM [" + table + "]", db::RecordsetType::kSnapshot)
       ->Field("n")
       .AsInteger();
 }
@@ -146,9 +147,9 @@ TEST_F(DbMaintenanceFormTest, BrowseThenCopyThenCompact) {
   seam_.Answer(MsgResult::kYes);
   QTest::mouseClick(Control<QPushButton>(&form, "Command4"), Qt::LeftButton);
   EXPECT_TRUE(seam_.done());
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
-                               "DBを指定のﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰします。よろしいですか？",
-                               "メインデータベースを最適化します。よろしいですか？"}));
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"DBを指定のﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰします。よろしいですか？",
+                                      "メインデータベースを最適化します。よろしいですか？"}));
   EXPECT_EQ(Rows(session_.DataDbPath, "D_DDAT"), 3);
   // Not registered by any of it.
   EXPECT_EQ(ReadConfigValue("BackUpDB", "Name"), "");
@@ -183,7 +184,8 @@ TEST_F(DbMaintenanceFormTest, TheDataClearWaitsForAWriterWithTheWindowPainted) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"指定データをクリアします。よろしいですか？"}));
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"指定データをクリアします。よろしいですか？"}));
   for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
     EXPECT_EQ(Rows(session_.DataDbPath, table), 0) << table;
   }
@@ -194,7 +196,8 @@ TEST_F(DbMaintenanceFormTest, TheDataClearDialog) {
   DataClearForm dialog(session_, seam_);
   EXPECT_EQ(dialog.objectName(), "frmDataClear");
   EXPECT_EQ(dialog.windowTitle().toStdString(), "データクリア画面");
-  const char* captions[] = {"全データ", "日報のみ", "月報のみ", "年報のみ", "5分報のみ", "30分報のみ"};
+  const char* captions[] = {"全データ", "日報のみ",  "月報のみ",
+                            "年報のみ", "5分報のみ", "30分報のみ"};
   for (int i = 0; i < 6; ++i) {
     auto* option = Control<QRadioButton>(&dialog, ("Option1(" + std::to_string(i) + ")").c_str());
     ASSERT_NE(option, nullptr) << i;
@@ -215,22 +218,22 @@ TEST_F(DbMaintenanceFormTest, DataClearFromTheMaintenanceDialog) {
   form.Load({});
   form.show();
   bool closed = false;
-  EXPECT_EQ(PressAndLook(&form, "Command2",
-                         [&](QWidget* dialog) {
-                           ClickOption(Control<QRadioButton>(dialog, "Option1(2)"));  // 月報のみ
-                           seam_.Answer(MsgResult::kNo);
-                           QTest::mouseClick(Control<QPushButton>(dialog, "cmdTouroku"),
-                                             Qt::LeftButton);
-                           EXPECT_TRUE(dialog->isVisible());
-                           seam_.Answer(MsgResult::kYes);
-                           QTest::mouseClick(Control<QPushButton>(dialog, "cmdTouroku"),
-                                             Qt::LeftButton);
-                           closed = !dialog->isVisible();
-                         }),
-            "frmDataClear");
+  EXPECT_EQ(
+      PressAndLook(&form, "Command2",
+                   [&](QWidget* dialog) {
+                     ClickOption(Control<QRadioButton>(dialog, "Option1(2)"));  // 月報のみ
+                     seam_.Answer(MsgResult::kNo);
+                     QTest::mouseClick(Control<QPushButton>(dialog, "cmdTouroku"), Qt::LeftButton);
+                     EXPECT_TRUE(dialog->isVisible());
+                     seam_.Answer(MsgResult::kYes);
+                     QTest::mouseClick(Control<QPushButton>(dialog, "cmdTouroku"), Qt::LeftButton);
+                     closed = !dialog->isVisible();
+                   }),
+      "frmDataClear");
   EXPECT_TRUE(closed);
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"指定データをクリアします。よろしいですか？",
-                                                     "指定データをクリアします。よろしいですか？"}));
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"指定データをクリアします。よろしいですか？",
+                                      "指定データをクリアします。よろしいですか？"}));
   EXPECT_EQ(Rows(session_.DataDbPath, "D_MDAT"), 0);
   EXPECT_EQ(Rows(session_.DataDbPath, "D_DDAT"), 3);
   EXPECT_EQ(Rows(session_.DataDbPath, "D_YDAT"), 3);

@@ -53,10 +53,8 @@ class DigitKeyFilter : public QObject {
         case Qt::Key_Backtab:
         case Qt::Key_Escape:
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-          return QObject::eventFilter(watched, event);
-        default:
-          break;
+        case Qt::Key_Enter: return QObject::eventFilter(watched, event);
+        default: break;
       }
       if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
           key->matches(QKeySequence::Paste)) {

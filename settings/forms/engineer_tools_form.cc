@@ -11,8 +11,8 @@
 
 namespace velmori {
 
-EngineerToolsForm::EngineerToolsForm(SettingsSession& session, MessageSeam& seam,
-                                     DriveList drives, QWidget* parent)
+EngineerToolsForm::EngineerToolsForm(SettingsSession& session, MessageSeam& seam, DriveList drives,
+                                     QWidget* parent)
     : SettingsDialog(seam, &session, parent), drives_(std::move(drives)) {
   Build();
 }

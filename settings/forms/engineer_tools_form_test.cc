@@ -16,10 +16,10 @@
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
-#include "testsupport/qt/controls.h"
 #include "settings/launch.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori {
@@ -77,9 +77,9 @@ class EngineerToolsFormTest : public ::testing::Test {
   SettingsSession session_;
   ScriptedMessages seam_;
   EngineerToolsForm form_{session_, seam_, [this] {
-    return std::vector<Drive>{{stick_.folder().string(), "STICK", true},
-                              {empty_.folder().string(), "", false}};
-  }};
+                            return std::vector<Drive>{{stick_.folder().string(), "STICK", true},
+                                                      {empty_.folder().string(), "", false}};
+                          }};
 };
 
 TEST_F(EngineerToolsFormTest, ControlsAsNamed) {

@@ -16,8 +16,7 @@
 #include "settings/forms/tag_list_form.h"
 
 namespace velmori {
-HeadingEditorForm::HeadingEditorForm(SettingsSession& session, MessageSeam& seam,
-                                     QWidget* parent)
+HeadingEditorForm::HeadingEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
     : SettingsDialog(seam, &session, parent) {
   Build();
 }

@@ -13,8 +13,8 @@
 
 #include "core/testing/plant_fixture.h"
 #include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -36,9 +36,8 @@ class HeadingEditorFormTest : public ::testing::Test {
   }
 
   std::vector<std::string> Stored(const char* table) {
-    auto rs = plant_.master().OpenRecordset(std::string("SELECT * FROM [") + table +
-                                                "] ORDER BY 名称",
-                                            db::RecordsetType::kSnapshot);
+    auto rs = plant_.master().OpenRecordset(
+        std::string("SELECT * FROM [") + table + "] ORDER BY 名称", db::RecordsetType::kSnapshot);
     std::vector<std::string> names;
     for (; !rs->Eof(); rs->MoveNext()) names.push_back(rs->Field("名称").AsText());
     return names;
@@ -127,7 +126,8 @@ TEST_F(HeadingEditorFormTest, AddRenameDeleteThroughTheButtons) {
   seam_.Answer(MsgResult::kYes);
   QTest::mouseClick(Control<QPushButton>(&form, "cmdEdit"), Qt::LeftButton);
   ASSERT_EQ(seam_.texts().size(), 2u);
-  EXPECT_EQ(seam_.texts()[1], "編集エリアの内容が正しくありません ｴﾗｰ番号  3021:No current record.");
+  EXPECT_EQ(seam_.texts()[1],
+            "編集エリアの内容が正しくありません ｴﾗｰ番号  3021:No current record.");
   EXPECT_EQ(Stored("M_UNIT"), (std::vector<std::string>{"", "kWh"}));
 
   QTest::mouseClick(Control<QPushButton>(&form, "cmdEnd"), Qt::LeftButton);

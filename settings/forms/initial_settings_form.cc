@@ -134,7 +134,8 @@ QWidget* InitialSettingsForm::BuildPeriodFrame() {
     const char* before;
     QComboBox* list;
     const char* after;
-  } period_rows[] = {{"日報", cmbNippou_, "時"}, {"月報", cmbGeppou_, "日"}, {"年報", cmbNenpou_, "月"}};
+  } period_rows[] = {
+      {"日報", cmbNippou_, "時"}, {"月報", cmbGeppou_, "日"}, {"年報", cmbNenpou_, "月"}};
   int row = 0;
   for (const auto& p : period_rows) {
     period_grid->addWidget(MakeLabel(periods, p.before), row, 0);
@@ -215,11 +216,10 @@ QWidget* InitialSettingsForm::BuildSizeFrame() {
 QWidget* InitialSettingsForm::BuildGridFrame() {
   QGroupBox* grid_frame = MakeFrame(this, "データグリッド調整／画面背景色");
   auto* grid = new QGridLayout(grid_frame);
-  txtLeftWidth_ = MakeTextBox(
-      grid_frame, "txtLeftWidth",
-      "データグリッドの左見出し（時・日・月）1行のセル幅を指定します。");
-  txtDataWidth_ = MakeTextBox(grid_frame, "txtDataWidth",
-                              "データグリッドのデータ表示部のセル幅を指定します。");
+  txtLeftWidth_ = MakeTextBox(grid_frame, "txtLeftWidth",
+                              "データグリッドの左見出し（時・日・月）1行のセル幅を指定します。");
+  txtDataWidth_ =
+      MakeTextBox(grid_frame, "txtDataWidth", "データグリッドのデータ表示部のセル幅を指定します。");
   for (QLineEdit* box : {txtLeftWidth_, txtDataWidth_}) {
     LimitCharacters(box, 8);
     TakeDigitsOnly(box);
@@ -235,10 +235,10 @@ QWidget* InitialSettingsForm::BuildGridFrame() {
   grid->addWidget(txtLeftWidth_, 0, 1);
   grid->addWidget(MakeLabel(grid_frame, "ﾃﾞｰﾀ表示ｾﾙ幅"), 1, 0);
   grid->addWidget(txtDataWidth_, 1, 1);
-  grid->addWidget(MakeLabel(grid_frame,
-                            "[参考]　解像度1920×1024の場合　ﾌｫﾝﾄｻｲｽﾞ 14 左ｾﾙ 1000 ﾃﾞｰﾀｾﾙ　1780",
-                            "Label3"),
-                  2, 0, 1, 3);
+  grid->addWidget(
+      MakeLabel(grid_frame, "[参考]　解像度1920×1024の場合　ﾌｫﾝﾄｻｲｽﾞ 14 左ｾﾙ 1000 ﾃﾞｰﾀｾﾙ　1780",
+                "Label3"),
+      2, 0, 1, 3);
   grid->addWidget(MakeLabel(grid_frame, "データグリッドフォント"), 3, 0);
   grid->addWidget(font, 3, 1);
   for (int i = 0; i < 4; ++i) {
@@ -375,8 +375,8 @@ void InitialSettingsForm::ShowEnabled() {
   const bool size = OptSize1_->isChecked();
   for (QWidget* box : {txtX_, txtY_, txtHeight_, txtWidth_}) box->setEnabled(size);
   const bool client = optClient_->isChecked();
-  for (QWidget* field : {static_cast<QWidget*>(lblServerDB_), static_cast<QWidget*>(txtServerDbPath_),
-                         cmdSansyo_}) {
+  for (QWidget* field :
+       {static_cast<QWidget*>(lblServerDB_), static_cast<QWidget*>(txtServerDbPath_), cmdSansyo_}) {
     field->setEnabled(client);
   }
 }

@@ -23,8 +23,8 @@
 #include "platform/cp932.h"
 #include "platform/qt/qt_colour.h"
 #include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -57,9 +57,9 @@ TEST_F(InitialSettingsFormTest, ControlsAsNamed) {
   for (const char* name : {"chk5Min", "chkGen", "chkNip", "chkGep", "chkNen"}) {
     EXPECT_NE(Control<QCheckBox>(&form_, name), nullptr) << name;
   }
-  for (const char* name : {"txtTitle", "txtPass", "txtNode", "txtX", "txtY", "txtWidth",
-                           "txtHeight", "txtLeftWidth", "txtDataWidth", "txtServerDbPath",
-                           "txtOPC", "txtExcel", "txtODBC", "txtSUser"}) {
+  for (const char* name :
+       {"txtTitle", "txtPass", "txtNode", "txtX", "txtY", "txtWidth", "txtHeight", "txtLeftWidth",
+        "txtDataWidth", "txtServerDbPath", "txtOPC", "txtExcel", "txtODBC", "txtSUser"}) {
     EXPECT_NE(Control<QLineEdit>(&form_, name), nullptr) << name;
   }
   for (const char* name : {"lblFont(0)", "lblFont(1)", "lblFont(2)", "lblFont(3)", "lblColor(0)",

@@ -204,10 +204,8 @@ void LayoutEditorForm::Build() {
   connect(touroku, &QPushButton::clicked, this,
           [this] { OpenOperation(LayoutOperation::kRegister); });
   connect(clear, &QPushButton::clicked, this, [this] { OpenOperation(LayoutOperation::kClear); });
-  connect(remove, &QPushButton::clicked, this,
-          [this] { OpenOperation(LayoutOperation::kDelete); });
-  connect(insert, &QPushButton::clicked, this,
-          [this] { OpenOperation(LayoutOperation::kInsert); });
+  connect(remove, &QPushButton::clicked, this, [this] { OpenOperation(LayoutOperation::kDelete); });
+  connect(insert, &QPushButton::clicked, this, [this] { OpenOperation(LayoutOperation::kInsert); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 

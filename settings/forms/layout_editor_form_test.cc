@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/forms/print_pages_form.h"
+#include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -141,8 +141,7 @@ TEST_F(LayoutEditorFormTest, FillAndRegisterAPage) {
     Click(dialog, "cmdTouroku");
   });
   Click(&form, "cmdTouroku");
-  EXPECT_EQ(seam_.texts(),
-            Strings{"表示中のページレイアウト情報を登録します。よろしいですか？"});
+  EXPECT_EQ(seam_.texts(), Strings{"表示中のページレイアウト情報を登録します。よろしいですか？"});
   Strings want(kLayoutRows);
   want[1] = std::to_string(b_);
   want[2] = std::to_string(a_);

@@ -100,10 +100,12 @@ void PrintPagesForm::Build() {
   });
   connect(one_out, &QPushButton::clicked, this,
           [this] { Handle([&] { AddPrintPage(state_, seam()); }); });
-  connect(all_out, &QPushButton::clicked, this, [this] { Handle([&] { AddAllPrintPages(state_); }); });
+  connect(all_out, &QPushButton::clicked, this,
+          [this] { Handle([&] { AddAllPrintPages(state_); }); });
   connect(one_clear, &QPushButton::clicked, this,
           [this] { Handle([&] { RemovePrintPage(state_, seam()); }); });
-  connect(all_clear, &QPushButton::clicked, this, [this] { Handle([&] { RemoveAllPrintPages(state_); }); });
+  connect(all_clear, &QPushButton::clicked, this,
+          [this] { Handle([&] { RemoveAllPrintPages(state_); }); });
   connect(touroku, &QPushButton::clicked, this, [this] {
     Handle([&] {
       if (session().SharedDatabase) RegisterPrintPages(state_, *session().SharedDatabase, seam());
@@ -121,8 +123,8 @@ bool PrintPagesForm::Load() {
 
 void PrintPagesForm::ReadControls() {
   state_.registered_index = registered_->currentItem() && registered_->currentItem()->isSelected()
-                                   ? registered_->currentRow()
-                                   : -1;
+                                ? registered_->currentRow()
+                                : -1;
   state_.printed_index =
       out_->currentItem() && out_->currentItem()->isSelected() ? out_->currentRow() : -1;
 }

@@ -44,11 +44,14 @@ void PrintStorageForm::Build() {
   chkNip_ = MakeCheckBox(printing, "chkNip", "日報", "日報を対象に加えます。");
   chkGep_ = MakeCheckBox(printing, "chkGep", "月報", "月報を対象に加えます。");
   chkNen_ = MakeCheckBox(printing, "chkNen", "年報", "年報を対象に加えます。");
-  chkTenki_ = MakeCheckBox(printing, "chkTenki", "天候欄", "日報の印刷ﾌｫｰﾏｯﾄに天候欄を付加します。");
+  chkTenki_ =
+      MakeCheckBox(printing, "chkTenki", "天候欄", "日報の印刷ﾌｫｰﾏｯﾄに天候欄を付加します。");
   QPushButton* csv = MakeButton(printing, "cmdCsvOut", "ファイル出力",
                                 "定時刻にＣＳＶファイルを作成し保存する設定画面を表示します");
-  QPushButton* seals = MakeButton(printing, "cmdInkan", "印 鑑 欄 設 定", "印鑑欄設定画面を表示します。");
-  QPushButton* pages = MakeButton(printing, "cmdPageOut", "印刷ﾍﾟｰｼﾞ設定", "印刷ページ設定画面を表示します。");
+  QPushButton* seals =
+      MakeButton(printing, "cmdInkan", "印 鑑 欄 設 定", "印鑑欄設定画面を表示します。");
+  QPushButton* pages =
+      MakeButton(printing, "cmdPageOut", "印刷ﾍﾟｰｼﾞ設定", "印刷ページ設定画面を表示します。");
   p->addWidget(MakeLabel(printing, "ﾌﾟﾘﾝﾀ"), 0, 0);
   p->addWidget(cmbPrinter_, 0, 1, 1, 3);
   p->addWidget(MakeLabel(printing, "用紙ｻｲｽﾞ"), 1, 0);
@@ -79,13 +82,16 @@ void PrintStorageForm::Build() {
   PairOptions(storage, Option1_, Option2_);
   cmbBackDbSave_ =
       MakeList(storage, "cmbBackDbSave", "帳票データのバックアップ保存年数を選択します。");
-  txtBackDbPath_ = MakeTextBox(storage, "txtBackDbPath",
-                               "バックアップファイル名称をフルパスで指定します。");
+  txtBackDbPath_ =
+      MakeTextBox(storage, "txtBackDbPath", "バックアップファイル名称をフルパスで指定します。");
   txtBackDbPath_->setMinimumWidth(300);
-  QPushButton* browse = MakeButton(storage, "cmdSansyo", "参照", "バックアップファイル名を参照します。");
-  QPushButton* copy = MakeButton(storage, "cmdCopy", "コピー", "現在の帳票データを参照先へコピーします。");
+  QPushButton* browse =
+      MakeButton(storage, "cmdSansyo", "参照", "バックアップファイル名を参照します。");
+  QPushButton* copy =
+      MakeButton(storage, "cmdCopy", "コピー", "現在の帳票データを参照先へコピーします。");
   QPushButton* compact = MakeButton(storage, "Command4", "DB最適化", "ＤＢを最適化します。");
-  QPushButton* clear = MakeButton(storage, "Command2", "データクリア", "現在の帳票データを全て破棄します。");
+  QPushButton* clear =
+      MakeButton(storage, "Command2", "データクリア", "現在の帳票データを全て破棄します。");
   s->addWidget(MakeLabel(storage, "保存年数"), 0, 0);
   s->addWidget(cmbDbSave_, 0, 1);
   s->addWidget(Option1_, 1, 0);

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/config.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
-#include "testsupport/qt/controls.h"
 #include "settings/launch.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -73,8 +73,8 @@ TEST_F(PrintStorageFormTest, ControlsAsNamed) {
                            "cmdPageOut", "cmdTouroku", "cmdEnd"}) {
     EXPECT_NE(Control<QPushButton>(&form_, name), nullptr) << name;
   }
-  for (const char* name : {"cmbDbSave", "cmbBackDbSave", "cmbPrinter", "cmbPrintSize",
-                           "cmbTeijikoku"}) {
+  for (const char* name :
+       {"cmbDbSave", "cmbBackDbSave", "cmbPrinter", "cmbPrintSize", "cmbTeijikoku"}) {
     ASSERT_NE(Control<QComboBox>(&form_, name), nullptr) << name;
     EXPECT_FALSE(Control<QComboBox>(&form_, name)->isEditable()) << name;
   }
@@ -95,10 +95,10 @@ TEST_F(PrintStorageFormTest, TabOrderFollowsTheScreen) {
     visited.push_back(focus->objectName().toStdString());
     QTest::keyClick(focus, Qt::Key_Tab);
   }
-  EXPECT_EQ(visited, (std::vector<std::string>{"cmbPrinter", "cmbPrintSize", "Option4",
-                                               "cmbTeijikoku", "chkNip", "chkGep", "chkNen",
-                                               "chkTenki", "cmdCsvOut", "cmdInkan", "cmdPageOut",
-                                               "cmbDbSave"}));
+  EXPECT_EQ(visited,
+            (std::vector<std::string>{"cmbPrinter", "cmbPrintSize", "Option4", "cmbTeijikoku",
+                                      "chkNip", "chkGep", "chkNen", "chkTenki", "cmdCsvOut",
+                                      "cmdInkan", "cmdPageOut", "cmbDbSave"}));
 }
 
 // A fresh profile and a printer that is gone: the backup must first be
@@ -115,8 +115,8 @@ TEST_F(PrintStorageFormTest, RegistersWhatWasChosen) {
   EXPECT_TRUE(Control<QRadioButton>(&form_, "Option1")->isChecked());
 
   QTest::mouseClick(Control<QPushButton>(&form_, "cmdTouroku"), Qt::LeftButton);
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
-                               "ﾊﾞｯｸｱｯﾌﾟする場合はﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名を指定して下さい。"}));
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"ﾊﾞｯｸｱｯﾌﾟする場合はﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名を指定して下さい。"}));
   EXPECT_EQ(ReadConfigValue("DB", "Hozon"), "");
 
   ClickOption(Control<QRadioButton>(&form_, "Option2"));
@@ -157,18 +157,18 @@ TEST_F(PrintStorageFormTest, OpensTheCsvAndSealBoxDialogs) {
   EXPECT_EQ(ReadConfigValue("File", "Dir"), "/srv/csv");
 
   seam_.Answer(MsgResult::kYes);
-  EXPECT_EQ(PressAndLook("cmdInkan",
-                         [&](QWidget* dialog) {
-                           EXPECT_EQ(dialog->windowTitle().toStdString(), "印鑑欄設定");
-                           EXPECT_TRUE(Control<QRadioButton>(dialog, "optInkan(0)")->isChecked());
-                           ClickOption(Control<QRadioButton>(dialog, "optInkan(2)"));
-                           EXPECT_TRUE(Control<QWidget>(dialog, "shpInkan(1)")->isVisible());
-                           EXPECT_FALSE(Control<QWidget>(dialog, "shpInkan(2)")->isVisible());
-                           TypeText(Control<QLineEdit>(dialog, "txtName(0)"), QString::fromUtf8("担当"));
-                           QTest::mouseClick(Control<QPushButton>(dialog, "cmdTouroku"),
-                                             Qt::LeftButton);
-                         }),
-            "frmInkan");
+  EXPECT_EQ(
+      PressAndLook("cmdInkan",
+                   [&](QWidget* dialog) {
+                     EXPECT_EQ(dialog->windowTitle().toStdString(), "印鑑欄設定");
+                     EXPECT_TRUE(Control<QRadioButton>(dialog, "optInkan(0)")->isChecked());
+                     ClickOption(Control<QRadioButton>(dialog, "optInkan(2)"));
+                     EXPECT_TRUE(Control<QWidget>(dialog, "shpInkan(1)")->isVisible());
+                     EXPECT_FALSE(Control<QWidget>(dialog, "shpInkan(2)")->isVisible());
+                     TypeText(Control<QLineEdit>(dialog, "txtName(0)"), QString::fromUtf8("担当"));
+                     QTest::mouseClick(Control<QPushButton>(dialog, "cmdTouroku"), Qt::LeftButton);
+                   }),
+      "frmInkan");
   EXPECT_EQ(ReadConfigValue("Inkan", "Kosuu"), "2");
   EXPECT_EQ(ReadConfigValue("Inkan", "Name1"), "担当");
   EXPECT_EQ(ReadConfigValue("Inkan", "Flg"), "0");

@@ -73,7 +73,8 @@ void SealBoxesForm::Build() {
   boxes->setLayout(box_row);
   boxes->setFixedSize(boxes->sizeHint());
 
-  Check1_ = MakeCheckBox(this, "Check1", "1ページ目のみ", "チェックすると1ページ目のみ印鑑欄が出ます。");
+  Check1_ =
+      MakeCheckBox(this, "Check1", "1ページ目のみ", "チェックすると1ページ目のみ印鑑欄が出ます。");
   QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
   QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
   auto* buttons = new QHBoxLayout;

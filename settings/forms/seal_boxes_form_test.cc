@@ -11,10 +11,10 @@
 #include <string>
 
 #include "platform/cp932.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/forms/csv_output_form.h"
+#include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

@@ -25,8 +25,7 @@ bool SettingsDialog::LoadState(const std::function<void()>& read) {
   return loaded;
 }
 
-bool SettingsDialog::LoadFromMasterDatabase(
-    const std::function<void(db::Database& master)>& read) {
+bool SettingsDialog::LoadFromMasterDatabase(const std::function<void(db::Database& master)>& read) {
   if (!ReadFromMasterDatabase(*session_, seam_, read, RunWithWaitCursor)) return false;
   Render();
   return true;

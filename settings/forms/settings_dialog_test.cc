@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/error_notice.h"
 #include "settings/forms/calc_form.h"
 #include "settings/forms/collection_form.h"
@@ -31,8 +29,10 @@
 #include "settings/forms/seal_boxes_form.h"
 #include "settings/forms/tag_editor_form.h"
 #include "settings/forms/tag_list_form.h"
-#include "testsupport/qt/controls.h"
 #include "settings/launch.h"
+#include "testsupport/qt/application.h"
+#include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

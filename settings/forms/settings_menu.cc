@@ -31,8 +31,10 @@ struct MenuEntry {
 const MenuEntry kEntries[] = {
     {MenuButton::kInitialSettings, "cmdGet", "初 期 設 定", ""},
     {MenuButton::kHeadings, "cmdKoumoku", "見 出 項 目", "帳票の見出し項目を登録します。"},
-    {MenuButton::kTagMaster, "cmdTag", "タグマスター情報", "帳票で必要となるタグの情報を登録します。"},
-    {MenuButton::kPageLayout, "cmdPage", "ページレイアウト", "帳票のページレイアウトを設定します。"},
+    {MenuButton::kTagMaster, "cmdTag", "タグマスター情報",
+     "帳票で必要となるタグの情報を登録します。"},
+    {MenuButton::kPageLayout, "cmdPage", "ページレイアウト",
+     "帳票のページレイアウトを設定します。"},
     {MenuButton::kMaintenance, "cmdDBMake", "保    守", "データの保存や印刷について設定します。"},
     {MenuButton::kCollection, "cmdSyuSettei", "収  集  設  定", "収集の詳細設定をします。"},
     {MenuButton::kEngineerTools, "cmdEng", "エンジニアツール", "設定情報のＦＤ管理ができます。"},
@@ -106,7 +108,8 @@ void SettingsMenu::Press(MenuButton button) {
 void SettingsMenu::OpenDialog(MenuButton button) {
   switch (button) {
     case MenuButton::kInitialSettings: {
-      InitialSettingsForm dialog(session_, seam_, [this] { ShowMode(); }, this);
+      InitialSettingsForm dialog(
+          session_, seam_, [this] { ShowMode(); }, this);
       dialog.Load();
       dialog.exec();
       break;

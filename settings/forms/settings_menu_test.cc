@@ -16,8 +16,8 @@
 
 #include "core/testing/plant_fixture.h"
 #include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -104,8 +104,8 @@ TEST_F(SettingsMenuTest, ButtonsAsNamedInTheirOrder) {
 TEST_F(SettingsMenuTest, ClientModeOffersNoCollectionSettings) {
   session_.SetPaths(FormSettingsPaths("/srv/plant/LX_DataBase/Velmori.mdb", plant_.folder()));
   SettingsMenu menu(session_, seam_);
-  for (const char* name : {"cmdGet", "cmdKoumoku", "cmdTag", "cmdPage", "cmdDBMake", "cmdEng",
-                           "cmdEnd"}) {
+  for (const char* name :
+       {"cmdGet", "cmdKoumoku", "cmdTag", "cmdPage", "cmdDBMake", "cmdEng", "cmdEnd"}) {
     EXPECT_TRUE(Control<QPushButton>(&menu, name)->isEnabled()) << name;
   }
   EXPECT_FALSE(Control<QPushButton>(&menu, "cmdSyuSettei")->isEnabled());
@@ -138,7 +138,8 @@ TEST_F(SettingsMenuTest, OpensTheTagEditor) {
   std::string shown;
   EXPECT_EQ(PressAndLook(menu, "cmdTag",
                          [&](QWidget* dialog) {
-                           shown = dialog->findChild<QLineEdit*>("txtTagName")->text().toStdString();
+                           shown =
+                               dialog->findChild<QLineEdit*>("txtTagName")->text().toStdString();
                          }),
             "frmTag");
   EXPECT_EQ(shown, "FIC101");
@@ -152,24 +153,24 @@ TEST_F(SettingsMenuTest, OpensTheLayoutEditorAndThePrintPageLists) {
   SettingsMenu menu(session_, seam_);
   menu.show();
   std::string page;
-  EXPECT_EQ(PressAndLook(menu, "cmdPage",
-                         [&](QWidget* dialog) {
-                           page = dialog->findChild<QComboBox*>("cmbPage")->currentText().toStdString();
-                         }),
-            "frmJyoho");
+  EXPECT_EQ(
+      PressAndLook(menu, "cmdPage",
+                   [&](QWidget* dialog) {
+                     page = dialog->findChild<QComboBox*>("cmbPage")->currentText().toStdString();
+                   }),
+      "frmJyoho");
   EXPECT_EQ(page, "1");
   EXPECT_EQ(session_.SharedDatabase, nullptr);
   std::string pages;
-  EXPECT_EQ(PressAndLook(menu, "cmdDBMake",
-                         [&](QWidget* mente) {
-                           test::WhenShown("frmPageOut", [&](QWidget* dialog) {
-                             pages = dialog->windowTitle().toStdString();
-                             QTest::mouseClick(dialog->findChild<QPushButton*>("cmdEnd"),
-                                               Qt::LeftButton);
-                           });
-                           QTest::mouseClick(mente->findChild<QPushButton*>("cmdPageOut"),
-                                             Qt::LeftButton);
-                         }),
+  EXPECT_EQ(PressAndLook(
+                menu, "cmdDBMake",
+                [&](QWidget* mente) {
+                  test::WhenShown("frmPageOut", [&](QWidget* dialog) {
+                    pages = dialog->windowTitle().toStdString();
+                    QTest::mouseClick(dialog->findChild<QPushButton*>("cmdEnd"), Qt::LeftButton);
+                  });
+                  QTest::mouseClick(mente->findChild<QPushButton*>("cmdPageOut"), Qt::LeftButton);
+                }),
             "frmMente");
   EXPECT_EQ(pages, "印刷ページ設定");
   EXPECT_EQ(session_.SharedDatabase, nullptr);
@@ -185,8 +186,9 @@ TEST_F(SettingsMenuTest, NoMasterDatabaseNoDialog) {
     SCOPED_TRACE(name);
     seam_.Clear();
     EXPECT_EQ(PressAndLook(menu, name), "");
-    EXPECT_EQ(seam_.texts(), (std::vector<std::string>{
-                                 "データベースが存在しません 保守メニューにて作成して下さい"}));
+    EXPECT_EQ(
+        seam_.texts(),
+        (std::vector<std::string>{"データベースが存在しません 保守メニューにて作成して下さい"}));
   }
   // The others need no database.
   seam_.Clear();
@@ -241,8 +243,8 @@ TEST_F(SettingsMenuTest, EndWithoutTheViewerTellsAndCloses) {
   SettingsMenu menu(session_, seam_);
   menu.show();
   QTest::mouseClick(Control<QPushButton>(&menu, "cmdEnd"), Qt::LeftButton);
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"Ledrixを起動できません " +
-                                                    plant_.Path("Ledrix").string()}));
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{"Ledrixを起動できません " + plant_.Path("Ledrix").string()}));
   EXPECT_FALSE(menu.isVisible());
 }
 

@@ -10,9 +10,6 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/qt/focus.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/forms/calc_form.h"
 #include "settings/forms/collection_form.h"
 #include "settings/forms/csv_output_form.h"
@@ -25,7 +22,10 @@
 #include "settings/forms/seal_boxes_form.h"
 #include "settings/forms/settings_menu.h"
 #include "settings/forms/tag_list_form.h"
+#include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/qt/focus.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -64,7 +64,9 @@ TEST_F(TabOrderTest, EveryDialog) {
     Names order;
   };
   const Case cases[] = {
-      {"menu", [&] { return std::make_unique<SettingsMenu>(session_, seam_); }, "cmdGet",
+      {"menu",
+       [&] { return std::make_unique<SettingsMenu>(session_, seam_); },
+       "cmdGet",
        {"cmdGet", "cmdKoumoku", "cmdTag", "cmdPage", "cmdDBMake", "cmdSyuSettei", "cmdEng",
         "cmdEnd"}},
       {"headings",
@@ -79,7 +81,9 @@ TEST_F(TabOrderTest, EveryDialog) {
        [&] { return std::make_unique<TagListForm>(session_, seam_, [](const TagListRow&) {}); },
        "Option1",
        {"Option1", "MSFlexGrid1", "cmd_Find", "cmdEnd"}},
-      {"formula", [&] { return std::make_unique<CalcForm>(session_, seam_); }, "Memory(0)",
+      {"formula",
+       [&] { return std::make_unique<CalcForm>(session_, seam_); },
+       "Memory(0)",
        {"Memory(0)", "Memory(1)", "Memory(2)", "Memory(3)", "Memory(4)", "Memory(5)", "txtCalc",
         "cmdOK"}},
       {"initial settings",
@@ -89,10 +93,11 @@ TEST_F(TabOrderTest, EveryDialog) {
          return form;
        },
        "txtTitle",
-       {"txtTitle", "txtPass", "OptWareki", "optKeta1", "chkNip", "chkGep", "chkNen", "txtNode",
-        "cmbNippou", "cmbGeppou", "cmbNenpou", "optServer", "OptSize1", "optZenMen1",
-        "txtLeftWidth", "txtDataWidth", "Command1", "txtOPC", "txtExcel", "txtODBC", "txtSUser",
-        "chkGen", "chk5Min", "cmdTouroku", "cmdEnd"}},
+       {"txtTitle",     "txtPass",   "OptWareki", "optKeta1",   "chkNip",
+        "chkGep",       "chkNen",    "txtNode",   "cmbNippou",  "cmbGeppou",
+        "cmbNenpou",    "optServer", "OptSize1",  "optZenMen1", "txtLeftWidth",
+        "txtDataWidth", "Command1",  "txtOPC",    "txtExcel",   "txtODBC",
+        "txtSUser",     "chkGen",    "chk5Min",   "cmdTouroku", "cmdEnd"}},
       {"maintenance",
        [&] {
          auto form = std::make_unique<PrintStorageForm>(session_, seam_);
@@ -100,25 +105,30 @@ TEST_F(TabOrderTest, EveryDialog) {
          return form;
        },
        "cmbPrinter",
-       {"cmbPrinter", "cmbPrintSize", "Option4", "cmbTeijikoku", "chkNip", "chkGep", "chkNen",
-        "chkTenki", "cmdCsvOut", "cmdInkan", "cmdPageOut", "cmbDbSave", "Option1", "cmbBackDbSave",
-        "txtBackDbPath", "cmdSansyo", "cmdCopy", "Command4", "Command2", "cmdTouroku", "cmdEnd"}},
-      {"csv", [&] {
+       {"cmbPrinter", "cmbPrintSize",  "Option4",       "cmbTeijikoku", "chkNip",     "chkGep",
+        "chkNen",     "chkTenki",      "cmdCsvOut",     "cmdInkan",     "cmdPageOut", "cmbDbSave",
+        "Option1",    "cmbBackDbSave", "txtBackDbPath", "cmdSansyo",    "cmdCopy",    "Command4",
+        "Command2",   "cmdTouroku",    "cmdEnd"}},
+      {"csv",
+       [&] {
          auto form = std::make_unique<CsvOutputForm>(seam_);
          form->Load();
          return form;
        },
        "Option4",
        {"Option4", "txtCsvPath", "cmdTouroku", "cmdEnd"}},
-      {"seals", [&] {
+      {"seals",
+       [&] {
          auto form = std::make_unique<SealBoxesForm>(seam_);
          form->Load();
          return form;
        },
        "optInkan(0)",
        {"optInkan(0)", "Check1", "cmdTouroku", "cmdEnd"}},
-      {"data clear", [&] { return std::make_unique<DataClearForm>(session_, seam_); },
-       "Option1(0)", {"Option1(0)", "cmdTouroku", "cmdEnd"}},
+      {"data clear",
+       [&] { return std::make_unique<DataClearForm>(session_, seam_); },
+       "Option1(0)",
+       {"Option1(0)", "cmdTouroku", "cmdEnd"}},
       {"print pages",
        [&] {
          auto form = std::make_unique<PrintPagesForm>(session_, seam_);
@@ -137,7 +147,8 @@ TEST_F(TabOrderTest, EveryDialog) {
        "cmbTyoHyo",
        {"cmbTyoHyo", "cmbPage", "cmbTitle", "MSFlexGrid2", "cmdTouroku", "cmdDel", "cmdSakujyo",
         "cmdSonyu", "cmdEnd"}},
-      {"collection", [&] {
+      {"collection",
+       [&] {
          auto form = std::make_unique<CollectionForm>(seam_);
          form->Load();
          return form;

@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text/datetime.h"
 #include "platform/program_folder.h"
+#include "platform/text/datetime.h"
 #include "settings/error_notice.h"
 #include "settings/forms/calc_form.h"
 #include "settings/forms/dialog_controls.h"
@@ -239,8 +239,8 @@ QLayout* TagEditorForm::BuildKindColumn(QWidget* main) {
   counter->addWidget(
       KindCheckBox(frame1, KindBox::kPulseCounter, "chkPals", "積算差分タグとします。"), 0, 1);
   counter->addWidget(Label(frame1, "最大ｶｳﾝﾀ :"), 1, 0, Qt::AlignRight);
-  counter->addWidget(
-      pulse_maximum_ = TextBox(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"), 1, 1);
+  counter->addWidget(pulse_maximum_ = TextBox(frame1, "txtMaxCnt", "パルスのMAXｶｳﾝﾀ値を入力します"),
+                     1, 1);
   counter->addWidget(Label(frame1, "換算係数 :"), 2, 0, Qt::AlignRight);
   counter->addWidget(
       conversion_factor_ = TextBox(frame1, "txtKanzan", "積算差分値にかける換算係数を登録します"),
@@ -270,8 +270,9 @@ QLayout* TagEditorForm::BuildKindColumn(QWidget* main) {
   query_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
   query_->setFixedHeight(64);
   add_row(Label(main, "クエリー"), query_);
-  add_row(Label(main, "1時間前セット :"), KindCheckBox(main, KindBox::kHourBefore, "chkMae",
-                                                       "集計データを1時間前データとして保存します。"));
+  add_row(Label(main, "1時間前セット :"),
+          KindCheckBox(main, KindBox::kHourBefore, "chkMae",
+                       "集計データを1時間前データとして保存します。"));
   right->setRowStretch(row, 1);
   return right;
 }

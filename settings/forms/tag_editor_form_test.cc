@@ -16,11 +16,11 @@
 
 #include "core/raw_data.h"
 #include "core/testing/plant_fixture.h"
-#include "testsupport/qt/application.h"
-#include "testsupport/scripted_messages.h"
 #include "settings/forms/heading_editor_form.h"
+#include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
 #include "testsupport/qt/focus.h"
+#include "testsupport/scripted_messages.h"
 
 namespace velmori {
 namespace {
@@ -315,12 +315,13 @@ TEST_F(TagEditorFormTest, TabMovesThroughTheQueryBox) {
   Click(&form, "chkDB");
   const std::vector<std::string> walk = test::TabWalk(Control<QWidget>(&form, "txtTagName"));
   EXPECT_EQ(walk, (std::vector<std::string>{
-                      "txtTagName", "txtComment", "cmbKeta", "txtMax", "txtMin", "cmbDai",
-                      "cmbTyu", "cmbSyo", "cmbTan", "chkTotal", "chkAve", "chkMax", "chkMin",
-                      "optTotal", "optTe", "chkPals", "txtMaxCnt", "txtKanzan", "chkCalc",
-                      "cmdCalc", "chkUnten", "chkKakin", "chkKakin2", "txtDtag", "chkDB",
-                      "txtQuery", "chkMae", "cmdAdd", "cmdEdit", "cmdDel", "cmdAIMaxGet",
-                      "Command1", "Command4", "Command3", "Command2", "Command5", "cmdEnd"}));
+                      "txtTagName",  "txtComment", "cmbKeta",  "txtMax",   "txtMin",    "cmbDai",
+                      "cmbTyu",      "cmbSyo",     "cmbTan",   "chkTotal", "chkAve",    "chkMax",
+                      "chkMin",      "optTotal",   "optTe",    "chkPals",  "txtMaxCnt", "txtKanzan",
+                      "chkCalc",     "cmdCalc",    "chkUnten", "chkKakin", "chkKakin2", "txtDtag",
+                      "chkDB",       "txtQuery",   "chkMae",   "cmdAdd",   "cmdEdit",   "cmdDel",
+                      "cmdAIMaxGet", "Command1",   "Command4", "Command3", "Command2",  "Command5",
+                      "cmdEnd"}));
   EXPECT_EQ(test::TabWalk(Control<QWidget>(&form, "chkMae"), false).at(1), "txtQuery");
   EXPECT_EQ(Control<QPlainTextEdit>(&form, "txtQuery")->toPlainText().toStdString(), "");
 }

@@ -42,7 +42,8 @@ void TagListForm::Build() {
   grid_->setColumnHidden(2, true);  // TAG_ID: what names the row's tag
   grid_->setMinimumSize(TwipsToPixels(this, 4000 + 5700) + 24, 420);
 
-  choose_ = MakeButton(this, "cmd_Find", "選択", "リストで選択されたタグをマスター情報に表示します。");
+  choose_ =
+      MakeButton(this, "cmd_Find", "選択", "リストで選択されたタグをマスター情報に表示します。");
   QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
   choose_->setVisible(static_cast<bool>(chosen_));
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/db/db.h"
+#include "slotconvert/testing/older_layout.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/focus.h"
 #include "testsupport/scripted_messages.h"
-#include "slotconvert/testing/older_layout.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
+#include "platform/text/datetime.h"
 
 namespace velmori::test {
 

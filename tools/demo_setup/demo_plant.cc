@@ -28,9 +28,9 @@ struct TagRow {
   const char* name;
   const char* pattern;
   double min, max;
-  const char* major;  // 大項目: the band over the columns
-  const char* middle; // 中項目: the column's name
-  const char* minor;  // 小項目: the line under it
+  const char* major;   // 大項目: the band over the columns
+  const char* middle;  // 中項目: the column's name
+  const char* minor;   // 小項目: the line under it
   const char* unit;
   bool total, ave, max_flag, min_flag;
   int collection;  // 収集種別
@@ -61,6 +61,7 @@ std::vector<TagRow> TagRows(bool with_excel) {
   const char* energy_cell = with_excel ? kEnergyCell : "";
   const char* water_cell = with_excel ? kWaterCell : "";
   const int link = with_excel ? 1 : 0;
+  // clang-format off
   std::vector<TagRow> rows = {
       // Page 1: electricity.
       {"E01_KWH", "受電電力量", "0", 0, 3000, "受変電設備", "受電電力量", "本館", "kWh", true,
@@ -93,13 +94,16 @@ std::vector<TagRow> TagRows(bool with_excel) {
       {"Q01_CL", "残留塩素(分析値)", "0.00", 0, 2, "給排水設備", "残留塩素", "ODBC", "mg/L",
        false, true, true, true, 0, 1, kOdbcTag, 0, 0, "", "", "", "", 0, kLabQuery},
   };
+  // clang-format on
   if (with_excel) {
-    rows.push_back({"E11_CO2", "CO2排出量", "0.000", 0, 10, "受変電設備", "CO2排出量", "EXCEL",
-                    "t-CO2", true, true, true, true, 0, 0, kExcelResultTag, 0, 0, "", "", "",
+    rows.push_back({"E11_CO2", "CO2排出量",     "0.000", 0,    10,   "受変電設備", "CO2排出量",
+                    "EXCEL",   "t-CO2",         true,    true, true, true,         0,
+                    0,         kExcelResultTag, 0,       0,    "",   "",           "",
                     kCo2Cell});
-    rows.push_back({"E12_COST", "光熱水費", "0", 0, 1000000, "受変電設備", "光熱水費", "EXCEL",
-                    "円", true, true, true, true, 0, 0, kExcelResultTag, 0, 0, "", "", "",
-                    kCostCell});
+    rows.push_back(
+        {"E12_COST", "光熱水費", "0",  0, 1000000, "受変電設備",    "光熱水費", "EXCEL", "円", true,
+         true,       true,       true, 0, 0,       kExcelResultTag, 0,          0,       "",   "",
+         "",         kCostCell});
   }
   return rows;
 }
@@ -123,8 +127,9 @@ class Names {
     auto it = keys_.find(name);
     if (it != keys_.end()) return it->second;
     const int64_t key = static_cast<int64_t>(keys_.size()) + 2;
-    master_.Execute(std::string("INSERT INTO [") + table_ + "] ([" + key_ + "], [名称]) VALUES (?, ?)",
-                    {key, name});
+    master_.Execute(
+        std::string("INSERT INTO [") + table_ + "] ([" + key_ + "], [名称]) VALUES (?, ?)",
+        {key, name});
     keys_[name] = key;
     return key;
   }
@@ -160,10 +165,28 @@ void AddTags(db::Database& master, const std::vector<TagRow>& rows) {
         "単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, P種別, パルスMAX, 換算係数, "
         "A, B, C, D, E, F, CALC, CellName, ExFlg, QueryTEXT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?)",
-        {r.tag, r.name, r.pattern, r.max, r.min, major.KeyOf(r.major), middle.KeyOf(r.middle),
-         minor.KeyOf(r.minor), unit.KeyOf(r.unit), r.total ? 1 : 0, r.ave ? 1 : 0,
-         r.max_flag ? 1 : 0, r.min_flag ? 1 : 0, r.collection, r.rollup, r.kind, r.pulse_max,
-         r.factor, r.calc, r.cell, r.ex_flag, r.query});
+        {r.tag,
+         r.name,
+         r.pattern,
+         r.max,
+         r.min,
+         major.KeyOf(r.major),
+         middle.KeyOf(r.middle),
+         minor.KeyOf(r.minor),
+         unit.KeyOf(r.unit),
+         r.total ? 1 : 0,
+         r.ave ? 1 : 0,
+         r.max_flag ? 1 : 0,
+         r.min_flag ? 1 : 0,
+         r.collection,
+         r.rollup,
+         r.kind,
+         r.pulse_max,
+         r.factor,
+         r.calc,
+         r.cell,
+         r.ex_flag,
+         r.query});
   }
   for (const TagRow& r : rows) {
     if (r.kind != kCalcTag) continue;
@@ -173,8 +196,8 @@ void AddTags(db::Database& master, const std::vector<TagRow>& rows) {
 }
 
 void AddLayouts(db::Database& master, bool with_excel) {
-  const std::pair<const char*, const char*> kinds[] = {{"日報", "日報"}, {"月報", "月報"},
-                                                        {"年報", "年報"}};
+  const std::pair<const char*, const char*> kinds[] = {
+      {"日報", "日報"}, {"月報", "月報"}, {"年報", "年報"}};
   for (const auto& [kind, word] : kinds) {
     for (size_t p = 0; p < kPages.size(); ++p) {
       const int64_t page = static_cast<int64_t>(p) + 1;
@@ -186,8 +209,9 @@ void AddLayouts(db::Database& master, bool with_excel) {
                            "情報] (ページNO, 項目NO, TAG_ID) VALUES (?, ?, ?)",
                        {page, ++item, TagIdByName(master, t)});
       }
-      master.Execute(std::string("INSERT INTO [") + kind + "ページタイトル] (PAGE, Title) VALUES (?, ?)",
-                     {page, std::string(kPageSubjects[p]) + word});
+      master.Execute(
+          std::string("INSERT INTO [") + kind + "ページタイトル] (PAGE, Title) VALUES (?, ?)",
+          {page, std::string(kPageSubjects[p]) + word});
       master.Execute(std::string("INSERT INTO [") + kind + "出力ページ] (PAGE) VALUES (?)", {page});
     }
   }
@@ -237,9 +261,9 @@ void WriteSettings(const DemoPlantOptions& o) {
   };
   for (const auto& [k, value] : settings) {
     if (!ProfileWriteString(ini, k->section, k->key, value)) {
-      throw Failure(err::kPathFileAccess, "demo-setup",
-                    "cannot write [" + std::string(k->section) + "] " + std::string(k->key) +
-                        " to " + ini);
+      throw Failure(
+          err::kPathFileAccess, "demo-setup",
+          "cannot write [" + std::string(k->section) + "] " + std::string(k->key) + " to " + ini);
     }
   }
 }
@@ -247,7 +271,8 @@ void WriteSettings(const DemoPlantOptions& o) {
 void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
-  if (!out.flush()) throw Failure(err::kPathFileAccess, "demo-setup", "cannot write " + file.string());
+  if (!out.flush())
+    throw Failure(err::kPathFileAccess, "demo-setup", "cannot write " + file.string());
 }
 
 // The laboratory's database behind the data source "LXDATA", reached

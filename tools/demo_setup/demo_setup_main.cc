@@ -30,10 +30,10 @@
 #include <string>
 
 #include "core/config_keys.h"
-#include "platform/text/datetime.h"
 #include "platform/error.h"
-#include "platform/text/format.h"
 #include "platform/profile.h"
+#include "platform/text/datetime.h"
+#include "platform/text/format.h"
 #include "tools/demo_setup/demo_plant.h"
 #include "tools/demo_setup/demo_summary.h"
 #include "tools/demo_setup/plant_schedule.h"
@@ -72,7 +72,8 @@ int Fill(const fs::path& install, const fs::path& demo, DateTime start, bool wit
   o.with_excel = with_excel;
   FillDemoPlant(o);
   std::printf("   %zu tags, 2 pages of daily, monthly and yearly reports%s\n",
-              DemoTags(with_excel).size(), with_excel ? ", link workbook LX_Format/Format.xls" : "");
+              DemoTags(with_excel).size(),
+              with_excel ? ", link workbook LX_Format/Format.xls" : "");
   return 0;
 }
 
@@ -83,8 +84,8 @@ int Replay(const fs::path& install, DateTime first, DateTime last) {
     const bool last_slot = s.slots_done == s.slots_total;
     if (!terminal && s.slot_end.seconds % (6 * 3600) != 0 && !last_slot) return;
     std::printf("%s   %s   fivecount %3d/%d slots   集計 %2d hours%s", terminal ? "\r" : "",
-                FormatDateTime(s.slot_end, "yyyy/mm/dd hh:nn").c_str(), s.slots_done,
-                s.slots_total, s.hours_done, terminal && !last_slot ? "" : "\n");
+                FormatDateTime(s.slot_end, "yyyy/mm/dd hh:nn").c_str(), s.slots_done, s.slots_total,
+                s.hours_done, terminal && !last_slot ? "" : "\n");
     std::fflush(stdout);
   });
   return 0;
@@ -114,10 +115,10 @@ int Main(int argc, char** argv) {
   if (command == "print" && argc == 4) return Print(argv[2], Parse(argv[3]));
   if (command == "summary" && argc == 5) {
     const fs::path demo = argv[3];
-    std::fputs(DemoSummary(argv[2], fs::absolute(demo / "PDF"), fs::absolute(demo / "CSV"),
-                           Parse(argv[4]))
-                   .c_str(),
-               stdout);
+    std::fputs(
+        DemoSummary(argv[2], fs::absolute(demo / "PDF"), fs::absolute(demo / "CSV"), Parse(argv[4]))
+            .c_str(),
+        stdout);
     return 0;
   }
   return Usage();

@@ -96,7 +96,8 @@ std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
   std::set<std::string> kinds;
   for (const std::string& name : csvs) {
     const size_t underscore = name.find('_');
-    kinds.insert(underscore == std::string::npos ? "(daily, monthly, yearly)" : name.substr(0, underscore + 1) + "…");
+    kinds.insert(underscore == std::string::npos ? "(daily, monthly, yearly)"
+                                                 : name.substr(0, underscore + 1) + "…");
   }
   out << "    " << csvs.size() << " files:";
   for (const std::string& k : kinds) out << " " << k;
@@ -112,12 +113,15 @@ std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
 
   out << "What was made:\n";
   const std::vector<std::pair<std::string, std::string>> tables = {
-      {"D_5DAT", "5-minute values"},  {"D_30DAT", "30-minute values"},
-      {"D_DDAT", "days of hourly values"}, {"D_MDAT", "months of daily values"},
+      {"D_5DAT", "5-minute values"},
+      {"D_30DAT", "30-minute values"},
+      {"D_DDAT", "days of hourly values"},
+      {"D_MDAT", "months of daily values"},
       {"D_YDAT", "years of monthly values"}};
   out << Line({{"LX_RawData", 12}, {std::to_string(raw.size()), 7}, {"raw minute files", 0}}, 1);
   for (const auto& [table, what] : tables) {
-    out << Line({{table, 12}, {std::to_string(CountRows(*data, table)), 7}, {"rows: " + what, 0}}, 1);
+    out << Line({{table, 12}, {std::to_string(CountRows(*data, table)), 7}, {"rows: " + what, 0}},
+                1);
   }
   out << Line({{"PDF", 12}, {std::to_string(pdfs.size()), 7}, {"report sheets", 0}}, 1);
   out << Line({{"CSV", 12}, {std::to_string(csvs.size()), 7}, {"CSV files", 0}}, 1);

@@ -14,7 +14,8 @@ namespace velmori {
 // The text, for standard output: the folders of the sheets and CSV files,
 // the rows of each table, the day files, the error log, and `day`'s values
 // of every tag at noon with the day's totals, from the daily table.
-std::string DemoSummary(const std::filesystem::path& install, const std::filesystem::path& pdf_folder,
+std::string DemoSummary(const std::filesystem::path& install,
+                        const std::filesystem::path& pdf_folder,
                         const std::filesystem::path& csv_folder, DateTime day);
 
 // Text padded with blanks to `width` terminal columns, counting East Asian

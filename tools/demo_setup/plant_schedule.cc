@@ -55,11 +55,13 @@ int RunProgramAt(const fs::path& folder, const std::string& program, DateTime no
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data());
   if (rc != 0) {
-    throw Failure(err::kFileNotFound, "demo-setup", "cannot start " + path + ": " + std::strerror(rc));
+    throw Failure(err::kFileNotFound, "demo-setup",
+                  "cannot start " + path + ": " + std::strerror(rc));
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw Failure(err::kPathFileAccess, "demo-setup", "cannot wait for " + path);
+    if (errno != EINTR)
+      throw Failure(err::kPathFileAccess, "demo-setup", "cannot wait for " + path);
   }
   if (!WIFEXITED(status)) {
     throw Failure(err::kApplicationDefined, "demo-setup", path + " did not end normally");

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/datetime.h"
 #include "platform/spawn.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 
@@ -22,7 +22,6 @@ namespace velmori {
 int RunProgramAt(const std::filesystem::path& folder, const std::string& program, DateTime now,
                  const std::string& argument = "",
                  const std::vector<std::string>& environment = {});
-
 
 // Waits until no process runs `program`; a Failure after two minutes.
 void WaitUntilEnded(const std::filesystem::path& program);

@@ -24,8 +24,8 @@ bool EnsureDayFile(const std::filesystem::path& file, const std::vector<SignalTa
 // whole minutes) into the day files beneath the installation `folder`,
 // each day file in one piece. Minutes outside the range keep what the
 // files held. Nothing is written when `to` lies before `from`.
-void WriteSyntheticMinutes(const std::filesystem::path& folder,
-                           const std::vector<SignalTag>& tags, DateTime from, DateTime to);
+void WriteSyntheticMinutes(const std::filesystem::path& folder, const std::vector<SignalTag>& tags,
+                           DateTime from, DateTime to);
 
 }  // namespace velmori
 

@@ -34,7 +34,7 @@ void OnStopSignal(int) { g_stop = 1; }
 
 // Without SA_RESTART, so a signal ends the wait in poll() at once.
 void CatchStopSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
@@ -57,9 +57,7 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 // The master database as the installation's programs find it.
-std::string MasterPath(const fs::path& folder) {
-  return MasterDbPathOf(folder);
-}
+std::string MasterPath(const fs::path& folder) { return MasterDbPathOf(folder); }
 
 // Milliseconds until the next whole minute of the clock, at least 1.
 int MsToNextMinute(DateTime now) {
@@ -67,9 +65,7 @@ int MsToNextMinute(DateTime now) {
   return static_cast<int>((60 - into_minute) * 1000);
 }
 
-void Say(const std::string& text) {
-  std::fprintf(stderr, "standin-engine: %s\n", text.c_str());
-}
+void Say(const std::string& text) { std::fprintf(stderr, "standin-engine: %s\n", text.c_str()); }
 
 }  // namespace
 

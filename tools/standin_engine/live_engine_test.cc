@@ -45,7 +45,9 @@ class MinuteCollectorTest : public ::testing::Test {
     tags = LoadCollectedTags(plant.master());
   }
 
-  fs::path File(int day) const { return RawDataFilePath(plant.folder(), MakeDateTime(2024, 1, day)); }
+  fs::path File(int day) const {
+    return RawDataFilePath(plant.folder(), MakeDateTime(2024, 1, day));
+  }
 
   PlantFixture plant;
   std::vector<SignalTag> tags;
@@ -155,8 +157,8 @@ TEST(StandinEngineProgramTest, RunsAsTheInstallationsEngine) {
   EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE"), "1");
   // Midnight passes: the new day's file comes with its first minute.
   const fs::path day6 = RawDataFilePath(plant.folder(), MakeDateTime(2024, 1, 6));
-  EXPECT_TRUE(WaitUntil([&] { return RecordValue(day6, 1, 0) != -1 &&
-                                     RecordValue(day6, 1, 0) != kMissingValue; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return RecordValue(day6, 1, 0) != -1 && RecordValue(day6, 1, 0) != kMissingValue; }));
   EXPECT_EQ(RecordValue(day6, 1, 0), SignalValue(tags[0], MakeDateTime(2024, 1, 6)));
 
   kill(pid, SIGTERM);

@@ -35,8 +35,8 @@
 #include <string>
 
 #include "core/db_paths.h"
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
+#include "platform/text/datetime.h"
 #include "tools/standin_engine/day_files.h"
 #include "tools/standin_engine/live_engine.h"
 #include "tools/standin_engine/synthetic_signal.h"
@@ -81,7 +81,8 @@ int Write(const fs::path& folder, const std::string& from_text, const std::strin
 bool StartedAsStopProgram(const char* argv0) {
   std::string name = fs::path(argv0).filename().string();
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+    name.resize(name.size() - 4);
   return name == "lxend";
 }
 

@@ -31,8 +31,8 @@ uint64_t SplitMix(uint64_t x) {
 // A number in [0, 1) drawn for the tag, an instant and a purpose; the same
 // arguments always draw the same number.
 double Draw(uint64_t seed, int64_t when, uint64_t purpose) {
-  const uint64_t x = SplitMix(seed ^ SplitMix(static_cast<uint64_t>(when) * 0x100000001b3ull +
-                                              purpose));
+  const uint64_t x =
+      SplitMix(seed ^ SplitMix(static_cast<uint64_t>(when) * 0x100000001b3ull + purpose));
   return static_cast<double>(x >> 11) / 9007199254740992.0;  // 2^53
 }
 
@@ -112,9 +112,9 @@ double Counter(const SignalTag& tag, uint64_t seed, int64_t minute) {
   const double rate = std::max(1.0, std::floor(span * 0.4 / factor / 60));
   const double phase = kTwoPi * Draw(seed, 0, kPhase);
   const double t = static_cast<double>(minute);
-  const double total = rate * (t + 0.5 * kMinutesPerDay / kTwoPi *
-                                       std::sin(kTwoPi * t / kMinutesPerDay + phase)) +
-                       0.4 * rate * Draw(seed, minute, kNoise);
+  const double total =
+      rate * (t + 0.5 * kMinutesPerDay / kTwoPi * std::sin(kTwoPi * t / kMinutesPerDay + phase)) +
+      0.4 * rate * Draw(seed, minute, kNoise);
   const double wrap = tag.pulse_max > 0 ? tag.pulse_max : 1e8;  // eight digits
   const double offset = std::floor(Draw(seed, 0, kOffset) * wrap);
   return std::fmod(std::floor(total) + offset, wrap);
@@ -143,7 +143,8 @@ std::vector<SignalTag> LoadCollectedTags(db::Database& master) {
     return v.AsDouble();
   };
   std::vector<SignalTag> tags;
-  auto rows = master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  auto rows =
+      master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
   if (rows->RecordCount() == 0) return tags;
   for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext()) {
     const int16_t kind = TagKindOf(*rows);

@@ -24,20 +24,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/datetime.h"
 #include "platform/db/db.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 
 // What the readings of a tag depend on.
 struct SignalTag {
-  std::string name;              // TAG
-  int16_t tag_kind = 0;          // P種別
-  int16_t collection_kind = 1;   // 収集種別
-  double min = 0;                // 最小値
-  double max = 100;              // 最大値
-  double pulse_max = 0;          // パルスMAX; 0 or less: rolls over at 10^8
-  double factor = 1;             // 換算係数; 0 or less counts as 1
+  std::string name;             // TAG
+  int16_t tag_kind = 0;         // P種別
+  int16_t collection_kind = 1;  // 収集種別
+  double min = 0;               // 最小値
+  double max = 100;             // 最大値
+  double pulse_max = 0;         // パルスMAX; 0 or less: rolls over at 10^8
+  double factor = 1;            // 換算係数; 0 or less counts as 1
 };
 
 // The reading of `tag` at the minute in which `minute` lies.

@@ -29,8 +29,11 @@ TEST(SyntheticSignalTest, AReadingDependsOnlyOnTheTagAndTheMinute) {
 TEST(SyntheticSignalTest, AnalogValuesStayInRangeFollowTheDayAndLoseTheOddMinute) {
   for (const SignalTag& tag : {SignalTag{.name = "TEMP", .min = -20, .max = 45},
                                SignalTag{.name = "KW", .collection_kind = 2, .min = 0, .max = 2000},
-                               SignalTag{.name = "LEVEL", .tag_kind = kHourBeforeTag,
-                                         .collection_kind = 0, .min = 0, .max = 5}}) {
+                               SignalTag{.name = "LEVEL",
+                               .tag_kind = kHourBeforeTag,
+                               .collection_kind = 0,
+                               .min = 0,
+                               .max = 5}}) {
     SCOPED_TRACE(tag.name);
     int missing = 0;
     double night = 0, afternoon = 0;
@@ -56,8 +59,13 @@ TEST(SyntheticSignalTest, AnalogValuesStayInRangeFollowTheDayAndLoseTheOddMinute
 
 TEST(SyntheticSignalTest, CountersRiseRollOverAndStayWithinTheHourlyLimit) {
   // A counter that rolls over a few times in three days, with a factor.
-  const SignalTag tag{.name = "KWH", .tag_kind = kPulseTag, .collection_kind = 0, .min = 0,
-                      .max = 3000, .pulse_max = 20000, .factor = 0.5};
+  const SignalTag tag{.name = "KWH",
+                      .tag_kind = kPulseTag,
+                      .collection_kind = 0,
+                      .min = 0,
+                      .max = 3000,
+                      .pulse_max = 20000,
+                      .factor = 0.5};
   int rollovers = 0;
   double previous = -1, hour_start = -1;
   for (int i = 0; i <= kMinutes; ++i) {
@@ -106,8 +114,13 @@ TEST(SyntheticSignalTest, OperatingTagsRunMostlyByDayAndSumsStayInRange) {
 
 TEST(SyntheticSignalTest, CollectedTagsComeInTagOrderWithTheirSettings) {
   test::PlantFixture plant;
-  plant.AddTag({.name = "B_pulse", .kind = kPulseTag, .collection = 0, .min = 0, .max = 500,
-                .factor = 0.1, .pulse_max = 9999});
+  plant.AddTag({.name = "B_pulse",
+                .kind = kPulseTag,
+                .collection = 0,
+                .min = 0,
+                .max = 500,
+                .factor = 0.1,
+                .pulse_max = 9999});
   plant.AddTag({.name = "C_calc", .kind = kCalcTag});
   plant.AddTag({.name = "A_flow", .min = 10, .max = 20});
   plant.AddTag({.name = "D_manual", .collection = kManualCollection});
