@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # databases
   libsqlite3-dev sqlite3
+  # a PostgreSQL server's databases: its client library
+  libpq-dev
   # the desktop programs and the message boxes of the batch programs, in
   # Japanese; a virtual display to try the windows for real, and a hand on
   # its keyboard for the pictures of them (scripts/screenshots.sh)
