@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/db/db_connection.h"
+#include "platform/db/db_pg.h"
 #include "platform/db/db_sqlite.h"
 #include "platform/error.h"
 #include "platform/network_storage.h"
@@ -244,6 +245,12 @@ std::unique_ptr<Database> Database::OpenReadOnly(const std::string& path) {
   ConfirmDatabase(*conn, path);
   Exec(*conn, "PRAGMA query_only = ON", kDatabaseSource);
   return std::unique_ptr<Database>(new Database(std::move(conn), path));
+}
+
+std::unique_ptr<Database> Database::OpenServer(const std::string& uri, const std::string& schema) {
+  std::shared_ptr<Connection> conn = ConnectPostgres(uri, schema, kDatabaseSource);
+  std::string shown = conn->path;
+  return std::unique_ptr<Database>(new Database(std::move(conn), std::move(shown)));
 }
 
 std::unique_ptr<Database> Database::Create(const std::string& path) {

@@ -170,6 +170,36 @@ std::string QuoteName(const std::string& name) {
   return out;
 }
 
+std::string PostgresDialect(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  int placeholders = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+      size_t e = SkipQuoted(s, i, c);
+      if (e == std::string::npos) e = s.size();  // the server tells what is wrong
+      for (size_t j = i; j < e; ++j)
+        out += c == '"' && s[j] >= 'A' && s[j] <= 'Z' ? static_cast<char>(s[j] - 'A' + 'a') : s[j];
+      i = e;
+    } else if (s.compare(i, 2, "--") == 0 || s.compare(i, 2, "/*") == 0) {
+      const bool line = s[i + 1] == '-';
+      size_t e = line ? s.find('\n', i) : s.find("*/", i + 2);
+      e = e == std::string::npos ? s.size() : e + (line ? 1 : 2);
+      out.append(s, i, e - i);
+      i = e;
+    } else if (c == '?') {
+      out += '$' + std::to_string(++placeholders);
+      ++i;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 TranslatedSql TranslateSql(const std::string& statement,
                            const std::vector<std::string>& parameter_names) {
   TranslatedSql out;
