@@ -338,11 +338,10 @@ void Database::CreateTable(const std::string& name, const std::vector<FieldDef>&
                       "Invalid field type '" + f.type + "' for '" + f.name + "' of table '" + name +
                           "'. (" + path_ + ")");
     }
-    sql += (k > 0 ? ", " : "") + QuoteName(f.name) + " " +
-           conn_->Open(kDatabaseSource).ColumnType(f.type);
+    sql += (k > 0 ? ", " : "") + QuoteName(f.name) + " " + f.type;
     if (f.not_null) sql += " NOT NULL";
   }
-  sql += conn_->engine->HiddenColumns() + ")";
+  sql += ")";
   conn_->tables.clear();
   Exec(*conn_, sql, kDatabaseSource);
 }

@@ -97,10 +97,6 @@ class Engine {
                                         const std::vector<const Value*>& values,
                                         Failure* clash) = 0;
 
-  // Schema words: the column type for a declared one, and what a new
-  // table holds besides its fields.
-  virtual std::string ColumnType(const std::string& declared) const = 0;
-  virtual std::string HiddenColumns() const = 0;
   // The stored queries' table: made when missing, a query stored or
   // replaced (its name compared without regard to case).
   virtual std::string QueryDefsDdl() const = 0;

@@ -43,8 +43,9 @@ Affinity AffinityOfType(Oid type) {
       return Affinity::kInteger;
     case kFloat4Oid:
     case kFloat8Oid:
-    case kNumericOid:
       return Affinity::kReal;
+    case kNumericOid:
+      return Affinity::kNumeric;
     case kDateOid:
     case kTimestampOid:
     case kTimestamptzOid:
@@ -327,19 +328,6 @@ class PgEngine : public Engine {
     return rowid;
   }
 
-  std::string ColumnType(const std::string& declared) const override {
-    std::string t;
-    for (char c : declared) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (t == "INTEGER" || t == "INT" || t == "LONG") return "bigint";
-    if (t == "REAL" || t == "DOUBLE" || t == "FLOAT") return "double precision";
-    if (t == "DATETIME" || t == "DATE" || t == "TIMESTAMP") return "timestamp(0)";
-    if (t == "TEXT") return "text";
-    return declared;
-  }
-  std::string HiddenColumns() const override {
-    return std::string(", ") + kRowidColumn + " bigserial UNIQUE";
-  }
-
   std::string QueryDefsDdl() const override {
     return "CREATE TABLE IF NOT EXISTS \"_QueryDefs\" (\"Name\" text PRIMARY KEY, \"SQL\" text "
            "NOT NULL, \"Parameters\" text NOT NULL DEFAULT '')";
@@ -496,6 +484,18 @@ void PgStatement::AppendColumns(int first, int count, const Affinity* affinities
       case Affinity::kReal:
         row->emplace_back(std::strtod(p, nullptr));
         break;
+      case Affinity::kNumeric: {
+        // A whole number as a whole number, as a SQLite file's NUMERIC
+        // column keeps it.
+        int64_t v = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec == std::errc() && end == text.data() + text.size()) {
+          row->emplace_back(v);
+        } else {
+          row->emplace_back(std::strtod(p, nullptr));
+        }
+        break;
+      }
       case Affinity::kDateTime: {
         // Whole seconds are what the layer keeps.
         std::string whole(text.substr(0, text.find('.')));

@@ -198,9 +198,6 @@ class SqliteEngine : public Engine {
     return std::nullopt;
   }
 
-  std::string ColumnType(const std::string& declared) const override { return declared; }
-  std::string HiddenColumns() const override { return ""; }
-
   std::string QueryDefsDdl() const override {
     return "CREATE TABLE IF NOT EXISTS \"_QueryDefs\" (\"Name\" TEXT PRIMARY KEY COLLATE NOCASE, "
            "\"SQL\" TEXT NOT NULL, \"Parameters\" TEXT NOT NULL DEFAULT '')";

@@ -334,7 +334,8 @@ TEST_P(DbEngineTest, ValuesKeepTheirKind) {
   EXPECT_EQ(rs->Field("DATA_3"), snap->Field("DATA_3"));  // the dynaset shows what is stored
 
   rs->Edit();
-  ExpectFailure(err::kTypeMismatch, [&] { rs->SetField("TAG_ID", "abc"); }, {"TAG_ID"});
+  ExpectFailure(err::kTypeMismatch, [&] { rs->SetField("TAG_ID", "abc"); },
+                {OnServer() ? "tag_id" : "TAG_ID"});
   rs->SetField("TOTAL", Value());
   rs->SetField("DATA_1", "12.50");
   rs->Update();
@@ -693,7 +694,7 @@ TEST_P(DbEngineTest, FieldsByNumberAndWholeNumbersFoundByValue) {
   auto rs = db_->OpenRecordset("D_5DAT");
   const int tag = rs->FieldIndex("tag_id");
   const int data = rs->FieldIndex("DATA");
-  EXPECT_EQ(rs->FieldName(tag), "TAG_ID");
+  EXPECT_TRUE(SameName(rs->FieldName(tag), "TAG_ID"));
   for (int i = 1; i <= 3; ++i) {
     rs->AddNew();
     rs->SetField(tag, 10 + i);
@@ -920,6 +921,86 @@ TEST_P(DbEngineTest, ConcurrentProgramsBothSucceed) {
   }
   auto db = OpenAgain();
   EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT WHERE DATA_2 = '2'"), 2 * kTags);
+}
+
+// What only a server's database meets: a server that is not there, a lock
+// another session keeps, a connection that goes away.
+class ServerTest : public DbTest {
+ protected:
+  EngineKind kind() const override { return EngineKind::kPostgres; }
+  void TearDown() override {
+    SetLockWaitForTest(0);
+    DbTest::TearDown();
+  }
+};
+
+// A session of its own on the test's database, apart from the layer.
+class Session {
+ public:
+  explicit Session(const std::string& uri) : pg_(PQconnectdb(uri.c_str())) {
+    EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
+  }
+  ~Session() { PQfinish(pg_); }
+  std::string Run(const std::string& sql) {
+    PGresult* r = PQexec(pg_, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        << sql << ": " << PQerrorMessage(pg_);
+    std::string first = status == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return first;
+  }
+
+ private:
+  PGconn* pg_;
+};
+
+TEST(ServerConnectTest, AServerThatIsNotThereFailsWithoutThePassword) {
+  // Port 1 of this host: nothing listens there, so the connection is refused.
+  for (const char* uri : {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
+                          "postgresql://velmori@127.0.0.1:1/velmori?password=Secret1&sslmode=disable"}) {
+    SCOPED_TRACE(uri);
+    try {
+      Database::OpenServer(uri, "master");
+      ADD_FAILURE() << "opened";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), err::kDbCannotOpen);
+      EXPECT_NE(f.description().find("127.0.0.1"), std::string::npos) << f.description();
+      EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();
+    }
+  }
+}
+
+TEST_F(ServerTest, ALockHeldPastTheWaitFailsNamingTheTable) {
+  SetLockWaitForTest(300);
+  auto db = OpenAgain();  // opened with the short wait
+  Session other(server_->uri());
+  other.Run("BEGIN");
+  other.Run("LOCK TABLE d_ddat IN ACCESS EXCLUSIVE MODE");
+  ExpectFailure(err::kDbLocked, [&] { db->Execute("UPDATE D_DDAT SET TOTAL = '1'"); },
+                {"D_DDAT", "locked"});
+  ExpectFailure(err::kDbLocked, [&] {
+    Transaction t(*db);
+    db->OpenRecordset("D_DDAT");
+  });
+  other.Run("ROLLBACK");
+  // Once the lock is let go, the same connection works on.
+  db->Execute("UPDATE D_DDAT SET TOTAL = '1'");
+  Transaction t(*db);
+  auto rs = db->OpenRecordset("D_DDAT");
+  Store(*rs, 1, "2024/1/5", "DATA_1", "1");
+  t.Commit();
+  EXPECT_EQ(Count(*db, "D_DDAT"), 1);
+}
+
+TEST_F(ServerTest, AConnectionTheServerEndsFailsTheNextStatement) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  Store(*rs, 1, "2024/1/5", "DATA_1", "1");
+  const Value pid = db_->OpenRecordset("SELECT pg_backend_pid() AS pid")->Field("pid");
+  Session(server_->uri()).Run("SELECT pg_terminate_backend(" + pid.AsText() + ")");
+  ExpectFailure(err::kDbGeneric, [&] { db_->Execute("DELETE FROM D_DDAT"); }, {"lost", path_});
+  ExpectFailure(err::kDbGeneric, [&] { Store(*rs, 2, "2024/1/5", "DATA_1", "2"); });
+  EXPECT_EQ(Count(*OpenAgain(), "D_DDAT"), 1);
 }
 
 }  // namespace

@@ -62,7 +62,10 @@ std::string QuoteName(const std::string& name);
 // runs it: "quoted" names folded to lower case (ASCII letters), as the
 // server folds bare ones, so that names match without regard to case as
 // they do in a SQLite file; each "?" becomes $1, $2, ... Text in single
-// quotes and comments pass through untouched.
+// quotes and comments pass through untouched. A CREATE TABLE takes the
+// server's column types for the file's (INTEGER, REAL, DATETIME; an
+// INTEGER PRIMARY KEY numbered by the server) and the hidden key
+// velmori_rowid.
 std::string PostgresDialect(const std::string& sql);
 
 }  // namespace velmori::db
