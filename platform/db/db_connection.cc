@@ -25,9 +25,10 @@ int LockWaitMs() { return LockWait(); }
 void SetLockWaitForTest(int ms) { LockWait() = ms > 0 ? ms : kBusyTimeoutMs; }
 
 void Connection::Close() {
-  // A statement in use keeps its engine statement; it is let go by its user.
-  statements.clear();
+  // The engine first: its statements then go without a word to it. One in
+  // use is let go by its user.
   if (engine) engine->Close();
+  statements.clear();
 }
 
 Engine& Connection::Open(const char* source) const {

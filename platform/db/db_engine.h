@@ -88,6 +88,9 @@ class Engine {
 
   // The name that identifies a row of a table to the layer; never a field.
   virtual const char* RowidColumn() const = 0;
+  // What a SELECT of one row ends with to keep other writers off the row
+  // until the transaction ends ("" where the transaction's lock does).
+  virtual const char* RowLock() const = 0;
   // "IS" where the engine compares Null with Null so.
   virtual const char* NullSafeEqual() const = 0;
   // The INSERT of `sql` (columns and values, or DEFAULT VALUES) that gives

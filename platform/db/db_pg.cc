@@ -301,6 +301,9 @@ class PgEngine : public Engine {
   }
 
   const char* RowidColumn() const override { return kRowidColumn; }
+  // Writers outside a transaction take no turn on the schema's lock: the
+  // row read for a write in one is locked against them.
+  const char* RowLock() const override { return " FOR UPDATE"; }
   const char* NullSafeEqual() const override { return "IS NOT DISTINCT FROM"; }
 
   // An insert that meets a unique key adds nothing and gives no row, which

@@ -355,7 +355,9 @@ struct Recordset::Impl {
   // The row as the table holds it now; columns that do not come from the
   // table keep what old holds (Null for a new row).
   std::optional<Row> LoadRow(int64_t rowid, const Row* old) {
+    // Read in a transaction, the row is read for a write that follows.
     std::string sql = "SELECT * FROM " + QuoteName(base) + " WHERE " + Rowid() + " = ?";
+    if (conn->engine->InTransaction()) sql += conn->engine->RowLock();
     Statement st(conn.get(), sql, For(sql), kRecordsetSource);
     st.Bind(1, Value(rowid));
     if (!st.Step()) return std::nullopt;

@@ -183,6 +183,7 @@ class SqliteEngine : public Engine {
   }
 
   const char* RowidColumn() const override { return "_rowid_"; }
+  const char* RowLock() const override { return ""; }  // the file's write lock holds all
   const char* NullSafeEqual() const override { return "IS"; }
 
   std::optional<int64_t> Insert(const std::string& sql, const std::string& shown,
