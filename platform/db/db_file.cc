@@ -112,6 +112,10 @@ class HeldRead {
 
 void CheckIntegrity(Database& db) {
   sqlite3* handle = db.handle();
+  // A server keeps its own pages; there is no file here to look at.
+  if (handle == nullptr)
+    throw Failure(err::kDbGeneric, kSource,
+                  "The integrity check is for a database file (" + db.path() + ")");
   sqlite3_stmt* st = nullptr;
   // The first few faults say enough; the rest only makes the notice long.
   int rc = sqlite3_prepare_v2(handle, "PRAGMA integrity_check(3)", -1, &st, nullptr);

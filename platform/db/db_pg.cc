@@ -103,9 +103,6 @@ class PgStatement : public EngineStatement {
   void AppendColumns(int first, int count, const Affinity* affinities,
                      std::vector<Value>* row) override;
 
-  // The rows of the last step's execution: the statement's status.
-  ExecStatusType Status() const { return PQresultStatus(result_.get()); }
-
  private:
   PgEngine* engine_;
   std::string name_;
@@ -163,14 +160,15 @@ class PgEngine : public Engine {
   }
 
   // A statement of the engine's own, run at once.
-  Result Run(const char* sql, const std::vector<std::string>& params, const char* source) {
+  Result Run(const char* sql, const std::vector<std::string>& params, const char* source,
+             const char* shown = nullptr) {
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
     Result r(PQexecParams(pg_, sql, static_cast<int>(values.size()), nullptr, values.data(),
                           nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-      throw FailureOf(r.get(), source, sql);
+      throw FailureOf(r.get(), source, shown != nullptr ? shown : sql);
     return r;
   }
 
@@ -214,7 +212,8 @@ class PgEngine : public Engine {
   void BeginWrite(const char* source) override {
     Run("BEGIN", {}, source);
     try {
-      Run("SELECT pg_advisory_xact_lock(hashtext(current_schema()))", {}, source);
+      Run("SELECT pg_advisory_xact_lock(hashtext(current_schema()))", {}, source,
+          "BEGIN: the write lock of the schema");
     } catch (...) {
       Rollback();
       throw;
@@ -352,20 +351,24 @@ class PgEngine : public Engine {
     }
   }
 
-  // Table and column of a result column, by the server's identifiers.
+  // Table and column of a result column, by the server's identifiers. A
+  // table's columns are asked for together, the first time one is needed.
   const std::pair<std::string, std::string>& Origin(Oid table, int column) {
+    static const std::pair<std::string, std::string> kNone;
+    if (table == InvalidOid || column <= 0) return kNone;
     auto key = std::make_pair(table, column);
     auto it = origins_.find(key);
     if (it != origins_.end()) return it->second;
-    std::pair<std::string, std::string> names;
-    if (table != InvalidOid && column > 0) {
-      Result r = Run(
-          "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = "
-          "a.attrelid WHERE a.attrelid = $1 AND a.attnum = $2",
-          {std::to_string(table), std::to_string(column)}, kRecordsetSource);
-      if (PQntuples(r.get()) == 1) names = {PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 1)};
+    Result r = Run(
+        "SELECT a.attnum, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = "
+        "a.attrelid WHERE a.attrelid = $1 AND a.attnum > 0",
+        {std::to_string(table)}, kRecordsetSource);
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      origins_[{table, std::atoi(PQgetvalue(r.get(), i, 0))}] = {PQgetvalue(r.get(), i, 1),
+                                                                 PQgetvalue(r.get(), i, 2)};
     }
-    return origins_.emplace(key, std::move(names)).first->second;
+    it = origins_.find(key);
+    return it == origins_.end() ? kNone : it->second;
   }
 
   int lock_wait_ms_ = kBusyTimeoutMs;

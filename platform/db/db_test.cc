@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/db/db_connection.h"
+#include "platform/db/db_file.h"
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"
@@ -1001,6 +1002,8 @@ TEST_F(ServerTest, AConnectionTheServerEndsFailsTheNextStatement) {
   ExpectFailure(err::kDbGeneric, [&] { db_->Execute("DELETE FROM D_DDAT"); }, {"lost", path_});
   ExpectFailure(err::kDbGeneric, [&] { Store(*rs, 2, "2024/1/5", "DATA_1", "2"); });
   EXPECT_EQ(Count(*OpenAgain(), "D_DDAT"), 1);
+  // The file's integrity check has no file here, and says so.
+  ExpectFailure(err::kDbGeneric, [&] { CheckIntegrity(*db_); }, {"file"});
 }
 
 }  // namespace
