@@ -93,12 +93,13 @@ class Engine {
   virtual const char* RowLock() const = 0;
   // "IS" where the engine compares Null with Null so.
   virtual const char* NullSafeEqual() const = 0;
-  // The INSERT of `sql` (columns and values, or DEFAULT VALUES) that gives
-  // the new row's rowid, or nothing when it met a unique key (then
-  // *clash holds the failure to report if nothing explains it).
-  virtual std::optional<int64_t> Insert(const std::string& sql, const std::string& shown,
-                                        const std::vector<const Value*>& values,
-                                        Failure* clash) = 0;
+  // What an INSERT (columns and values, or DEFAULT VALUES) ends with for
+  // Insert.
+  virtual std::string InsertTail() const = 0;
+  // Runs an INSERT prepared with InsertTail, bound: the new row's rowid,
+  // or nothing when it met a unique key (then *clash holds the failure to
+  // report if nothing explains it).
+  virtual std::optional<int64_t> Insert(EngineStatement& insert, Failure* clash) = 0;
 
   // The stored queries' table: made when missing, a query stored or
   // replaced (its name compared without regard to case).

@@ -200,7 +200,6 @@ class PgEngine : public Engine {
   void Close() override {
     if (pg_ != nullptr) PQfinish(pg_);
     pg_ = nullptr;
-    inserts_.clear();
   }
 
   bool InTransaction() override {
@@ -307,27 +306,16 @@ class PgEngine : public Engine {
 
   // An insert that meets a unique key adds nothing and gives no row, which
   // leaves a transaction it runs in usable.
-  std::optional<int64_t> Insert(const std::string& sql, const std::string& shown,
-                                const std::vector<const Value*>& values,
-                                Failure* clash) override {
-    const std::string full = sql + " ON CONFLICT DO NOTHING RETURNING " + kRowidColumn;
-    std::unique_ptr<EngineStatement>& st = inserts_[full];
-    if (!st) st = Prepare(full, shown, kRecordsetSource);
-    for (size_t k = 0; k < values.size(); ++k) st->Bind(static_cast<int>(k) + 1, *values[k]);
-    std::optional<int64_t> rowid;
-    try {
-      if (st->Step()) rowid = st->ColumnInt64(0);
-    } catch (...) {
-      st->Reset();
-      throw;
-    }
-    st->Reset();
-    if (!rowid)
-      *clash = DbFailure(*conn_, err::kDbGeneric,
-                         "The changes were not successful because they would create duplicate "
-                         "values in a unique index",
-                         kRecordsetSource, shown);
-    return rowid;
+  std::string InsertTail() const override {
+    return std::string(" ON CONFLICT DO NOTHING RETURNING ") + kRowidColumn;
+  }
+  std::optional<int64_t> Insert(EngineStatement& insert, Failure* clash) override {
+    if (insert.Step()) return insert.ColumnInt64(0);
+    *clash = DbFailure(*conn_, err::kDbGeneric,
+                       "The changes were not successful because they would create duplicate "
+                       "values in a unique index",
+                       kRecordsetSource, "");
+    return std::nullopt;
   }
 
   std::string QueryDefsDdl() const override {
@@ -380,7 +368,6 @@ class PgEngine : public Engine {
   int64_t total_changes_ = 0;
   int64_t last_changes_ = 0;
   std::map<std::pair<Oid, int>, std::pair<std::string, std::string>> origins_;
-  std::map<std::string, std::unique_ptr<EngineStatement>> inserts_;
 };
 
 PgStatement::PgStatement(PgEngine* engine, std::string name, Result description,

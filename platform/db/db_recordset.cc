@@ -624,12 +624,15 @@ struct Recordset::Impl {
       sql += " (" + names + ") VALUES (" + marks + ")";
     }
     Failure clash(0, "", "");
-    std::vector<const Value*> values;
-    for (int c : set) values.push_back(&buffer[c]);
-    if (std::optional<int64_t> rowid =
-            conn->Open(kRecordsetSource).Insert(sql, For(sql), values, &clash)) {
-      *inserted = true;
-      return *rowid;
+    {
+      Engine& engine = conn->Open(kRecordsetSource);
+      sql += engine.InsertTail();
+      Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+      for (size_t k = 0; k < set.size(); ++k) st.Bind(static_cast<int>(k) + 1, buffer[set[k]]);
+      if (std::optional<int64_t> rowid = engine.Insert(st.get(), &clash)) {
+        *inserted = true;
+        return *rowid;
+      }
     }
     if (auto rowid = EditRowWithSameKey()) return *rowid;
     throw clash;

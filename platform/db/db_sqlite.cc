@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/error.h"
 
@@ -115,6 +116,7 @@ class SqliteEngine : public Engine {
   void Close() override {
     // Statements still held are finalized by their holders; the engine
     // lets the handle go with the last of them.
+    kept_.clear();
     if (db_ != nullptr) sqlite3_close_v2(db_);
     db_ = nullptr;
   }
@@ -129,16 +131,16 @@ class SqliteEngine : public Engine {
   int64_t TotalChanges() override { return sqlite3_total_changes64(db_); }
   int64_t LastChanges() override { return sqlite3_changes64(db_); }
   std::optional<int64_t> DataVersion() override {
-    auto st = Prepare("PRAGMA data_version", "PRAGMA data_version", kDatabaseSource);
+    Kept st(this, "PRAGMA data_version", kDatabaseSource);
     st->Step();
     return st->ColumnInt64(0);
   }
 
   std::optional<std::string> RelationType(const std::string& name) override {
-    auto st = Prepare(
-        "SELECT type FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ? "
-        "COLLATE NOCASE",
-        "", kDatabaseSource);
+    Kept st(this,
+            "SELECT type FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ? "
+            "COLLATE NOCASE",
+            kDatabaseSource);
     st->Bind(1, Value(name));
     if (!st->Step()) return std::nullopt;
     return st->ColumnText(0);
@@ -146,10 +148,10 @@ class SqliteEngine : public Engine {
 
   std::unordered_set<std::string> EngineFilled(const std::string& table) override {
     std::unordered_set<std::string> filled;
-    auto st = Prepare(
-        "SELECT name FROM pragma_table_xinfo(?) WHERE dflt_value IS NOT NULL OR pk > 0 "
-        "OR hidden != 0",
-        table, kRecordsetSource);
+    Kept st(this,
+            "SELECT name FROM pragma_table_xinfo(?) WHERE dflt_value IS NOT NULL OR pk > 0 "
+            "OR hidden != 0",
+            kRecordsetSource);
     st->Bind(1, Value(table));
     while (st->Step()) filled.insert(FoldName(st->ColumnText(0)));
     return filled;
@@ -159,18 +161,17 @@ class SqliteEngine : public Engine {
     std::vector<std::vector<std::string>> keys;
     std::vector<std::string> names;
     {
-      auto st = Prepare("SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial",
-                        table, kRecordsetSource);
+      Kept st(this, "SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial",
+              kRecordsetSource);
       st->Bind(1, Value(table));
       while (st->Step()) names.push_back(st->ColumnText(0));
     }
     for (const std::string& name : names) {
-      auto st = Prepare("SELECT name FROM pragma_index_info(?) ORDER BY seqno", table,
-                        kRecordsetSource);
+      Kept st(this, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", kRecordsetSource);
       st->Bind(1, Value(name));
       std::vector<std::string> key;
       bool plain = true;
-      auto* s = static_cast<SqliteStatement*>(st.get());
+      SqliteStatement* s = st.get();
       while (s->Step()) {
         if (sqlite3_column_type(s->raw(), 0) == SQLITE_NULL)
           plain = false;  // an index on an expression
@@ -186,16 +187,13 @@ class SqliteEngine : public Engine {
   const char* RowLock() const override { return ""; }  // the file's write lock holds all
   const char* NullSafeEqual() const override { return "IS"; }
 
-  std::optional<int64_t> Insert(const std::string& sql, const std::string& shown,
-                                const std::vector<const Value*>& values,
-                                Failure* clash) override {
-    auto st = Prepare(sql, shown, kRecordsetSource);
-    auto* s = static_cast<SqliteStatement*>(st.get());
-    for (size_t k = 0; k < values.size(); ++k) s->Bind(static_cast<int>(k) + 1, *values[k]);
-    const int rc = s->TryStep();
+  std::string InsertTail() const override { return ""; }
+  std::optional<int64_t> Insert(EngineStatement& insert, Failure* clash) override {
+    auto& s = static_cast<SqliteStatement&>(insert);
+    const int rc = s.TryStep();
     if (rc == SQLITE_DONE) return sqlite3_last_insert_rowid(db_);
-    if (rc != SQLITE_CONSTRAINT_UNIQUE && rc != SQLITE_CONSTRAINT_PRIMARYKEY) throw s->Error(rc);
-    *clash = s->Error(rc);
+    if (rc != SQLITE_CONSTRAINT_UNIQUE && rc != SQLITE_CONSTRAINT_PRIMARYKEY) throw s.Error(rc);
+    *clash = s.Error(rc);
     return std::nullopt;
   }
 
@@ -230,10 +228,32 @@ class SqliteEngine : public Engine {
 
  private:
   void Exec(const char* sql, const char* source) {
-    auto st = Prepare(sql, sql, source);
+    Kept st(this, sql, source);
     while (st->Step()) {
     }
   }
+
+  // A statement of the engine's own, prepared once and reset after each
+  // use: the layer asks these for every set it opens.
+  class Kept {
+   public:
+    Kept(SqliteEngine* engine, const char* sql, const char* source) {
+      std::unique_ptr<SqliteStatement>& kept = engine->kept_[sql];
+      if (!kept) {
+        kept.reset(static_cast<SqliteStatement*>(engine->Prepare(sql, sql, source).release()));
+      }
+      st_ = kept.get();
+    }
+    ~Kept() { st_->Reset(); }
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    SqliteStatement* operator->() const { return st_; }
+    SqliteStatement* get() const { return st_; }
+
+   private:
+    SqliteStatement* st_;
+  };
+  std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> kept_;
 
   Connection* conn_;
   sqlite3* db_;

@@ -16,6 +16,7 @@
 
 #include "platform/db/db_connection.h"
 #include "platform/db/db_file.h"
+#include "platform/db/db_pg.h"
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"
@@ -970,6 +971,19 @@ TEST(ServerConnectTest, AServerThatIsNotThereFailsWithoutThePassword) {
       EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();
     }
   }
+}
+
+TEST(ServerConnectTest, NoTextNamesThePassword) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://velmori:pa:ss@plant-db:5432/velmori?sslmode=require",
+       "postgresql://velmori@plant-db:5432/velmori?sslmode=require"},
+      {"postgresql://velmori@plant-db/velmori?connect_timeout=5&password=x&sslmode=disable",
+       "postgresql://velmori@plant-db/velmori?connect_timeout=5&password=***&sslmode=disable"},
+      {"host=plant-db password = 'a b\\' c' dbname=velmori",
+       "host=plant-db password=*** dbname=velmori"},
+      {"postgresql://plant-db/velmori", "postgresql://plant-db/velmori"},
+  };
+  for (const auto& [uri, shown] : cases) EXPECT_EQ(WithoutPassword(uri), shown) << uri;
 }
 
 TEST_F(ServerTest, ALockHeldPastTheWaitFailsNamingTheTable) {
