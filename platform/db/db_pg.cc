@@ -159,6 +159,47 @@ class PgEngine : public Engine {
     return DbFailure(*conn_, number, text, source, shown);
   }
 
+  // A prepared statement run with its parameters. In a transaction it runs
+  // under a savepoint of its own, sent with it in one go: a statement that
+  // fails is undone alone and the transaction goes on, as in a SQLite file,
+  // where the server would otherwise refuse every later statement of it.
+  Result Execute(const std::string& name, const std::vector<const char*>& values) {
+    const int n = static_cast<int>(values.size());
+    if (!InTransaction() || PQtransactionStatus(pg_) != PQTRANS_INTRANS ||
+        PQenterPipelineMode(pg_) != 1) {
+      return Result(PQexecPrepared(pg_, name.c_str(), n, values.data(), nullptr, nullptr, 0));
+    }
+    constexpr char kSavepoint[] = "SAVEPOINT velmori_statement";
+    constexpr char kRelease[] = "RELEASE SAVEPOINT velmori_statement";
+    const bool sent =
+        PQsendQueryParams(pg_, kSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        PQsendQueryPrepared(pg_, name.c_str(), n, values.data(), nullptr, nullptr, 0) == 1 &&
+        PQsendQueryParams(pg_, kRelease, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        PQpipelineSync(pg_) == 1;
+    Result results[3];
+    if (sent) {
+      for (Result& result : results) {
+        for (PGresult* r; (r = PQgetResult(pg_)) != nullptr;) {
+          if (result) {
+            PQclear(r);
+          } else {
+            result.reset(r);
+          }
+        }
+      }
+      Result sync(PQgetResult(pg_));  // the end of the pipeline
+    }
+    PQexitPipelineMode(pg_);
+    if (!sent) return Result(nullptr);
+    const ExecStatusType status = PQresultStatus(results[1].get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
+        PQstatus(pg_) == CONNECTION_OK) {
+      Result undone(PQexec(
+          pg_, "ROLLBACK TO SAVEPOINT velmori_statement; RELEASE SAVEPOINT velmori_statement"));
+    }
+    return std::move(results[1]);
+  }
+
   // A statement of the engine's own, run at once.
   Result Run(const char* sql, const std::vector<std::string>& params, const char* source,
              const char* shown = nullptr) {
@@ -415,8 +456,7 @@ bool PgStatement::Step() {
   if (!result_) {
     std::vector<const char*> values;
     for (const auto& p : params_) values.push_back(p ? p->c_str() : nullptr);
-    result_.reset(PQexecPrepared(engine_->pg(), name_.c_str(), static_cast<int>(values.size()),
-                                 values.data(), nullptr, nullptr, 0));
+    result_ = engine_->Execute(name_, values);
     const ExecStatusType status = PQresultStatus(result_.get());
     if (status == PGRES_EMPTY_QUERY) {
       result_.reset();

@@ -169,7 +169,8 @@ class DbEngineTest : public DbTest, public ::testing::WithParamInterface<EngineK
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbEngineTest,
-                         ::testing::Values(EngineKind::kSqlite, EngineKind::kPostgres), PrintEngine);
+                         ::testing::Values(EngineKind::kSqlite, EngineKind::kPostgres),
+                         PrintEngine);
 
 TEST_F(DbTest, OpenFailsForMissingAndForeignFiles) {
   std::string missing = (dir_ / "nothing.mdb").string();
@@ -737,6 +738,19 @@ TEST_P(DbEngineTest, SchemaOperations) {
 
 // A transaction keeps all of its writes or none: tables made and dropped
 // and rows stored through a record set alike.
+TEST_P(DbEngineTest, AFailedStatementInATransactionIsUndoneAlone) {
+  Transaction t(*db_);
+  auto rs = db_->OpenRecordset("D_DDAT");
+  Store(*rs, 1, "2024/1/5", "DATA_1", "1");
+  ExpectFailure(err::kDbGeneric,
+                [&] { db_->Execute("INSERT INTO D_DDAT (DATA_1) VALUES ('no key')"); });
+  Store(*rs, 2, "2024/1/5", "DATA_1", "2");
+  Store(*rs, 1, "2024/1/5", "DATA_2", "x");
+  t.Commit();
+  EXPECT_EQ(Count(*OpenAgain(), "SELECT * FROM D_DDAT WHERE DATA_1 IS NOT NULL"), 2);
+  EXPECT_EQ(Count(*OpenAgain(), "SELECT * FROM D_DDAT WHERE DATA_2 = 'x'"), 1);
+}
+
 TEST_P(DbEngineTest, TransactionKeepsAllOrNothing) {
   Store(*db_->OpenRecordset("D_DDAT"), 1, "2024/1/5", "DATA_1", "1");
   {
@@ -959,8 +973,9 @@ class Session {
 
 TEST(ServerConnectTest, AServerThatIsNotThereFailsWithoutThePassword) {
   // Port 1 of this host: nothing listens there, so the connection is refused.
-  for (const char* uri : {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
-                          "postgresql://velmori@127.0.0.1:1/velmori?password=Secret1&sslmode=disable"}) {
+  for (const char* uri :
+       {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
+        "postgresql://velmori@127.0.0.1:1/velmori?password=Secret1&sslmode=disable"}) {
     SCOPED_TRACE(uri);
     try {
       Database::OpenServer(uri, "master");
