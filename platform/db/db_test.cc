@@ -84,6 +84,7 @@ class ServerDatabase {
   static void Exec(const std::string& uri, const std::string& sql) {
     PGconn* pg = PQconnectdb(uri.c_str());
     ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    PQsetNoticeProcessor(pg, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(pg, sql.c_str());
     const ExecStatusType status = PQresultStatus(r);
     EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
@@ -1030,6 +1031,16 @@ TEST_F(ServerTest, AConnectionTheServerEndsFailsTheNextStatement) {
   Session(server_->uri()).Run("SELECT pg_terminate_backend(" + pid.AsText() + ")");
   ExpectFailure(err::kDbGeneric, [&] { db_->Execute("DELETE FROM D_DDAT"); }, {"lost", path_});
   ExpectFailure(err::kDbGeneric, [&] { Store(*rs, 2, "2024/1/5", "DATA_1", "2"); });
+  EXPECT_EQ(Count(*OpenAgain(), "D_DDAT"), 1);
+  // So does one ended in the middle of a transaction, which is then gone.
+  auto other = OpenAgain();
+  {
+    Transaction t(*other);
+    const Value other_pid = other->OpenRecordset("SELECT pg_backend_pid() AS pid")->Field("pid");
+    Session(server_->uri()).Run("SELECT pg_terminate_backend(" + other_pid.AsText() + ")");
+    ExpectFailure(err::kDbGeneric, [&] { other->Execute("DELETE FROM D_DDAT"); }, {"lost"});
+    ExpectFailure(err::kDbGeneric, [&] { t.Commit(); });
+  }
   EXPECT_EQ(Count(*OpenAgain(), "D_DDAT"), 1);
   // The file's integrity check has no file here, and says so.
   ExpectFailure(err::kDbGeneric, [&] { CheckIntegrity(*db_); }, {"file"});
