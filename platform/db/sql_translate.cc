@@ -173,7 +173,8 @@ std::string QuoteName(const std::string& name) {
 namespace {
 
 // A CREATE TABLE in the column types of a SQLite file, in the server's:
-// numbers keep 64 bits, date-times whole seconds; an INTEGER PRIMARY KEY is
+// numbers keep 64 bits, date-times whole seconds, texts sort by their
+// bytes whatever the database's locale; an INTEGER PRIMARY KEY is
 // filled in by the server as the file fills it. The table gets the hidden
 // rowid the layer writes rows back through.
 std::string PostgresCreateTable(const std::string& s) {
@@ -204,6 +205,8 @@ std::string PostgresCreateTable(const std::string& s) {
       replacement = "double precision";
     } else if (IsAnyWord(tz, t, {"DATETIME", "TIMESTAMP"})) {
       replacement = "timestamp(0)";
+    } else if (IsWord(tz, t, "TEXT")) {
+      replacement = "text COLLATE \"C\"";  // texts sort by their bytes, as in the file
     } else {
       continue;
     }
@@ -224,7 +227,7 @@ std::string PostgresDialect(const std::string& statement) {
   Tokenizer tz(statement);
   const Token first = tz.Next();
   const bool creates_table = IsWord(tz, first, "CREATE") && IsWord(tz, tz.Next(), "TABLE");
-  const std::string s = creates_table ? PostgresCreateTable(statement) : statement;
+  const std::string& s = statement;
   std::string out;
   out.reserve(s.size() + 8);
   int placeholders = 0;
@@ -251,7 +254,8 @@ std::string PostgresDialect(const std::string& statement) {
       ++i;
     }
   }
-  return out;
+  // Types after the folding, which would take the collation's name too.
+  return creates_table ? PostgresCreateTable(out) : out;
 }
 
 TranslatedSql TranslateSql(const std::string& statement,

@@ -63,7 +63,7 @@ std::string QuoteName(const std::string& name);
 // server folds bare ones, so that names match without regard to case as
 // they do in a SQLite file; each "?" becomes $1, $2, ... Text in single
 // quotes and comments pass through untouched. A CREATE TABLE takes the
-// server's column types for the file's (INTEGER, REAL, DATETIME; an
+// server's column types for the file's (INTEGER, REAL, DATETIME, TEXT; an
 // INTEGER PRIMARY KEY numbered by the server) and the hidden key
 // velmori_rowid.
 std::string PostgresDialect(const std::string& sql);
