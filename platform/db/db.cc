@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "platform/db/db_connection.h"
+#include "platform/db/db_pg.h"
+#include "platform/db/db_sqlite.h"
 #include "platform/error.h"
 #include "platform/network_storage.h"
 #include "platform/db/sql_translate.h"
@@ -23,9 +25,6 @@ constexpr char kEngineSource[] = "DAO.DBEngine";
 // Stored queries: SQL in the programs' dialect, and the names of its
 // parameters, comma separated.
 constexpr char kQueryDefsTable[] = "_QueryDefs";
-constexpr char kCreateQueryDefs[] =
-    "CREATE TABLE IF NOT EXISTS \"_QueryDefs\" (\"Name\" TEXT PRIMARY KEY COLLATE NOCASE, "
-    "\"SQL\" TEXT NOT NULL, \"Parameters\" TEXT NOT NULL DEFAULT '')";
 
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
@@ -75,20 +74,7 @@ void NoticeIfOnNetwork(const std::string& path) {
 // `name` is the path, or the file's URI when `flags` hold SQLITE_OPEN_URI.
 std::shared_ptr<Connection> Connect(const std::string& path, const std::string& name, int flags,
                                     const char* source) {
-  auto conn = std::make_shared<Connection>();
-  conn->path = path;
-  // One thread at a time uses a connection and what was opened on it (the
-  // layer's own state is not shared between threads either), so the engine
-  // need not lock the connection for every call.
-  int rc = sqlite3_open_v2(name.c_str(), &conn->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string message = conn->db != nullptr ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc);
-    conn->Close();
-    throw EngineFailure(*conn, rc, "Cannot open the database: " + message, source, "");
-  }
-  sqlite3_extended_result_codes(conn->db, 1);
-  sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
-  conn->WatchTransactions();
+  std::shared_ptr<Connection> conn = ConnectSqlite(path, name, flags, source);
   NoticeIfOnNetwork(path);
   return conn;
 }
@@ -163,27 +149,23 @@ struct StoredQuery {
 };
 
 bool HasTable(Connection& conn, const std::string& name, std::string* type = nullptr) {
-  Statement st(&conn,
-               "SELECT type FROM sqlite_schema WHERE type IN ('table', 'view') AND name = ? "
-               "COLLATE NOCASE",
-               "", kDatabaseSource);
-  st.Bind(1, Value(name));
-  if (!st.Step()) return false;
-  if (type != nullptr) *type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+  std::optional<std::string> found = conn.Open(kDatabaseSource).RelationType(name);
+  if (!found) return false;
+  if (type != nullptr) *type = *found;
   return true;
 }
 
 std::optional<StoredQuery> FindQuery(Connection& conn, const std::string& name) {
   if (!HasTable(conn, kQueryDefsTable)) return std::nullopt;
-  Statement st(&conn, "SELECT Name, SQL, Parameters FROM \"_QueryDefs\" WHERE Name = ?", "",
-               kQueryDefSource);
+  // Names are compared without regard to case, as the table's key holds them.
+  Statement st(&conn,
+               "SELECT \"Name\", \"SQL\", \"Parameters\" FROM \"_QueryDefs\" "
+               "WHERE lower(\"Name\") = lower(?)",
+               "", kQueryDefSource);
   st.Bind(1, Value(name));
   if (!st.Step()) return std::nullopt;
-  auto text = [&](int j) {
-    const unsigned char* p = sqlite3_column_text(st.get(), j);
-    return std::string(p == nullptr ? "" : reinterpret_cast<const char*>(p));
-  };
-  return StoredQuery{text(0), text(1), SplitParameters(text(2))};
+  EngineStatement& row = st.get();
+  return StoredQuery{row.ColumnText(0), row.ColumnText(1), SplitParameters(row.ColumnText(2))};
 }
 
 }  // namespace
@@ -265,6 +247,12 @@ std::unique_ptr<Database> Database::OpenReadOnly(const std::string& path) {
   return std::unique_ptr<Database>(new Database(std::move(conn), path));
 }
 
+std::unique_ptr<Database> Database::OpenServer(const std::string& uri, const std::string& schema) {
+  std::shared_ptr<Connection> conn = ConnectPostgres(uri, schema, kDatabaseSource);
+  std::string shown = conn->path;
+  return std::unique_ptr<Database>(new Database(std::move(conn), std::move(shown)));
+}
+
 std::unique_ptr<Database> Database::Create(const std::string& path) {
   int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -277,7 +265,7 @@ std::unique_ptr<Database> Database::Create(const std::string& path) {
     std::shared_ptr<Connection> conn = Connect(path, kDatabaseSource);
     // Written before the journal becomes a write-ahead log, so the file
     // holds a whole database from the start.
-    Exec(*conn, kCreateQueryDefs, kDatabaseSource);
+    Exec(*conn, conn->engine->QueryDefsDdl(), kDatabaseSource);
     ShareWithOtherPrograms(*conn);
     return std::unique_ptr<Database>(new Database(std::move(conn), path));
   } catch (...) {
@@ -296,7 +284,7 @@ void Database::Compact(const std::string& from, const std::string& to) {
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, RecordsetType type,
                                                    const std::vector<Value>& params) {
-  conn_->Handle(kDatabaseSource);
+  conn_->Open(kDatabaseSource);
   OpenRequest request;
   request.shown = source;
   request.type = type;
@@ -320,7 +308,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, Re
 }
 
 QueryDef Database::GetQueryDef(const std::string& name) {
-  conn_->Handle(kDatabaseSource);
+  conn_->Open(kDatabaseSource);
   std::optional<StoredQuery> query = FindQuery(*conn_, name);
   if (!query)
     throw Failure(err::kDbItemNotFound, kDatabaseSource,
@@ -375,7 +363,7 @@ void Database::CreateIndex(const std::string& table, const std::string& index_na
 }
 
 void Database::DeleteTable(const std::string& name) {
-  conn_->Handle(kDatabaseSource);
+  conn_->Open(kDatabaseSource);
   std::string type;
   if (!HasTable(*conn_, name, &type))
     throw Failure(err::kDbItemNotFound, kDatabaseSource,
@@ -385,7 +373,7 @@ void Database::DeleteTable(const std::string& name) {
 }
 
 bool Database::TableExists(const std::string& name) {
-  conn_->Handle(kDatabaseSource);
+  conn_->Open(kDatabaseSource);
   return HasTable(*conn_, name);
 }
 
@@ -402,48 +390,43 @@ void Database::CreateQueryDef(const std::string& name, const std::string& sql,
   // not when a report needs it.
   TranslatedSql t = Translate(*conn_, sql, parameters, kQueryDefSource);
   { Statement check(conn_.get(), t.sql, sql, kQueryDefSource); }
-  Exec(*conn_, kCreateQueryDefs, kQueryDefSource);
-  Statement st(conn_.get(),
-               "INSERT OR REPLACE INTO \"_QueryDefs\" (Name, SQL, Parameters) VALUES (?, ?, ?)",
-               name, kQueryDefSource);
-  st.Bind(1, Value(name));
-  st.Bind(2, Value(sql));
-  st.Bind(3, Value(list));
-  st.Run();
+  Exec(*conn_, conn_->engine->QueryDefsDdl(), kQueryDefSource);
+  conn_->engine->StoreQueryDef(name, sql, list, kQueryDefSource);
 }
 
 std::vector<std::string> Database::QueryDefNames() {
-  conn_->Handle(kDatabaseSource);
+  conn_->Open(kDatabaseSource);
   std::vector<std::string> names;
   if (!HasTable(*conn_, kQueryDefsTable)) return names;
-  Statement st(conn_.get(), "SELECT Name FROM \"_QueryDefs\" ORDER BY Name", "", kQueryDefSource);
-  while (st.Step())
-    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+  Statement st(conn_.get(), "SELECT \"Name\" FROM \"_QueryDefs\" ORDER BY \"Name\"", "",
+               kQueryDefSource);
+  while (st.Step()) names.push_back(st.get().ColumnText(0));
   return names;
 }
 
 void Database::Close() { conn_->Close(); }
 
-sqlite3* Database::handle() { return conn_->db; }
+sqlite3* Database::handle() { return conn_->IsOpen() ? conn_->engine->SqliteHandle() : nullptr; }
 
 Transaction::Transaction(Database& db) : conn_(db.conn_) {
-  if (sqlite3_get_autocommit(conn_->Handle(kDatabaseSource)) == 0)
+  Engine& engine = conn_->Open(kDatabaseSource);
+  if (engine.InTransaction())
     throw Failure(err::kDbGeneric, kDatabaseSource,
                   "A transaction is already open on " + conn_->path + ".");
-  Exec(*conn_, "BEGIN IMMEDIATE", kDatabaseSource);
+  engine.BeginWrite(kDatabaseSource);
   open_ = true;
 }
 
 Transaction::~Transaction() {
   // A closed database has already dropped what was not committed.
-  if (open_ && conn_->db != nullptr) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (open_ && conn_->IsOpen()) conn_->engine->Rollback();
 }
 
 void Transaction::Commit() {
   if (!open_)
     throw Failure(err::kDbGeneric, kDatabaseSource,
                   "The transaction on " + conn_->path + " has already ended.");
-  Exec(*conn_, "COMMIT", kDatabaseSource);
+  conn_->Open(kDatabaseSource).Commit(kDatabaseSource);
   open_ = false;
 }
 

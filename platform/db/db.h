@@ -5,7 +5,7 @@
 // against (open a database, dynaset and snapshot record sets, find first,
 // add/edit/update/delete, execute, stored queries with a parameter), over
 // SQLite files that keep the names the installation has always used
-// (Velmori.mdb, LXData.mdb).
+// (Velmori.mdb, LXData.mdb), or over a schema of a PostgreSQL server.
 //
 // Statements may use the forms the programs have always used: [bracketed]
 // names and #date-time# literals. Both are translated here, and date-times
@@ -194,6 +194,15 @@ class Database {
   // already lies beside it holds rows the file does not, and is read
   // through the side files that are there. Fails as Open does.
   static std::unique_ptr<Database> OpenReadOnly(const std::string& path);
+  // Opens `schema` of the PostgreSQL database `uri` names (libpq's
+  // postgresql:// URI, its parameters such as sslmode and connect_timeout
+  // included). Tables there have a hidden key of their own that no set
+  // shows as a field; names match without regard to case (the server's
+  // names are in lower case). A server that cannot be reached within the
+  // connect timeout (10 s unless the URI says otherwise), refuses, or has
+  // no such schema fails with 3024; a connection lost later fails the
+  // statement in hand. No failure names the URI's password.
+  static std::unique_ptr<Database> OpenServer(const std::string& uri, const std::string& schema);
   // Makes a new, empty database file; fails if the file exists.
   static std::unique_ptr<Database> Create(const std::string& path);
   // Copies a database into a new compacted file (which must not exist).
@@ -232,7 +241,8 @@ class Database {
   // is closed.
   void Close();
 
-  // For the rare caller that must use the engine directly (benchmarks).
+  // For the rare caller that must use the engine directly (benchmarks);
+  // null for a server's database.
   sqlite3* handle();
 
  private:

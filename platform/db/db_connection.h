@@ -1,11 +1,9 @@
 #ifndef VELMORI_PLATFORM_DB_CONNECTION_H_
 #define VELMORI_PLATFORM_DB_CONNECTION_H_
 
-// Inside the database layer: the open engine handle shared by a database
-// and what was opened on it, its cache of prepared statements, and the
-// mapping of engine errors to failures. Not for callers of db.h.
-
-#include <sqlite3.h>
+// Inside the database layer: the open engine shared by a database and
+// what was opened on it, its cache of prepared statements and what it has
+// learnt of the tables. Not for callers of db.h.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/db_engine.h"
 #include "platform/db/db_value.h"
 #include "platform/error.h"
 #include "platform/db/sql_translate.h"
@@ -29,6 +28,10 @@ inline constexpr char kQueryDefSource[] = "DAO.QueryDef";
 
 // How long a write waits for another program's write before it fails.
 inline constexpr int kBusyTimeoutMs = 60 * 1000;
+// The wait of server connections opened from now on: kBusyTimeoutMs, or
+// a shorter one a test sets (0 sets kBusyTimeoutMs again).
+int LockWaitMs();
+void SetLockWaitForTest(int ms);
 
 // A point in a database's history as one connection sees it. Two marks are
 // equal when nothing changed the database between them: no other
@@ -42,12 +45,13 @@ struct ChangeMark {
 };
 
 struct Connection {
-  sqlite3* db = nullptr;
+  std::unique_ptr<Engine> engine;
+  // The file, or the server's URI without its password: what failures name.
   std::string path;
   // Prepared statements by SQL text. One in use is marked so, and a second
   // use of the same text meanwhile prepares its own.
   struct CachedStatement {
-    sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<EngineStatement> stmt;
     bool in_use = false;
   };
   std::unordered_map<std::string, CachedStatement> statements;
@@ -80,8 +84,8 @@ struct Connection {
   const SetStatement& SetStatementFor(const std::string& statement,
                                       const std::vector<std::string>& parameter_names);
 
-  // Transactions ended (committed or undone), counted by the engine's
-  // hooks: a transaction open now is the same one while this stays.
+  // Transactions ended (committed or undone), counted by the engine: a
+  // transaction open now is the same one while this stays.
   uint64_t transaction_ends = 0;
   uint64_t rollbacks = 0;
 
@@ -90,30 +94,28 @@ struct Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection() { Close(); }
 
-  // Counts the ends of transactions from now on; once, after opening.
-  void WatchTransactions();
   void Close();
-  // The handle; fails when the database has been closed.
-  sqlite3* Handle(const char* source) const;
+  // The engine; fails when the database has been closed.
+  Engine& Open(const char* source) const;
+  bool IsOpen() const { return engine && engine->IsOpen(); }
+  // Told by the engine when a transaction ends.
+  void TransactionEnded(bool undone) {
+    ++transaction_ends;
+    if (undone) {
+      ++rollbacks;
+      tables.clear();  // a schema change may have been undone
+    }
+  }
 
-  // ToIsoText(t), the form in which date-times are bound. The last one is
-  // kept: a pass binds the one time of its slot for every tag, and the
-  // text is dear to make.
-  const std::string& IsoText(DateTime t);
-
-  // The mark now. Asks the engine (a statement), so a set takes it before
-  // it reads its rows: a commit in between then shows as a change.
-  ChangeMark Mark();
   // The mark now, while a transaction is open: nothing but this connection
   // changes what it sees until the transaction ends, so the engine is
-  // asked once per transaction. nullopt when none is open.
+  // asked once per transaction. nullopt when none is open, or when the
+  // engine cannot tell another connection's commit.
   std::optional<ChangeMark> MarkInTransaction();
 
  private:
   TableFacts& Learn(const std::string& table);
 
-  DateTime iso_time_;
-  std::string iso_text_;  // of iso_time_; empty before the first
   uint64_t marked_transaction_ = UINT64_MAX;  // transaction_ends when marked_version_ was read
   int64_t marked_version_ = 0;
 };
@@ -128,18 +130,14 @@ struct OpenRequest {
   RecordsetType type = RecordsetType::kDynaset;
 };
 
-// The failure for an engine result code, naming the statement (as the
-// caller wrote it) and the database file.
-Failure EngineFailure(const Connection& conn, int rc, const std::string& message,
-                      const char* source, const std::string& statement);
+// A failure of the database layer: `text`, the statement (as the caller
+// wrote it) when there is one, and the database.
+Failure DbFailure(const Connection& conn, int number, const std::string& text,
+                  const char* source, const std::string& statement);
 
 // TranslateSql with the database named in its failures.
 TranslatedSql Translate(const Connection& conn, const std::string& statement,
                         const std::vector<std::string>& parameter_names, const char* source);
-
-// Binds a value to parameter `index` (1-based) of a statement of `conn`,
-// texts copied by the engine: the engine's result code.
-int BindValue(Connection& conn, sqlite3_stmt* stmt, int index, const Value& v);
 
 // One use of a prepared statement, taken from the connection's cache and
 // given back (reset, so it holds no read lock) when done.
@@ -151,25 +149,21 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  sqlite3_stmt* get() const { return stmt_; }
-  void Bind(int index, const Value& v);  // 1-based
+  EngineStatement& get() const { return *stmt_; }
+  void Bind(int index, const Value& v) { stmt_->Bind(index, v); }  // 1-based
   // Binds the "?" of a translated statement from the caller's values.
   void BindArgs(const std::vector<SqlArg>& args, const std::vector<Value>& positional,
                 const std::vector<std::pair<std::string, Value>>& named);
   // True when a row is ready, false when the statement is done.
-  bool Step();
+  bool Step() { return stmt_->Step(); }
   // Steps to the end, ignoring rows.
   void Run();
-  // Steps once and gives the engine's extended result code; the failure
-  // for it comes from Error().
-  int TryStep();
-  Failure Error(int rc) const;
 
  private:
   Connection* conn_;
   std::string shown_;
   const char* source_;
-  sqlite3_stmt* stmt_ = nullptr;
+  std::shared_ptr<EngineStatement> stmt_;
   // The cache's entry the statement came from; null for one of its own.
   Connection::CachedStatement* cached_ = nullptr;
 };
@@ -184,28 +178,16 @@ class PreparedStatement {
   PreparedStatement(const PreparedStatement&) = delete;
   PreparedStatement& operator=(const PreparedStatement&) = delete;
 
+  // The caller keeps the value until Run.
   void Bind(int index, const Value& v);  // 1-based
   // Steps to the end and resets, so no lock stays with it.
   void Run();
 
  private:
-  Failure Error(int rc) const;
-
   Connection* conn_;
-  std::string shown_;
   const char* source_;
-  sqlite3_stmt* stmt_ = nullptr;
+  std::unique_ptr<EngineStatement> stmt_;
 };
-
-enum class Affinity { kText, kInteger, kReal, kNumeric, kDateTime, kNone };
-// The type a column was declared with, as the layer treats it.
-Affinity AffinityOf(const char* declared_type);
-
-// Appends columns first .. first + count - 1 of the current row to `row`,
-// converted: date-time columns (by affinities[0 .. count - 1]) give
-// DateTime. A whole row at a time, as a set reads thousands of them.
-void AppendColumns(sqlite3_stmt* stmt, int first, int count, const Affinity* affinities,
-                   std::vector<Value>* row);
 
 // Case-insensitive key of a field or table name (ASCII letters folded).
 std::string FoldName(const std::string& name);

@@ -15,6 +15,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/db_connection.h"
+#include "platform/db/db_sqlite.h"
 #include "platform/error.h"
 #include "platform/file_failure.h"
 #include "platform/whole_file.h"
@@ -36,15 +37,13 @@ std::string WaitText(int wait_ms) {
 
 // The failure for an engine result on `path`. A lock that outlasted the
 // wait says how long it was waited for.
-Failure Engine(const std::string& path, int rc, const std::string& message, int wait_ms) {
+Failure FileFailureOf(const std::string& path, int rc, const std::string& message, int wait_ms) {
   if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
     return Failure(err::kDbLocked, kSource,
                    message + " (another program kept it locked for " + WaitText(wait_ms) +
                        ") (" + path + ")");
   }
-  Connection named;
-  named.path = path;
-  return EngineFailure(named, rc, message, kSource, "");
+  return SqliteFailure(path, nullptr, rc, message, kSource, "");
 }
 
 // `to` opened as the database it is; nothing when there is no file, or one
@@ -73,7 +72,7 @@ void Backup(sqlite3* source, sqlite3* dest, const std::string& to, int wait_ms) 
   sqlite3_busy_timeout(dest, WaitMs(wait_ms));
   sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
   if (backup == nullptr) {
-    throw Engine(to, sqlite3_extended_errcode(dest), sqlite3_errmsg(dest), wait_ms);
+    throw FileFailureOf(to, sqlite3_extended_errcode(dest), sqlite3_errmsg(dest), wait_ms);
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(WaitMs(wait_ms));
   int rc;
@@ -85,7 +84,8 @@ void Backup(sqlite3* source, sqlite3* dest, const std::string& to, int wait_ms) 
   }
   sqlite3_backup_finish(backup);
   if (rc != SQLITE_DONE) {
-    throw Engine(to, rc, std::string("Cannot copy the database: ") + sqlite3_errstr(rc), wait_ms);
+    throw FileFailureOf(to, rc, std::string("Cannot copy the database: ") + sqlite3_errstr(rc),
+                        wait_ms);
   }
 }
 
@@ -96,7 +96,8 @@ class HeldRead {
  public:
   explicit HeldRead(Database& db) : handle_(db.handle()) {
     if (const int rc = sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
-      throw Engine(db.path(), sqlite3_extended_errcode(handle_), sqlite3_errmsg(handle_), -1);
+      throw FileFailureOf(db.path(), sqlite3_extended_errcode(handle_), sqlite3_errmsg(handle_),
+                          -1);
     }
   }
   ~HeldRead() { sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr); }
@@ -111,6 +112,10 @@ class HeldRead {
 
 void CheckIntegrity(Database& db) {
   sqlite3* handle = db.handle();
+  // A server keeps its own pages; there is no file here to look at.
+  if (handle == nullptr)
+    throw Failure(err::kDbGeneric, kSource,
+                  "The integrity check is for a database file (" + db.path() + ")");
   sqlite3_stmt* st = nullptr;
   // The first few faults say enough; the rest only makes the notice long.
   int rc = sqlite3_prepare_v2(handle, "PRAGMA integrity_check(3)", -1, &st, nullptr);
@@ -135,7 +140,7 @@ void CheckIntegrity(Database& db) {
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) {
     if ((rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB) {
-      throw Engine(db.path(), rc, "Cannot check the database: " + message, -1);
+      throw FileFailureOf(db.path(), rc, "Cannot check the database: " + message, -1);
     }
     faults = message;
   }
@@ -173,7 +178,7 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
   if (rc != SQLITE_OK) {
     const std::string message = dest != nullptr ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
     sqlite3_close(dest);
-    throw Engine(to, rc, "Cannot make the copy: " + message, wait_ms);
+    throw FileFailureOf(to, rc, "Cannot make the copy: " + message, wait_ms);
   }
   try {
     Backup(source->handle(), dest, to, wait_ms);
@@ -184,7 +189,8 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
   // Closing ends the copy's journal, so nothing of it is left beside.
   rc = sqlite3_close(dest);
   if (rc != SQLITE_OK) {
-    throw Engine(to, rc, std::string("Cannot close the copy: ") + sqlite3_errstr(rc), wait_ms);
+    throw FileFailureOf(to, rc, std::string("Cannot close the copy: ") + sqlite3_errstr(rc),
+                        wait_ms);
   }
   if (const int e = file.Replace(to); e != 0) {
     throw FileFailure(kSource, "cannot replace", to, e);
@@ -197,7 +203,7 @@ void CompactInPlace(const std::string& path, int wait_ms) {
   sqlite3_busy_timeout(handle, WaitMs(wait_ms));
   if (const int rc = sqlite3_exec(handle, "VACUUM", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
     const std::string message = std::string("Cannot compact the database: ") + sqlite3_errmsg(handle);
-    throw Engine(path, sqlite3_extended_errcode(handle), message, wait_ms);
+    throw FileFailureOf(path, sqlite3_extended_errcode(handle), message, wait_ms);
   }
   // The compacted pages went through the write-ahead log; handed on to the
   // file now so that it shrinks, as far as other programs' readers let it.

@@ -67,19 +67,20 @@ bool Matches(const Value& cell, const Value& wanted) {
 class WriteTransaction {
  public:
   explicit WriteTransaction(Connection* conn) : conn_(conn) {
-    if (sqlite3_get_autocommit(conn->Handle(kRecordsetSource)) == 0) return;
-    Statement(conn, "BEGIN IMMEDIATE", "BEGIN IMMEDIATE", kRecordsetSource).Run();
+    Engine& engine = conn->Open(kRecordsetSource);
+    if (engine.InTransaction()) return;
+    engine.BeginWrite(kRecordsetSource);
     open_ = true;
   }
   ~WriteTransaction() {
-    if (open_) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (open_ && conn_->IsOpen()) conn_->engine->Rollback();
   }
   WriteTransaction(const WriteTransaction&) = delete;
   WriteTransaction& operator=(const WriteTransaction&) = delete;
 
   void Commit() {
     if (!open_) return;
-    Statement(conn_, "COMMIT", "COMMIT", kRecordsetSource).Run();
+    conn_->Open(kRecordsetSource).Commit(kRecordsetSource);
     open_ = false;
   }
 
@@ -200,6 +201,9 @@ struct Recordset::Impl {
   int64_t size() const { return static_cast<int64_t>(rows.size()); }
 
   std::string Where() const { return "record set '" + shown + "' in " + path; }
+
+  // The name of the base table's rowid in statements.
+  std::string Rowid() const { return conn->engine->RowidColumn(); }
 
   // How a write of the set is named in its failures: the statement that
   // failed and the set it wrote for.
@@ -330,12 +334,12 @@ struct Recordset::Impl {
   class OwnWrite {
    public:
     explicit OwnWrite(Impl& m) : m_(m) {
-      keeps_ = m.mark && m.mark->changes == sqlite3_total_changes64(m.conn->db) &&
+      keeps_ = m.mark && m.mark->changes == m.conn->engine->TotalChanges() &&
                m.mark->rollbacks == m.conn->rollbacks;
     }
     ~OwnWrite() {
       if (keeps_ && std::uncaught_exceptions() == 0) {
-        m_.mark->changes = sqlite3_total_changes64(m_.conn->db);
+        m_.mark->changes = m_.conn->engine->TotalChanges();
       } else {
         m_.mark.reset();
       }
@@ -351,17 +355,20 @@ struct Recordset::Impl {
   // The row as the table holds it now; columns that do not come from the
   // table keep what old holds (Null for a new row).
   std::optional<Row> LoadRow(int64_t rowid, const Row* old) {
-    std::string sql = "SELECT * FROM " + QuoteName(base) + " WHERE _rowid_ = ?";
+    // Read in a transaction, the row is read for a write that follows.
+    std::string sql = "SELECT * FROM " + QuoteName(base) + " WHERE " + Rowid() + " = ?";
+    if (conn->engine->InTransaction()) sql += conn->engine->RowLock();
     Statement st(conn.get(), sql, For(sql), kRecordsetSource);
     st.Bind(1, Value(rowid));
     if (!st.Step()) return std::nullopt;
+    EngineStatement& es = st.get();
     if (base_column_of.empty()) {
       base_column_of.assign(cols.size(), -1);
-      int n = sqlite3_column_count(st.get());
+      int n = es.ColumnCount();
       for (size_t c = 0; c < cols.size(); ++c) {
         if (!Writable(static_cast<int>(c))) continue;
         for (int j = 0; j < n; ++j) {
-          if (SameName(sqlite3_column_name(st.get(), j), cols[c].origin)) {
+          if (SameName(es.ColumnName(j), cols[c].origin)) {
             base_column_of[c] = j;
             break;
           }
@@ -373,7 +380,7 @@ struct Recordset::Impl {
     for (size_t c = 0; c < cols.size(); ++c) {
       int j = base_column_of[c];
       if (j >= 0) {
-        AppendColumns(st.get(), j, 1, &cols[c].affinity, &row);
+        es.AppendColumns(j, 1, &cols[c].affinity, &row);
       } else if (old != nullptr) {
         row.push_back((*old)[c]);
       } else {
@@ -436,43 +443,19 @@ struct Recordset::Impl {
         if (k > 0) sql += ", ";
         sql += QuoteName(cols[columns[k]].origin) + " = ?";
       }
-      sql += " WHERE _rowid_ = ?";
+      sql += " WHERE " + Rowid() + " = ?";
       st = std::make_unique<PreparedStatement>(conn.get(), sql, For(sql), kRecordsetSource);
     }
     int i = 1;
     for (int c : columns) st->Bind(i++, buffer[c]);
     st->Bind(i, Value(rowid));
     st->Run();
-    return sqlite3_changes(conn->db) > 0;
+    return conn->engine->LastChanges() > 0;
   }
 
   const std::vector<std::vector<std::string>>& UniqueKeys() {
     if (unique_keys) return *unique_keys;
-    unique_keys.emplace();
-    std::vector<std::string> names;
-    {
-      Statement st(conn.get(),
-                   "SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial", shown,
-                   kRecordsetSource);
-      st.Bind(1, Value(base));
-      while (st.Step())
-        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-    }
-    for (const std::string& name : names) {
-      Statement st(conn.get(), "SELECT name FROM pragma_index_info(?) ORDER BY seqno", shown,
-                   kRecordsetSource);
-      st.Bind(1, Value(name));
-      std::vector<std::string> key;
-      bool plain = true;
-      while (st.Step()) {
-        const unsigned char* col = sqlite3_column_text(st.get(), 0);
-        if (col == nullptr)
-          plain = false;  // an index on an expression
-        else
-          key.emplace_back(reinterpret_cast<const char*>(col));
-      }
-      if (plain && !key.empty()) unique_keys->push_back(key);
-    }
+    unique_keys.emplace(conn->Open(kRecordsetSource).UniqueKeys(base));
     return *unique_keys;
   }
 
@@ -491,17 +474,17 @@ struct Recordset::Impl {
       }
     }
     if (key_cols->size() != key.size()) return std::nullopt;
-    std::string sql = "SELECT _rowid_ FROM " + QuoteName(base) + " WHERE ";
+    std::string sql = "SELECT " + Rowid() + " FROM " + QuoteName(base) + " WHERE ";
     for (size_t k = 0; k < key_cols->size(); ++k) {
       if (k > 0) sql += " AND ";
-      sql += QuoteName(cols[(*key_cols)[k]].origin) + " IS ?";
+      sql += QuoteName(cols[(*key_cols)[k]].origin) + " " + conn->engine->NullSafeEqual() + " ?";
     }
     sql += " LIMIT 1";
     Statement st(conn.get(), sql, For(sql), kRecordsetSource);
     for (size_t k = 0; k < key_cols->size(); ++k)
       st.Bind(static_cast<int>(k) + 1, buffer[(*key_cols)[k]]);
     if (!st.Step()) return std::nullopt;
-    return sqlite3_column_int64(st.get(), 0);
+    return st.get().ColumnInt64(0);
   }
 
   // A row with the pending new row's unique key that another program
@@ -642,15 +625,14 @@ struct Recordset::Impl {
     }
     Failure clash(0, "", "");
     {
+      Engine& engine = conn->Open(kRecordsetSource);
+      sql += engine.InsertTail();
       Statement st(conn.get(), sql, For(sql), kRecordsetSource);
       for (size_t k = 0; k < set.size(); ++k) st.Bind(static_cast<int>(k) + 1, buffer[set[k]]);
-      int rc = st.TryStep();
-      if (rc == SQLITE_DONE) {
+      if (std::optional<int64_t> rowid = engine.Insert(st.get(), &clash)) {
         *inserted = true;
-        return sqlite3_last_insert_rowid(conn->db);
+        return *rowid;
       }
-      if (rc != SQLITE_CONSTRAINT_UNIQUE && rc != SQLITE_CONSTRAINT_PRIMARYKEY) throw st.Error(rc);
-      clash = st.Error(rc);
     }
     if (auto rowid = EditRowWithSameKey()) return *rowid;
     throw clash;
@@ -706,27 +688,43 @@ std::unique_ptr<Recordset> Recordset::Open(const std::shared_ptr<Connection>& co
 
   Statement st(conn.get(), *sql, request.shown, kRecordsetSource);
   st.BindArgs(set.translated.args, request.positional, request.named);
-  sqlite3_stmt* s = st.get();
+  EngineStatement& s = st.get();
   const int first = impl->base.empty() ? 0 : 1;
-  const int n = sqlite3_column_count(s);
+  const int n = s.ColumnCount();
+  // A key column of the engine's own (where a table has one) is no field;
+  // the set reads it only in front, as the rowid.
+  const char* rowid = conn->engine->RowidColumn();
+  std::vector<int> shown_columns;
   for (int j = first; j < n; ++j) {
     ColumnInfo col;
-    col.name = sqlite3_column_name(s, j);
-    if (const char* table = sqlite3_column_table_name(s, j)) col.table = table;
-    if (const char* origin = sqlite3_column_origin_name(s, j)) col.origin = origin;
-    col.affinity = AffinityOf(sqlite3_column_decltype(s, j));
+    col.name = s.ColumnName(j);
+    if (SameName(col.name, rowid)) continue;
+    col.table = s.ColumnTable(j);
+    col.origin = s.ColumnOrigin(j);
+    col.affinity = s.ColumnAffinity(j);
     col.writable = !col.origin.empty() && SameName(col.table, impl->base);
     impl->by_exact_name.emplace(col.name, static_cast<int>(impl->cols.size()));
     impl->cols.push_back(std::move(col));
+    shown_columns.push_back(j);
   }
   impl->width = static_cast<int>(impl->cols.size());
+  // The fields in one run of columns, as they are unless a hidden key
+  // stands among them.
+  const bool one_run =
+      shown_columns.empty() || shown_columns.back() - shown_columns.front() + 1 == impl->width;
   std::vector<Affinity> affinities;
   for (const ColumnInfo& col : impl->cols) affinities.push_back(col.affinity);
   while (st.Step()) {
     Impl::Row& row = impl->rows.emplace_back();
     row.reserve(impl->width);
-    AppendColumns(s, first, impl->width, affinities.data(), &row);
-    impl->rowids.push_back(first == 1 ? sqlite3_column_int64(s, 0) : 0);
+    if (one_run) {
+      if (impl->width > 0)
+        s.AppendColumns(shown_columns.front(), impl->width, affinities.data(), &row);
+    } else {
+      for (int k = 0; k < impl->width; ++k)
+        s.AppendColumns(shown_columns[k], 1, &affinities[k], &row);
+    }
+    impl->rowids.push_back(first == 1 ? s.ColumnInt64(0) : 0);
   }
   impl->deleted.assign(impl->rows.size(), 0);
   impl->live = impl->size();
@@ -1011,7 +1009,7 @@ void Recordset::Delete() {
   m.RequireWritable();
   m.pending = Impl::Pending::kNone;
   m.RequireCurrent();
-  std::string sql = "DELETE FROM " + QuoteName(m.base) + " WHERE _rowid_ = ?";
+  std::string sql = "DELETE FROM " + QuoteName(m.base) + " WHERE " + m.Rowid() + " = ?";
   Impl::OwnWrite own(m);
   Statement st(m.conn.get(), sql, m.For(sql), kRecordsetSource);
   st.Bind(1, Value(m.rowids[m.pos]));

@@ -5,11 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <libpq-fe.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "platform/db/db_connection.h"
+#include "platform/db/db_file.h"
+#include "platform/db/db_pg.h"
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"
@@ -31,17 +38,98 @@ std::vector<FieldDef> IntervalFields() {
   return {{"TAG_ID", "INTEGER", true}, {"DATE", "DATETIME", true}, {"DATA", "REAL"}};
 }
 
+enum class EngineKind { kSqlite, kPostgres };
+
+std::string PrintEngine(const ::testing::TestParamInfo<EngineKind>& info) {
+  return info.param == EngineKind::kSqlite ? "SQLite" : "PostgreSQL";
+}
+
+// A fresh database of the cluster that VELMORI_TEST_PG names (a base URI
+// such as postgresql://postgres@127.0.0.1:5432/postgres), dropped at the
+// end; none without the variable.
+class ServerDatabase {
+ public:
+  static std::unique_ptr<ServerDatabase> Make() {
+    const char* base = std::getenv("VELMORI_TEST_PG");
+    if (base == nullptr || *base == '\0') return nullptr;
+    static std::atomic<int> count{0};
+    std::unique_ptr<ServerDatabase> made(new ServerDatabase);
+    ServerDatabase& db = *made;
+    db.base_ = base;
+    db.name_ = "velmori_test_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
+    db.Admin("DROP DATABASE IF EXISTS " + db.name_);
+    db.Admin("CREATE DATABASE " + db.name_);
+    // The base URI with the new database's name in place of its own.
+    const size_t authority = db.base_.find("://") + 3;
+    const size_t slash = db.base_.find('/', authority);
+    const size_t query = db.base_.find('?', authority);
+    const size_t end = query == std::string::npos ? db.base_.size() : query;
+    db.uri_ = (slash == std::string::npos || slash > end ? db.base_.substr(0, end)
+                                                          : db.base_.substr(0, slash)) +
+              "/" + db.name_ + db.base_.substr(end);
+    db.live_ = true;
+    return made;
+  }
+  ~ServerDatabase() {
+    if (live_) Admin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+  }
+
+  const std::string& uri() const { return uri_; }
+  // A statement on the test's database, apart from the layer.
+  void Run(const std::string& sql) const { Exec(uri_, sql); }
+
+ private:
+  ServerDatabase() = default;
+  void Admin(const std::string& sql) const { Exec(base_, sql); }
+  static void Exec(const std::string& uri, const std::string& sql) {
+    PGconn* pg = PQconnectdb(uri.c_str());
+    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    PQsetNoticeProcessor(pg, [](void*, const char*) {}, nullptr);
+    PGresult* r = PQexec(pg, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        << sql << ": " << PQerrorMessage(pg);
+    PQclear(r);
+    PQfinish(pg);
+  }
+
+  std::string base_;
+  std::string name_;
+  std::string uri_;
+  bool live_ = false;
+};
+
+// The tables of a data database on a SQLite file; DbEngineTest makes them
+// on either engine.
 class DbTest : public ::testing::Test {
  protected:
+  virtual EngineKind kind() const { return EngineKind::kSqlite; }
+  bool OnServer() const { return kind() == EngineKind::kPostgres; }
+
   void SetUp() override {
-    path_ = (dir_ / "LXData.mdb").string();
-    db_ = Database::Create(path_);
+    if (OnServer()) {
+      server_ = ServerDatabase::Make();
+      if (!server_) GTEST_SKIP() << "VELMORI_TEST_PG names no PostgreSQL cluster";
+      db_ = Database::OpenServer(server_->uri(), "public");
+      path_ = db_->path();
+    } else {
+      path_ = (dir_ / "LXData.mdb").string();
+      db_ = Database::Create(path_);
+    }
     db_->CreateTable("D_DDAT", DailyFields());
     db_->CreateIndex("D_DDAT", "PrimaryKey", {"TAG_ID", "DATE"}, true, true);
     db_->CreateTable("D_5DAT", IntervalFields());
     db_->CreateIndex("D_5DAT", "D_5DAT", {"DATE", "TAG_ID"}, true, true);
   }
   void TearDown() override { db_.reset(); }
+
+  // The database as another program opens it.
+  std::unique_ptr<Database> OpenAgain() const {
+    return OnServer() ? Database::OpenServer(server_->uri(), "public") : Database::Open(path_);
+  }
+  // What each engine's message says of a failed constraint.
+  const char* NotNullText() const { return OnServer() ? "not-null" : "NOT NULL"; }
+  const char* UniqueText() const { return OnServer() ? "unique" : "UNIQUE"; }
 
   // Adds a daily row the way the aggregation passes do: find, else add.
   static void Store(Recordset& rs, int tag, const std::string& date, const std::string& field,
@@ -69,9 +157,21 @@ class DbTest : public ::testing::Test {
 
   test::TempFolder temp_{"velmori-db"};
   const fs::path dir_ = temp_.folder();
+  std::unique_ptr<ServerDatabase> server_;
   std::string path_;
   std::unique_ptr<Database> db_;
 };
+
+// The same on each engine: a SQLite file, and a PostgreSQL server's
+// database when VELMORI_TEST_PG names a cluster.
+class DbEngineTest : public DbTest, public ::testing::WithParamInterface<EngineKind> {
+ protected:
+  EngineKind kind() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbEngineTest,
+                         ::testing::Values(EngineKind::kSqlite, EngineKind::kPostgres),
+                         PrintEngine);
 
 TEST_F(DbTest, OpenFailsForMissingAndForeignFiles) {
   std::string missing = (dir_ / "nothing.mdb").string();
@@ -89,7 +189,7 @@ TEST_F(DbTest, OpenFailsForMissingAndForeignFiles) {
   EXPECT_NO_THROW(Database::Open(path_));
 }
 
-TEST_F(DbTest, EmptySetHasNoCurrentRecord) {
+TEST_P(DbEngineTest, EmptySetHasNoCurrentRecord) {
   auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
   EXPECT_EQ(rs->RecordCount(), 0);
   EXPECT_TRUE(rs->Eof());
@@ -99,7 +199,7 @@ TEST_F(DbTest, EmptySetHasNoCurrentRecord) {
   ExpectFailure(err::kDbNoCurrentRecord, [&] { rs->Field("TAG_ID"); });
 }
 
-TEST_F(DbTest, DynasetFindsItsOwnAddedRows) {
+TEST_P(DbEngineTest, DynasetFindsItsOwnAddedRows) {
   auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
   // Two passes over 50 tags: the first adds every row, the second finds
   // each one (the index follows the added rows) and edits it.
@@ -147,7 +247,7 @@ TEST_F(DbTest, DynasetFindsItsOwnAddedRows) {
   EXPECT_EQ(rs->Field("TAG_ID"), Value(50));
 }
 
-TEST_F(DbTest, FindFirstTakesRepeatedValuesInRowOrderAsRowsComeAndGo) {
+TEST_P(DbEngineTest, FindFirstTakesRepeatedValuesInRowOrderAsRowsComeAndGo) {
   auto rs = db_->OpenRecordset("D_DDAT");
   const char* firsts[] = {"a", "b", "a", "a"};
   for (int tag = 1; tag <= 4; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", firsts[tag - 1]);
@@ -177,7 +277,7 @@ TEST_F(DbTest, FindFirstTakesRepeatedValuesInRowOrderAsRowsComeAndGo) {
   EXPECT_TRUE(rs->Field("DATA_2").IsNull());
 }
 
-TEST_F(DbTest, PendingRowRules) {
+TEST_P(DbEngineTest, PendingRowRules) {
   auto rs = db_->OpenRecordset("D_DDAT");
   ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rs->Update(); },
                 {"Update or CancelUpdate without AddNew or Edit."});
@@ -207,7 +307,7 @@ TEST_F(DbTest, PendingRowRules) {
   // A failed Update keeps the row pending; nothing reaches the table.
   rs->AddNew();
   rs->SetField("DATA_1", "no key");
-  ExpectFailure(err::kDbGeneric, [&] { rs->Update(); }, {"NOT NULL", path_});
+  ExpectFailure(err::kDbGeneric, [&] { rs->Update(); }, {NotNullText(), path_});
   EXPECT_TRUE(rs->EditPending());
   rs->CancelUpdate();
   EXPECT_EQ(Count(*db_, "D_DDAT"), 1);
@@ -218,7 +318,7 @@ TEST_F(DbTest, PendingRowRules) {
   EXPECT_TRUE(rs->EditPending());
 }
 
-TEST_F(DbTest, ValuesKeepTheirKind) {
+TEST_P(DbEngineTest, ValuesKeepTheirKind) {
   auto rs = db_->OpenRecordset("D_DDAT");
   rs->AddNew();
   rs->SetField("TAG_ID", "12");  // a number text into a number column
@@ -238,21 +338,22 @@ TEST_F(DbTest, ValuesKeepTheirKind) {
   EXPECT_EQ(rs->Field("DATA_3"), snap->Field("DATA_3"));  // the dynaset shows what is stored
 
   rs->Edit();
-  ExpectFailure(err::kTypeMismatch, [&] { rs->SetField("TAG_ID", "abc"); }, {"TAG_ID"});
+  ExpectFailure(err::kTypeMismatch, [&] { rs->SetField("TAG_ID", "abc"); },
+                {OnServer() ? "tag_id" : "TAG_ID"});
   rs->SetField("TOTAL", Value());
   rs->SetField("DATA_1", "12.50");
   rs->Update();
   EXPECT_EQ(db_->OpenRecordset("D_DDAT")->Field("DATA_1"), Value("12.50"));
   EXPECT_EQ(snap->FieldCount(), 6);
-  EXPECT_EQ(snap->FieldName(1), "DATE");
+  EXPECT_TRUE(SameName(snap->FieldName(1), "DATE"));  // a server's names are in lower case
 }
 
-TEST_F(DbTest, SnapshotDoesNotChange) {
+TEST_P(DbEngineTest, SnapshotDoesNotChange) {
   auto writer = db_->OpenRecordset("D_DDAT");
   Store(*writer, 1, "2024/1/5", "DATA_1", "1");
   auto snap = db_->OpenRecordset("SELECT * FROM D_DDAT ORDER BY TAG_ID", RecordsetType::kSnapshot);
 
-  auto other = Database::Open(path_);
+  auto other = OpenAgain();
   auto rs = other->OpenRecordset("D_DDAT");
   Store(*rs, 2, "2024/1/5", "DATA_1", "2");
   rs->FindFirst("TAG_ID = 1");
@@ -277,7 +378,7 @@ TEST_F(DbTest, SnapshotDoesNotChange) {
   EXPECT_EQ(check->Field("DATA_2"), Value("mine"));
 }
 
-TEST_F(DbTest, DateTimesRoundTripAndLiteralsSelectAndDelete) {
+TEST_P(DbEngineTest, DateTimesRoundTripAndLiteralsSelectAndDelete) {
   auto rs = db_->OpenRecordset("D_5DAT");
   DateTime times[] = {MakeDateTime(2024, 1, 4, 23, 55), MakeDateTime(2024, 1, 5),
                       MakeDateTime(2024, 1, 5, 7, 0)};
@@ -319,7 +420,7 @@ TEST_F(DbTest, DateTimesRoundTripAndLiteralsSelectAndDelete) {
                 [&] { db_->Execute("DELETE FROM D_5DAT WHERE DATE = #2024/1/32#"); }, {path_});
 }
 
-TEST_F(DbTest, ExecuteDeletesByTextKey) {
+TEST_P(DbEngineTest, ExecuteDeletesByTextKey) {
   auto rs = db_->OpenRecordset("D_DDAT");
   for (const char* date : {"2024/1/5", "2024/1/6"})
     for (int tag = 1; tag <= 3; ++tag) {
@@ -337,7 +438,7 @@ TEST_F(DbTest, ExecuteDeletesByTextKey) {
   ExpectFailure(err::kDbTableNotFound, [&] { db_->OpenRecordset("D_XDAT"); }, {"D_XDAT"});
 }
 
-TEST_F(DbTest, RecordsetDeleteAndReadOnlyJoins) {
+TEST_P(DbEngineTest, RecordsetDeleteAndReadOnlyJoins) {
   auto rs = db_->OpenRecordset("D_DDAT");
   for (int tag = 1; tag <= 3; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1");
   rs->FindFirst("TAG_ID = 2");
@@ -364,7 +465,7 @@ TEST_F(DbTest, RecordsetDeleteAndReadOnlyJoins) {
   ExpectFailure(err::kDbGeneric, [&] { join->AddNew(); }, {"read-only"});
 }
 
-TEST_F(DbTest, StoredQueryWithParameter) {
+TEST_P(DbEngineTest, StoredQueryWithParameter) {
   db_->CreateTable("日報情報",
                    {{"ページNO", "INTEGER"}, {"項目NO", "INTEGER"}, {"TAG_ID", "INTEGER"}});
   db_->CreateTable("M_TAG", {{"TAG_ID", "INTEGER"}, {"TAG", "TEXT"}});
@@ -408,12 +509,12 @@ TEST_F(DbTest, StoredQueryWithParameter) {
                 {"Nowhere"});
 }
 
-TEST_F(DbTest, AddingARowAnotherProgramJustAddedEditsIt) {
+TEST_P(DbEngineTest, AddingARowAnotherProgramJustAddedEditsIt) {
   DateTime slot = MakeDateTime(2024, 1, 5, 7, 5);
   auto mine = db_->OpenRecordset("SELECT * FROM D_5DAT WHERE DATE = #2024/1/5 7:05:00#");
   ASSERT_EQ(mine->RecordCount(), 0);
 
-  auto other = Database::Open(path_);
+  auto other = OpenAgain();
   auto theirs = other->OpenRecordset("D_5DAT");
   theirs->AddNew();
   theirs->SetField("TAG_ID", 7);
@@ -442,11 +543,11 @@ TEST_F(DbTest, AddingARowAnotherProgramJustAddedEditsIt) {
   mine->SetField("TAG_ID", 7);
   mine->SetField("DATE", slot);
   mine->SetField("DATA", 9.0);
-  ExpectFailure(err::kDbGeneric, [&] { mine->Update(); }, {"UNIQUE", path_});
+  ExpectFailure(err::kDbGeneric, [&] { mine->Update(); }, {UniqueText(), path_});
   EXPECT_EQ(other->OpenRecordset("D_5DAT")->Field("DATA"), Value(2.5));
 }
 
-TEST_F(DbTest, AStepBeforeTheWriteSeesWhatOtherProgramsStoredMeanwhile) {
+TEST_P(DbEngineTest, AStepBeforeTheWriteSeesWhatOtherProgramsStoredMeanwhile) {
   // A row total worked out when the row is stored, as the row summaries are.
   auto total = [](Recordset& r) {
     int64_t sum = 0;
@@ -455,7 +556,7 @@ TEST_F(DbTest, AStepBeforeTheWriteSeesWhatOtherProgramsStoredMeanwhile) {
     }
     r.SetField("TOTAL", std::to_string(sum));
   };
-  auto other = Database::Open(path_);
+  auto other = OpenAgain();
   const std::string day = "SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'";
   auto mine = db_->OpenRecordset(day);
   auto theirs = other->OpenRecordset(day);
@@ -505,7 +606,7 @@ TEST_F(DbTest, AStepBeforeTheWriteSeesWhatOtherProgramsStoredMeanwhile) {
 // nothing but the set itself has changed the database since it read them:
 // another program's commit before the transaction, a write of another set
 // of the same program, and a transaction undone all make it read afresh.
-TEST_F(DbTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
+TEST_P(DbEngineTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
   const auto total = [](Recordset& r) {
     int64_t sum = 0;
     for (const char* f : {"DATA_1", "DATA_2", "DATA_3"}) {
@@ -555,7 +656,7 @@ TEST_F(DbTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
     mine = db_->OpenRecordset(day);
     t.Commit();
   }
-  auto other = Database::Open(path_);
+  auto other = OpenAgain();
   other->Execute("UPDATE D_DDAT SET DATA_2 = '20' WHERE TAG_ID = 1");
   {
     Transaction t(*db_);
@@ -572,7 +673,7 @@ TEST_F(DbTest, InATransactionASetTrustsItsRowsOnlyWhileNothingElseChangedThem) {
 
 // An added row shows what the table holds: the fields the engine filled in
 // itself (a default, the key) as well as the ones set.
-TEST_F(DbTest, AnAddedRowShowsWhatTheEngineFilledIn) {
+TEST_P(DbEngineTest, AnAddedRowShowsWhatTheEngineFilledIn) {
   db_->Execute(
       "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT, KIND TEXT DEFAULT 'x', N NUMERIC)");
   auto rs = db_->OpenRecordset("T");
@@ -593,11 +694,11 @@ TEST_F(DbTest, AnAddedRowShowsWhatTheEngineFilledIn) {
   EXPECT_EQ(rs->Field("N"), Value());
 }
 
-TEST_F(DbTest, FieldsByNumberAndWholeNumbersFoundByValue) {
+TEST_P(DbEngineTest, FieldsByNumberAndWholeNumbersFoundByValue) {
   auto rs = db_->OpenRecordset("D_5DAT");
   const int tag = rs->FieldIndex("tag_id");
   const int data = rs->FieldIndex("DATA");
-  EXPECT_EQ(rs->FieldName(tag), "TAG_ID");
+  EXPECT_TRUE(SameName(rs->FieldName(tag), "TAG_ID"));
   for (int i = 1; i <= 3; ++i) {
     rs->AddNew();
     rs->SetField(tag, 10 + i);
@@ -620,7 +721,7 @@ TEST_F(DbTest, FieldsByNumberAndWholeNumbersFoundByValue) {
   ExpectFailure(err::kDbItemNotFound, [&] { rs->MoveFirst(), rs->Field(rs->FieldCount()); });
 }
 
-TEST_F(DbTest, SchemaOperations) {
+TEST_P(DbEngineTest, SchemaOperations) {
   // Index names belong to their table, as the installation's tables expect.
   db_->CreateTable("D_30DAT", IntervalFields());
   db_->CreateIndex("D_30DAT", "D_5DAT", {"DATE", "TAG_ID"}, true, true);
@@ -638,7 +739,20 @@ TEST_F(DbTest, SchemaOperations) {
 
 // A transaction keeps all of its writes or none: tables made and dropped
 // and rows stored through a record set alike.
-TEST_F(DbTest, TransactionKeepsAllOrNothing) {
+TEST_P(DbEngineTest, AFailedStatementInATransactionIsUndoneAlone) {
+  Transaction t(*db_);
+  auto rs = db_->OpenRecordset("D_DDAT");
+  Store(*rs, 1, "2024/1/5", "DATA_1", "1");
+  ExpectFailure(err::kDbGeneric,
+                [&] { db_->Execute("INSERT INTO D_DDAT (DATA_1) VALUES ('no key')"); });
+  Store(*rs, 2, "2024/1/5", "DATA_1", "2");
+  Store(*rs, 1, "2024/1/5", "DATA_2", "x");
+  t.Commit();
+  EXPECT_EQ(Count(*OpenAgain(), "SELECT * FROM D_DDAT WHERE DATA_1 IS NOT NULL"), 2);
+  EXPECT_EQ(Count(*OpenAgain(), "SELECT * FROM D_DDAT WHERE DATA_2 = 'x'"), 1);
+}
+
+TEST_P(DbEngineTest, TransactionKeepsAllOrNothing) {
   Store(*db_->OpenRecordset("D_DDAT"), 1, "2024/1/5", "DATA_1", "1");
   {
     Transaction t(*db_);
@@ -659,7 +773,7 @@ TEST_F(DbTest, TransactionKeepsAllOrNothing) {
     t.Commit();
     ExpectFailure(err::kDbGeneric, [&] { t.Commit(); }, {"already ended"});
   }
-  auto other = Database::Open(path_);  // as another program sees it
+  auto other = OpenAgain();  // as another program sees it
   EXPECT_FALSE(other->TableExists("D_5DAT"));
   EXPECT_TRUE(other->TableExists("D_30DAT"));
   EXPECT_EQ(Count(*other, "D_DDAT"), 2);
@@ -680,7 +794,7 @@ TEST_F(DbTest, CompactCopiesIntoANewFile) {
   ExpectFailure(err::kDbGeneric, [&] { Database::Compact(path_, to); }, {to});
 }
 
-TEST_F(DbTest, ClosedDatabaseRefusesWrites) {
+TEST_P(DbEngineTest, ClosedDatabaseRefusesWrites) {
   auto rs = db_->OpenRecordset("D_DDAT");
   Store(*rs, 1, "2024/1/5", "DATA_1", "1");
   db_->Close();
@@ -793,12 +907,12 @@ TEST_F(ReadOnlyFolderTest, AnAccountThatMayNotWriteTheFolderReadsIt) {
 
 // Two programs writing the same file at the same time both succeed: the
 // later write waits for the earlier one.
-TEST_F(DbTest, ConcurrentProgramsBothSucceed) {
+TEST_P(DbEngineTest, ConcurrentProgramsBothSucceed) {
   db_.reset();  // no engine handle may cross a fork
   constexpr int kTags = 150;
   auto writer = [&](int first_tag) {
     try {
-      auto db = Database::Open(path_);
+      auto db = OpenAgain();
       auto rs = db->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
       for (int tag = first_tag; tag < first_tag + kTags; ++tag) {
         Store(*rs, tag, "2024/1/5", "DATA_1", "1");
@@ -822,8 +936,114 @@ TEST_F(DbTest, ConcurrentProgramsBothSucceed) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  auto db = Database::Open(path_);
+  auto db = OpenAgain();
   EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT WHERE DATA_2 = '2'"), 2 * kTags);
+}
+
+// What only a server's database meets: a server that is not there, a lock
+// another session keeps, a connection that goes away.
+class ServerTest : public DbTest {
+ protected:
+  EngineKind kind() const override { return EngineKind::kPostgres; }
+  void TearDown() override {
+    SetLockWaitForTest(0);
+    DbTest::TearDown();
+  }
+};
+
+// A session of its own on the test's database, apart from the layer.
+class Session {
+ public:
+  explicit Session(const std::string& uri) : pg_(PQconnectdb(uri.c_str())) {
+    EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
+  }
+  ~Session() { PQfinish(pg_); }
+  std::string Run(const std::string& sql) {
+    PGresult* r = PQexec(pg_, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        << sql << ": " << PQerrorMessage(pg_);
+    std::string first = status == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return first;
+  }
+
+ private:
+  PGconn* pg_;
+};
+
+TEST(ServerConnectTest, AServerThatIsNotThereFailsWithoutThePassword) {
+  // Port 1 of this host: nothing listens there, so the connection is refused.
+  for (const char* uri :
+       {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
+        "postgresql://velmori@127.0.0.1:1/velmori?password=Secret1&sslmode=disable"}) {
+    SCOPED_TRACE(uri);
+    try {
+      Database::OpenServer(uri, "master");
+      ADD_FAILURE() << "opened";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), err::kDbCannotOpen);
+      EXPECT_NE(f.description().find("127.0.0.1"), std::string::npos) << f.description();
+      EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();
+    }
+  }
+}
+
+TEST(ServerConnectTest, NoTextNamesThePassword) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://velmori:pa:ss@plant-db:5432/velmori?sslmode=require",
+       "postgresql://velmori@plant-db:5432/velmori?sslmode=require"},
+      {"postgresql://velmori@plant-db/velmori?connect_timeout=5&password=x&sslmode=disable",
+       "postgresql://velmori@plant-db/velmori?connect_timeout=5&password=***&sslmode=disable"},
+      {"host=plant-db password = 'a b\\' c' dbname=velmori",
+       "host=plant-db password=*** dbname=velmori"},
+      {"postgresql://plant-db/velmori", "postgresql://plant-db/velmori"},
+  };
+  for (const auto& [uri, shown] : cases) EXPECT_EQ(WithoutPassword(uri), shown) << uri;
+}
+
+TEST_F(ServerTest, ALockHeldPastTheWaitFailsNamingTheTable) {
+  SetLockWaitForTest(300);
+  auto db = OpenAgain();  // opened with the short wait
+  Session other(server_->uri());
+  other.Run("BEGIN");
+  other.Run("LOCK TABLE d_ddat IN ACCESS EXCLUSIVE MODE");
+  ExpectFailure(err::kDbLocked, [&] { db->Execute("UPDATE D_DDAT SET TOTAL = '1'"); },
+                {"D_DDAT", "locked"});
+  ExpectFailure(err::kDbLocked, [&] {
+    Transaction t(*db);
+    db->OpenRecordset("D_DDAT");
+  });
+  other.Run("ROLLBACK");
+  // Once the lock is let go, the same connection works on.
+  db->Execute("UPDATE D_DDAT SET TOTAL = '1'");
+  Transaction t(*db);
+  auto rs = db->OpenRecordset("D_DDAT");
+  Store(*rs, 1, "2024/1/5", "DATA_1", "1");
+  t.Commit();
+  EXPECT_EQ(Count(*db, "D_DDAT"), 1);
+}
+
+TEST_F(ServerTest, AConnectionTheServerEndsFailsTheNextStatement) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  Store(*rs, 1, "2024/1/5", "DATA_1", "1");
+  const Value pid = db_->OpenRecordset("SELECT pg_backend_pid() AS pid")->Field("pid");
+  Session(server_->uri()).Run("SELECT pg_terminate_backend(" + pid.AsText() + ")");
+  ExpectFailure(err::kDbGeneric, [&] { db_->Execute("DELETE FROM D_DDAT"); }, {"lost", path_});
+  ExpectFailure(err::kDbGeneric, [&] { Store(*rs, 2, "2024/1/5", "DATA_1", "2"); });
+  EXPECT_EQ(Count(*OpenAgain(), "D_DDAT"), 1);
+  // So does one ended in the middle of a transaction, which is then gone.
+  auto other = OpenAgain();
+  {
+    Transaction t(*other);
+    const Value other_pid = other->OpenRecordset("SELECT pg_backend_pid() AS pid")->Field("pid");
+    Session(server_->uri()).Run("SELECT pg_terminate_backend(" + other_pid.AsText() + ")");
+    ExpectFailure(err::kDbGeneric, [&] { other->Execute("DELETE FROM D_DDAT"); }, {"lost"});
+    ExpectFailure(err::kDbGeneric, [&] { t.Commit(); });
+  }
+  EXPECT_EQ(Count(*OpenAgain(), "D_DDAT"), 1);
+  // The file's integrity check has no file here, and says so.
+  ExpectFailure(err::kDbGeneric, [&] { CheckIntegrity(*db_); }, {"file"});
 }
 
 }  // namespace

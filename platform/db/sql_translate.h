@@ -58,6 +58,16 @@ std::vector<std::pair<std::string, Value>> ParseCriterion(const std::string& cri
 // "name" with inner quotes doubled: a name the engine takes as it is.
 std::string QuoteName(const std::string& name);
 
+// A translated statement (or one the layer made) as a PostgreSQL server
+// runs it: "quoted" names folded to lower case (ASCII letters), as the
+// server folds bare ones, so that names match without regard to case as
+// they do in a SQLite file; each "?" becomes $1, $2, ... Text in single
+// quotes and comments pass through untouched. A CREATE TABLE takes the
+// server's column types for the file's (INTEGER, REAL, DATETIME, TEXT; an
+// INTEGER PRIMARY KEY numbered by the server) and the hidden key
+// velmori_rowid.
+std::string PostgresDialect(const std::string& sql);
+
 }  // namespace velmori::db
 
 #endif  // VELMORI_PLATFORM_SQL_TRANSLATE_H_

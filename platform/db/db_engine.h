@@ -1,0 +1,115 @@
+#ifndef VELMORI_PLATFORM_DB_ENGINE_H_
+#define VELMORI_PLATFORM_DB_ENGINE_H_
+
+// Inside the database layer: what the layer asks of the engine under a
+// database (a SQLite file, or a schema of a PostgreSQL server). The record
+// sets, stored queries and transactions are written once against this; an
+// engine knows its own statements, types, catalog and failures. Not for
+// callers of db.h.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/db/db_value.h"
+#include "platform/error.h"
+
+struct sqlite3;
+
+namespace velmori::db {
+
+enum class Affinity { kText, kInteger, kReal, kNumeric, kDateTime, kNone };
+
+// One prepared statement: bound, stepped through its rows, reset for the
+// next use. Its failures are velmori::Failure naming the statement as the
+// caller wrote it.
+class EngineStatement {
+ public:
+  virtual ~EngineStatement() = default;
+
+  virtual void Bind(int index, const Value& v) = 0;  // 1-based
+  // Bind, where the caller keeps the value until the next Reset.
+  virtual void BindKept(int index, const Value& v) { Bind(index, v); }
+  // True when a row is ready, false when the statement is done.
+  virtual bool Step() = 0;
+  // Back to before the first step, the bindings cleared; holds no lock.
+  virtual void Reset() = 0;
+
+  virtual int ColumnCount() = 0;
+  virtual std::string ColumnName(int j) = 0;
+  // The table a column comes from and its name there; "" for expressions.
+  virtual std::string ColumnTable(int j) = 0;
+  virtual std::string ColumnOrigin(int j) = 0;
+  virtual Affinity ColumnAffinity(int j) = 0;
+  virtual int64_t ColumnInt64(int j) = 0;
+  virtual std::string ColumnText(int j) = 0;  // "" for Null
+  // Appends columns first .. first + count - 1 of the current row to
+  // `row`, converted: date-time columns (by affinities[0 .. count - 1])
+  // give DateTime. A whole row at a time, as a set reads thousands.
+  virtual void AppendColumns(int first, int count, const Affinity* affinities,
+                             std::vector<Value>* row) = 0;
+};
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+
+  // One statement; more than one, or none, fails as a syntax error.
+  virtual std::unique_ptr<EngineStatement> Prepare(const std::string& sql,
+                                                   const std::string& shown,
+                                                   const char* source) = 0;
+  virtual bool IsOpen() const = 0;
+  virtual void Close() = 0;
+
+  virtual bool InTransaction() = 0;
+  // Begins a transaction that holds the database's write lock at once,
+  // waiting for another program's write as any write does.
+  virtual void BeginWrite(const char* source) = 0;
+  virtual void Commit(const char* source) = 0;
+  virtual void Rollback() noexcept = 0;
+
+  // Rows changed by this connection: in all, and by its last statement.
+  virtual int64_t TotalChanges() = 0;
+  virtual int64_t LastChanges() = 0;
+  // A number that moves whenever another connection commits; nullopt when
+  // the engine cannot tell, and rows must then always be read again.
+  virtual std::optional<int64_t> DataVersion() = 0;
+
+  // "table" or "view" for a relation of that name (folded), else nullopt.
+  virtual std::optional<std::string> RelationType(const std::string& name) = 0;
+  // Folded names of the columns the engine fills in itself when an insert
+  // leaves them out.
+  virtual std::unordered_set<std::string> EngineFilled(const std::string& table) = 0;
+  // The unique keys of a table over plain columns, each its column names.
+  virtual std::vector<std::vector<std::string>> UniqueKeys(const std::string& table) = 0;
+
+  // The name that identifies a row of a table to the layer; never a field.
+  virtual const char* RowidColumn() const = 0;
+  // What a SELECT of one row ends with to keep other writers off the row
+  // until the transaction ends ("" where the transaction's lock does).
+  virtual const char* RowLock() const = 0;
+  // "IS" where the engine compares Null with Null so.
+  virtual const char* NullSafeEqual() const = 0;
+  // What an INSERT (columns and values, or DEFAULT VALUES) ends with for
+  // Insert.
+  virtual std::string InsertTail() const = 0;
+  // Runs an INSERT prepared with InsertTail, bound: the new row's rowid,
+  // or nothing when it met a unique key (then *clash holds the failure to
+  // report if nothing explains it).
+  virtual std::optional<int64_t> Insert(EngineStatement& insert, Failure* clash) = 0;
+
+  // The stored queries' table: made when missing, a query stored or
+  // replaced (its name compared without regard to case).
+  virtual std::string QueryDefsDdl() const = 0;
+  virtual void StoreQueryDef(const std::string& name, const std::string& sql,
+                             const std::string& parameters, const char* source) = 0;
+  // For the rare caller that must use SQLite directly; null otherwise.
+  virtual sqlite3* SqliteHandle() const { return nullptr; }
+};
+
+}  // namespace velmori::db
+
+#endif  // VELMORI_PLATFORM_DB_ENGINE_H_

@@ -1,0 +1,638 @@
+#include "platform/db/db_pg.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "platform/db/sql_translate.h"
+#include "platform/error.h"
+
+namespace velmori::db {
+namespace {
+
+// Type identifiers of the server's built-in types.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kTextOid = 25;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kBpcharOid = 1042;
+constexpr Oid kVarcharOid = 1043;
+constexpr Oid kDateOid = 1082;
+constexpr Oid kTimestampOid = 1114;
+constexpr Oid kTimestamptzOid = 1184;
+constexpr Oid kNumericOid = 1700;
+
+// The hidden key every table of the layer has on the server.
+constexpr char kRowidColumn[] = "velmori_rowid";
+
+Affinity AffinityOfType(Oid type) {
+  switch (type) {
+    case kBoolOid:
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+      return Affinity::kInteger;
+    case kFloat4Oid:
+    case kFloat8Oid:
+      return Affinity::kReal;
+    case kNumericOid:
+      return Affinity::kNumeric;
+    case kDateOid:
+    case kTimestampOid:
+    case kTimestamptzOid:
+      return Affinity::kDateTime;
+    case kTextOid:
+    case kBpcharOid:
+    case kVarcharOid:
+      return Affinity::kText;
+    default:
+      return Affinity::kNone;
+  }
+}
+
+std::string TrimEnd(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+class PgEngine;
+
+class PgStatement : public EngineStatement {
+ public:
+  PgStatement(PgEngine* engine, std::string name, Result description, std::string shown,
+              const char* source);
+  ~PgStatement() override;
+
+  void Bind(int index, const Value& v) override;
+  bool Step() override;
+  void Reset() override {
+    result_.reset();
+    row_ = -1;
+    for (auto& p : params_) p.reset();
+  }
+  int ColumnCount() override { return PQnfields(description_.get()); }
+  std::string ColumnName(int j) override { return PQfname(description_.get(), j); }
+  std::string ColumnTable(int j) override;
+  std::string ColumnOrigin(int j) override;
+  Affinity ColumnAffinity(int j) override {
+    return AffinityOfType(PQftype(description_.get(), j));
+  }
+  int64_t ColumnInt64(int j) override {
+    std::vector<Value> v;
+    AppendColumns(j, 1, nullptr, &v);
+    return v[0].IsNull() ? 0 : v[0].AsInteger();
+  }
+  std::string ColumnText(int j) override {
+    if (!result_ || PQgetisnull(result_.get(), row_, j)) return "";
+    return PQgetvalue(result_.get(), row_, j);
+  }
+  void AppendColumns(int first, int count, const Affinity* affinities,
+                     std::vector<Value>* row) override;
+
+ private:
+  PgEngine* engine_;
+  std::string name_;
+  Result description_;
+  std::string shown_;
+  const char* source_;
+  std::vector<std::optional<std::string>> params_;
+  Result result_;
+  int row_ = -1;
+};
+
+class PgEngine : public Engine {
+ public:
+  PgEngine(Connection* conn, PGconn* pg) : conn_(conn), pg_(pg) {}
+  ~PgEngine() override { Close(); }
+
+  PGconn* pg() const { return pg_; }
+  const std::string& path() const { return conn_->path; }
+  void CountChanges(int64_t n) {
+    last_changes_ = n;
+    total_changes_ += n;
+  }
+
+  // The failure of a result (null: of the connection).
+  Failure FailureOf(const PGresult* r, const char* source, const std::string& shown) const {
+    const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string code = state != nullptr ? state : "";
+    std::string text;
+    if (const char* primary = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                                           : nullptr) {
+      text = primary;
+    } else {
+      text = TrimEnd(PQerrorMessage(pg_));
+    }
+    int number = err::kDbGeneric;
+    if (PQstatus(pg_) == CONNECTION_BAD) {
+      text = "The connection to the database server was lost: " + text;
+    } else if (code == "55P03" || code == "40P01") {
+      number = err::kDbLocked;
+      if (const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT))
+        text += " (" + std::string(context) + ")";
+      text += " (another program kept it locked for " + std::to_string(lock_wait_ms_ / 1000) +
+              " s)";
+    } else if (code == "42P01") {
+      number = err::kDbTableNotFound;
+    } else if (code == "42601") {
+      number = err::kDbSyntax;
+    } else if (code == "22P02" || code == "22003" || code == "22007" || code == "22008") {
+      number = err::kTypeMismatch;
+    } else if (code == "53100") {
+      number = err::kDiskFull;
+    }
+    if (!code.empty()) text += " [" + code + "]";
+    return DbFailure(*conn_, number, text, source, shown);
+  }
+
+  // A prepared statement run with its parameters. In a transaction it runs
+  // under a savepoint of its own, sent with it in one go: a statement that
+  // fails is undone alone and the transaction goes on, as in a SQLite file,
+  // where the server would otherwise refuse every later statement of it.
+  Result Execute(const std::string& name, const std::vector<const char*>& values) {
+    const int n = static_cast<int>(values.size());
+    if (!InTransaction() || PQtransactionStatus(pg_) != PQTRANS_INTRANS ||
+        PQenterPipelineMode(pg_) != 1) {
+      return Result(PQexecPrepared(pg_, name.c_str(), n, values.data(), nullptr, nullptr, 0));
+    }
+    constexpr char kSavepoint[] = "SAVEPOINT velmori_statement";
+    constexpr char kRelease[] = "RELEASE SAVEPOINT velmori_statement";
+    const bool sent =
+        PQsendQueryParams(pg_, kSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        PQsendQueryPrepared(pg_, name.c_str(), n, values.data(), nullptr, nullptr, 0) == 1 &&
+        PQsendQueryParams(pg_, kRelease, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        PQpipelineSync(pg_) == 1;
+    Result results[3];
+    if (sent) {
+      for (Result& result : results) {
+        for (PGresult* r; (r = PQgetResult(pg_)) != nullptr;) {
+          if (result) {
+            PQclear(r);
+          } else {
+            result.reset(r);
+          }
+        }
+      }
+      Result sync(PQgetResult(pg_));  // the end of the pipeline
+    }
+    PQexitPipelineMode(pg_);
+    if (!sent) return Result(nullptr);
+    const ExecStatusType status = PQresultStatus(results[1].get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
+        PQstatus(pg_) == CONNECTION_OK) {
+      Result undone(PQexec(
+          pg_, "ROLLBACK TO SAVEPOINT velmori_statement; RELEASE SAVEPOINT velmori_statement"));
+    }
+    return std::move(results[1]);
+  }
+
+  // A statement of the engine's own, run at once.
+  Result Run(const char* sql, const std::vector<std::string>& params, const char* source,
+             const char* shown = nullptr) {
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    Result r(PQexecParams(pg_, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                          nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+      throw FailureOf(r.get(), source, shown != nullptr ? shown : sql);
+    return r;
+  }
+
+  std::unique_ptr<EngineStatement> Prepare(const std::string& sql, const std::string& shown,
+                                           const char* source) override {
+    const std::string name = "velmori_" + std::to_string(++statement_count_);
+    const std::string text = PostgresDialect(sql);
+    Result prepared(PQprepare(pg_, name.c_str(), text.c_str(), 0, nullptr));
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+      throw FailureOf(prepared.get(), source, shown);
+    Result description(PQdescribePrepared(pg_, name.c_str()));
+    if (PQresultStatus(description.get()) != PGRES_COMMAND_OK) {
+      Failure f = FailureOf(description.get(), source, shown);
+      Deallocate(name);
+      throw f;
+    }
+    return std::make_unique<PgStatement>(this, name, std::move(description), shown, source);
+  }
+
+  void Deallocate(const std::string& name) {
+    if (!IsOpen() || PQstatus(pg_) != CONNECTION_OK) return;
+    // Not inside a transaction that failed: the statement goes with the
+    // session's end all the same.
+    if (PQtransactionStatus(pg_) == PQTRANS_INERROR) return;
+    Result r(PQexec(pg_, ("DEALLOCATE " + name).c_str()));
+  }
+
+  bool IsOpen() const override { return pg_ != nullptr; }
+  void Close() override {
+    if (pg_ != nullptr) PQfinish(pg_);
+    pg_ = nullptr;
+  }
+
+  bool InTransaction() override {
+    return pg_ != nullptr && PQtransactionStatus(pg_) != PQTRANS_IDLE &&
+           PQtransactionStatus(pg_) != PQTRANS_UNKNOWN;
+  }
+  // Programs take turns on one lock of the schema for their transactions,
+  // as a SQLite file's writers take turns on its write lock.
+  void BeginWrite(const char* source) override {
+    Run("BEGIN", {}, source);
+    try {
+      Run("SELECT pg_advisory_xact_lock(hashtext(current_schema()))", {}, source,
+          "BEGIN: the write lock of the schema");
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
+  void Commit(const char* source) override {
+    Result r(PQexec(pg_, "COMMIT"));
+    const ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK) {
+      Failure f = FailureOf(r.get(), source, "COMMIT");
+      if (!InTransaction()) conn_->TransactionEnded(true);
+      throw f;
+    }
+    // A transaction a failed statement spoilt ends undone, which the
+    // server reports as a success of its own.
+    if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0) {
+      conn_->TransactionEnded(true);
+      throw DbFailure(*conn_, err::kDbGeneric,
+                      "The transaction was undone: a statement in it had failed", source,
+                      "COMMIT");
+    }
+    conn_->TransactionEnded(false);
+  }
+  void Rollback() noexcept override {
+    if (!InTransaction()) return;
+    Result r(PQexec(pg_, "ROLLBACK"));
+    conn_->TransactionEnded(true);
+  }
+
+  int64_t TotalChanges() override { return total_changes_; }
+  int64_t LastChanges() override { return last_changes_; }
+  std::optional<int64_t> DataVersion() override { return std::nullopt; }
+
+  std::optional<std::string> RelationType(const std::string& name) override {
+    Result r = Run(
+        "SELECT CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END FROM pg_class c "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
+        "c.relname = $1 AND c.relkind IN ('r', 'p', 'v', 'm')",
+        {FoldName(name)}, kDatabaseSource);
+    if (PQntuples(r.get()) == 0) return std::nullopt;
+    return std::string(PQgetvalue(r.get(), 0, 0));
+  }
+
+  std::unordered_set<std::string> EngineFilled(const std::string& table) override {
+    Result r = Run(
+        "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN "
+        "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
+        "c.relname = $1 AND a.attnum > 0 AND NOT a.attisdropped AND (a.atthasdef OR "
+        "a.attidentity <> '' OR a.attgenerated <> '')",
+        {FoldName(table)}, kRecordsetSource);
+    std::unordered_set<std::string> filled;
+    for (int i = 0; i < PQntuples(r.get()); ++i) filled.insert(PQgetvalue(r.get(), i, 0));
+    return filled;
+  }
+
+  std::vector<std::vector<std::string>> UniqueKeys(const std::string& table) override {
+    Result r = Run(
+        "SELECT i.indexrelid::bigint, a.attname FROM pg_index i JOIN pg_class c ON c.oid = "
+        "i.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace CROSS JOIN LATERAL "
+        "unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) LEFT JOIN pg_attribute a ON "
+        "a.attrelid = c.oid AND a.attnum = k.attnum WHERE n.nspname = current_schema() AND "
+        "c.relname = $1 AND i.indisunique AND i.indpred IS NULL ORDER BY 1, k.ord",
+        {FoldName(table)}, kRecordsetSource);
+    std::map<std::string, std::pair<std::vector<std::string>, bool>> by_index;
+    std::vector<std::string> order;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      const std::string index = PQgetvalue(r.get(), i, 0);
+      auto [it, fresh] = by_index.try_emplace(index, std::vector<std::string>{}, true);
+      if (fresh) order.push_back(index);
+      if (PQgetisnull(r.get(), i, 1)) {
+        it->second.second = false;  // an index on an expression
+      } else {
+        it->second.first.push_back(PQgetvalue(r.get(), i, 1));
+      }
+    }
+    std::vector<std::vector<std::string>> keys;
+    for (const std::string& index : order) {
+      auto& [key, plain] = by_index[index];
+      bool hidden = false;
+      for (const std::string& c : key) hidden = hidden || c == kRowidColumn;
+      if (plain && !hidden && !key.empty()) keys.push_back(key);
+    }
+    return keys;
+  }
+
+  const char* RowidColumn() const override { return kRowidColumn; }
+  // Writers outside a transaction take no turn on the schema's lock: the
+  // row read for a write in one is locked against them.
+  const char* RowLock() const override { return " FOR UPDATE"; }
+  const char* NullSafeEqual() const override { return "IS NOT DISTINCT FROM"; }
+
+  // An insert that meets a unique key adds nothing and gives no row, which
+  // leaves a transaction it runs in usable.
+  std::string InsertTail() const override {
+    return std::string(" ON CONFLICT DO NOTHING RETURNING ") + kRowidColumn;
+  }
+  std::optional<int64_t> Insert(EngineStatement& insert, Failure* clash) override {
+    if (insert.Step()) return insert.ColumnInt64(0);
+    *clash = DbFailure(*conn_, err::kDbGeneric,
+                       "The changes were not successful because they would create duplicate "
+                       "values in a unique index",
+                       kRecordsetSource, "");
+    return std::nullopt;
+  }
+
+  std::string QueryDefsDdl() const override {
+    return "CREATE TABLE IF NOT EXISTS \"_QueryDefs\" (\"Name\" text PRIMARY KEY, \"SQL\" text "
+           "NOT NULL, \"Parameters\" text NOT NULL DEFAULT '')";
+  }
+  void StoreQueryDef(const std::string& name, const std::string& sql,
+                     const std::string& parameters, const char* source) override {
+    // One name whatever its case, as in the SQLite file's table.
+    const bool own = !InTransaction();
+    if (own) BeginWrite(source);
+    try {
+      Run("DELETE FROM \"_querydefs\" WHERE lower(name) = lower($1)", {name}, source);
+      Run("INSERT INTO \"_querydefs\" (name, sql, parameters) VALUES ($1, $2, $3)",
+          {name, sql, parameters}, source);
+      CountChanges(1);
+      if (own) Commit(source);
+    } catch (...) {
+      if (own) Rollback();
+      throw;
+    }
+  }
+
+  // Table and column of a result column, by the server's identifiers. A
+  // table's columns are asked for together, the first time one is needed.
+  const std::pair<std::string, std::string>& Origin(Oid table, int column) {
+    static const std::pair<std::string, std::string> kNone;
+    if (table == InvalidOid || column <= 0) return kNone;
+    auto key = std::make_pair(table, column);
+    auto it = origins_.find(key);
+    if (it != origins_.end()) return it->second;
+    Result r = Run(
+        "SELECT a.attnum, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = "
+        "a.attrelid WHERE a.attrelid = $1 AND a.attnum > 0",
+        {std::to_string(table)}, kRecordsetSource);
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      origins_[{table, std::atoi(PQgetvalue(r.get(), i, 0))}] = {PQgetvalue(r.get(), i, 1),
+                                                                 PQgetvalue(r.get(), i, 2)};
+    }
+    it = origins_.find(key);
+    return it == origins_.end() ? kNone : it->second;
+  }
+
+  int lock_wait_ms_ = kBusyTimeoutMs;
+
+ private:
+  Connection* conn_;
+  PGconn* pg_;
+  uint64_t statement_count_ = 0;
+  int64_t total_changes_ = 0;
+  int64_t last_changes_ = 0;
+  std::map<std::pair<Oid, int>, std::pair<std::string, std::string>> origins_;
+};
+
+PgStatement::PgStatement(PgEngine* engine, std::string name, Result description,
+                         std::string shown, const char* source)
+    : engine_(engine),
+      name_(std::move(name)),
+      description_(std::move(description)),
+      shown_(std::move(shown)),
+      source_(source),
+      params_(PQnparams(description_.get())) {}
+
+PgStatement::~PgStatement() { engine_->Deallocate(name_); }
+
+void PgStatement::Bind(int index, const Value& v) {
+  if (index < 1 || index > static_cast<int>(params_.size()))
+    throw Failure(err::kDbGeneric, source_,
+                  "Too many parameters: " + std::to_string(index) + " given in '" + shown_ +
+                      "' (" + engine_->path() + ")");
+  std::optional<std::string>& p = params_[index - 1];
+  if (v.IsNull()) {
+    p.reset();
+  } else if (v.IsInteger()) {
+    p = std::to_string(v.AsInteger());
+  } else if (v.IsDouble()) {
+    const double d = v.AsDouble();
+    if (d != d) {
+      p = "NaN";
+    } else if (d > 1.7976931348623157e308) {
+      p = "Infinity";
+    } else if (d < -1.7976931348623157e308) {
+      p = "-Infinity";
+    } else {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", d);
+      p = buf;
+    }
+  } else if (v.IsDateTime()) {
+    p = ToIsoText(v.AsDateTime());
+  } else {
+    p = std::string(v.TextView());
+  }
+}
+
+bool PgStatement::Step() {
+  if (!result_) {
+    std::vector<const char*> values;
+    for (const auto& p : params_) values.push_back(p ? p->c_str() : nullptr);
+    result_ = engine_->Execute(name_, values);
+    const ExecStatusType status = PQresultStatus(result_.get());
+    if (status == PGRES_EMPTY_QUERY) {
+      result_.reset();
+      throw Failure(err::kDbSyntax, source_, "syntax error: empty statement in '" + shown_ + "'");
+    }
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      Failure f = engine_->FailureOf(result_.get(), source_, shown_);
+      result_.reset();
+      throw f;
+    }
+    const char* tuples = PQcmdTuples(result_.get());
+    const char* command = PQcmdStatus(result_.get());
+    if (*tuples != '\0' && (std::strncmp(command, "INSERT", 6) == 0 ||
+                            std::strncmp(command, "UPDATE", 6) == 0 ||
+                            std::strncmp(command, "DELETE", 6) == 0)) {
+      engine_->CountChanges(std::atoll(tuples));
+    }
+    row_ = 0;
+  } else {
+    ++row_;
+  }
+  return row_ < PQntuples(result_.get());
+}
+
+std::string PgStatement::ColumnTable(int j) {
+  return engine_->Origin(PQftable(description_.get(), j), PQftablecol(description_.get(), j))
+      .first;
+}
+
+std::string PgStatement::ColumnOrigin(int j) {
+  return engine_->Origin(PQftable(description_.get(), j), PQftablecol(description_.get(), j))
+      .second;
+}
+
+void PgStatement::AppendColumns(int first, int count, const Affinity* affinities,
+                                std::vector<Value>* row) {
+  PGresult* r = result_.get();
+  for (int k = 0; k < count; ++k) {
+    const int j = first + k;
+    if (r == nullptr || PQgetisnull(r, row_, j)) {
+      row->emplace_back();
+      continue;
+    }
+    const char* p = PQgetvalue(r, row_, j);
+    const std::string_view text(p, PQgetlength(r, row_, j));
+    const Oid type = PQftype(r, j);
+    switch (AffinityOfType(type)) {
+      case Affinity::kInteger: {
+        if (type == kBoolOid) {
+          row->emplace_back(int64_t{text == "t" ? 1 : 0});
+          break;
+        }
+        int64_t v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        row->emplace_back(v);
+        break;
+      }
+      case Affinity::kReal:
+        row->emplace_back(std::strtod(p, nullptr));
+        break;
+      case Affinity::kNumeric: {
+        // A whole number as a whole number, as a SQLite file's NUMERIC
+        // column keeps it.
+        int64_t v = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec == std::errc() && end == text.data() + text.size()) {
+          row->emplace_back(v);
+        } else {
+          row->emplace_back(std::strtod(p, nullptr));
+        }
+        break;
+      }
+      case Affinity::kDateTime: {
+        // Whole seconds are what the layer keeps.
+        std::string whole(text.substr(0, text.find('.')));
+        DateTime t;
+        if (ParseDateTime(whole, &t)) {
+          row->emplace_back(t);
+        } else {
+          row->emplace_back(text);
+        }
+        break;
+      }
+      default: {
+        DateTime t;
+        if (affinities != nullptr && affinities[k] == Affinity::kDateTime &&
+            ParseDateTime(std::string(text), &t)) {
+          row->emplace_back(t);
+        } else {
+          row->emplace_back(text);
+        }
+        break;
+      }
+    }
+  }
+}
+
+void NoNotices(void*, const char*) {}
+
+}  // namespace
+
+std::string WithoutPassword(const std::string& uri) {
+  std::string out = uri;
+  const size_t scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    const size_t authority = scheme + 3;
+    const size_t end = out.find_first_of("/?#", authority);
+    const size_t at = out.rfind('@', end == std::string::npos ? out.size() : end);
+    if (at != std::string::npos && at >= authority) {
+      const size_t colon = out.find(':', authority);
+      if (colon != std::string::npos && colon < at) out.erase(colon, at - colon);
+    }
+  }
+  // password=... as a parameter of the URI or a key of the key=value form.
+  for (size_t k = 0; (k = out.find("password", k)) != std::string::npos;) {
+    const bool starts = k == 0 || out[k - 1] == '?' || out[k - 1] == '&' || out[k - 1] == ' ';
+    size_t v = k + 8;
+    while (v < out.size() && out[v] == ' ') ++v;
+    if (!starts || v >= out.size() || out[v] != '=') {
+      k += 8;
+      continue;
+    }
+    size_t e = v + 1;
+    while (e < out.size() && out[e] == ' ') ++e;
+    if (e < out.size() && out[e] == '\'') {
+      for (++e; e < out.size() && out[e] != '\''; ++e) {
+        if (out[e] == '\\') ++e;
+      }
+      if (e < out.size()) ++e;
+    } else {
+      while (e < out.size() && out[e] != '&' && out[e] != ' ') ++e;
+    }
+    out.replace(k, e - k, "password=***");
+    k += 12;
+  }
+  return out;
+}
+
+std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::string& schema,
+                                            const char* source) {
+  auto conn = std::make_shared<Connection>();
+  conn->path = WithoutPassword(uri) + " (schema " + schema + ")";
+  // Defaults first: what the URI says is read after them and counts.
+  const std::string connect_timeout = std::to_string(kConnectTimeoutS);
+  const char* keys[] = {"connect_timeout", "keepalives",     "keepalives_idle",
+                        "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+                        "client_encoding", "dbname",         nullptr};
+  const char* values[] = {connect_timeout.c_str(), "1", "30", "10", "3", "60000", "UTF8",
+                          uri.c_str(),             nullptr};
+  PGconn* pg = PQconnectdbParams(keys, values, 1);
+  if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
+    const std::string message =
+        pg == nullptr ? "out of memory" : WithoutPassword(TrimEnd(PQerrorMessage(pg)));
+    PQfinish(pg);
+    throw Failure(err::kDbCannotOpen, source,
+                  "Cannot connect to the database server: " + message + " (" + conn->path + ")");
+  }
+  PQsetNoticeProcessor(pg, NoNotices, nullptr);
+  auto engine = std::make_unique<PgEngine>(conn.get(), pg);
+  PgEngine& e = *engine;
+  conn->engine = std::move(engine);
+  e.lock_wait_ms_ = LockWaitMs();
+  char* quoted = PQescapeIdentifier(pg, schema.c_str(), schema.size());
+  const std::string search_path = quoted != nullptr ? quoted : "";
+  PQfreemem(quoted);
+  for (const std::string& set :
+       {"SET search_path = " + search_path, "SET lock_timeout = " + std::to_string(e.lock_wait_ms_),
+        "SET statement_timeout = " + std::to_string(kStatementTimeoutS * 1000),
+        std::string("SET datestyle = 'ISO, YMD'")}) {
+    e.Run(set.c_str(), {}, source);
+  }
+  Result r = e.Run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema}, source);
+  if (PQntuples(r.get()) != 1)
+    throw Failure(err::kDbCannotOpen, source,
+                  "The database has no schema '" + schema + "' (" + conn->path + ")");
+  return conn;
+}
+
+}  // namespace velmori::db

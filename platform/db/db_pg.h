@@ -1,0 +1,33 @@
+#ifndef VELMORI_PLATFORM_DB_PG_H_
+#define VELMORI_PLATFORM_DB_PG_H_
+
+// Inside the database layer: the engine of a schema of a PostgreSQL
+// server, over libpq.
+
+#include <memory>
+#include <string>
+
+#include "platform/db/db_connection.h"
+
+namespace velmori::db {
+
+// How long a connection may take to be made unless the URI says otherwise.
+inline constexpr int kConnectTimeoutS = 10;
+// How long one statement may run before the server cancels it: far beyond
+// any the programs run, so that only a server that stopped answering ends
+// one.
+inline constexpr int kStatementTimeoutS = 30 * 60;
+
+// A connection to the database `uri` names (libpq's URI or key=value
+// form), seeing `schema`. Fails with err::kDbCannotOpen when the server
+// cannot be reached or refuses, or the schema is missing.
+std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::string& schema,
+                                            const char* source);
+
+// The URI without its password (the ":password@" part and any password
+// parameter), for every text that names it.
+std::string WithoutPassword(const std::string& uri);
+
+}  // namespace velmori::db
+
+#endif  // VELMORI_PLATFORM_DB_PG_H_
