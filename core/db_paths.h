@@ -13,7 +13,8 @@ namespace velmori {
 // [DB] Name when it is not empty (beneath the program folder when it is not
 // absolute), else LX_DataBase/Velmori.mdb beneath the program folder. A
 // client names the server's file here.
-std::string FormMasterDbPath(const std::string& db_name, const std::filesystem::path& program_folder);
+std::string FormMasterDbPath(const std::string& db_name,
+                             const std::filesystem::path& program_folder);
 // LXData.mdb in the folder of the master database, whatever the master file
 // is called, so a client also uses the server's data database.
 std::string FormDataDbPath(const std::string& master_db_path);

@@ -13,9 +13,9 @@
 #include "platform/db/db_connection.h"
 #include "platform/db/db_pg.h"
 #include "platform/db/db_sqlite.h"
+#include "platform/db/sql_translate.h"
 #include "platform/error.h"
 #include "platform/network_storage.h"
-#include "platform/db/sql_translate.h"
 
 namespace velmori::db {
 namespace {

@@ -26,8 +26,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/text/datetime.h"
 #include "platform/db/db_value.h"
+#include "platform/text/datetime.h"
 
 struct sqlite3;
 

@@ -87,8 +87,8 @@ std::optional<ChangeMark> Connection::MarkInTransaction() {
   return ChangeMark{marked_version_, engine->TotalChanges(), rollbacks};
 }
 
-Failure DbFailure(const Connection& conn, int number, const std::string& text,
-                  const char* source, const std::string& statement) {
+Failure DbFailure(const Connection& conn, int number, const std::string& text, const char* source,
+                  const std::string& statement) {
   std::string message = text;
   if (!statement.empty()) message += " in '" + statement + "'";
   message += " (" + conn.path + ")";
@@ -144,9 +144,7 @@ void Statement::BindArgs(const std::vector<SqlArg>& args, const std::vector<Valu
         Bind(index, positional[arg.index]);
         ++positional_used;
         break;
-      case SqlArg::Kind::kDateTime:
-        Bind(index, Value(arg.time));
-        break;
+      case SqlArg::Kind::kDateTime: Bind(index, Value(arg.time)); break;
       case SqlArg::Kind::kParameter: {
         const Value* found = nullptr;
         for (const auto& [name, value] : named) {

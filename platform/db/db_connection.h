@@ -17,8 +17,8 @@
 
 #include "platform/db/db_engine.h"
 #include "platform/db/db_value.h"
-#include "platform/error.h"
 #include "platform/db/sql_translate.h"
+#include "platform/error.h"
 
 namespace velmori::db {
 
@@ -132,8 +132,8 @@ struct OpenRequest {
 
 // A failure of the database layer: `text`, the statement (as the caller
 // wrote it) when there is one, and the database.
-Failure DbFailure(const Connection& conn, int number, const std::string& text,
-                  const char* source, const std::string& statement);
+Failure DbFailure(const Connection& conn, int number, const std::string& text, const char* source,
+                  const std::string& statement);
 
 // TranslateSql with the database named in its failures.
 TranslatedSql Translate(const Connection& conn, const std::string& statement,

@@ -58,8 +58,7 @@ class Engine {
   virtual ~Engine() = default;
 
   // One statement; more than one, or none, fails as a syntax error.
-  virtual std::unique_ptr<EngineStatement> Prepare(const std::string& sql,
-                                                   const std::string& shown,
+  virtual std::unique_ptr<EngineStatement> Prepare(const std::string& sql, const std::string& shown,
                                                    const char* source) = 0;
   virtual bool IsOpen() const = 0;
   virtual void Close() = 0;

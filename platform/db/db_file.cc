@@ -39,9 +39,9 @@ std::string WaitText(int wait_ms) {
 // wait says how long it was waited for.
 Failure FileFailureOf(const std::string& path, int rc, const std::string& message, int wait_ms) {
   if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
-    return Failure(err::kDbLocked, kSource,
-                   message + " (another program kept it locked for " + WaitText(wait_ms) +
-                       ") (" + path + ")");
+    return Failure(
+        err::kDbLocked, kSource,
+        message + " (another program kept it locked for " + WaitText(wait_ms) + ") (" + path + ")");
   }
   return SqliteFailure(path, nullptr, rc, message, kSource, "");
 }
@@ -202,7 +202,8 @@ void CompactInPlace(const std::string& path, int wait_ms) {
   sqlite3* handle = db->handle();
   sqlite3_busy_timeout(handle, WaitMs(wait_ms));
   if (const int rc = sqlite3_exec(handle, "VACUUM", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
-    const std::string message = std::string("Cannot compact the database: ") + sqlite3_errmsg(handle);
+    const std::string message =
+        std::string("Cannot compact the database: ") + sqlite3_errmsg(handle);
     throw FileFailureOf(path, sqlite3_extended_errcode(handle), message, wait_ms);
   }
   // The compacted pages went through the write-ahead log; handed on to the

@@ -32,13 +32,15 @@ int64_t Count(const std::string& path, const std::string& table = "T") {
 
 std::string IntegrityOf(const std::string& path) {
   auto db = Database::OpenReadOnly(path);
-  return db->OpenRecordset("SELECT integrity_check FROM pragma_integrity_check", RecordsetType::kSnapshot)
+  return db
+      ->OpenRecordset("SELECT integrity_check FROM pragma_integrity_check",
+                      RecordsetType::kSnapshot)
       ->Field("integrity_check")
       .AsText();
 }
 
 ino_t Inode(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   stat(path.c_str(), &st);
   return st.st_ino;
 }
@@ -96,8 +98,8 @@ TEST_F(DbFileTest, CopyReplacesAnExistingTarget) {
   const ino_t before = Inode(target_);
   CopyDatabase(source_, target_);
   EXPECT_EQ(Inode(target_), before);
-  auto rs = reader->OpenRecordset("SELECT min(ID) AS lo, count(*) AS n FROM T",
-                                  RecordsetType::kSnapshot);
+  auto rs =
+      reader->OpenRecordset("SELECT min(ID) AS lo, count(*) AS n FROM T", RecordsetType::kSnapshot);
   EXPECT_EQ(rs->Field("lo").AsInteger(), 0);
   EXPECT_EQ(rs->Field("n").AsInteger(), 50);
   reader->Close();
@@ -107,7 +109,7 @@ TEST_F(DbFileTest, CopyReplacesAnExistingTarget) {
   chmod(foreign.c_str(), 0640);
   CopyDatabase(source_, foreign);
   EXPECT_EQ(Count(foreign), 50);
-  struct stat st{};
+  struct stat st {};
   stat(foreign.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -115,8 +117,8 @@ TEST_F(DbFileTest, CopyReplacesAnExistingTarget) {
 TEST_F(DbFileTest, CopyOntoItselfIsRefusedAndTheSourceKept) {
   fs::create_symlink(source_, dir_.Path("link.mdb"));
   const uintmax_t size = fs::file_size(source_);
-  for (const std::string& to : {source_, dir_.Path("target/../LXData.mdb").string(),
-                                dir_.Path("link.mdb").string()}) {
+  for (const std::string& to :
+       {source_, dir_.Path("target/../LXData.mdb").string(), dir_.Path("link.mdb").string()}) {
     SCOPED_TRACE(to);
     ExpectFailure(err::kDbGeneric, [&] { CopyDatabase(source_, to); }, {"onto itself"});
   }
@@ -127,14 +129,14 @@ TEST_F(DbFileTest, CopyOntoItselfIsRefusedAndTheSourceKept) {
 
 TEST_F(DbFileTest, CopyFailuresLeaveTheTargetAsItWas) {
   MakeDatabase(target_, 1000, 5);
-  ExpectFailure(err::kDbCannotOpen,
-                [&] { CopyDatabase(dir_.Path("none.mdb").string(), target_); }, {"none.mdb"});
+  ExpectFailure(err::kDbCannotOpen, [&] { CopyDatabase(dir_.Path("none.mdb").string(), target_); },
+                {"none.mdb"});
   EXPECT_EQ(Count(target_), 5);
   ExpectFailure(err::kPathNotFound,
                 [&] { CopyDatabase(source_, dir_.Path("no/such/folder/LXData.mdb").string()); },
                 {"no/such/folder"});
-  ExpectFailure(err::kDbCannotOpen,
-                [&] { CopyDatabase(source_, dir_.Path("target").string()); }, {"not a file"});
+  ExpectFailure(err::kDbCannotOpen, [&] { CopyDatabase(source_, dir_.Path("target").string()); },
+                {"not a file"});
 }
 
 // A writer commits row after row while the copy runs: the copy holds every
@@ -201,8 +203,8 @@ TEST_F(DbFileTest, CopyWhileAnotherConnectionWrites) {
 
   EXPECT_EQ(IntegrityOf(target_), "ok");
   auto copy = Database::OpenReadOnly(target_);
-  auto rs = copy->OpenRecordset("SELECT count(*) AS n, max(ID) AS hi FROM T",
-                                RecordsetType::kSnapshot);
+  auto rs =
+      copy->OpenRecordset("SELECT count(*) AS n, max(ID) AS hi FROM T", RecordsetType::kSnapshot);
   const int64_t n = rs->Field("n").AsInteger();
   EXPECT_GE(n, before);
   EXPECT_LE(n, after);

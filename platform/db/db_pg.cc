@@ -39,23 +39,17 @@ Affinity AffinityOfType(Oid type) {
     case kBoolOid:
     case kInt2Oid:
     case kInt4Oid:
-    case kInt8Oid:
-      return Affinity::kInteger;
+    case kInt8Oid: return Affinity::kInteger;
     case kFloat4Oid:
-    case kFloat8Oid:
-      return Affinity::kReal;
-    case kNumericOid:
-      return Affinity::kNumeric;
+    case kFloat8Oid: return Affinity::kReal;
+    case kNumericOid: return Affinity::kNumeric;
     case kDateOid:
     case kTimestampOid:
-    case kTimestamptzOid:
-      return Affinity::kDateTime;
+    case kTimestamptzOid: return Affinity::kDateTime;
     case kTextOid:
     case kBpcharOid:
-    case kVarcharOid:
-      return Affinity::kText;
-    default:
-      return Affinity::kNone;
+    case kVarcharOid: return Affinity::kText;
+    default: return Affinity::kNone;
   }
 }
 
@@ -88,9 +82,7 @@ class PgStatement : public EngineStatement {
   std::string ColumnName(int j) override { return PQfname(description_.get(), j); }
   std::string ColumnTable(int j) override;
   std::string ColumnOrigin(int j) override;
-  Affinity ColumnAffinity(int j) override {
-    return AffinityOfType(PQftype(description_.get(), j));
-  }
+  Affinity ColumnAffinity(int j) override { return AffinityOfType(PQftype(description_.get(), j)); }
   int64_t ColumnInt64(int j) override {
     std::vector<Value> v;
     AppendColumns(j, 1, nullptr, &v);
@@ -131,8 +123,8 @@ class PgEngine : public Engine {
     const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const std::string code = state != nullptr ? state : "";
     std::string text;
-    if (const char* primary = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
-                                           : nullptr) {
+    if (const char* primary =
+            r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
       text = primary;
     } else {
       text = TrimEnd(PQerrorMessage(pg_));
@@ -144,8 +136,8 @@ class PgEngine : public Engine {
       number = err::kDbLocked;
       if (const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT))
         text += " (" + std::string(context) + ")";
-      text += " (another program kept it locked for " + std::to_string(lock_wait_ms_ / 1000) +
-              " s)";
+      text +=
+          " (another program kept it locked for " + std::to_string(lock_wait_ms_ / 1000) + " s)";
     } else if (code == "42P01") {
       number = err::kDbTableNotFound;
     } else if (code == "42601") {
@@ -192,8 +184,7 @@ class PgEngine : public Engine {
     PQexitPipelineMode(pg_);
     if (!sent) return Result(nullptr);
     const ExecStatusType status = PQresultStatus(results[1].get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
-        PQstatus(pg_) == CONNECTION_OK) {
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && PQstatus(pg_) == CONNECTION_OK) {
       Result undone(PQexec(
           pg_, "ROLLBACK TO SAVEPOINT velmori_statement; RELEASE SAVEPOINT velmori_statement"));
     }
@@ -272,8 +263,7 @@ class PgEngine : public Engine {
     if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0) {
       conn_->TransactionEnded(true);
       throw DbFailure(*conn_, err::kDbGeneric,
-                      "The transaction was undone: a statement in it had failed", source,
-                      "COMMIT");
+                      "The transaction was undone: a statement in it had failed", source, "COMMIT");
     }
     conn_->TransactionEnded(false);
   }
@@ -288,22 +278,22 @@ class PgEngine : public Engine {
   std::optional<int64_t> DataVersion() override { return std::nullopt; }
 
   std::optional<std::string> RelationType(const std::string& name) override {
-    Result r = Run(
-        "SELECT CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END FROM pg_class c "
-        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
-        "c.relname = $1 AND c.relkind IN ('r', 'p', 'v', 'm')",
-        {FoldName(name)}, kDatabaseSource);
+    Result r =
+        Run("SELECT CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END FROM pg_class c "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
+            "c.relname = $1 AND c.relkind IN ('r', 'p', 'v', 'm')",
+            {FoldName(name)}, kDatabaseSource);
     if (PQntuples(r.get()) == 0) return std::nullopt;
     return std::string(PQgetvalue(r.get(), 0, 0));
   }
 
   std::unordered_set<std::string> EngineFilled(const std::string& table) override {
-    Result r = Run(
-        "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN "
-        "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
-        "c.relname = $1 AND a.attnum > 0 AND NOT a.attisdropped AND (a.atthasdef OR "
-        "a.attidentity <> '' OR a.attgenerated <> '')",
-        {FoldName(table)}, kRecordsetSource);
+    Result r =
+        Run("SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN "
+            "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
+            "c.relname = $1 AND a.attnum > 0 AND NOT a.attisdropped AND (a.atthasdef OR "
+            "a.attidentity <> '' OR a.attgenerated <> '')",
+            {FoldName(table)}, kRecordsetSource);
     std::unordered_set<std::string> filled;
     for (int i = 0; i < PQntuples(r.get()); ++i) filled.insert(PQgetvalue(r.get(), i, 0));
     return filled;
@@ -363,8 +353,8 @@ class PgEngine : public Engine {
     return "CREATE TABLE IF NOT EXISTS \"_QueryDefs\" (\"Name\" text PRIMARY KEY, \"SQL\" text "
            "NOT NULL, \"Parameters\" text NOT NULL DEFAULT '')";
   }
-  void StoreQueryDef(const std::string& name, const std::string& sql,
-                     const std::string& parameters, const char* source) override {
+  void StoreQueryDef(const std::string& name, const std::string& sql, const std::string& parameters,
+                     const char* source) override {
     // One name whatever its case, as in the SQLite file's table.
     const bool own = !InTransaction();
     if (own) BeginWrite(source);
@@ -388,10 +378,10 @@ class PgEngine : public Engine {
     auto key = std::make_pair(table, column);
     auto it = origins_.find(key);
     if (it != origins_.end()) return it->second;
-    Result r = Run(
-        "SELECT a.attnum, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = "
-        "a.attrelid WHERE a.attrelid = $1 AND a.attnum > 0",
-        {std::to_string(table)}, kRecordsetSource);
+    Result r =
+        Run("SELECT a.attnum, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = "
+            "a.attrelid WHERE a.attrelid = $1 AND a.attnum > 0",
+            {std::to_string(table)}, kRecordsetSource);
     for (int i = 0; i < PQntuples(r.get()); ++i) {
       origins_[{table, std::atoi(PQgetvalue(r.get(), i, 0))}] = {PQgetvalue(r.get(), i, 1),
                                                                  PQgetvalue(r.get(), i, 2)};
@@ -411,8 +401,8 @@ class PgEngine : public Engine {
   std::map<std::pair<Oid, int>, std::pair<std::string, std::string>> origins_;
 };
 
-PgStatement::PgStatement(PgEngine* engine, std::string name, Result description,
-                         std::string shown, const char* source)
+PgStatement::PgStatement(PgEngine* engine, std::string name, Result description, std::string shown,
+                         const char* source)
     : engine_(engine),
       name_(std::move(name)),
       description_(std::move(description)),
@@ -425,8 +415,8 @@ PgStatement::~PgStatement() { engine_->Deallocate(name_); }
 void PgStatement::Bind(int index, const Value& v) {
   if (index < 1 || index > static_cast<int>(params_.size()))
     throw Failure(err::kDbGeneric, source_,
-                  "Too many parameters: " + std::to_string(index) + " given in '" + shown_ +
-                      "' (" + engine_->path() + ")");
+                  "Too many parameters: " + std::to_string(index) + " given in '" + shown_ + "' (" +
+                      engine_->path() + ")");
   std::optional<std::string>& p = params_[index - 1];
   if (v.IsNull()) {
     p.reset();
@@ -469,9 +459,9 @@ bool PgStatement::Step() {
     }
     const char* tuples = PQcmdTuples(result_.get());
     const char* command = PQcmdStatus(result_.get());
-    if (*tuples != '\0' && (std::strncmp(command, "INSERT", 6) == 0 ||
-                            std::strncmp(command, "UPDATE", 6) == 0 ||
-                            std::strncmp(command, "DELETE", 6) == 0)) {
+    if (*tuples != '\0' &&
+        (std::strncmp(command, "INSERT", 6) == 0 || std::strncmp(command, "UPDATE", 6) == 0 ||
+         std::strncmp(command, "DELETE", 6) == 0)) {
       engine_->CountChanges(std::atoll(tuples));
     }
     row_ = 0;
@@ -482,8 +472,7 @@ bool PgStatement::Step() {
 }
 
 std::string PgStatement::ColumnTable(int j) {
-  return engine_->Origin(PQftable(description_.get(), j), PQftablecol(description_.get(), j))
-      .first;
+  return engine_->Origin(PQftable(description_.get(), j), PQftablecol(description_.get(), j)).first;
 }
 
 std::string PgStatement::ColumnOrigin(int j) {
@@ -514,9 +503,7 @@ void PgStatement::AppendColumns(int first, int count, const Affinity* affinities
         row->emplace_back(v);
         break;
       }
-      case Affinity::kReal:
-        row->emplace_back(std::strtod(p, nullptr));
-        break;
+      case Affinity::kReal: row->emplace_back(std::strtod(p, nullptr)); break;
       case Affinity::kNumeric: {
         // A whole number as a whole number, as a SQLite file's NUMERIC
         // column keeps it.
@@ -601,11 +588,11 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   conn->path = WithoutPassword(uri) + " (schema " + schema + ")";
   // Defaults first: what the URI says is read after them and counts.
   const std::string connect_timeout = std::to_string(kConnectTimeoutS);
-  const char* keys[] = {"connect_timeout", "keepalives",     "keepalives_idle",
+  const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
                         "keepalives_interval", "keepalives_count", "tcp_user_timeout",
-                        "client_encoding", "dbname",         nullptr};
-  const char* values[] = {connect_timeout.c_str(), "1", "30", "10", "3", "60000", "UTF8",
-                          uri.c_str(),             nullptr};
+                        "client_encoding",     "dbname",           nullptr};
+  const char* values[] = {
+      connect_timeout.c_str(), "1", "30", "10", "3", "60000", "UTF8", uri.c_str(), nullptr};
   PGconn* pg = PQconnectdbParams(keys, values, 1);
   if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
     const std::string message =

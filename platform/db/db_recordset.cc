@@ -14,8 +14,8 @@
 
 #include "platform/db/db.h"
 #include "platform/db/db_connection.h"
-#include "platform/error.h"
 #include "platform/db/sql_translate.h"
+#include "platform/error.h"
 
 namespace velmori::db {
 namespace {
@@ -113,7 +113,7 @@ struct Recordset::Impl {
       int64_t first;
       int64_t last;
     };
-    std::unordered_map<int64_t, Chain> whole;     // by WholeKey
+    std::unordered_map<int64_t, Chain> whole;      // by WholeKey
     std::unordered_map<std::string, Chain> other;  // by MatchKey
     std::vector<int64_t> next;                     // by position; -1 ends a chain
 
@@ -222,7 +222,8 @@ struct Recordset::Impl {
     if (!by_name_made) {
       for (int c = 0; c < width; ++c) {
         by_name.emplace(FoldName(cols[c].name), c);
-        if (!cols[c].table.empty()) by_name.emplace(FoldName(cols[c].table + "." + cols[c].origin), c);
+        if (!cols[c].table.empty())
+          by_name.emplace(FoldName(cols[c].table + "." + cols[c].origin), c);
       }
       by_name_made = true;
     }
@@ -422,8 +423,7 @@ struct Recordset::Impl {
       case Affinity::kText:
         if (v.IsText()) return v;
         return Value(v.AsText());
-      default:
-        return v;
+      default: return v;
     }
   }
 
@@ -541,10 +541,8 @@ struct Recordset::Impl {
         case Affinity::kText:
         case Affinity::kInteger:
         case Affinity::kReal:
-        case Affinity::kDateTime:
-          break;
-        default:
-          return false;  // stored as the engine sees fit
+        case Affinity::kDateTime: break;
+        default: return false;  // stored as the engine sees fit
       }
     }
     // Few columns, often none, are filled by the engine: those are looked
@@ -645,9 +643,9 @@ void Recordset::Impl::FailClosed() const {
 }
 
 void Recordset::Impl::FailNoField(int c) const {
-  throw Failure(err::kDbItemNotFound, kRecordsetSource,
-                "Item not found in this collection. (field " + std::to_string(c) + " of " +
-                    Where() + ")");
+  throw Failure(
+      err::kDbItemNotFound, kRecordsetSource,
+      "Item not found in this collection. (field " + std::to_string(c) + " of " + Where() + ")");
 }
 
 void Recordset::Impl::FailNotCurrent() const {
@@ -963,8 +961,8 @@ void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
   if (m.pending == Impl::Pending::kEdit) {
     // A row read in this transaction, or known current in it, cannot have
     // changed: only a row read before it began is read again.
-    const bool current = m.RowsCurrent() || (m.edit_read_mark &&
-                                             m.conn->MarkInTransaction() == m.edit_read_mark);
+    const bool current =
+        m.RowsCurrent() || (m.edit_read_mark && m.conn->MarkInTransaction() == m.edit_read_mark);
     if (!current) {
       stored = m.LoadRow(m.rowids[m.edit_pos], &m.rows[m.edit_pos]);
       if (!stored) {

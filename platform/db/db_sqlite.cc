@@ -201,11 +201,11 @@ class SqliteEngine : public Engine {
     return "CREATE TABLE IF NOT EXISTS \"_QueryDefs\" (\"Name\" TEXT PRIMARY KEY COLLATE NOCASE, "
            "\"SQL\" TEXT NOT NULL, \"Parameters\" TEXT NOT NULL DEFAULT '')";
   }
-  void StoreQueryDef(const std::string& name, const std::string& sql,
-                     const std::string& parameters, const char* source) override {
-    auto st = Prepare(
-        "INSERT OR REPLACE INTO \"_QueryDefs\" (Name, SQL, Parameters) VALUES (?, ?, ?)", name,
-        source);
+  void StoreQueryDef(const std::string& name, const std::string& sql, const std::string& parameters,
+                     const char* source) override {
+    auto st =
+        Prepare("INSERT OR REPLACE INTO \"_QueryDefs\" (Name, SQL, Parameters) VALUES (?, ?, ?)",
+                name, source);
     st->Bind(1, Value(name));
     st->Bind(2, Value(sql));
     st->Bind(3, Value(parameters));
@@ -267,8 +267,7 @@ int BindValue(SqliteEngine& engine, sqlite3_stmt* stmt, int index, const Value& 
   if (v.IsDouble()) return sqlite3_bind_double(stmt, index, v.AsDouble());
   const std::string_view text =
       v.IsDateTime() ? std::string_view(engine.IsoText(v.AsDateTime())) : v.TextView();
-  return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                             SQLITE_UTF8);
+  return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 void SqliteStatement::Bind(int index, const Value& v) {
@@ -300,15 +299,9 @@ void SqliteStatement::AppendColumns(int first, int count, const Affinity* affini
     // ConnectSqlite opens every one).
     sqlite3_value* v = sqlite3_column_value(stmt_, first + k);
     switch (sqlite3_value_type(v)) {
-      case SQLITE_INTEGER:
-        row->emplace_back(static_cast<int64_t>(sqlite3_value_int64(v)));
-        break;
-      case SQLITE_FLOAT:
-        row->emplace_back(sqlite3_value_double(v));
-        break;
-      case SQLITE_NULL:
-        row->emplace_back();
-        break;
+      case SQLITE_INTEGER: row->emplace_back(static_cast<int64_t>(sqlite3_value_int64(v))); break;
+      case SQLITE_FLOAT: row->emplace_back(sqlite3_value_double(v)); break;
+      case SQLITE_NULL: row->emplace_back(); break;
       default: {
         const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const std::string_view text(p == nullptr ? "" : p, sqlite3_value_bytes(v));
@@ -336,15 +329,9 @@ Failure SqliteFailure(const std::string& path, sqlite3* db, int rc, const std::s
       text +=
           " (another program kept it locked for " + std::to_string(kBusyTimeoutMs / 1000) + " s)";
       break;
-    case SQLITE_NOTADB:
-      number = err::kDbNotDatabase;
-      break;
-    case SQLITE_CANTOPEN:
-      number = err::kDbCannotOpen;
-      break;
-    case SQLITE_FULL:
-      number = err::kDiskFull;
-      break;
+    case SQLITE_NOTADB: number = err::kDbNotDatabase; break;
+    case SQLITE_CANTOPEN: number = err::kDbCannotOpen; break;
+    case SQLITE_FULL: number = err::kDiskFull; break;
     case SQLITE_IOERR:
       // A full disk met while writing the log or its shared memory comes
       // back as an I/O error; it is a full disk all the same, and is told
@@ -362,8 +349,7 @@ Failure SqliteFailure(const std::string& path, sqlite3* db, int rc, const std::s
         number = err::kDbSyntax;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (!statement.empty()) text += " in '" + statement + "'";
   text += " (" + path + ")";

@@ -1,7 +1,7 @@
 #include "platform/db/db.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +65,7 @@ class ServerDatabase {
     const size_t query = db.base_.find('?', authority);
     const size_t end = query == std::string::npos ? db.base_.size() : query;
     db.uri_ = (slash == std::string::npos || slash > end ? db.base_.substr(0, end)
-                                                          : db.base_.substr(0, slash)) +
+                                                         : db.base_.substr(0, slash)) +
               "/" + db.name_ + db.base_.substr(end);
     db.live_ = true;
     return made;
@@ -84,7 +84,8 @@ class ServerDatabase {
   static void Exec(const std::string& uri, const std::string& sql) {
     PGconn* pg = PQconnectdb(uri.c_str());
     ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
-    PQsetNoticeProcessor(pg, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        pg, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(pg, sql.c_str());
     const ExecStatusType status = PQresultStatus(r);
     EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
@@ -876,8 +877,8 @@ TEST_F(ReadOnlyFolderTest, AnAccountThatMayNotWriteTheFolderReadsIt) {
   db_.reset();  // no engine handle may cross a fork
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write |
-                             fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
   const bool root = geteuid() == 0;
   if (!root) fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
   const pid_t child = fork();

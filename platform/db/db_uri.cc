@@ -48,11 +48,11 @@ std::string PercentDecoded(std::string_view s) {
 // takes the first such '@'; the last is taken here, so that a password
 // with an '@' left unencoded is never shown in part.
 struct UriParts {
-  std::string head;      // the scheme, "postgresql://"
-  std::string user;      // without its password, "" when there is none
+  std::string head;  // the scheme, "postgresql://"
+  std::string user;  // without its password, "" when there is none
   bool has_user = false;
-  std::string password;  // as written, still percent-encoded
-  std::string rest;      // hosts, ports and database, up to the '?'
+  std::string password;                 // as written, still percent-encoded
+  std::string rest;                     // hosts, ports and database, up to the '?'
   std::vector<std::string> parameters;  // "key=value", as written
 };
 

@@ -45,8 +45,7 @@ TEST(DbUriTest, ShownWithoutPassword) {
       {"postgres://velmori:p%40ss%3Aw@plant-db/velmori", "postgres://velmori@plant-db/velmori",
        true},
       // An '@' of the password belongs encoded; one that is not never shows.
-      {"postgresql://velmori:p@ss@plant-db/velmori", "postgresql://velmori@plant-db/velmori",
-       true},
+      {"postgresql://velmori:p@ss@plant-db/velmori", "postgresql://velmori@plant-db/velmori", true},
       {"postgresql://:pw@plant-db/velmori", "postgresql://@plant-db/velmori", true},
       {"postgresql://velmori:@plant-db/velmori", "postgresql://velmori@plant-db/velmori", false},
       {"postgresql://plant-db/velmori?password=s3cret", "postgresql://plant-db/velmori", true},

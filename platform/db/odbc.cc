@@ -274,9 +274,9 @@ Result::Result(Connection& connection, std::string_view query) {
   // whatever the driver made of the cancel.
   const auto check = [&](SQLRETURN rc, const char* call) {
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA && watch.Stop()) {
-      throw Failure(err::kDbGeneric, kSource,
-                    "the query gave no row within " + std::to_string(limit.count()) +
-                        " s and was cancelled");
+      throw Failure(
+          err::kDbGeneric, kSource,
+          "the query gave no row within " + std::to_string(limit.count()) + " s and was cancelled");
     }
     Check(rc, SQL_HANDLE_STMT, stmt, call);
   };

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text/datetime.h"
 #include "platform/db/db_value.h"
+#include "platform/text/datetime.h"
 
 namespace velmori::db {
 
