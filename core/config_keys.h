@@ -38,8 +38,9 @@ namespace keys {
 // Databases and retention (aggregation).
 inline constexpr ConfigKey kServerFlg{
     "SERVER", "FLG", "", "0",
-    "\"1\": this PC is a client of another PC's databases; the aggregation ends at once",
-    "集計, fivecount, halfcount", "設定 initial settings"};
+    "\"1\": this PC is a client of another PC's databases; the aggregation ends at once "
+    "(snapcount: when it finds no raw data file for the hour in progress)",
+    "集計, fivecount, halfcount, snapcount", "設定 initial settings"};
 inline constexpr ConfigKey kDbName{
     "DB", "Name", "", "",
     "full path of the master database; empty: LX_DataBase/Velmori.mdb of the program folder",

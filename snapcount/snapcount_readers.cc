@@ -20,9 +20,8 @@ struct HourStart {
 };
 
 HourStart HourStartOf(const RawReaderContext& ctx, int16_t p) {
-  if (p != 0) return {RawDataFilePath(ctx.program_folder, ctx.slot_end), p - kHourMinutes};
-  return {RawDataFilePath(ctx.program_folder, AddDays(DateOnly(ctx.slot_end), -1)),
-          1440 - kHourMinutes};
+  return {HourInProgressFile(ctx.program_folder, ctx.slot_end),
+          p != 0 ? p - kHourMinutes : 1440 - kHourMinutes};
 }
 
 // The clock, held at the hour's last minute once the hour in progress has
@@ -67,6 +66,12 @@ RunHour HourOf(const AggregationRun& run) {
 }
 
 }  // namespace
+
+std::filesystem::path HourInProgressFile(const std::filesystem::path& program_folder,
+                                         DateTime slot_end) {
+  // The slot end is the clock's minute one hour on.
+  return RawDataFilePath(program_folder, AddMinutes(slot_end, -kHourMinutes));
+}
 
 RawReaderContext HourReaderContext(const AggregationRun& run) {
   return RawReaderContext{ProgramFolder(), run.slot_end, run.raw_record_number, kHourMinutes,

@@ -8,14 +8,21 @@
 // hour in progress (in the next calendar day during the hour 23).
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 #include "core/aggregation_run.h"
 #include "core/raw_data.h"
+#include "platform/text/datetime.h"
 
 namespace velmori {
 
 inline constexpr int kHourMinutes = 60;
+
+// The day file every reading of the hour in progress comes from, the
+// clock's date: the day before the slot end's during the hour 23.
+std::filesystem::path HourInProgressFile(const std::filesystem::path& program_folder,
+                                         DateTime slot_end);
 
 // The readers' context for the run's current tag.
 RawReaderContext HourReaderContext(const AggregationRun& run);

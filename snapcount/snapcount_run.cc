@@ -1,14 +1,20 @@
 #include "snapcount/snapcount_run.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "core/aggregation_run.h"
 #include "core/business_calendar.h"
 #include "core/business_period.h"
+#include "core/config.h"
+#include "core/config_keys.h"
+#include "core/error_log.h"
 #include "core/hour_pass/hour_pass.h"
 #include "core/rollup.h"
 #include "core/run_frame.h"
 #include "core/running_flag.h"
+#include "platform/program_folder.h"
 #include "platform/single_instance.h"
 #include "snapcount/snapcount_pulse.h"
 #include "snapcount/snapcount_readers.h"
@@ -19,6 +25,7 @@ namespace {
 constexpr const char* kProgram = "snapcount";
 constexpr const char* kPhaseText = "現時点集計保存エラー発生";
 constexpr const char* kLogPrefix = "現時点";
+constexpr const char* kNoRawFileText = "現時点集計 生データファイルがないため保存していません";
 
 HourPassHooks UpToNowHooks() {
   HourPassHooks hooks;
@@ -29,6 +36,22 @@ HourPassHooks UpToNowHooks() {
   hooks.tag_kind_passes.calc_result_width = std::nullopt;
   hooks.tag_kind_passes.excel = {.write_stored_text = true, .log_prefix = kLogPrefix};
   return hooks;
+}
+
+// On a client PC ([SERVER] FLG "1") the databases are the server's, and
+// its own LX_RawData holds nothing unless it points at the server's: with
+// no day file the hour, its calculated tags and the roll-ups would be
+// written from nothing over the server's values. The run then writes
+// nothing and says which file it missed. A server writes the hour whatever
+// it finds.
+bool ClientWithoutRawFile(DateTime slot_end) {
+  if (ReadConfigValue(keys::kServerFlg) != "1") return false;
+  const std::filesystem::path file = HourInProgressFile(ProgramFolder(), slot_end);
+  std::error_code ec;
+  // Anything but a regular file in its place is no day file to the readers.
+  if (std::filesystem::is_regular_file(file, ec)) return false;
+  WriteErrorLog(kNoRawFileText, file.string());
+  return true;
 }
 
 }  // namespace
@@ -43,10 +66,15 @@ int RunCurrentPointAggregation(int rollup_pause_ms) {
   RunDatabases databases;
   try {
     if (AnotherInstanceRunning(kProgram)) return 0;
-    // No client check: a client PC looks at the hour so far as well.
+    // A client PC looks at the hour so far as well, when it can read the
+    // server's raw data.
     SetRunningFlag(true);
     const BusinessCalendar calendar = ReadBusinessCalendar();
     run.slot_end = SnapSlotEnd(Now());
+    if (ClientWithoutRawFile(run.slot_end)) {
+      SetRunningFlag(false);
+      return 0;
+    }
     databases.Open(run);
 
     run.periods = ComputeBusinessPeriods(run.slot_end, calendar);

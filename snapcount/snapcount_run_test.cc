@@ -16,6 +16,7 @@
 
 #include "core/business_period.h"
 #include "core/config.h"
+#include "core/error_log.h"
 #include "core/testing/plant_fixture.h"
 #include "hourly/hourly_run.h"
 #include "interval/interval_test_plant.h"
@@ -53,6 +54,27 @@ class SnapcountRunTest : public ::testing::Test {
     rows->MoveFirst();
     return rows->Field("N").AsInteger();
   }
+
+  // Every row of the daily, monthly and yearly tables as text.
+  static std::string ReportTables(PlantFixture& p) {
+    std::string text;
+    for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
+      auto rows =
+          p.data().OpenRecordset(std::string("SELECT * FROM ") + table + " ORDER BY TAG_ID, DATE",
+                                 db::RecordsetType::kSnapshot);
+      for (; !rows->Eof(); rows->MoveNext()) {
+        text += table;
+        for (int i = 0; i < rows->FieldCount(); ++i) {
+          const db::Value& v = rows->Field(i);
+          text += " " + rows->FieldName(i) + "=" + (v.IsNull() ? "<null>" : v.AsText());
+        }
+        text += "\n";
+      }
+    }
+    return text;
+  }
+
+  static constexpr const char* kDayFile = "LX_RawData/20240105.dat";
 
   PlantFixture plant;
 };
@@ -331,8 +353,6 @@ TEST_F(SnapcountRunTest, TheHourlyRunReplacesTheHourInProgressOnceItIsOver) {
   EXPECT_EQ(plant.Cell("D_YDAT", a, "2024", "DATA_1"), "29.5");
 }
 
-// A client PC looks at the hour so far as well, and nothing of the
-// retention or the backup is read.
 // As in the hourly run: such a tag loses its cell, the others do not.
 TEST_F(SnapcountRunTest, AStoredTextThatIsNoNumberCostsOnlyItsOwnTag) {
   const int64_t grouped = plant.AddTag({.name = "A_grouped", .pattern = "#,##0"});
@@ -361,7 +381,10 @@ TEST_F(SnapcountRunTest, AStoredTextThatIsNoNumberCostsOnlyItsOwnTag) {
       << log;
 }
 
-TEST_F(SnapcountRunTest, ReadsNeitherTheClientNorTheStorageKeys) {
+// A client PC that reads the day file looks at the hour so far as well
+// (in the hour 23 the file is today's, though the slot ends tomorrow), and
+// nothing of the retention or the backup is read.
+TEST_F(SnapcountRunTest, AClientWithTheDayFileRunsAsAServerAndReadsNoStorageKeys) {
   const char* keys[][3] = {{"SERVER", "FLG", "1"},
                            {"DB", "Hozon", ""},
                            {"BackUpDB", "Flg", "1"},
@@ -369,11 +392,80 @@ TEST_F(SnapcountRunTest, ReadsNeitherTheClientNorTheStorageKeys) {
                            {"BackUpDB", "Name", "/nonexistent/backup.mdb"}};
   for (auto& k : keys) plant.SetConfig(k[0], k[1], k[2]);
   const int64_t a = plant.AddTag({.name = "A"});
-  plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"A", {{840, 4}}}});
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"A", {{840, 4}, {1380, 6}}}});
   ASSERT_EQ(RunAt("2024/01/05 14:35:20"), 0);
+  ASSERT_EQ(RunAt("2024/01/05 23:40:00"), 0);
   EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "4.0");
+  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_24"), "6.0");
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   EXPECT_EQ(plant.TodaysLogText(), "");
+}
+
+// A client's LX_RawData holds nothing unless it points at the server's.
+// Without the day file of the hour in progress a client leaves the
+// server's rows as they are and says which file it missed; a server
+// writes the hour all the same: the calculated tag worked out again from
+// the stored cell, a row for the tag that had none, the day rolled up.
+TEST_F(SnapcountRunTest, AClientWithoutTheDayFileLeavesTheServersRowsAlone) {
+  struct Case {
+    const char* what;
+    const char* server_flg;
+    const char* now;
+    std::function<void(PlantFixture&)> raw;  // what lies in LX_RawData
+    bool client_skips;
+  };
+  const Case cases[] = {
+      {"client, no file", "1", "2024/01/05 14:35:20", [](PlantFixture&) {}, true},
+      {"client, a folder in the file's place", "1", "2024/01/05 14:35:20",
+       [](PlantFixture& p) { std::filesystem::create_directories(p.Path(kDayFile)); }, true},
+      // Yesterday's file is not the hour's, even just after midnight.
+      {"client, only yesterday's file", "1", "2024/01/05 00:20:00",
+       [](PlantFixture& p) {
+         p.WriteRawDay(MakeDateTime(2024, 1, 4), {{"A", {{1439, 8}}}});
+       },
+       true},
+      {"server, no file", "0", "2024/01/05 14:35:20", [](PlantFixture&) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlantFixture p;
+    p.SetConfig("SERVER", "FLG", c.server_flg);
+    const int64_t a = p.AddTag({.name = "A"});
+    const int64_t calc = p.AddTag(
+        {.name = "C_calc", .kind = 5, .pattern = "0.0", .formula = "A*2", .operands = {a}});
+    const int64_t none = p.AddTag({.name = "N_norow"});
+    for (int64_t tag : {a, calc}) {
+      p.data().Execute(
+          "INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1, DATA_15, TOTAL, AVE) "
+          "VALUES (?, '2024/1/5', '4.0', '5.0', '9.0', '4.5')",
+          {tag});
+    }
+    p.data().Execute("INSERT INTO D_MDAT (TAG_ID, DATE, DATA_5) VALUES (?, '2024/1', '7.0')", {a});
+    p.data().Execute("INSERT INTO D_YDAT (TAG_ID, DATE, DATA_1) VALUES (?, '2024', '7.0')", {a});
+    c.raw(p);
+    const std::string before = ReportTables(p);
+
+    EXPECT_EQ(RunAt(c.now), 0);
+    EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+    const std::string log = p.TodaysLogText();
+    if (c.client_skips) {
+      EXPECT_EQ(ReportTables(p), before);
+      EXPECT_EQ(log,
+                ErrorLogLine(At(c.now), "現時点集計 生データファイルがないため保存していません",
+                             p.Path(kDayFile).string(), kErrorLogIndex) +
+                    "\r\n");
+    } else {
+      EXPECT_EQ(p.Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "5.0");
+      EXPECT_EQ(p.Cell("D_DDAT", calc, "2024/1/5", "DATA_15"), "10.0");
+      EXPECT_EQ(p.Cell("D_DDAT", none, "2024/1/5", "DATA_15"), kNull);
+      EXPECT_EQ(p.Cell("D_MDAT", a, "2024/1", "DATA_5"), "9.0");
+      EXPECT_EQ(p.Cell("D_YDAT", a, "2024", "DATA_1"), "9.0");
+      // One line for each collected tag.
+      const std::string line =
+          ErrorLogLine(At(c.now), "集計 RawDataGetValueエラー発生", "", kErrorLogIndex) + "\r\n";
+      EXPECT_EQ(log, line + line);
+    }
+  }
 }
 
 TEST_F(SnapcountRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUp) {
