@@ -77,7 +77,7 @@ TEST_F(ServerFaultTest, APasswordInTheUriOrAServerThatIsNotThereFailsTheRun) {
   };
   const Case cases[] = {
       {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
-       "postgresql://velmori@127.0.0.1:1/velmori (schema master)", "ｴﾗｰ番号  3024"},
+       "URI postgresql://velmori@127.0.0.1:1/velmori carries", "ｴﾗｰ番号  3024"},
       {"postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable&password=Secret1",
        "postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable", "password file"},
       {"postgresql://velmori@127.0.0.1:1/velmori?connect_timeout=5",
