@@ -137,8 +137,7 @@ TEST(DbPathsTest, AUriWithAPasswordIsRefusedWithoutShowingIt) {
       ADD_FAILURE() << "opened";
     } catch (const Failure& f) {
       EXPECT_EQ(f.number(), err::kDbCannotOpen);
-      EXPECT_NE(f.description().find("postgresql://velmori@127.0.0.1:1/velmori"),
-                std::string::npos)
+      EXPECT_NE(f.description().find("postgresql://velmori@127.0.0.1:1/velmori"), std::string::npos)
           << f.description();
       EXPECT_NE(f.description().find("password file"), std::string::npos) << f.description();
       EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();

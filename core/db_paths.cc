@@ -54,8 +54,4 @@ std::unique_ptr<db::Database> OpenMasterDatabase(DbAccess access) {
   return OpenDatabaseAt(MasterDbPath(), kMasterSchema, access);
 }
 
-std::unique_ptr<db::Database> OpenDataDatabase(DbAccess access) {
-  return OpenDatabaseAt(DataDbPath(), kDataSchema, access);
-}
-
 }  // namespace velmori

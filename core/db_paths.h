@@ -54,9 +54,8 @@ enum class DbAccess {
 // every failure shows a URI without its password.
 std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
                                              DbAccess access = DbAccess::kReadWrite);
-// The installation's master and data database, where [DB] Name says.
+// The installation's master database, where [DB] Name says.
 std::unique_ptr<db::Database> OpenMasterDatabase(DbAccess access = DbAccess::kReadWrite);
-std::unique_ptr<db::Database> OpenDataDatabase(DbAccess access = DbAccess::kReadWrite);
 
 }  // namespace velmori
 
