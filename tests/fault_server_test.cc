@@ -183,6 +183,12 @@ TEST_F(PgServerFaultTest, AConnectionEndedInTheMiddleOfTheRunFailsItAndUndoesThe
   // The programs leave application_name empty.
   ASSERT_TRUE(test::WaitUntil(
       [&] { return count("application_name = '' AND wait_event_type = 'Lock'") == "1"; }));
+  // It has written in the group: the first tag's row.
+  EXPECT_EQ(Trimmed(server.Psql(
+                "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                "WHERE a.application_name = '' AND a.wait_event_type = 'Lock' AND l.granted "
+                "AND l.mode = 'RowExclusiveLock' AND l.relation = 'data.d_ddat'::regclass")),
+            "1");
   server.Psql(
       "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
       "AND application_name = ''");
