@@ -246,11 +246,11 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
   AutoprintRun run;
   std::unique_ptr<Database> master, data;
   try {
-    const std::string master_path = MasterDbPath();
+    const std::string place = MasterDbPath();
     // The run only reads, so a database folder it may not write serves it.
-    master = Database::OpenReadOnly(master_path);
+    master = OpenDatabaseAt(place, kMasterSchema, DbAccess::kReadOnly);
     run.master = master.get();
-    data = Database::OpenReadOnly(FormDataDbPath(master_path));
+    data = OpenDatabaseAt(FormDataDbPath(place), kDataSchema, DbAccess::kReadOnly);
     run.data = data.get();
     run.settings = ReadRunSettings();
 

@@ -113,6 +113,38 @@ TEST(DbPathsTest, RelativePathsLieBeneathTheProgramFolder) {
   EXPECT_EQ(BackupDbPath(), "");
 }
 
+// A server URI is a place of its own: never beneath the program folder,
+// and the data database's place too.
+TEST(DbPathsTest, AServerUriStandsAsItIsForEveryDatabase) {
+  const std::string uri = "postgresql://velmori@plant-db:5432/velmori?sslmode=require";
+  EXPECT_EQ(FormMasterDbPath(uri, "/opt/plant"), uri);
+  EXPECT_EQ(FormDataDbPath(uri), uri);
+  TempInstall install;
+  WriteConfigValue("DB", "Name", uri);
+  WriteConfigValue("BackUpDB", "Name", "postgres://backup-db/velmori");
+  EXPECT_EQ(DataDbPath(), uri);
+  EXPECT_EQ(BackupDbPath(), "postgres://backup-db/velmori");
+}
+
+// A password in VELMORI.ini is refused before any connection is tried, and
+// the refusal shows the URI without it.
+TEST(DbPathsTest, AUriWithAPasswordIsRefusedWithoutShowingIt) {
+  for (const char* uri : {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
+                          "postgresql://velmori@127.0.0.1:1/velmori?password=Secret1"}) {
+    SCOPED_TRACE(uri);
+    try {
+      OpenDatabaseAt(uri, kMasterSchema);
+      ADD_FAILURE() << "opened";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), err::kDbCannotOpen);
+      EXPECT_NE(f.description().find("postgresql://velmori@127.0.0.1:1/velmori"), std::string::npos)
+          << f.description();
+      EXPECT_NE(f.description().find("password file"), std::string::npos) << f.description();
+      EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();
+    }
+  }
+}
+
 TEST(ErrorLogTest, LineHasTheExactLayout) {
   const DateTime at = MakeDateTime(2024, 3, 5, 7, 8, 9);
   EXPECT_EQ(ErrorLogLine(at, "msg", "", 999), "2024/3/5  07:08:09    msg   Value:   Index:999");

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/config_path.h"
+#include "platform/db/db_uri.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 
@@ -9,11 +10,13 @@ namespace velmori {
 
 std::string FormMasterDbPath(const std::string& db_name,
                              const std::filesystem::path& program_folder) {
+  if (db::IsServerUri(db_name)) return db_name;
   if (!db_name.empty()) return ResolveConfigPath(db_name, program_folder);
   return (program_folder / "LX_DataBase" / "Velmori.mdb").string();
 }
 
 std::string FormDataDbPath(const std::string& master_db_path) {
+  if (db::IsServerUri(master_db_path)) return master_db_path;
   const size_t sep = master_db_path.find_last_of('/');
   const std::string folder = sep == std::string::npos ? "." : master_db_path.substr(0, sep);
   return folder + "/LXData.mdb";
@@ -31,6 +34,24 @@ std::string MasterDbPathOf(const std::filesystem::path& program_folder) {
 
 std::string DataDbPath() { return FormDataDbPath(MasterDbPath()); }
 
-std::string BackupDbPath() { return ReadConfigPath(keys::kBackUpDbName); }
+std::string BackupDbPath() {
+  const std::string name = ReadConfigValue(keys::kBackUpDbName);
+  if (db::IsServerUri(name)) return name;
+  return ResolveConfigPath(name, ProgramFolder());
+}
+
+std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
+                                             DbAccess access) {
+  if (db::IsServerUri(place)) {
+    db::RefusePasswordInUri(place);
+    return db::Database::OpenServer(place, schema);
+  }
+  return access == DbAccess::kReadOnly ? db::Database::OpenReadOnly(place)
+                                       : db::Database::Open(place);
+}
+
+std::unique_ptr<db::Database> OpenMasterDatabase(DbAccess access) {
+  return OpenDatabaseAt(MasterDbPath(), kMasterSchema, access);
+}
 
 }  // namespace velmori

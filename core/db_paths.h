@@ -1,22 +1,33 @@
 #ifndef VELMORI_CORE_DB_PATHS_H_
 #define VELMORI_CORE_DB_PATHS_H_
 
-// Where the installation's databases lie. The Form* functions are pure so
-// the rules test without an installation; the others read the
-// configuration.
+// Where the installation's databases lie, and the one way the programs
+// open them. A place is a file path, or a database server's URI whose
+// database holds the master and the data database as two schemas. The
+// Form* functions are pure so the rules test without an installation; the
+// others read the configuration.
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "platform/db/db.h"
 
 namespace velmori {
 
+// The schemas of a server's database that hold the master and the data
+// database (a backup on a server is a data database).
+inline constexpr char kMasterSchema[] = "master";
+inline constexpr char kDataSchema[] = "data";
+
 // [DB] Name when it is not empty (beneath the program folder when it is not
-// absolute), else LX_DataBase/Velmori.mdb beneath the program folder. A
-// client names the server's file here.
+// absolute; a server URI as it stands), else LX_DataBase/Velmori.mdb
+// beneath the program folder. A client names the server's file here.
 std::string FormMasterDbPath(const std::string& db_name,
                              const std::filesystem::path& program_folder);
 // LXData.mdb in the folder of the master database, whatever the master file
-// is called, so a client also uses the server's data database.
+// is called, so a client also uses the server's data database. A server
+// URI holds both: it is its own data database's place.
 std::string FormDataDbPath(const std::string& master_db_path);
 
 std::string MasterDbPath();
@@ -24,9 +35,27 @@ std::string MasterDbPath();
 // programs find it: for tools that work on an installation from outside.
 std::string MasterDbPathOf(const std::filesystem::path& program_folder);
 std::string DataDbPath();
-// [BackUpDB] Name, beneath the program folder when it is not absolute; ""
-// when it is not set. Only used when [BackUpDB] Flg is 1.
+// [BackUpDB] Name, beneath the program folder when it is not absolute (a
+// server URI as it stands); "" when it is not set. Only used when
+// [BackUpDB] Flg is 1.
 std::string BackupDbPath();
+
+enum class DbAccess {
+  kReadWrite,
+  // For a run that only reads: a file is opened read-only, so a folder the
+  // account may not write serves it. A server's schema is opened as for
+  // writing (the account's rights there decide).
+  kReadOnly,
+};
+
+// Opens the database at `place`: the file, or `schema` of the server's
+// database a URI names. A URI that carries a password is refused before
+// any connection is tried (the password belongs in the password file);
+// every failure shows a URI without its password.
+std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
+                                             DbAccess access = DbAccess::kReadWrite);
+// The installation's master database, where [DB] Name says.
+std::unique_ptr<db::Database> OpenMasterDatabase(DbAccess access = DbAccess::kReadWrite);
 
 }  // namespace velmori
 

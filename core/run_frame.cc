@@ -7,6 +7,7 @@
 #include "core/error_log.h"
 #include "core/run_stop.h"
 #include "core/running_flag.h"
+#include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 
@@ -31,10 +32,13 @@ StorageSettings ReadStorageSettings() {
 }
 
 void RunDatabases::Open(RunDatabaseHandles& run, MasterWrites writes) {
-  const std::string master_path = MasterDbPath();
-  master_ = db::Database::Open(master_path);
-  if (writes == MasterWrites::kSynced) master_->Execute("PRAGMA synchronous = FULL");
-  data_ = db::Database::Open(FormDataDbPath(master_path));
+  const std::string place = MasterDbPath();
+  master_ = OpenDatabaseAt(place, kMasterSchema);
+  // A server's commit is durable as it stands.
+  if (writes == MasterWrites::kSynced && !db::IsServerUri(place)) {
+    master_->Execute("PRAGMA synchronous = FULL");
+  }
+  data_ = OpenDatabaseAt(FormDataDbPath(place), kDataSchema);
   tag_cursor_ =
       master_->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
   run.master = master_.get();
@@ -56,7 +60,7 @@ void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
   if (storage.backup_path.empty()) {
     throw Failure(err::kDbCannotOpen, "DAO.Workspace", "[BackUpDB] Name is empty");
   }
-  std::unique_ptr<db::Database> backup = db::Database::Open(storage.backup_path);
+  std::unique_ptr<db::Database> backup = OpenDatabaseAt(storage.backup_path, kDataSchema);
   run.backup = backup.get();
   // The run must not keep a database that is gone, also after a failure.
   struct Unlend {

@@ -53,7 +53,7 @@ int64_t ProgramLauncher::ClockMs() {
 SlotLoopSettings InstallationLoopSettings() {
   SlotLoopSettings settings;
   try {
-    auto master = db::Database::OpenReadOnly(MasterDbPath());
+    auto master = OpenMasterDatabase(DbAccess::kReadOnly);
     auto count =
         master->OpenRecordset("SELECT COUNT(*) AS N FROM M_TAG", db::RecordsetType::kSnapshot);
     settings.slot_limit_ms = SlotLimitMs(count->Field("N").AsInteger());

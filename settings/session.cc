@@ -1,12 +1,13 @@
 #include "settings/session.h"
 
+#include "core/db_paths.h"
 #include "settings/error_notice.h"
 
 namespace velmori {
 
 db::Database& OpenMasterDatabase(SettingsSession& session) {
   CloseSharedDatabase(session);
-  session.SharedDatabase = db::Database::Open(session.MasterDbPath);
+  session.SharedDatabase = OpenDatabaseAt(session.MasterDbPath, kMasterSchema);
   return *session.SharedDatabase;
 }
 

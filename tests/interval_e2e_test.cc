@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,13 +28,16 @@ namespace {
 using test::PlantFixture;
 using Minutes = std::map<std::string, std::map<int, double>>;
 
-class IntervalE2eTest : public ::testing::Test {
+class IntervalE2eTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
-  IntervalE2eTest() : plant(VELMORI_BIN_DIR "/mkinstall") {}
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant = std::make_unique<PlantFixture>(VELMORI_BIN_DIR "/mkinstall", GetParam());
+  }
 
   int Run(const std::string& program, DateTime now, const std::string& argument = "") {
     std::string command = "VELMORI_NOW='" + FormatDateTime(now, "yyyy/mm/dd hh:nn:ss") + "' '" +
-                          plant.Path(program).string() + "'";
+                          plant->Path(program).string() + "'";
     if (!argument.empty()) command += " '" + argument + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -41,13 +45,13 @@ class IntervalE2eTest : public ::testing::Test {
 
   // Waits until no copy of the installation's `program` runs.
   bool WaitUntilEnded(const std::string& program) {
-    return test::WaitUntil([&] { return !ProgramRunning(plant.Path(program)); });
+    return test::WaitUntil([&] { return !ProgramRunning(plant->Path(program)); });
   }
 
   std::string Data(const std::string& table, int64_t tag, DateTime date) {
     auto rows =
-        plant.data().OpenRecordset("SELECT DATA FROM " + table + " WHERE TAG_ID = ? AND DATE = ?",
-                                   db::RecordsetType::kSnapshot, {tag, date});
+        plant->data().OpenRecordset("SELECT DATA FROM " + table + " WHERE TAG_ID = ? AND DATE = ?",
+                                    db::RecordsetType::kSnapshot, {tag, date});
     if (rows->RecordCount() == 0) return "<no row>";
     rows->MoveFirst();
     const db::Value v = rows->Field("DATA");
@@ -56,20 +60,20 @@ class IntervalE2eTest : public ::testing::Test {
 
   int64_t Count(const std::string& table, int64_t tag) {
     auto rows =
-        plant.data().OpenRecordset("SELECT COUNT(*) AS N FROM " + table + " WHERE TAG_ID = ?",
-                                   db::RecordsetType::kSnapshot, {tag});
+        plant->data().OpenRecordset("SELECT COUNT(*) AS N FROM " + table + " WHERE TAG_ID = ?",
+                                    db::RecordsetType::kSnapshot, {tag});
     rows->MoveFirst();
     return rows->Field("N").AsInteger();
   }
 
-  PlantFixture plant;
+  std::unique_ptr<PlantFixture> plant;
 };
 
-TEST_F(IntervalE2eTest, EveryFiveMinuteSlotOfADayAndEveryHalfHour) {
-  const int64_t a = plant.AddTag({.name = "A"});
-  const int64_t f = plant.AddTag({.name = "F_before", .kind = 9});
+TEST_P(IntervalE2eTest, EveryFiveMinuteSlotOfADayAndEveryHalfHour) {
+  const int64_t a = plant->AddTag({.name = "A"});
+  const int64_t f = plant->AddTag({.name = "F_before", .kind = 9});
   const int64_t p =
-      plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 100000});
+      plant->AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 100000});
   // A reads the hour of the day, F 1; the counter P rises by 10 a minute
   // across midnight.
   for (int day : {5, 6}) {
@@ -79,9 +83,9 @@ TEST_F(IntervalE2eTest, EveryFiveMinuteSlotOfADayAndEveryHalfHour) {
       m["F_before"][i] = 1;
       m["P"][i] = 10.0 * ((day - 5) * 1440 + i);
     }
-    plant.WriteRawDay(MakeDateTime(2024, 1, day), m);
+    plant->WriteRawDay(MakeDateTime(2024, 1, day), m);
   }
-  plant.CloseDatabases();
+  plant->CloseDatabases();
 
   // The slots ending 00:05 on the 5th to 00:00 on the 6th, each started
   // 20 s after its end without an argument.
@@ -93,7 +97,7 @@ TEST_F(IntervalE2eTest, EveryFiveMinuteSlotOfADayAndEveryHalfHour) {
     // would end at once and leave its half hour undone.
     ASSERT_TRUE(WaitUntilEnded("halfcount")) << FormatDateTime(end, "hh:nn");
   }
-  plant.ReopenDatabases();
+  plant->ReopenDatabases();
 
   EXPECT_EQ(Count("D_5DAT", a), 288);
   EXPECT_EQ(Count("D_5DAT", p), 288);
@@ -117,32 +121,35 @@ TEST_F(IntervalE2eTest, EveryFiveMinuteSlotOfADayAndEveryHalfHour) {
   EXPECT_EQ(Data("D_30DAT", a, MakeDateTime(2024, 1, 6)), "23");
 
   // halfcount had an argument each time, so no hour was handed on.
-  auto hours = plant.data().OpenRecordset("SELECT * FROM D_DDAT", db::RecordsetType::kSnapshot);
+  auto hours = plant->data().OpenRecordset("SELECT * FROM D_DDAT", db::RecordsetType::kSnapshot);
   EXPECT_EQ(hours->RecordCount(), 0);
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   for (const char* program : {"fivecount", "halfcount", "集計"}) {
-    EXPECT_FALSE(ProgramRunning(plant.Path(program))) << program;
+    EXPECT_FALSE(ProgramRunning(plant->Path(program))) << program;
   }
-  EXPECT_EQ(plant.Read("LXLOG/20240105.TXT"), "");
-  EXPECT_EQ(plant.Read("LXLOG/20240106.TXT"), "");
+  EXPECT_EQ(plant->Read("LXLOG/20240105.TXT"), "");
+  EXPECT_EQ(plant->Read("LXLOG/20240106.TXT"), "");
 }
 
-TEST_F(IntervalE2eTest, AScheduledHalfcountAtTheFullHourHandsOnToTheHourlyRun) {
-  const int64_t a = plant.AddTag({.name = "A"});
+TEST_P(IntervalE2eTest, AScheduledHalfcountAtTheFullHourHandsOnToTheHourlyRun) {
+  const int64_t a = plant->AddTag({.name = "A"});
   Minutes m;
   for (int i = 600; i < 660; ++i) m["A"][i] = i < 630 ? 2 : 4;
-  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
-  plant.CloseDatabases();
+  plant->WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant->CloseDatabases();
 
   ASSERT_EQ(Run("halfcount", MakeDateTime(2024, 1, 5, 11, 0, 40)), 0);
   ASSERT_TRUE(WaitUntilEnded("集計"));
-  plant.ReopenDatabases();
+  plant->ReopenDatabases();
 
   EXPECT_EQ(Data("D_30DAT", a, MakeDateTime(2024, 1, 5, 11)), "4");
-  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_11"), "3.0");
+  EXPECT_EQ(plant->Cell("D_DDAT", a, "2024/1/5", "DATA_11"), "3.0");
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
-  EXPECT_EQ(plant.Read("LXLOG/20240105.TXT"), "");
+  EXPECT_EQ(plant->Read("LXLOG/20240105.TXT"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, IntervalE2eTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/config.h"
+#include "core/db_paths.h"
 #include "core/raw_data.h"
 #include "core/schema.h"
 #include "core/tag_fields.h"
@@ -13,7 +14,17 @@
 
 namespace velmori::test {
 
-PlantFixture::PlantFixture() {
+bool EngineAvailable(DbEngine engine) { return engine == DbEngine::kSqlite || PgAvailable(); }
+
+std::string DbEngineParamName(const ::testing::TestParamInfo<DbEngine>& info) {
+  return info.param == DbEngine::kSqlite ? "SQLite" : "PostgreSQL";
+}
+
+void PrintTo(DbEngine engine, std::ostream* os) {
+  *os << (engine == DbEngine::kSqlite ? "SQLite" : "PostgreSQL");
+}
+
+PlantFixture::PlantFixture(DbEngine engine) {
   for (const char* f : {"LX_DataBase", "LX_RawData", "LXLOG", "LX_Format"}) {
     std::filesystem::create_directories(Path(f));
   }
@@ -29,12 +40,17 @@ PlantFixture::PlantFixture() {
       {"Nenpou", "Month", "1"},
   };
   for (auto& k : keys) SetConfig(k[0], k[1], k[2]);
+  if (engine == DbEngine::kPostgres) MoveToServer();
 }
 
-PlantFixture::PlantFixture(const std::string& mkinstall) {
+PlantFixture::PlantFixture(const std::string& mkinstall, DbEngine engine) {
   const std::string command = "'" + mkinstall + "' '" + folder().string() + "' >/dev/null";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("mkinstall failed");
-  ReopenDatabases();
+  if (engine == DbEngine::kPostgres) {
+    MoveToServer();
+  } else {
+    ReopenDatabases();
+  }
   const char* keys[][3] = {{"DB", "Hozon", "5"},
                            {"Nippou", "Hour", "1"},
                            {"Geppou", "Day", "1"},
@@ -48,8 +64,29 @@ void PlantFixture::CloseDatabases() {
 }
 
 void PlantFixture::ReopenDatabases() {
-  master_ = db::Database::Open(Path("LX_DataBase/Velmori.mdb").string());
-  data_ = db::Database::Open(Path("LX_DataBase/LXData.mdb").string());
+  const std::string place = MasterDbPathOf(folder());
+  master_ = OpenDatabaseAt(place, kMasterSchema);
+  data_ = OpenDatabaseAt(FormDataDbPath(place), kDataSchema);
+}
+
+void PlantFixture::MoveToServer() {
+  if (!PgAvailable()) throw std::runtime_error(kNoPgCluster);
+  CloseDatabases();
+  for (const char* f : {"Velmori.mdb", "LXData.mdb"}) {
+    std::filesystem::remove(Path("LX_DataBase") / f);
+  }
+  server_ = std::make_unique<PgDatabase>();
+  server_->Psql(std::string("CREATE SCHEMA ") + kMasterSchema + "; CREATE SCHEMA " + kDataSchema);
+  auto master = db::Database::OpenServer(server_->uri(), kMasterSchema);
+  CreateMasterSchema(*master);
+  InstallMasterDefaults(*master);
+  master->Close();
+  auto data = db::Database::OpenServer(server_->uri(), kDataSchema);
+  CreateDataSchema(*data);
+  CreateIntervalTables(*data);
+  data->Close();
+  SetConfig("DB", "Name", server_->uri());
+  ReopenDatabases();
 }
 
 void PlantFixture::SetConfig(const std::string& section, const std::string& key,

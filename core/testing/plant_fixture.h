@@ -3,21 +3,43 @@
 
 // A small plant for tests: a temporary installation with empty databases,
 // a configuration whose numeric keys hold working values, helpers to add
-// tags, write raw minute files and read cells back.
+// tags, write raw minute files and read cells back. Its databases are
+// SQLite files, or the two schemas of a fresh database on the test
+// PostgreSQL cluster that [DB] Name names, so that one test runs on both:
+//
+//   class XTest : public ::testing::TestWithParam<test::DbEngine> {
+//     void SetUp() override {
+//       if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+//       plant = std::make_unique<test::PlantFixture>(mkinstall, GetParam());
+//     } ...
+//   INSTANTIATE_TEST_SUITE_P(Engines, XTest, ::testing::ValuesIn(test::kBothEngines),
+//                            test::DbEngineParamName);
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/raw_data_writer.h"
 #include "platform/db/db.h"
 #include "platform/text/datetime.h"
+#include "testsupport/pg_database.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori::test {
+
+enum class DbEngine { kSqlite, kPostgres };
+inline constexpr DbEngine kBothEngines[] = {DbEngine::kSqlite, DbEngine::kPostgres};
+// Whether the tests can make an installation on `engine` here.
+bool EngineAvailable(DbEngine engine);
+// "SQLite", "PostgreSQL": the name of a test's engine parameter.
+std::string DbEngineParamName(const ::testing::TestParamInfo<DbEngine>& info);
+void PrintTo(DbEngine engine, std::ostream* os);
 
 struct TagSpec {
   std::string name;
@@ -37,14 +59,20 @@ struct TagSpec {
 class PlantFixture : public TempInstall {
  public:
   // Empty databases made in place.
-  PlantFixture();
-  // An installation made by the given mkinstall program.
-  explicit PlantFixture(const std::string& mkinstall);
+  explicit PlantFixture(DbEngine engine = DbEngine::kSqlite);
+  // An installation made by the given mkinstall program; on a server its
+  // database files are taken away, so nothing can use them by mistake.
+  explicit PlantFixture(const std::string& mkinstall, DbEngine engine = DbEngine::kSqlite);
+
+  bool on_server() const { return server_ != nullptr; }
+  // The server's database ([DB] Name); null for SQLite files.
+  const PgDatabase* server() const { return server_.get(); }
 
   db::Database& master() { return *master_; }
   db::Database& data() { return *data_; }
   // Closes the fixture's own handles, e.g. before a program runs.
   void CloseDatabases();
+  // Opens both where [DB] Name says, as the programs do.
   void ReopenDatabases();
 
   void SetConfig(const std::string& section, const std::string& key, const std::string& value);
@@ -66,6 +94,10 @@ class PlantFixture : public TempInstall {
   std::string TodaysLogText() const;
 
  private:
+  // Both schemas on a fresh server database, [DB] Name its URI.
+  void MoveToServer();
+
+  std::unique_ptr<PgDatabase> server_;
   std::unique_ptr<db::Database> master_;
   std::unique_ptr<db::Database> data_;
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/db/db_uri.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
 
@@ -543,49 +544,22 @@ void PgStatement::AppendColumns(int first, int count, const Affinity* affinities
 
 void NoNotices(void*, const char*) {}
 
-}  // namespace
-
-std::string WithoutPassword(const std::string& uri) {
-  std::string out = uri;
-  const size_t scheme = out.find("://");
-  if (scheme != std::string::npos) {
-    const size_t authority = scheme + 3;
-    const size_t end = out.find_first_of("/?#", authority);
-    const size_t at = out.rfind('@', end == std::string::npos ? out.size() : end);
-    if (at != std::string::npos && at >= authority) {
-      const size_t colon = out.find(':', authority);
-      if (colon != std::string::npos && colon < at) out.erase(colon, at - colon);
-    }
+// libpq quotes a URI it cannot read as it was given.
+std::string WithUriShown(std::string message, const std::string& uri) {
+  const std::string shown = ShownUri(uri);
+  for (size_t k = 0; !uri.empty() && (k = message.find(uri, k)) != std::string::npos;
+       k += shown.size()) {
+    message.replace(k, uri.size(), shown);
   }
-  // password=... as a parameter of the URI or a key of the key=value form.
-  for (size_t k = 0; (k = out.find("password", k)) != std::string::npos;) {
-    const bool starts = k == 0 || out[k - 1] == '?' || out[k - 1] == '&' || out[k - 1] == ' ';
-    size_t v = k + 8;
-    while (v < out.size() && out[v] == ' ') ++v;
-    if (!starts || v >= out.size() || out[v] != '=') {
-      k += 8;
-      continue;
-    }
-    size_t e = v + 1;
-    while (e < out.size() && out[e] == ' ') ++e;
-    if (e < out.size() && out[e] == '\'') {
-      for (++e; e < out.size() && out[e] != '\''; ++e) {
-        if (out[e] == '\\') ++e;
-      }
-      if (e < out.size()) ++e;
-    } else {
-      while (e < out.size() && out[e] != '&' && out[e] != ' ') ++e;
-    }
-    out.replace(k, e - k, "password=***");
-    k += 12;
-  }
-  return out;
+  return message;
 }
+
+}  // namespace
 
 std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::string& schema,
                                             const char* source) {
   auto conn = std::make_shared<Connection>();
-  conn->path = WithoutPassword(uri) + " (schema " + schema + ")";
+  conn->path = ShownUri(uri) + " (schema " + schema + ")";
   // Defaults first: what the URI says is read after them and counts.
   const std::string connect_timeout = std::to_string(kConnectTimeoutS);
   const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
@@ -596,7 +570,7 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   PGconn* pg = PQconnectdbParams(keys, values, 1);
   if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
     const std::string message =
-        pg == nullptr ? "out of memory" : WithoutPassword(TrimEnd(PQerrorMessage(pg)));
+        pg == nullptr ? "out of memory" : WithUriShown(TrimEnd(PQerrorMessage(pg)), uri);
     PQfinish(pg);
     throw Failure(err::kDbCannotOpen, source,
                   "Cannot connect to the database server: " + message + " (" + conn->path + ")");

@@ -24,10 +24,6 @@ inline constexpr int kStatementTimeoutS = 30 * 60;
 std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::string& schema,
                                             const char* source);
 
-// The URI without its password (the ":password@" part and any password
-// parameter), for every text that names it.
-std::string WithoutPassword(const std::string& uri);
-
 }  // namespace velmori::db
 
 #endif  // VELMORI_PLATFORM_DB_PG_H_

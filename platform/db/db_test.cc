@@ -7,7 +7,6 @@
 
 #include <libpq-fe.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,9 +15,9 @@
 
 #include "platform/db/db_connection.h"
 #include "platform/db/db_file.h"
-#include "platform/db/db_pg.h"
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
+#include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori::db {
@@ -44,62 +43,6 @@ std::string PrintEngine(const ::testing::TestParamInfo<EngineKind>& info) {
   return info.param == EngineKind::kSqlite ? "SQLite" : "PostgreSQL";
 }
 
-// A fresh database of the cluster that VELMORI_TEST_PG names (a base URI
-// such as postgresql://postgres@127.0.0.1:5432/postgres), dropped at the
-// end; none without the variable.
-class ServerDatabase {
- public:
-  static std::unique_ptr<ServerDatabase> Make() {
-    const char* base = std::getenv("VELMORI_TEST_PG");
-    if (base == nullptr || *base == '\0') return nullptr;
-    static std::atomic<int> count{0};
-    std::unique_ptr<ServerDatabase> made(new ServerDatabase);
-    ServerDatabase& db = *made;
-    db.base_ = base;
-    db.name_ = "velmori_test_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
-    db.Admin("DROP DATABASE IF EXISTS " + db.name_);
-    db.Admin("CREATE DATABASE " + db.name_);
-    // The base URI with the new database's name in place of its own.
-    const size_t authority = db.base_.find("://") + 3;
-    const size_t slash = db.base_.find('/', authority);
-    const size_t query = db.base_.find('?', authority);
-    const size_t end = query == std::string::npos ? db.base_.size() : query;
-    db.uri_ = (slash == std::string::npos || slash > end ? db.base_.substr(0, end)
-                                                         : db.base_.substr(0, slash)) +
-              "/" + db.name_ + db.base_.substr(end);
-    db.live_ = true;
-    return made;
-  }
-  ~ServerDatabase() {
-    if (live_) Admin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-  }
-
-  const std::string& uri() const { return uri_; }
-  // A statement on the test's database, apart from the layer.
-  void Run(const std::string& sql) const { Exec(uri_, sql); }
-
- private:
-  ServerDatabase() = default;
-  void Admin(const std::string& sql) const { Exec(base_, sql); }
-  static void Exec(const std::string& uri, const std::string& sql) {
-    PGconn* pg = PQconnectdb(uri.c_str());
-    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
-    PQsetNoticeProcessor(
-        pg, [](void*, const char*) {}, nullptr);
-    PGresult* r = PQexec(pg, sql.c_str());
-    const ExecStatusType status = PQresultStatus(r);
-    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-        << sql << ": " << PQerrorMessage(pg);
-    PQclear(r);
-    PQfinish(pg);
-  }
-
-  std::string base_;
-  std::string name_;
-  std::string uri_;
-  bool live_ = false;
-};
-
 // The tables of a data database on a SQLite file; DbEngineTest makes them
 // on either engine.
 class DbTest : public ::testing::Test {
@@ -109,8 +52,8 @@ class DbTest : public ::testing::Test {
 
   void SetUp() override {
     if (OnServer()) {
-      server_ = ServerDatabase::Make();
-      if (!server_) GTEST_SKIP() << "VELMORI_TEST_PG names no PostgreSQL cluster";
+      if (!test::PgAvailable()) GTEST_SKIP() << test::kNoPgCluster;
+      server_ = std::make_unique<test::PgDatabase>();
       db_ = Database::OpenServer(server_->uri(), "public");
       path_ = db_->path();
     } else {
@@ -158,7 +101,7 @@ class DbTest : public ::testing::Test {
 
   test::TempFolder temp_{"velmori-db"};
   const fs::path dir_ = temp_.folder();
-  std::unique_ptr<ServerDatabase> server_;
+  std::unique_ptr<test::PgDatabase> server_;
   std::string path_;
   std::unique_ptr<Database> db_;
 };
@@ -990,17 +933,21 @@ TEST(ServerConnectTest, AServerThatIsNotThereFailsWithoutThePassword) {
   }
 }
 
-TEST(ServerConnectTest, NoTextNamesThePassword) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"postgresql://velmori:pa:ss@plant-db:5432/velmori?sslmode=require",
-       "postgresql://velmori@plant-db:5432/velmori?sslmode=require"},
-      {"postgresql://velmori@plant-db/velmori?connect_timeout=5&password=x&sslmode=disable",
-       "postgresql://velmori@plant-db/velmori?connect_timeout=5&password=***&sslmode=disable"},
-      {"host=plant-db password = 'a b\\' c' dbname=velmori",
-       "host=plant-db password=*** dbname=velmori"},
-      {"postgresql://plant-db/velmori", "postgresql://plant-db/velmori"},
-  };
-  for (const auto& [uri, shown] : cases) EXPECT_EQ(WithoutPassword(uri), shown) << uri;
+// libpq quotes a URI it cannot read; the failure shows it without the
+// password.
+TEST(ServerConnectTest, AnUnreadableUriIsShownWithoutThePassword) {
+  for (const char* uri : {"postgresql://velmori:Secret1@[::1/velmori",
+                          "postgresql://velmori@[::1/velmori?password=Secret1"}) {
+    SCOPED_TRACE(uri);
+    try {
+      Database::OpenServer(uri, "master");
+      ADD_FAILURE() << "opened";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), err::kDbCannotOpen);
+      EXPECT_NE(f.description().find("[::1"), std::string::npos) << f.description();
+      EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();
+    }
+  }
 }
 
 TEST_F(ServerTest, ALockHeldPastTheWaitFailsNamingTheTable) {

@@ -331,7 +331,7 @@ std::vector<std::string> OdbcEnvironment(const fs::path& odbc_folder) {
 
 void FillDemoPlant(const DemoPlantOptions& o) {
   {
-    auto master = db::Database::Open(MasterDbPathOf(o.install));
+    auto master = OpenDatabaseAt(MasterDbPathOf(o.install), kMasterSchema);
     AddTags(*master, TagRows(o.with_excel));
     AddLayouts(*master, o.with_excel);
     SeedCounterMemory(*master, o.start);

@@ -85,8 +85,8 @@ std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
                         const fs::path& csv_folder, DateTime day) {
   std::ostringstream out;
   const std::string master_path = MasterDbPathOf(install);
-  auto master = db::Database::Open(master_path);
-  auto data = db::Database::Open(FormDataDbPath(master_path));
+  auto master = OpenDatabaseAt(master_path, kMasterSchema);
+  auto data = OpenDatabaseAt(FormDataDbPath(master_path), kDataSchema);
 
   const std::vector<std::string> pdfs = FileNames(pdf_folder);
   const std::vector<std::string> csvs = FileNames(csv_folder);

@@ -82,7 +82,7 @@ bool MinuteCollector::Step(DateTime now) {
   if (!collecting_ || last_minute_ == minute) return false;
   std::vector<SignalTag> tags;
   {
-    auto master = db::Database::Open(MasterPath(folder_));
+    auto master = OpenDatabaseAt(MasterPath(folder_), kMasterSchema);
     tags = LoadCollectedTags(*master);
     master->Close();
   }

@@ -67,7 +67,7 @@ int Write(const fs::path& folder, const std::string& from_text, const std::strin
                  (ParseMinute(from_text, false, &from) ? to_text : from_text).c_str());
     return 2;
   }
-  auto master = db::Database::Open(MasterDbPathOf(folder));
+  auto master = OpenDatabaseAt(MasterDbPathOf(folder), kMasterSchema);
   const std::vector<SignalTag> tags = LoadCollectedTags(*master);
   master->Close();
   WriteSyntheticMinutes(folder, tags, from, to);

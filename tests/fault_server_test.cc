@@ -1,0 +1,218 @@
+// The built 集計 on an installation whose databases lie on a PostgreSQL
+// server that fails it: a server it cannot reach, one that refuses its
+// password, one that ends its connection in the middle of the run. Each
+// ends the run as any database failure does, at once: exit status 1, the
+// flag "0", the two failure lines, the server named once and never with a
+// password, and nothing of the group in hand kept.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "core/testing/plant_fixture.h"
+#include "platform/cp932.h"
+#include "tests/fault_harness.h"
+#include "testsupport/pg_database.h"
+#include "testsupport/wait.h"
+
+namespace velmori {
+namespace {
+
+using test::DbEngine;
+using test::PlantFixture;
+
+constexpr char kNow[] = "2024/01/05 11:05:00";
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+class ServerFaultTest : public ::testing::Test {
+ protected:
+  void MakePlant(DbEngine engine) {
+    plant = std::make_unique<PlantFixture>(VELMORI_BIN_DIR "/mkinstall", engine);
+  }
+
+  // 集計 for the hour ending 11:00; a run that has not ended within the
+  // wait limit is killed and fails the test.
+  int RunHourly() {
+    const int status =
+        fault::WaitAtMost(fault::Start(plant->Path("集計"), kNow, "", plant->Path("output.txt")));
+    EXPECT_NE(status, fault::kStillRunning) << "集計 hung";
+    return status;
+  }
+
+  // The run's log: the two failure lines, `shown` in exactly one of them,
+  // `secret` in none.
+  void ExpectFailureNaming(const std::string& shown, const std::string& secret) {
+    EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+    const std::string log = Cp932ToUtf8(plant->Read("LXLOG/20240105.TXT"));
+    const std::vector<std::string> lines = fault::LogLines(log);
+    ASSERT_EQ(lines.size(), 2u) << log;
+    EXPECT_NE(lines[0].find("ﾒｲﾝDBの集計保存エラー発生"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(shown), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(shown), std::string::npos) << lines[1];
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    EXPECT_EQ(plant->Read("output.txt"), "");
+  }
+
+  std::unique_ptr<PlantFixture> plant;
+};
+
+// Neither needs a server: the first is refused before any connection is
+// tried, the second finds nothing at port 1.
+TEST_F(ServerFaultTest, APasswordInTheUriOrAServerThatIsNotThereFailsTheRun) {
+  struct Case {
+    const char* name;
+    const char* shown;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
+       "URI postgresql://velmori@127.0.0.1:1/velmori carries", "ｴﾗｰ番号  3024"},
+      {"postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable&password=Secret1",
+       "postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable", "password file"},
+      {"postgresql://velmori@127.0.0.1:1/velmori?connect_timeout=5",
+       "postgresql://velmori@127.0.0.1:1/velmori?connect_timeout=5 (schema master)",
+       "Cannot connect to the database server"},
+  };
+  MakePlant(DbEngine::kSqlite);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(plant->Path("LXLOG/20240105.TXT"));
+    plant->SetConfig("DB", "Name", c.name);
+    EXPECT_EQ(RunHourly(), 1);
+    ExpectFailureNaming(c.shown, "Secret1");
+    EXPECT_NE(Cp932ToUtf8(plant->Read("LXLOG/20240105.TXT")).find(c.refusal), std::string::npos);
+  }
+}
+
+class PgServerFaultTest : public ServerFaultTest {
+ protected:
+  void SetUp() override {
+    if (!test::PgAvailable()) GTEST_SKIP() << test::kNoPgCluster;
+    MakePlant(DbEngine::kPostgres);
+  }
+};
+
+// A role with a password, and a password file that gives the wrong one.
+TEST_F(PgServerFaultTest, APasswordTheServerRefusesFailsTheRun) {
+  const std::string role = "velmori_pw_" + std::to_string(::getpid());
+  test::RunPsql(test::PgBaseUri(), "DROP ROLE IF EXISTS " + role);
+  plant->server()->Psql("CREATE ROLE " + role + " LOGIN PASSWORD 'Right1'");
+  struct DropRole {
+    std::string role;
+    ~DropRole() { test::RunPsql(test::PgBaseUri(), "DROP ROLE IF EXISTS " + role); }
+  } drop{role};
+
+  // postgresql://postgres@127.0.0.1:<port>/<database>: the role in the
+  // user's place.
+  const std::string uri = plant->server()->uri();
+  const size_t user = uri.find("://") + 3;
+  const size_t at = uri.find('@', user);
+  const std::string host_part = uri.substr(at + 1);
+  const std::string role_uri = uri.substr(0, user) + role + "@" + host_part;
+  const std::string port =
+      host_part.substr(host_part.find(':') + 1, host_part.find('/') - host_part.find(':') - 1);
+  const std::string passfile = plant->Path("wrong-pgpass").string();
+  plant->Write("wrong-pgpass", "127.0.0.1:" + port + ":*:" + role + ":Wrong1\n");
+  ASSERT_EQ(::chmod(passfile.c_str(), 0600), 0);
+  plant->SetConfig("DB", "Name", role_uri);
+  plant->CloseDatabases();
+
+  const char* before = std::getenv("PGPASSFILE");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("PGPASSFILE", passfile.c_str(), 1);
+  const int status = RunHourly();
+  if (before != nullptr) {
+    ::setenv("PGPASSFILE", saved.c_str(), 1);
+  } else {
+    ::unsetenv("PGPASSFILE");
+  }
+  EXPECT_EQ(status, 1);
+  ExpectFailureNaming(role_uri + " (schema master)", "Wrong1");
+  EXPECT_NE(Cp932ToUtf8(plant->Read("LXLOG/20240105.TXT")).find("password authentication failed"),
+            std::string::npos);
+}
+
+// The run waits inside its first group, on a row another session holds,
+// having written the group's first row; then the server ends its
+// connections.
+TEST_F(PgServerFaultTest, AConnectionEndedInTheMiddleOfTheRunFailsItAndUndoesTheGroup) {
+  const int64_t first = plant->AddTag({.name = "T0"});
+  const int64_t second = plant->AddTag({.name = "T1"});
+  std::map<std::string, std::map<int, double>> m;
+  PlantFixture::FillHour(m["T0"], 11, 5);
+  PlantFixture::FillHour(m["T1"], 11, 7);
+  plant->WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant->data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE) VALUES (?, ?)",
+                        {second, std::string("2024/1/5")});
+  plant->CloseDatabases();
+
+  const test::PgDatabase& server = *plant->server();
+  const std::string holder =
+      "PGAPPNAME=velmori_holder psql -X -q -d '" + server.uri() +
+      "' -c 'BEGIN; SELECT 1 FROM data.d_ddat WHERE tag_id = " + std::to_string(second) +
+      " FOR UPDATE; SELECT pg_sleep(300); COMMIT' >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(holder.c_str()), 0);
+  struct EndHolder {
+    const test::PgDatabase& server;
+    ~EndHolder() {
+      test::RunPsql(server.uri(),
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                    "WHERE application_name = 'velmori_holder'");
+    }
+  } end_holder{server};
+  auto count = [&](const std::string& where) {
+    return Trimmed(server.Psql(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND " + where));
+  };
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return count("application_name = 'velmori_holder' AND wait_event = 'PgSleep'") == "1";
+  }));
+
+  const pid_t pid = fault::Start(plant->Path("集計"), kNow, "", plant->Path("output.txt"));
+  // The programs leave application_name empty.
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return count("application_name = '' AND wait_event_type = 'Lock'") == "1"; }));
+  // It has written in the group: the first tag's row.
+  EXPECT_EQ(Trimmed(server.Psql(
+                "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                "WHERE a.application_name = '' AND a.wait_event_type = 'Lock' AND l.granted "
+                "AND l.mode = 'RowExclusiveLock' AND l.relation = 'data.d_ddat'::regclass")),
+            "1");
+  server.Psql(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+      "AND application_name = ''");
+  const int status = fault::WaitAtMost(pid);
+  EXPECT_EQ(status, 1);
+
+  ExpectFailureNaming(server.uri() + " (schema data)", "password");
+  EXPECT_NE(Cp932ToUtf8(plant->Read("LXLOG/20240105.TXT")).find("terminating connection"),
+            std::string::npos);
+  // The first tag's row was written in the group the connection took with it.
+  EXPECT_EQ(Trimmed(server.Psql("SELECT count(*) FROM data.d_ddat WHERE tag_id = " +
+                                std::to_string(first))),
+            "0");
+
+  // Once the server serves again, the next run does the hour whole.
+  test::RunPsql(server.uri(),
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                "WHERE application_name = 'velmori_holder'");
+  EXPECT_EQ(RunHourly(), 0) << plant->Read("output.txt");
+  plant->ReopenDatabases();
+  EXPECT_EQ(plant->Cell("D_DDAT", first, "2024/1/5", "DATA_11"), "5.0");
+  EXPECT_EQ(plant->Cell("D_DDAT", second, "2024/1/5", "DATA_11"), "7.0");
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+}
+
+}  // namespace
+}  // namespace velmori
