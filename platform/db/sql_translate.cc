@@ -274,13 +274,21 @@ std::string PostgresAutonumberTrigger(const std::string& dialect) {
       IsWord(tz, tokens[k + 2], "EXISTS"))
     k += 3;
   if (k >= tokens.size()) return "";
+  // A name as the server keeps it: a bare one folded to lower case.
+  const auto kept = [&](const Token& t) {
+    std::string name = Unquote(tz.Text(t));
+    if (t.kind == Token::Kind::kWord) {
+      for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return name;
+  };
   const std::string table = tz.Text(tokens[k]);
   for (size_t j = k + 1; j + 3 < tokens.size(); ++j) {
     if (!IsWord(tz, tokens[j + 1], "bigint") || !IsWord(tz, tokens[j + 2], "GENERATED")) continue;
     const std::string column = tz.Text(tokens[j]);
     std::string literal;
-    for (char c : Unquote(column)) literal += c == '\'' ? std::string("''") : std::string(1, c);
-    return "CREATE TRIGGER " + QuoteName(Unquote(table) + ".autonumber") +
+    for (char c : kept(tokens[j])) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    return "CREATE TRIGGER " + QuoteName(kept(tokens[k]) + ".autonumber") +
            " AFTER INSERT OR UPDATE OF " + column + " ON " + table +
            " FOR EACH ROW EXECUTE FUNCTION velmori_autonumber_follows('" + literal + "')";
   }

@@ -183,6 +183,10 @@ TEST(PostgresDialectTest, AnAutoNumberKeyGetsItsTrigger) {
       {"CREATE TABLE IF NOT EXISTS \"It's\" (\"O'K\" INTEGER PRIMARY KEY)",
        "CREATE TRIGGER \"it's.autonumber\" AFTER INSERT OR UPDATE OF \"o'k\" ON \"it's\" "
        "FOR EACH ROW EXECUTE FUNCTION velmori_autonumber_follows('o''k')"},
+      // A bare name is the server's in lower case.
+      {"CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT)",
+       "CREATE TRIGGER \"t.autonumber\" AFTER INSERT OR UPDATE OF ID ON T "
+       "FOR EACH ROW EXECUTE FUNCTION velmori_autonumber_follows('id')"},
       {"CREATE TABLE t (n INTEGER, PRIMARY KEY (n))", ""},
       {"CREATE TABLE t (n INTEGER)", ""},
       {"SELECT 1", ""},
