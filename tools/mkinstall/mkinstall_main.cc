@@ -195,6 +195,8 @@ void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made,
   }
   if (e == 0) e = fd.Close();
   if (e != 0) throw FileFailure("mkinstall", "cannot write", ini.string(), e);
+  // The writers' lock file the profile leaves beside it goes with it.
+  made.File(ini.parent_path() / ("." + ini.filename().string() + ".lock"));
   std::vector<Setting> settings;
   if (copied_from.empty()) settings = InitialSettings(folder);
   if (db_name) settings.push_back({keys::kDbName.section, keys::kDbName.key, *db_name});
