@@ -295,6 +295,9 @@ class MkinstallMoveTest : public MkinstallServerTest {
         "VALUES (5, 'FI-101', '流量', '0.00', 250.5, 1, NULL), (9, 'TI-7', NULL, '0.0', NULL, "
         "NULL, 'T1+T2')");
     master->Execute("INSERT INTO [M_UNIT] ([名称]) VALUES ('m3/h')");
+    // A tag deleted again: its key is never handed out anew.
+    master->Execute("INSERT INTO [M_TAG] ([TAG_ID], [TAG]) VALUES (12, 'GONE')");
+    master->Execute("DELETE FROM [M_TAG] WHERE [TAG_ID] = 12");
     master->Execute("INSERT INTO [パルステーブル] VALUES (5, '123.5', ?), (9, '7', NULL)",
                     {db::Value(MakeDateTime(2026, 12, 14, 10, 0, 0))});
     for (const std::string kind : {"日報", "月報", "年報"}) {
@@ -356,12 +359,13 @@ TEST_F(MkinstallMoveTest, MovesEveryRowOntoTheServer) {
     server->Close();
     file->Close();
   }
-  // A tag added after the move takes the key after the moved ones.
+  // A tag added after the move takes the key after every one handed out
+  // before it.
   auto master = db::Database::OpenServer(pg_->uri(), kMasterSchema);
   master->Execute("INSERT INTO [M_TAG] ([TAG]) VALUES ('NEW')");
   auto added = master->OpenRecordset("SELECT [TAG_ID] FROM [M_TAG] WHERE [TAG] = 'NEW'",
                                      db::RecordsetType::kSnapshot);
-  EXPECT_EQ(added->Field(0), db::Value(10));
+  EXPECT_EQ(added->Field(0), db::Value(13));
   added->Close();
   master->Close();
 }
