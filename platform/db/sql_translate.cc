@@ -265,6 +265,11 @@ std::string PostgresDialect(const std::string& statement) {
 
 std::string PostgresAutonumberTrigger(const std::string& dialect) {
   Tokenizer tz(dialect);
+  {
+    // Every statement the engine prepares passes here: most stop at once.
+    Tokenizer head(dialect);
+    if (!IsWord(head, head.Next(), "CREATE") || !IsWord(head, head.Next(), "TABLE")) return "";
+  }
   std::vector<Token> tokens;
   for (Token t = tz.Next(); t.kind != Token::Kind::kEnd; t = tz.Next()) tokens.push_back(t);
   if (tokens.size() < 3 || !IsWord(tz, tokens[0], "CREATE") || !IsWord(tz, tokens[1], "TABLE"))

@@ -422,7 +422,8 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
         "mkinstall",
         [&] {
           if (!db::IsServerUri(server->uri)) {
-            refusal = server->uri + " is no PostgreSQL URI (postgresql://...)";
+            // Not shown: a key=value string may hold a password.
+            refusal = "--database takes a PostgreSQL URI (postgresql://...)";
             return 0;
           }
           db::RefusePasswordInUri(server->uri);
