@@ -302,6 +302,14 @@ void CreateIntervalTable(db::Database& data, const std::string& name) {
   CreateTables(data, {IntervalTable(name)});
 }
 
+void CreateServerSchemas(db::Database& server) {
+  server.CreateServerSchema(kDataSchema);
+  CreateDataSchema(server);
+  CreateIntervalTables(server);
+  server.CreateServerSchema(kMasterSchema);
+  CreateMasterSchema(server);
+}
+
 std::vector<std::string> MasterTableNames() { return NamesOf(MasterTables()); }
 
 std::vector<std::string> MasterQueryNames() {

@@ -48,6 +48,18 @@ void CreateIntervalTables(db::Database& data);
 // name is an invalid-procedure-call Failure.
 void CreateIntervalTable(db::Database& data, const std::string& name);
 
+// On a PostgreSQL server the master and data databases are two schemas of
+// one database.
+inline constexpr char kMasterSchema[] = "master";
+inline constexpr char kDataSchema[] = "data";
+
+// Both databases as those schemas of a server's database (opened by
+// Database::OpenServerDatabase), with the same tables, indexes and stored
+// queries as the files, made in the transaction in hand if one is open.
+// The server's form of each table is the engine's translation of the
+// file's. Without the master's default rows; leaves "master" in use.
+void CreateServerSchemas(db::Database& server);
+
 // Names of what the functions above make, in creation order.
 std::vector<std::string> MasterTableNames();
 std::vector<std::string> MasterQueryNames();

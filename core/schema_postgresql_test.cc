@@ -1,10 +1,11 @@
-// The PostgreSQL form of the schema (core/schema_postgresql.sql) against
-// what core/schema.cc makes in the SQLite files: applied to a fresh
+// The schema as the server gets it (the engine's translation of the one
+// in core/schema.cc) against what the SQLite files get: made in a fresh
 // database of the test cluster, it must hold every table, column, index
 // and stored query of both SQLite databases, names folded, types mapped.
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,14 +18,12 @@
 
 #include "core/schema.h"
 #include "platform/db/db.h"
+#include "platform/error.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori {
 namespace {
-
-const std::filesystem::path kSchemaFile =
-    std::filesystem::path(VELMORI_SOURCE_DIR) / "core" / "schema_postgresql.sql";
 
 std::string Fold(std::string name) {
   for (char& c : name) {
@@ -223,7 +222,9 @@ class PgSchemaTest : public ::testing::Test {
   void SetUp() override {
     if (!test::PgAvailable()) GTEST_SKIP() << test::kNoPgCluster;
     pg_ = std::make_unique<test::PgDatabase>();
-    pg_->PsqlFile(kSchemaFile);
+    auto server = db::Database::OpenServerDatabase(pg_->uri());
+    CreateServerSchemas(*server);
+    server->Close();
     master_ = db::Database::Create((dir_.folder() / "Velmori.mdb").string());
     CreateMasterSchema(*master_);
     data_ = db::Database::Create((dir_.folder() / "LXData.mdb").string());
@@ -280,6 +281,41 @@ TEST_F(PgSchemaTest, AutoNumberPassesExplicitKeys) {
                         "INSERT INTO " + t + " (" + k + ") VALUES (3);" + next),  // 22
               "8\n21\n22\n");
   }
+}
+
+// The rows every installation holds take key 1 explicitly: the next tag,
+// heading or unit the settings program adds gets the next key, not a
+// clash with them.
+TEST_F(PgSchemaTest, DefaultRowsLeaveTheNextKeyFree) {
+  auto master = db::Database::OpenServer(pg_->uri(), kMasterSchema);
+  InstallMasterDefaults(*master);
+  for (const char* table : {"大項目情報", "中項目情報", "小項目情報", "M_UNIT"}) {
+    SCOPED_TRACE(table);
+    auto set = master->OpenRecordset(table);
+    set->AddNew();
+    set->SetField("名称", db::Value("added"));
+    set->Update();
+    EXPECT_EQ(set->Field(0).AsInteger(), 2);
+    set->Close();
+  }
+  master->Close();
+}
+
+// A schema of that name, or anything of its own, makes the database no
+// place for a new installation; its stored queries' table comes with it.
+TEST_F(PgSchemaTest, ServerContentsNameSchemasAndTables) {
+  auto server = db::Database::OpenServerDatabase(pg_->uri());
+  const std::vector<std::string> contents = server->ServerContents();
+  for (const char* want :
+       {"master", "data", "master.m_tag", "data.d_5dat", "data._querydefs", "master._querydefs"}) {
+    EXPECT_NE(std::find(contents.begin(), contents.end(), want), contents.end()) << want;
+  }
+  test::PgDatabase empty;
+  auto other = db::Database::OpenServerDatabase(empty.uri());
+  EXPECT_TRUE(other->ServerContents().empty());
+  empty.Psql("CREATE TABLE public.kept (a int)");
+  EXPECT_EQ(other->ServerContents(), std::vector<std::string>{"public.kept"});
+  EXPECT_THROW(other->CreateServerSchema("public"), Failure);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 #include "core/schema.h"
 #include "platform/db/db.h"
 #include "platform/profile.h"
+#include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori {
@@ -34,15 +36,24 @@ class MkinstallTest : public ::testing::Test {
  protected:
   // Exit code of `mkinstall folder`; its standard error goes to err_.
   int Run(const fs::path& folder, const fs::path& program = VELMORI_BIN_DIR "/mkinstall") {
-    const std::string cmd = "'" + program.string() + "' '" + folder.string() + "' >'" +
-                            (root_ / "out.txt").string() + "' 2>'" + (root_ / "err.txt").string() +
-                            "'";
+    return RunArgs({folder.string()}, program);
+  }
+  // Its standard output goes to out_.
+  int RunArgs(const std::vector<std::string>& args,
+              const fs::path& program = VELMORI_BIN_DIR "/mkinstall") {
+    std::string cmd = "'" + program.string() + "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " >'" + (root_ / "out.txt").string() + "' 2>'" + (root_ / "err.txt").string() + "'";
     const int status = std::system(cmd.c_str());
-    std::ifstream in(root_ / "err.txt");
+    err_ = Read(root_ / "err.txt");
+    out_ = Read(root_ / "out.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    err_ = ss.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ss.str();
   }
 
   static std::map<std::string, FileState> Snapshot(const fs::path& folder) {
@@ -63,6 +74,7 @@ class MkinstallTest : public ::testing::Test {
   test::TempFolder temp_{"mkinstall_test"};
   const fs::path root_ = temp_.folder();
   std::string err_;
+  std::string out_;
 };
 
 TEST_F(MkinstallTest, MakesAWorkingInstallation) {
@@ -173,6 +185,203 @@ TEST_F(MkinstallTest, AFailurePartWayIsToldAndWhatWasMadeTakenBack) {
   std::ofstream(root_ / "a-file") << "x";
   EXPECT_EQ(Run(root_ / "a-file" / "plant"), 1);
   EXPECT_EQ(err_.rfind("mkinstall: failed: ", 0), 0u) << err_;
+}
+
+// ---------------------------------------------------------------------------
+// Installations whose databases lie on a PostgreSQL server.
+
+class MkinstallServerTest : public MkinstallTest {
+ protected:
+  void SetUp() override {
+    if (!test::PgAvailable()) GTEST_SKIP() << test::kNoPgCluster;
+    pg_ = std::make_unique<test::PgDatabase>();
+  }
+
+  // What the server database holds besides the server's own.
+  std::string ServerContents() const {
+    return pg_->Psql(
+        "SELECT nspname FROM pg_namespace WHERE nspname NOT IN ('public', 'information_schema') "
+        "AND nspname NOT LIKE 'pg\\_%' UNION ALL SELECT schemaname || '.' || tablename FROM "
+        "pg_tables WHERE schemaname NOT IN ('pg_catalog', 'information_schema')");
+  }
+
+  std::unique_ptr<test::PgDatabase> pg_;
+};
+
+// Each row as a text that tells every value's type, the rows sorted: two
+// tables hold the same rows when these are equal.
+std::vector<std::string> TypedRows(db::Database& db, const std::string& table) {
+  auto set = db.OpenRecordset("SELECT * FROM [" + table + "]", db::RecordsetType::kSnapshot);
+  std::vector<std::string> rows;
+  for (; !set->Eof(); set->MoveNext()) {
+    std::string row;
+    for (int i = 0; i < set->FieldCount(); ++i) {
+      const db::Value& v = set->Field(i);
+      row += v.IsNull()       ? "null"
+             : v.IsInteger()  ? "int " + v.AsText()
+             : v.IsDouble()   ? "real " + v.AsText()
+             : v.IsDateTime() ? "time " + ToIsoText(v.AsDateTime())
+                              : "text " + v.AsText();
+      row += " | ";
+    }
+    rows.push_back(row);
+  }
+  set->Close();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST_F(MkinstallServerTest, MakesAnInstallationOnTheServer) {
+  const fs::path folder = root_ / "plant";
+  ASSERT_EQ(RunArgs({"--database", pg_->uri(), folder.string()}), 0) << err_;
+  const std::string ini = (folder / "VELMORI.ini").string();
+  EXPECT_EQ(ProfileGetString(ini, "DB", "Name", "?"), pg_->uri());
+  EXPECT_EQ(ProfileGetString(ini, "SERVER", "FLG", "?"), "0");
+  EXPECT_FALSE(fs::exists(folder / "LX_DataBase" / "Velmori.mdb"));
+  EXPECT_TRUE(fs::is_directory(folder / "LX_RawData"));
+
+  auto master = db::Database::OpenServer(pg_->uri(), kMasterSchema);
+  for (const std::string& t : MasterTableNames()) EXPECT_TRUE(master->TableExists(t)) << t;
+  EXPECT_EQ(master->QueryDefNames().size(), MasterQueryNames().size());
+  // The rows every master holds, and the next unit after them.
+  EXPECT_EQ(TypedRows(*master, "M_UNIT"), std::vector<std::string>{"int 1 | text  | "});
+  master->Execute("INSERT INTO [M_UNIT] ([名称]) VALUES ('kWh')");
+  EXPECT_EQ(TypedRows(*master, "M_UNIT").back(), "int 2 | text kWh | ");
+  master->Close();
+  auto data = db::Database::OpenServer(pg_->uri(), kDataSchema);
+  for (const std::string& t : DataTableNames()) EXPECT_TRUE(data->TableExists(t)) << t;
+  for (const std::string& t : IntervalTableNames()) EXPECT_TRUE(data->TableExists(t)) << t;
+  data->Close();
+}
+
+TEST_F(MkinstallServerTest, RefusesADatabaseThatHoldsAnythingAndAPasswordInTheUri) {
+  const fs::path folder = root_ / "plant";
+  // A password belongs in the password file; it is never shown.
+  const std::string with_password =
+      "postgresql://velmori:s3cret@127.0.0.1:1/velmori?sslmode=disable";
+  EXPECT_EQ(RunArgs({"--database", with_password, folder.string()}), 1);
+  EXPECT_EQ(err_.find("s3cret"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("postgresql://velmori@127.0.0.1:1/velmori"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(folder));
+
+  // A table of its own, or the schemas of an installation made before.
+  pg_->Psql("CREATE TABLE public.kept (a int)");
+  EXPECT_EQ(RunArgs({"--database", pg_->uri(), folder.string()}), 1);
+  EXPECT_NE(err_.find("public.kept"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(folder));
+  pg_->Psql("DROP TABLE public.kept; CREATE SCHEMA data");
+  const std::string before = ServerContents();
+  EXPECT_EQ(RunArgs({"--database", pg_->uri(), folder.string()}), 1);
+  EXPECT_NE(err_.find("\n  data"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(ServerContents(), before);
+}
+
+// A SQLite installation with rows in every table, Nulls and date-times
+// among them.
+class MkinstallMoveTest : public MkinstallServerTest {
+ protected:
+  void SetUp() override {
+    MkinstallServerTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(Run(old_), 0) << err_;
+    const std::string ini = (old_ / "VELMORI.ini").string();
+    ASSERT_TRUE(ProfileWriteString(ini, "printer", "Drv", "PDF/"));
+    auto master = db::Database::Open((old_ / "LX_DataBase" / "Velmori.mdb").string());
+    master->Execute(
+        "INSERT INTO [M_TAG] ([TAG_ID], [TAG], [TAG名称], [有効桁], [最大値], [単位NO], [CALC]) "
+        "VALUES (5, 'FI-101', '流量', '0.00', 250.5, 1, NULL), (9, 'TI-7', NULL, '0.0', NULL, "
+        "NULL, 'T1+T2')");
+    master->Execute("INSERT INTO [M_UNIT] ([名称]) VALUES ('m3/h')");
+    // A tag deleted again: its key is never handed out anew.
+    master->Execute("INSERT INTO [M_TAG] ([TAG_ID], [TAG]) VALUES (12, 'GONE')");
+    master->Execute("DELETE FROM [M_TAG] WHERE [TAG_ID] = 12");
+    master->Execute("INSERT INTO [パルステーブル] VALUES (5, '123.5', ?), (9, '7', NULL)",
+                    {db::Value(MakeDateTime(2026, 12, 14, 10, 0, 0))});
+    for (const std::string kind : {"日報", "月報", "年報"}) {
+      master->Execute("INSERT INTO [" + kind + "情報] VALUES (1, 1, 5), (1, 2, 9)");
+      master->Execute("INSERT INTO [" + kind + "ページタイトル] VALUES (1, 'Boiler'), (2, NULL)");
+      master->Execute("INSERT INTO [" + kind + "出力ページ] VALUES (1)");
+    }
+    master->Close();
+    auto data = db::Database::Open((old_ / "LX_DataBase" / "LXData.mdb").string());
+    for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
+      data->Execute(std::string("INSERT INTO [") + table +
+                    "] ([TAG_ID], [DATE], [DATA_1], [DATA_2], [TOTAL]) VALUES (5, '2026/12/14', "
+                    "'1.50', NULL, '1.50'), (9, '2026/12/14', NULL, '0.0', NULL)");
+    }
+    for (const char* table : {"D_5DAT", "D_30DAT"}) {
+      for (int i = 0; i < 3; ++i) {
+        data->Execute(std::string("INSERT INTO [") + table + "] VALUES (?, ?, ?)",
+                      {db::Value(5), db::Value(MakeDateTime(2026, 12, 14, 10, 5 * i, 0)),
+                       i == 1 ? db::Value() : db::Value(2.25 * i)});
+      }
+    }
+    data->Close();
+  }
+
+  const fs::path old_ = root_ / "old";
+  const fs::path new_ = root_ / "new";
+};
+
+TEST_F(MkinstallMoveTest, MovesEveryRowOntoTheServer) {
+  ASSERT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 0) << err_;
+  for (const char* table : {"M_TAG", "D_5DAT", "パルステーブル"}) {
+    EXPECT_NE(out_.find(std::string("copied ") + (table[0] == 'D' ? "3" : "2") + " rows of " +
+                        table + "\n"),
+              std::string::npos)
+        << out_;
+  }
+  // The old configuration, its databases now the server's.
+  const std::string ini = (new_ / "VELMORI.ini").string();
+  EXPECT_EQ(ProfileGetString(ini, "DB", "Name", "?"), pg_->uri());
+  EXPECT_EQ(ProfileGetString(ini, "printer", "Drv", "?"), "PDF/");
+  EXPECT_EQ(fs::status(ini).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  const std::pair<const char*, std::vector<std::string>> databases[] = {
+      {"Velmori.mdb", MasterTableNames()}, {"LXData.mdb", DataTableNames()}};
+  for (const auto& [file_name, tables] : databases) {
+    auto file = db::Database::Open((old_ / "LX_DataBase" / file_name).string());
+    auto server = db::Database::OpenServer(
+        pg_->uri(), file_name == std::string("Velmori.mdb") ? kMasterSchema : kDataSchema);
+    std::vector<std::string> all = tables;
+    if (file_name != std::string("Velmori.mdb")) {
+      for (const std::string& t : IntervalTableNames()) all.push_back(t);
+    }
+    for (const std::string& t : all) {
+      SCOPED_TRACE(t);
+      const std::vector<std::string> rows = TypedRows(*file, t);
+      EXPECT_FALSE(rows.empty());
+      EXPECT_EQ(TypedRows(*server, t), rows);
+    }
+    server->Close();
+    file->Close();
+  }
+  // A tag added after the move takes the key after every one handed out
+  // before it.
+  auto master = db::Database::OpenServer(pg_->uri(), kMasterSchema);
+  master->Execute("INSERT INTO [M_TAG] ([TAG]) VALUES ('NEW')");
+  auto added = master->OpenRecordset("SELECT [TAG_ID] FROM [M_TAG] WHERE [TAG] = 'NEW'",
+                                     db::RecordsetType::kSnapshot);
+  EXPECT_EQ(added->Field(0), db::Value(13));
+  added->Close();
+  master->Close();
+}
+
+TEST_F(MkinstallMoveTest, AFailurePartWayLeavesTheServerAndTheFolderAsTheyWere) {
+  // A table the server's schema lacks, after rows of others were copied.
+  auto data = db::Database::Open((old_ / "LX_DataBase" / "LXData.mdb").string());
+  data->Execute("CREATE TABLE [ZZ_EXTRA] ([A] INTEGER)");
+  data->Execute("INSERT INTO [ZZ_EXTRA] VALUES (1)");
+  data->Close();
+  const std::string before = ServerContents();
+  EXPECT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 1);
+  EXPECT_NE(err_.find("ZZ_EXTRA"), std::string::npos) << err_;
+  EXPECT_NE(out_.find("copied 3 rows of D_5DAT"), std::string::npos) << out_;
+  EXPECT_EQ(ServerContents(), before);
+  EXPECT_FALSE(fs::exists(new_)) << out_;
 }
 
 }  // namespace

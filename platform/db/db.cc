@@ -253,6 +253,12 @@ std::unique_ptr<Database> Database::OpenServer(const std::string& uri, const std
   return std::unique_ptr<Database>(new Database(std::move(conn), std::move(shown)));
 }
 
+std::unique_ptr<Database> Database::OpenServerDatabase(const std::string& uri) {
+  std::shared_ptr<Connection> conn = ConnectPostgres(uri, "", kDatabaseSource);
+  std::string shown = conn->path;
+  return std::unique_ptr<Database>(new Database(std::move(conn), std::move(shown)));
+}
+
 std::unique_ptr<Database> Database::Create(const std::string& path) {
   int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -392,6 +398,27 @@ void Database::CreateQueryDef(const std::string& name, const std::string& sql,
   { Statement check(conn_.get(), t.sql, sql, kQueryDefSource); }
   Exec(*conn_, conn_->engine->QueryDefsDdl(), kQueryDefSource);
   conn_->engine->StoreQueryDef(name, sql, list, kQueryDefSource);
+}
+
+std::vector<std::string> Database::ServerContents() {
+  conn_->Open(kDatabaseSource);
+  return conn_->engine->ServerContents(kDatabaseSource);
+}
+
+void Database::CreateServerSchema(const std::string& schema) {
+  conn_->Open(kDatabaseSource);
+  conn_->tables.clear();
+  conn_->statements.clear();  // they name the tables of the schema in use
+  conn_->engine->CreateSchema(schema, kDatabaseSource);
+  path_ = conn_->path;
+}
+
+void Database::UseSchema(const std::string& schema) {
+  conn_->Open(kDatabaseSource);
+  conn_->tables.clear();
+  conn_->statements.clear();
+  conn_->engine->UseSchema(schema, kDatabaseSource);
+  path_ = conn_->path;
 }
 
 std::vector<std::string> Database::QueryDefNames() {

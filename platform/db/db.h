@@ -203,6 +203,9 @@ class Database {
   // no such schema fails with 3024; a connection lost later fails the
   // statement in hand. No failure names the URI's password.
   static std::unique_ptr<Database> OpenServer(const std::string& uri, const std::string& schema);
+  // The PostgreSQL database `uri` names as a whole, with no schema in use:
+  // for making an installation's schemas in it (CreateServerSchema).
+  static std::unique_ptr<Database> OpenServerDatabase(const std::string& uri);
   // Makes a new, empty database file; fails if the file exists.
   static std::unique_ptr<Database> Create(const std::string& path);
   // Copies a database into a new compacted file (which must not exist).
@@ -236,6 +239,19 @@ class Database {
   void CreateQueryDef(const std::string& name, const std::string& sql,
                       const std::vector<std::string>& parameters = {});
   std::vector<std::string> QueryDefNames();
+
+  // A server's database only (a file fails with 5). What the database holds
+  // besides the server's own schemas and "public": its schemas by name,
+  // and every table and view as "schema.table", "public"'s included.
+  std::vector<std::string> ServerContents();
+  // Makes `schema`, with its stored queries' table as a new file has it,
+  // and works on it from now on; fails when it exists. In the transaction
+  // in hand if one is open, so schemas made together go together.
+  void CreateServerSchema(const std::string& schema);
+  // Works on `schema` of the same database from now on, in the
+  // transaction in hand if one is open. Record sets open on the schema
+  // before go on reading what they read.
+  void UseSchema(const std::string& schema);
 
   // Record sets and query definitions opened on the database fail once it
   // is closed.

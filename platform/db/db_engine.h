@@ -105,6 +105,19 @@ class Engine {
   virtual std::string QueryDefsDdl() const = 0;
   virtual void StoreQueryDef(const std::string& name, const std::string& sql,
                              const std::string& parameters, const char* source) = 0;
+  // A server's database as a whole: what it holds besides the server's
+  // own schemas and an empty "public" (schemas by name, tables and views
+  // as "schema.table"); a schema made with the stored queries' table and
+  // put in use; another schema put in use. A file has none of them.
+  virtual std::vector<std::string> ServerContents(const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a database file has no schemas");
+  }
+  virtual void CreateSchema(const std::string& /*schema*/, const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a database file has no schemas");
+  }
+  virtual void UseSchema(const std::string& /*schema*/, const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a database file has no schemas");
+  }
   // For the rare caller that must use SQLite directly; null otherwise.
   virtual sqlite3* SqliteHandle() const { return nullptr; }
 };

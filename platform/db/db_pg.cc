@@ -35,6 +35,23 @@ constexpr Oid kNumericOid = 1700;
 // The hidden key every table of the layer has on the server.
 constexpr char kRowidColumn[] = "velmori_rowid";
 
+// What an auto-number key's trigger runs (PostgresAutonumberTrigger): the
+// key's counter moves past a key given explicitly, never back.
+constexpr char kAutonumberFunction[] =
+    "CREATE OR REPLACE FUNCTION velmori_autonumber_follows() RETURNS trigger LANGUAGE plpgsql AS "
+    "$$\n"
+    "DECLARE\n"
+    "  seq regclass := pg_get_serial_sequence(format('%I.%I', TG_TABLE_SCHEMA, TG_TABLE_NAME),\n"
+    "                                         TG_ARGV[0])::regclass;\n"
+    "  key bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;\n"
+    "BEGIN\n"
+    "  IF key > coalesce(pg_sequence_last_value(seq), 0) THEN\n"
+    "    PERFORM setval(seq, key);\n"
+    "  END IF;\n"
+    "  RETURN NULL;\n"
+    "END\n"
+    "$$";
+
 Affinity AffinityOfType(Oid type) {
   switch (type) {
     case kBoolOid:
@@ -69,7 +86,7 @@ class PgEngine;
 class PgStatement : public EngineStatement {
  public:
   PgStatement(PgEngine* engine, std::string name, Result description, std::string shown,
-              const char* source);
+              const char* source, std::string trigger);
   ~PgStatement() override;
 
   void Bind(int index, const Value& v) override;
@@ -105,6 +122,7 @@ class PgStatement : public EngineStatement {
   std::vector<std::optional<std::string>> params_;
   Result result_;
   int row_ = -1;
+  std::string trigger_;  // made with the table the statement creates
 };
 
 class PgEngine : public Engine {
@@ -218,7 +236,8 @@ class PgEngine : public Engine {
       Deallocate(name);
       throw f;
     }
-    return std::make_unique<PgStatement>(this, name, std::move(description), shown, source);
+    return std::make_unique<PgStatement>(this, name, std::move(description), shown, source,
+                                         PostgresAutonumberTrigger(text));
   }
 
   void Deallocate(const std::string& name) {
@@ -371,6 +390,46 @@ class PgEngine : public Engine {
     }
   }
 
+  std::vector<std::string> ServerContents(const char* source) override {
+    Result r = Run(
+        "SELECT n.nspname FROM pg_namespace n WHERE n.nspname NOT IN ('public', "
+        "'information_schema') AND n.nspname NOT LIKE 'pg\\_%' UNION ALL SELECT n.nspname || '.' "
+        "|| c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+        "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname <> 'information_schema' AND "
+        "n.nspname NOT LIKE 'pg\\_%' ORDER BY 1",
+        {}, source);
+    std::vector<std::string> contents;
+    for (int i = 0; i < PQntuples(r.get()); ++i) contents.push_back(PQgetvalue(r.get(), i, 0));
+    return contents;
+  }
+
+  // The stored queries' names differ in more than their case, as the
+  // file's key on them says.
+  void CreateSchema(const std::string& schema, const char* source) override {
+    Run(("CREATE SCHEMA " + Quoted(schema)).c_str(), {}, source);
+    UseSchema(schema, source);
+    Run(PostgresDialect(QueryDefsDdl()).c_str(), {}, source);
+    Run("CREATE UNIQUE INDEX \"_querydefs.name_nocase\" ON \"_querydefs\" (lower(name))", {},
+        source);
+  }
+
+  void UseSchema(const std::string& schema, const char* source) override {
+    Run(("SET search_path = " + Quoted(schema)).c_str(), {}, source);
+    Result r = Run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema}, source);
+    if (PQntuples(r.get()) != 1)
+      throw Failure(err::kDbCannotOpen, source,
+                    "The database has no schema '" + schema + "' (" + conn_->path + ")");
+    const std::string uri = conn_->path.substr(0, conn_->path.find(" (schema "));
+    conn_->path = uri + " (schema " + schema + ")";
+  }
+
+  std::string Quoted(const std::string& name) const {
+    char* quoted = PQescapeIdentifier(pg_, name.c_str(), name.size());
+    std::string out = quoted != nullptr ? quoted : "\"\"";
+    PQfreemem(quoted);
+    return out;
+  }
+
   // Table and column of a result column, by the server's identifiers. A
   // table's columns are asked for together, the first time one is needed.
   const std::pair<std::string, std::string>& Origin(Oid table, int column) {
@@ -403,13 +462,14 @@ class PgEngine : public Engine {
 };
 
 PgStatement::PgStatement(PgEngine* engine, std::string name, Result description, std::string shown,
-                         const char* source)
+                         const char* source, std::string trigger)
     : engine_(engine),
       name_(std::move(name)),
       description_(std::move(description)),
       shown_(std::move(shown)),
       source_(source),
-      params_(PQnparams(description_.get())) {}
+      params_(PQnparams(description_.get())),
+      trigger_(std::move(trigger)) {}
 
 PgStatement::~PgStatement() { engine_->Deallocate(name_); }
 
@@ -444,6 +504,25 @@ void PgStatement::Bind(int index, const Value& v) {
 }
 
 bool PgStatement::Step() {
+  if (!result_ && !trigger_.empty()) {
+    // The table and its trigger stand or fall together.
+    const bool own = !engine_->InTransaction();
+    if (own) engine_->Run("BEGIN", {}, source_);
+    std::string trigger = std::move(trigger_);
+    trigger_.clear();  // the plain statement first
+    try {
+      Step();
+      engine_->Run(kAutonumberFunction, {}, source_, shown_.c_str());
+      engine_->Run(trigger.c_str(), {}, source_, shown_.c_str());
+      if (own) engine_->Run("COMMIT", {}, source_);
+    } catch (...) {
+      trigger_ = std::move(trigger);
+      if (own) Result undone(PQexec(engine_->pg(), "ROLLBACK"));
+      throw;
+    }
+    trigger_ = std::move(trigger);
+    return false;
+  }
   if (!result_) {
     std::vector<const char*> values;
     for (const auto& p : params_) values.push_back(p ? p->c_str() : nullptr);
@@ -559,7 +638,7 @@ std::string WithUriShown(std::string message, const std::string& uri) {
 std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::string& schema,
                                             const char* source) {
   auto conn = std::make_shared<Connection>();
-  conn->path = ShownUri(uri) + " (schema " + schema + ")";
+  conn->path = ShownUri(uri) + (schema.empty() ? "" : " (schema " + schema + ")");
   // Defaults first: what the URI says is read after them and counts.
   const std::string connect_timeout = std::to_string(kConnectTimeoutS);
   const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
@@ -580,19 +659,13 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   PgEngine& e = *engine;
   conn->engine = std::move(engine);
   e.lock_wait_ms_ = LockWaitMs();
-  char* quoted = PQescapeIdentifier(pg, schema.c_str(), schema.size());
-  const std::string search_path = quoted != nullptr ? quoted : "";
-  PQfreemem(quoted);
   for (const std::string& set :
-       {"SET search_path = " + search_path, "SET lock_timeout = " + std::to_string(e.lock_wait_ms_),
+       {"SET lock_timeout = " + std::to_string(e.lock_wait_ms_),
         "SET statement_timeout = " + std::to_string(kStatementTimeoutS * 1000),
         std::string("SET datestyle = 'ISO, YMD'")}) {
     e.Run(set.c_str(), {}, source);
   }
-  Result r = e.Run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema}, source);
-  if (PQntuples(r.get()) != 1)
-    throw Failure(err::kDbCannotOpen, source,
-                  "The database has no schema '" + schema + "' (" + conn->path + ")");
+  if (!schema.empty()) e.UseSchema(schema, source);
   return conn;
 }
 

@@ -19,8 +19,9 @@ inline constexpr int kConnectTimeoutS = 10;
 inline constexpr int kStatementTimeoutS = 30 * 60;
 
 // A connection to the database `uri` names (libpq's URI or key=value
-// form), seeing `schema`. Fails with err::kDbCannotOpen when the server
-// cannot be reached or refuses, or the schema is missing.
+// form), seeing `schema` (none when it is ""). Fails with
+// err::kDbCannotOpen when the server cannot be reached or refuses, or the
+// schema is missing.
 std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::string& schema,
                                             const char* source);
 

@@ -68,6 +68,13 @@ std::string QuoteName(const std::string& name);
 // velmori_rowid.
 std::string PostgresDialect(const std::string& sql);
 
+// For a CREATE TABLE as PostgresDialect gives it whose key the server
+// numbers: the trigger that moves the key's counter past a key a row is
+// given explicitly (an insert of key 1, a copied table), so the next row
+// the server numbers never meets it, as in a SQLite file. "" for any other
+// statement. The trigger calls velmori_autonumber_follows() of the schema.
+std::string PostgresAutonumberTrigger(const std::string& dialect);
+
 }  // namespace velmori::db
 
 #endif  // VELMORI_PLATFORM_SQL_TRANSLATE_H_

@@ -163,9 +163,37 @@ TEST(PostgresDialectTest, FoldsQuotedNamesAndNumbersPlaceholders) {
        "\"v\" double precision, \"d\" timestamp(0) NOT NULL, \"s\" text COLLATE \"C\" "
        "DEFAULT 'INTEGER', "
        "velmori_rowid bigserial UNIQUE)"},
-      {"create table t (n integer)", "create table t (n bigint, velmori_rowid bigserial UNIQUE)"},
+      {"create table t (n integer, PRIMARY KEY (n))",
+       "create table t (n bigint, PRIMARY KEY (n), velmori_rowid bigserial UNIQUE)"},
+      // Without a key of its own the hidden one is the table's key.
+      {"create table t (n integer)",
+       "create table t (n bigint, velmori_rowid bigserial PRIMARY KEY)"},
   };
   for (const Case& c : cases) EXPECT_EQ(PostgresDialect(c.in), c.out) << c.in;
+}
+
+TEST(PostgresDialectTest, AnAutoNumberKeyGetsItsTrigger) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"CREATE TABLE [M_UNIT] ([単位NO] INTEGER PRIMARY KEY AUTOINCREMENT, [名称] TEXT)",
+       "CREATE TRIGGER \"m_unit.autonumber\" AFTER INSERT OR UPDATE OF \"単位no\" ON \"m_unit\" "
+       "FOR EACH ROW EXECUTE FUNCTION velmori_autonumber_follows('単位no')"},
+      {"CREATE TABLE IF NOT EXISTS \"It's\" (\"O'K\" INTEGER PRIMARY KEY)",
+       "CREATE TRIGGER \"it's.autonumber\" AFTER INSERT OR UPDATE OF \"o'k\" ON \"it's\" "
+       "FOR EACH ROW EXECUTE FUNCTION velmori_autonumber_follows('o''k')"},
+      // A bare name is the server's in lower case.
+      {"CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT)",
+       "CREATE TRIGGER \"t.autonumber\" AFTER INSERT OR UPDATE OF ID ON T "
+       "FOR EACH ROW EXECUTE FUNCTION velmori_autonumber_follows('id')"},
+      {"CREATE TABLE t (n INTEGER, PRIMARY KEY (n))", ""},
+      {"CREATE TABLE t (n INTEGER)", ""},
+      {"SELECT 1", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PostgresAutonumberTrigger(PostgresDialect(TranslateSql(c.in).sql)), c.out) << c.in;
+  }
 }
 
 }  // namespace

@@ -4,20 +4,33 @@
 // configuration file whose keys hold working values, so every batch
 // program runs on it at once.
 // A folder that already holds an installation is refused untouched.
+//
+// mkinstall --database URI FOLDER puts the two databases on a PostgreSQL
+// server instead: the schemas "master" and "data" of the empty database the
+// URI names, and [DB] Name is the URI. With --from OLD the rows of the
+// SQLite installation OLD and its configuration move there; the server's
+// part is one transaction, kept only when every table holds as many rows
+// as the source's.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/config_keys.h"
+#include "core/db_paths.h"
 #include "core/schema.h"
 #include "platform/db/db.h"
+#include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
@@ -156,16 +169,38 @@ void MakeDataDatabase(const fs::path& path, MadeList& made) {
   Say("made data database", path);
 }
 
-void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made) {
+// Writes the settings, or a copy of an existing installation's
+// configuration (`copied_from`), with [DB] Name set to `db_name` when given.
+void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made,
+                   const std::optional<std::string>& db_name = std::nullopt,
+                   const fs::path& copied_from = {}) {
+  std::string copy;
+  if (!copied_from.empty()) {
+    std::ifstream in(copied_from, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (!in) throw FileFailure("mkinstall", "cannot read", copied_from.string(), errno);
+    copy = ss.str();
+  }
   // The file holds the outside viewer's password: its owner's only from
   // its first byte on. Rewrites of the profile keep the mode they find.
   Fd fd = Fd::Open(ini, O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (!fd.valid()) throw FileFailure("mkinstall", "cannot make", ini.string(), errno);
   made.File(ini);
   int e = fchmod(fd.get(), 0600) == 0 ? 0 : errno;  // whatever the umask
+  for (size_t done = 0; e == 0 && done < copy.size();) {
+    const ssize_t n = write(fd.get(), copy.data() + done, copy.size() - done);
+    if (n < 0 && errno != EINTR) e = errno;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
   if (e == 0) e = fd.Close();
-  if (e != 0) throw FileFailure("mkinstall", "cannot make private", ini.string(), e);
-  for (const Setting& s : InitialSettings(folder)) {
+  if (e != 0) throw FileFailure("mkinstall", "cannot write", ini.string(), e);
+  // The writers' lock file the profile leaves beside it goes with it.
+  made.File(ini.parent_path() / ("." + ini.filename().string() + ".lock"));
+  std::vector<Setting> settings;
+  if (copied_from.empty()) settings = InitialSettings(folder);
+  if (db_name) settings.push_back({keys::kDbName.section, keys::kDbName.key, *db_name});
+  for (const Setting& s : settings) {
     if (!ProfileWriteString(ini.string(), s.section, s.key, s.value)) {
       throw Failure(err::kPathFileAccess, "mkinstall",
                     "cannot write [" + std::string(s.section) + "] " + std::string(s.key) + " to " +
@@ -175,7 +210,174 @@ void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made) 
   Say("wrote", ini);
 }
 
-int Run(const fs::path& requested) {
+struct ServerPlan {
+  std::string uri;
+  fs::path from;  // the SQLite installation whose rows move; empty for none
+};
+
+int64_t RowCount(db::Database& db, const std::string& table, const std::string& where = "",
+                 const std::vector<db::Value>& params = {}) {
+  auto set = db.OpenRecordset("SELECT COUNT(*) AS [n] FROM [" + table + "]" + where,
+                              db::RecordsetType::kSnapshot, params);
+  const int64_t n = set->Field(0).AsInteger();
+  set->Close();
+  return n;
+}
+
+// The tables of a SQLite file, its stored queries' table left out: the
+// server's schema has its own, and the file's are stored over them.
+std::vector<std::string> FileTables(db::Database& file) {
+  auto set = file.OpenRecordset(
+      "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table' AND [name] NOT LIKE 'sqlite%' "
+      "AND [name] <> '_QueryDefs' ORDER BY [name]",
+      db::RecordsetType::kSnapshot);
+  std::vector<std::string> names;
+  for (; !set->Eof(); set->MoveNext()) names.push_back(set->Field(0).AsText());
+  set->Close();
+  return names;
+}
+
+// Every row of `table` of the file into the same table of the schema in
+// use, a few thousand rows read at a time, each value as it is stored
+// (Null, number, text, date-time).
+int64_t CopyTable(db::Database& file, db::Database& server, const std::string& table) {
+  if (!server.TableExists(table)) {
+    throw Failure(err::kDbTableNotFound, "mkinstall",
+                  "the server's schema has no table " + table + " (" + server.path() +
+                      ") for the rows of " + file.path());
+  }
+  constexpr int kReadRows = 5000;
+  constexpr int kMaxValuesPerInsert = 4000;
+  int64_t last = 0;
+  int64_t copied = 0;
+  for (;;) {
+    auto set = file.OpenRecordset("SELECT [rowid] AS [velmori_source_row], * FROM [" + table +
+                                      "] WHERE [rowid] > ? ORDER BY [rowid] LIMIT " +
+                                      std::to_string(kReadRows),
+                                  db::RecordsetType::kSnapshot, {db::Value(last)});
+    if (set->Eof()) break;
+    const int columns = set->FieldCount() - 1;
+    std::string names;
+    std::string row = "(";
+    for (int c = 0; c < columns; ++c) {
+      names += (c == 0 ? "[" : ", [") + set->FieldName(c + 1) + "]";
+      row += c == 0 ? "?" : ", ?";
+    }
+    row += ")";
+    const int rows_per_insert = std::max(1, kMaxValuesPerInsert / std::max(1, columns));
+    std::vector<db::Value> values;
+    int pending = 0;
+    const auto flush = [&] {
+      if (pending == 0) return;
+      std::string sql = "INSERT INTO [" + table + "] (" + names + ") VALUES ";
+      for (int r = 0; r < pending; ++r) sql += (r == 0 ? "" : ", ") + row;
+      server.Execute(sql, values);
+      copied += pending;
+      values.clear();
+      pending = 0;
+    };
+    for (; !set->Eof(); set->MoveNext()) {
+      last = set->Field(0).AsInteger();
+      for (int c = 0; c < columns; ++c) values.push_back(set->Field(c + 1));
+      if (++pending == rows_per_insert) flush();
+    }
+    flush();
+    set->Close();
+  }
+  return copied;
+}
+
+// An auto-number never hands out a key twice, not even one whose row was
+// deleted: the file remembers the highest it gave (sqlite_sequence). The
+// server's counter is moved there by a row of that key, added and deleted
+// again (its trigger moves the counter), unless a copied row holds it.
+void CarryOverAutonumbers(db::Database& file, db::Database& server) {
+  if (!file.TableExists("sqlite_sequence")) return;
+  auto seq = file.OpenRecordset("SELECT [name], [seq] FROM [sqlite_sequence]",
+                                db::RecordsetType::kSnapshot);
+  for (; !seq->Eof(); seq->MoveNext()) {
+    const std::string table = seq->Field(0).AsText();
+    const db::Value highest = seq->Field(1);
+    auto key = file.OpenRecordset("SELECT [name] FROM pragma_table_info(?) WHERE [pk] = 1",
+                                  db::RecordsetType::kSnapshot, {db::Value(table)});
+    const std::string column = key->Eof() ? "" : key->Field(0).AsText();
+    key->Close();
+    if (column.empty() || highest.IsNull()) continue;
+    const std::string where = " WHERE [" + column + "] = ?";
+    if (RowCount(server, table, where, {highest}) != 0) continue;
+    server.Execute("INSERT INTO [" + table + "] ([" + column + "]) VALUES (?)", {highest});
+    server.Execute("DELETE FROM [" + table + "]" + where, {highest});
+  }
+  seq->Close();
+}
+
+// Copies the file's rows and stored queries into the schema in use, then
+// holds every table's row count against the file's.
+void CopyDatabase(db::Database& file, db::Database& server) {
+  const std::vector<std::string> tables = FileTables(file);
+  for (const std::string& table : tables) {
+    std::printf("mkinstall: copying %s of %s\n", table.c_str(), file.path().c_str());
+    std::fflush(stdout);
+    const int64_t n = CopyTable(file, server, table);
+    std::printf("mkinstall: copied %lld rows of %s\n", static_cast<long long>(n), table.c_str());
+    std::fflush(stdout);
+  }
+  CarryOverAutonumbers(file, server);
+  for (const std::string& name : file.QueryDefNames()) {
+    db::QueryDef q = file.GetQueryDef(name);
+    server.CreateQueryDef(q.name(), q.sql(), q.parameters());
+  }
+  for (const std::string& table : tables) {
+    const int64_t want = RowCount(file, table);
+    const int64_t got = RowCount(server, table);
+    if (want != got) {
+      throw Failure(err::kDbGeneric, "mkinstall",
+                    table + " holds " + std::to_string(got) + " rows on the server, " +
+                        std::to_string(want) + " in " + file.path());
+    }
+  }
+}
+
+// Both databases on the server, in one transaction: with the rows every
+// master holds, or with the rows of the installation being moved.
+void MakeServerDatabases(const ServerPlan& plan, const fs::path& old_master,
+                         const fs::path& old_data) {
+  auto server = db::Database::OpenServerDatabase(plan.uri);
+  db::Transaction transaction(*server);
+  CreateServerSchemas(*server);
+  if (plan.from.empty()) {
+    InstallMasterDefaults(*server);
+  } else {
+    auto master = db::Database::OpenReadOnly(old_master.string());
+    CopyDatabase(*master, *server);
+    master->Close();
+    server->UseSchema(kDataSchema);
+    auto data = db::Database::OpenReadOnly(old_data.string());
+    CopyDatabase(*data, *server);
+    data->Close();
+  }
+  transaction.Commit();
+  server->Close();
+  std::printf("mkinstall: made schemas %s and %s in %s\n", kMasterSchema, kDataSchema,
+              db::ShownUri(plan.uri).c_str());
+}
+
+// Why the server database cannot take the installation, or "" when it
+// can: its databases may go only into a database that holds nothing yet.
+std::string ServerRefusal(const ServerPlan& plan) {
+  auto server = db::Database::OpenServerDatabase(plan.uri);
+  std::string found;
+  for (const std::string& item : server->ServerContents()) {
+    if (item == kMasterSchema || item == kDataSchema || item.find('.') != std::string::npos)
+      found += "\n  " + item;
+  }
+  server->Close();
+  if (found.empty()) return "";
+  return "the database " + db::ShownUri(plan.uri) +
+         " is not empty; nothing was changed. Found:" + found;
+}
+
+int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
   const fs::path folder = fs::absolute(requested).lexically_normal();
   const fs::path ini = folder / "VELMORI.ini";
   const fs::path database_folder = folder / "LX_DataBase";
@@ -212,6 +414,57 @@ int Run(const fs::path& requested) {
     return 1;
   }
 
+  fs::path old_master, old_data;
+  if (server) {
+    // The checks of the server's side, before anything is made.
+    std::string refusal;
+    const int checked = RunTool(
+        "mkinstall",
+        [&] {
+          if (!db::IsServerUri(server->uri)) {
+            // Not shown: a key=value string may hold a password.
+            refusal = "--database takes a PostgreSQL URI (postgresql://...)";
+            return 0;
+          }
+          db::RefusePasswordInUri(server->uri);
+          if (!server->from.empty()) {
+            const fs::path old = fs::absolute(server->from).lexically_normal();
+            if (!fs::is_regular_file(old / "VELMORI.ini")) {
+              refusal = (old / "VELMORI.ini").string() + " is missing: " + old.string() +
+                        " holds no installation to move";
+              return 0;
+            }
+            const std::string old_db = MasterDbPathOf(old);
+            if (db::IsServerUri(old_db)) {
+              refusal = old.string() + " keeps its databases on a server already (" +
+                        db::ShownUri(old_db) + ")";
+              return 0;
+            }
+            old_master = old_db;
+            old_data = FormDataDbPath(old_db);
+            for (const fs::path& p : {old_master, old_data}) {
+              if (!fs::is_regular_file(p)) {
+                refusal = p.string() + " is missing";
+                return 0;
+              }
+            }
+          }
+          refusal = ServerRefusal(*server);
+          return 0;
+        },
+        FailureWording::kDescriptionNumber);
+    if (checked != 0) {
+      std::fprintf(stderr, "mkinstall: nothing was changed\n");
+      return 1;
+    }
+    if (!refusal.empty()) {
+      std::fprintf(
+          stderr, "mkinstall: %s%s\n", refusal.c_str(),
+          refusal.find("nothing was changed") == std::string::npos ? "; nothing was changed" : "");
+      return 1;
+    }
+  }
+
   MadeList made;
   const int status = RunTool(
       "mkinstall: failed",
@@ -220,9 +473,17 @@ int Run(const fs::path& requested) {
         CopyPrograms(ProgramFolder(), folder, made);
         for (const char* name : kDataFolders) MakeFolder(folder / name, made);
         CopyLayouts(ProgramFolder(), folder, made);
-        MakeMasterDatabase(master, made);
-        MakeDataDatabase(data, made);
-        WriteSettings(ini, folder, made);
+        if (!server) {
+          MakeMasterDatabase(master, made);
+          MakeDataDatabase(data, made);
+          WriteSettings(ini, folder, made);
+          return 0;
+        }
+        const fs::path old_ini =
+            server->from.empty() ? fs::path() : fs::absolute(server->from) / "VELMORI.ini";
+        WriteSettings(ini, folder, made, server->uri, old_ini);
+        // Last: once its transaction is kept, nothing is left to fail.
+        MakeServerDatabases(*server, old_master, old_data);
         return 0;
       },
       FailureWording::kNumberSource);
@@ -238,9 +499,27 @@ int Run(const fs::path& requested) {
 }  // namespace velmori
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '\0') {
-    std::fprintf(stderr, "usage: mkinstall FOLDER\n");
+  std::optional<velmori::ServerPlan> server;
+  std::string from;
+  std::string folder;
+  bool usage = false;
+  for (int i = 1; i < argc && !usage; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--database" && i + 1 < argc && !server) {
+      server = velmori::ServerPlan{argv[++i], {}};
+    } else if (arg == "--from" && i + 1 < argc && from.empty()) {
+      from = argv[++i];
+      usage = from.empty();
+    } else if (folder.empty() && !arg.empty() && arg.rfind("--", 0) != 0) {
+      folder = arg;
+    } else {
+      usage = true;
+    }
+  }
+  if (usage || folder.empty() || (!from.empty() && !server)) {
+    std::fprintf(stderr, "usage: mkinstall [--database URI [--from OLD]] FOLDER\n");
     return 2;
   }
-  return velmori::Run(argv[1]);
+  if (server) server->from = from;
+  return velmori::Run(folder, server);
 }
