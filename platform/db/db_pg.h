@@ -4,6 +4,7 @@
 // Inside the database layer: the engine of a schema of a PostgreSQL
 // server, over libpq.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,11 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
 // The URI without its password (the ":password@" part and any password
 // parameter), for every text that names it.
 std::string WithoutPassword(const std::string& uri);
+
+// Exchanges with a server so far in this process: every statement, prepare,
+// description and pipeline sent and answered counts one; the making of a
+// connection does not. What the benchmarks and tests weigh the layer by.
+int64_t ServerRoundTrips();
 
 }  // namespace velmori::db
 

@@ -1025,6 +1025,26 @@ TEST_F(ServerTest, ALockHeldPastTheWaitFailsNamingTheTable) {
   EXPECT_EQ(Count(*db, "D_DDAT"), 1);
 }
 
+// The counter the benchmarks weigh the layer by: a statement prepared once
+// and run again is one exchange, in a transaction too, where its savepoint
+// goes along with it.
+TEST_F(ServerTest, AStatementRunAgainIsOneExchangeWithTheServer) {
+  const std::string update = "UPDATE D_DDAT SET TOTAL = ? WHERE TAG_ID = ?";
+  db_->Execute(update, {"1", int64_t{1}});
+  int64_t before = ServerRoundTrips();
+  db_->Execute(update, {"2", int64_t{1}});
+  EXPECT_EQ(ServerRoundTrips() - before, 1);
+
+  Transaction t(*db_);
+  before = ServerRoundTrips();
+  db_->Execute(update, {"3", int64_t{1}});
+  db_->Execute(update, {"4", int64_t{2}});
+  EXPECT_EQ(ServerRoundTrips() - before, 2);
+  before = ServerRoundTrips();
+  t.Commit();
+  EXPECT_EQ(ServerRoundTrips() - before, 1);
+}
+
 TEST_F(ServerTest, AConnectionTheServerEndsFailsTheNextStatement) {
   auto rs = db_->OpenRecordset("D_DDAT");
   Store(*rs, 1, "2024/1/5", "DATA_1", "1");
