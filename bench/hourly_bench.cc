@@ -17,7 +17,7 @@
 //
 // Counters of HourlyRun:
 //   sqlite_ms         the engine alone, same reads and writes, committed
-//                     as the run commits them (sqlite_baseline.h)
+//                     as the run commits them (engine_baseline.h)
 //   ratio             run time / sqlite_ms: what the database layer and
 //                     the run's own work cost on top of the engine
 //   floor_ms          the engine alone, same reads and writes in one
@@ -135,7 +135,7 @@ void HourlyRun(benchmark::State& state) {
       last_hour = plant->TakeFreshHour();
       {
         // Before the run: the baselines' writes are then overwritten by
-        // the run's own (sqlite_baseline.h).
+        // the run's own (engine_baseline.h).
         Untimed untimed(state);
         Clock::time_point start = Clock::now();
         const double cpu = ThreadCpuSeconds();
