@@ -1,27 +1,22 @@
 #include "bench/bench_plant.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
+#include "core/aggregation_run.h"
 #include "core/db_paths.h"
+#include "core/hour_pass/hour_pass.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
+#include "core/rollup.h"
+#include "core/schema.h"
 #include "core/tag_fields.h"
 #include "hourly/hourly_run.h"
-#include "platform/db/db.h"
 
 namespace velmori::bench {
 namespace {
-
-void Check(sqlite3* db, int rc, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-  }
-}
 
 // The mix of a working plant: mostly averaged measurements, a tenth
 // counters, a few tags stored an hour back and a few instant readings.
@@ -45,12 +40,19 @@ int64_t CountRows(db::Database& db, const std::string& sql, const std::vector<db
 
 }  // namespace
 
-BenchPlant::BenchPlant(int tag_count) : day_(MakeDateTime(2024, 1, 15)) {
+BenchPlant::BenchPlant(int tag_count, bool on_server) : day_(MakeDateTime(2024, 1, 15)) {
   plant_.SetConfig("Nippou", "Hour", std::to_string(kCalendar.day_start_hour));
   plant_.SetConfig("Geppou", "Day", std::to_string(kCalendar.month_start_day));
   plant_.SetConfig("Nenpou", "Month", std::to_string(kCalendar.year_start_month));
   plant_.SetConfig("DB", "Hozon", std::to_string(kRetentionYears));
-  AddTags(tag_count);
+  if (on_server) {
+    if (!test::PgAvailable()) throw std::runtime_error(test::kNoPgCluster);
+    server_ = std::make_unique<test::PgDatabase>();
+    MakeServerSchemas();
+    AddTags(*OpenMaster(), tag_count);
+  } else {
+    AddTags(plant_.master(), tag_count);
+  }
   WriteRawDay();
   // The runs open the databases themselves, as the program does.
   plant_.CloseDatabases();
@@ -64,39 +66,36 @@ BenchPlant::BenchPlant(int tag_count) : day_(MakeDateTime(2024, 1, 15)) {
 
 BenchPlant::~BenchPlant() { SetNowForTest(DateTime{-1}); }
 
-void BenchPlant::AddTags(int tag_count) {
-  sqlite3* db = plant_.master().handle();
-  Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
-  sqlite3_stmt* st = nullptr;
-  Check(db,
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, "
-                           "中項目NO, 小項目NO, 単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, "
-                           "収集種別, 種別, P種別, パルスMAX, 換算係数, A, B, C, D, E, F, CALC, "
-                           "CellName, ExFlg) VALUES (?, ?, ?, ?, ?, 1, 1, 1, 1, 1, 1, 1, 1, ?, ?, "
-                           "?, ?, 1, 0, 0, 0, 0, 0, 0, '', '', 0)",
-                           -1, &st, nullptr),
-        "prepare M_TAG insert");
-  for (int i = 0; i < tag_count; ++i) {
-    const BenchTag t = TagNumber(i);
-    const bool counter = t.kind == kPulseTag;
-    sqlite3_bind_text(st, 1, t.name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, t.name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 3, i % 7 == 0 ? "0.00" : "0.0", -1, SQLITE_STATIC);
-    sqlite3_bind_double(st, 4, counter ? 1e6 : 100);
-    sqlite3_bind_double(st, 5, 0);
-    sqlite3_bind_int(st, 6, t.collection);
-    sqlite3_bind_int(st, 7, counter ? 0 : 1);  // roll up the total of a counter, else the average
-    sqlite3_bind_int(st, 8, t.kind);
-    sqlite3_bind_double(st, 9, 99999999);
-    Check(db, sqlite3_step(st), "insert M_TAG");
-    sqlite3_reset(st);
-  }
-  sqlite3_finalize(st);
-  Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
+void BenchPlant::MakeServerSchemas() {
+  server_->Psql("CREATE SCHEMA master; CREATE SCHEMA data;");
+  auto master = OpenMaster();
+  CreateMasterSchema(*master);
+  InstallMasterDefaults(*master);
+  auto data = OpenData();
+  CreateDataSchema(*data);
+  CreateIntervalTables(*data);
+}
 
-  auto rs = plant_.master().OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
-                                          db::RecordsetType::kSnapshot);
+void BenchPlant::AddTags(db::Database& master, int tag_count) {
+  {
+    db::Transaction t(master);
+    for (int i = 0; i < tag_count; ++i) {
+      const BenchTag tag = TagNumber(i);
+      const bool counter = tag.kind == kPulseTag;
+      master.Execute(
+          "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, 小項目NO, "
+          "単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, P種別, パルスMAX, "
+          "換算係数, A, B, C, D, E, F, CALC, CellName, ExFlg) VALUES (?, ?, ?, ?, ?, 1, 1, 1, 1, "
+          "1, 1, 1, 1, ?, ?, ?, ?, 1, 0, 0, 0, 0, 0, 0, '', '', 0)",
+          {tag.name, tag.name, i % 7 == 0 ? "0.00" : "0.0", counter ? 1e6 : 100.0, 0.0,
+           int64_t{tag.collection},
+           // roll up the total of a counter, else the average
+           int64_t{counter ? 0 : 1}, int64_t{tag.kind}, 99999999.0});
+    }
+    t.Commit();
+  }
+
+  auto rs = master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
   for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
     tags_.push_back({TagNameOf(*rs), TagKindOf(*rs), CollectionKindOf(*rs)});
   }
@@ -124,6 +123,10 @@ DateTime BenchPlant::TakeFreshHour() {
 
 void BenchPlant::RunHour(DateTime slot_end, int pause_ms) const {
   SetNowForTest(AddMinutes(slot_end, 5));
+  if (server_) {
+    RunHourOnServer(slot_end, pause_ms);
+    return;
+  }
   const int status = RunHourlyAggregation("", pause_ms);
   if (status != 0) {
     throw std::runtime_error("the hourly run ended with status " + std::to_string(status) +
@@ -131,10 +134,34 @@ void BenchPlant::RunHour(DateTime slot_end, int pause_ms) const {
   }
 }
 
+void BenchPlant::RunHourOnServer(DateTime slot_end, int pause_ms) const {
+  const std::unique_ptr<db::Database> master = OpenMaster();
+  const std::unique_ptr<db::Database> data = OpenData();
+  const std::unique_ptr<db::Recordset> tag_cursor =
+      master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  AggregationRun run;
+  run.pause_ms = pause_ms;
+  run.slot_end = slot_end;
+  run.master = master.get();
+  run.data = data.get();
+  run.tag_cursor = tag_cursor.get();
+  run.periods = PeriodsOf(slot_end);
+  run.slot_count = 24;
+  AggregateHour(run);
+  AggregateDayIntoMonth(run, Target::kData);
+  AggregateMonthIntoYear(run, Target::kData);
+  for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
+    PurgeOldRows(run, table, kRetentionYears, Target::kData);
+  }
+  tag_cursor->Close();
+  master->Close();
+  data->Close();
+}
+
 int64_t BenchPlant::PausesPerRun(DateTime slot_end) const {
   const BusinessPeriods p = PeriodsOf(slot_end);
-  auto master = db::Database::Open(master_path());
-  auto data = db::Database::Open(data_path());
+  auto master = OpenMaster();
+  auto data = OpenData();
   return CountRows(*master, "SELECT COUNT(*) AS N FROM M_TAG", {}) +
          CountRows(*data, "SELECT COUNT(*) AS N FROM D_DDAT WHERE DATE = ?", {p.day_key}) +
          CountRows(*data, "SELECT COUNT(*) AS N FROM D_MDAT WHERE DATE = ?", {p.month_key});
@@ -149,8 +176,19 @@ int64_t BenchPlant::LogBytes() const {
   return ec ? 0 : static_cast<int64_t>(size);
 }
 
-std::string BenchPlant::master_path() const { return MasterDbPath(); }
-std::string BenchPlant::data_path() const { return DataDbPath(); }
+BaselineTarget BenchPlant::target() const {
+  return {MasterDbPath(), DataDbPath(), server_ ? server_->uri() : ""};
+}
+
+std::unique_ptr<db::Database> BenchPlant::OpenMaster() const {
+  return server_ ? db::Database::OpenServer(server_->uri(), "master")
+                 : db::Database::Open(MasterDbPath());
+}
+
+std::unique_ptr<db::Database> BenchPlant::OpenData() const {
+  return server_ ? db::Database::OpenServer(server_->uri(), "data")
+                 : db::Database::Open(DataDbPath());
+}
 
 BusinessPeriods BenchPlant::PeriodsOf(DateTime slot_end) {
   return ComputeBusinessPeriods(slot_end, kCalendar);

@@ -6,14 +6,22 @@
 // filled, and the rows the day's first hour creates. Every timed hour is a
 // later hour of that same day, so each run finds its rows and updates
 // them, as almost every run of a working plant does.
+//
+// A plant on a server keeps its databases as the schemas "master" and
+// "data" of a database of its own on the cluster VELMORI_TEST_PG names;
+// its folder still holds the configuration, the raw files and the log.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/engine_baseline.h"
 #include "core/business_period.h"
 #include "core/testing/plant_fixture.h"
+#include "platform/db/db.h"
 #include "platform/text/datetime.h"
+#include "testsupport/pg_database.h"
 
 namespace velmori::bench {
 
@@ -33,7 +41,7 @@ class BenchPlant {
  public:
   // Makes the installation and runs the day's first hour, which adds the
   // day, month and year rows and seeds the counter memory.
-  explicit BenchPlant(int tag_count);
+  explicit BenchPlant(int tag_count, bool on_server = false);
   ~BenchPlant();
   BenchPlant(const BenchPlant&) = delete;
   BenchPlant& operator=(const BenchPlant&) = delete;
@@ -59,8 +67,10 @@ class BenchPlant {
   int64_t LogBytes() const;
 
   const std::vector<BenchTag>& tags() const { return tags_; }  // in TAG order
-  std::string master_path() const;
-  std::string data_path() const;
+  // The plant's databases, for the baselines and for a look at the rows.
+  BaselineTarget target() const;
+  std::unique_ptr<db::Database> OpenMaster() const;
+  std::unique_ptr<db::Database> OpenData() const;
 
   static BusinessPeriods PeriodsOf(DateTime slot_end);
 
@@ -68,10 +78,15 @@ class BenchPlant {
   static constexpr int kFirstHour = 2;
   static constexpr int kLastHour = 23;
 
-  void AddTags(int tag_count);
+  void MakeServerSchemas();
+  void AddTags(db::Database& master, int tag_count);
   void WriteRawDay() const;
+  // The run's passes in the order the program runs them, on the server's
+  // schemas (the programs open only files so far).
+  void RunHourOnServer(DateTime slot_end, int pause_ms) const;
 
   test::PlantFixture plant_;
+  std::unique_ptr<test::PgDatabase> server_;
   DateTime day_;
   std::vector<BenchTag> tags_;
   int next_hour_ = kFirstHour;

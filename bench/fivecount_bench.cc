@@ -1,6 +1,10 @@
 // Times one fivecount run (a 5-minute slot into D_5DAT) on plants of 100,
 // 1,000 and 5,000 tags, next to what the database engine alone needs for
-// the same row reads and writes.
+// the same row reads and writes; with VELMORI_TEST_PG (a cluster's base URI,
+// PGPASSFILE its password file) also, as FivecountRunServer at 1,000 and
+// 5,000 tags, on plants whose databases are on that server, the run's passes
+// driven in-process on two sessions of the server (the programs open only
+// files so far).
 //
 // Every timed run is a new slot of the same day, so every run adds its
 // rows, as every scheduled run of a working plant does. The plant holds
@@ -18,9 +22,12 @@
 //   floor_ratio  run time / floor_ms
 //   syncs        syncs (fsync, fdatasync) per run
 //   raw_ms       the run's raw-file reads alone, one per collected tag
+// FivecountRunServer: floor_ms (over libpq, prepared statements, one
+// transaction), floor_ratio and raw_ms as above; in place of syncs
+// round_trips, the layer's exchanges with the server per run, and
+// floor_round_trips, the floor's.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <exception>
@@ -30,16 +37,24 @@
 #include <string>
 #include <vector>
 
+#include "bench/baseline_engine.h"
 #include "bench/sync_count.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
+#include "core/schema.h"
 #include "core/tag_fields.h"
 #include "core/testing/plant_fixture.h"
+#include "interval/interval_backup.h"
 #include "interval/interval_build.h"
+#include "interval/interval_pass.h"
 #include "interval/interval_run.h"
+#include "interval/interval_run_state.h"
+#include "platform/db/db.h"
+#include "platform/db/db_pg.h"
 #include "platform/program_folder.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
+#include "testsupport/pg_database.h"
 
 namespace velmori::bench {
 namespace {
@@ -50,51 +65,6 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// --- The engine alone ------------------------------------------------------
-
-class Sqlite {
- public:
-  explicit Sqlite(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      Fail("open " + path);
-    }
-    sqlite3_busy_timeout(db_, 60 * 1000);
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
-  }
-  ~Sqlite() { sqlite3_close_v2(db_); }
-  Sqlite(const Sqlite&) = delete;
-  Sqlite& operator=(const Sqlite&) = delete;
-
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw std::runtime_error(what + ": " + sqlite3_errmsg(db_));
-  }
-  void Exec(const std::string& sql) {
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
-  }
-  sqlite3_stmt* Prepare(const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Fail(sql);
-    return st;
-  }
-  // Steps to the end; the number of rows seen.
-  int64_t Drain(sqlite3_stmt* st) {
-    int64_t rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) ++rows;
-    if (rc != SQLITE_DONE) Fail(sqlite3_sql(st));
-    sqlite3_reset(st);
-    return rows;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-void BindText(sqlite3_stmt* st, int i, const std::string& text) {
-  sqlite3_bind_text(st, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
 struct Tag {
   std::string name;
   int16_t kind;
@@ -102,11 +72,13 @@ struct Tag {
 };
 
 // A plant of `tag_count` tags: of every 20, 16 averages, 2 counters, one
-// instantaneous and one calculated tag over the two tags before it.
+// instantaneous and one calculated tag over the two tags before it. On a
+// server its databases are the schemas "master" and "data" of a database
+// of its own there; the folder keeps the configuration, raw files and log.
 class IntervalPlant {
  public:
-  explicit IntervalPlant(int tag_count) {
-    plant_.SetConfig("DB", "Hozon", "1");
+  IntervalPlant(int tag_count, bool on_server) {
+    plant_.SetConfig("DB", "Hozon", std::to_string(kRetentionYears));
     std::vector<int64_t> ids;
     for (int i = 0; i < tag_count; ++i) {
       char name[16];
@@ -125,6 +97,7 @@ class IntervalPlant {
       tags_.push_back({spec.name, spec.kind, spec.collection});
     }
     WriteRawDay(day_);
+    if (on_server) MoveToServer();
     plant_.CloseDatabases();
     FillPreviousDay(ids);
   }
@@ -137,14 +110,24 @@ class IntervalPlant {
 
   void RunSlot(const IntervalBuild& build, DateTime end) const {
     SetNowForTest(AddSeconds(end, 20));
+    if (server_) {
+      RunSlotOnServer(build, end);
+      return;
+    }
     const int status = RunIntervalAggregation(build, FormatDateTime(end, "yyyy/mm/dd hh:nn:ss"),
                                               [](const std::string&) { return true; });
     if (status != 0) throw std::runtime_error("fivecount run failed");
   }
 
   const std::vector<Tag>& tags() const { return tags_; }
-  std::string master_path() const { return plant_.Path("LX_DataBase/Velmori.mdb").string(); }
-  std::string data_path() const { return plant_.Path("LX_DataBase/LXData.mdb").string(); }
+  std::unique_ptr<BaselineDb> BaselineMaster() const {
+    return server_ ? OpenServerBaseline(server_->uri(), "master")
+                   : OpenSqliteBaseline(plant_.Path("LX_DataBase/Velmori.mdb").string(), "NORMAL");
+  }
+  std::unique_ptr<BaselineDb> BaselineData() const {
+    return server_ ? OpenServerBaseline(server_->uri(), "data")
+                   : OpenSqliteBaseline(plant_.Path("LX_DataBase/LXData.mdb").string(), "NORMAL");
+  }
   size_t LogBytes() const {
     std::error_code ec;
     size_t bytes = 0;
@@ -165,28 +148,76 @@ class IntervalPlant {
     plant_.WriteRawDay(day, minutes);
   }
 
+  // The tag master, as the fixture made it, into a server's new schemas.
+  void MoveToServer() {
+    if (!test::PgAvailable()) throw std::runtime_error(test::kNoPgCluster);
+    server_ = std::make_unique<test::PgDatabase>();
+    server_->Psql("CREATE SCHEMA master; CREATE SCHEMA data;");
+    auto master = db::Database::OpenServer(server_->uri(), "master");
+    CreateMasterSchema(*master);
+    InstallMasterDefaults(*master);
+    auto data = db::Database::OpenServer(server_->uri(), "data");
+    CreateDataSchema(*data);
+    CreateIntervalTables(*data);
+    auto tags = plant_.master().OpenRecordset("M_TAG", db::RecordsetType::kSnapshot);
+    std::string names, marks;
+    for (int j = 0; j < tags->FieldCount(); ++j) {
+      names += (j > 0 ? ", \"" : "\"") + tags->FieldName(j) + "\"";
+      marks += j > 0 ? ", ?" : "?";
+    }
+    db::Transaction t(*master);
+    for (tags->MoveFirst(); !tags->Eof(); tags->MoveNext()) {
+      std::vector<db::Value> row;
+      for (int j = 0; j < tags->FieldCount(); ++j) row.push_back(tags->Field(j));
+      master->Execute("INSERT INTO M_TAG (" + names + ") VALUES (" + marks + ")", row);
+    }
+    t.Commit();
+  }
+
+  // fivecount's passes in the order the program runs them, on the server.
+  void RunSlotOnServer(const IntervalBuild& build, DateTime end) const {
+    const auto master = db::Database::OpenServer(server_->uri(), "master");
+    const auto data = db::Database::OpenServer(server_->uri(), "data");
+    const auto tag_cursor =
+        master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+    IntervalRun run;
+    run.build = &build;
+    run.slot = SlotOf(build, end);
+    run.master = master.get();
+    run.data = data.get();
+    run.tag_cursor = tag_cursor.get();
+    AggregateInterval(run);
+    PurgeOldIntervalRows(run, kRetentionYears, Target::kData);
+    tag_cursor->Close();
+    master->Close();
+    data->Close();
+  }
+
   // The previous day's slots as the schedule left them, in one commit.
   void FillPreviousDay(const std::vector<int64_t>& ids) {
-    Sqlite data(data_path());
-    data.Exec("BEGIN");
-    sqlite3_stmt* insert = data.Prepare("INSERT INTO D_5DAT (TAG_ID, DATE, DATA) VALUES (?, ?, ?)");
+    const std::unique_ptr<BaselineDb> data = BaselineData();
+    data->Begin();
+    const std::unique_ptr<BaselineStmt> insert =
+        data->Prepare("INSERT INTO D_5DAT (TAG_ID, DATE, DATA) VALUES (?, ?, ?)");
     for (int slot = 1; slot <= 288; ++slot) {
       const std::string date = ToIsoText(AddMinutes(AddDays(day_, -1), 5 * slot));
       for (size_t i = 0; i < ids.size(); ++i) {
         if (!IsCollectedTag(tags_[i].kind, tags_[i].collection) && tags_[i].kind != kCalcTag) {
           continue;
         }
-        sqlite3_bind_int64(insert, 1, ids[i]);
-        BindText(insert, 2, date);
-        sqlite3_bind_double(insert, 3, 50.5);
-        data.Drain(insert);
+        insert->Bind(1, ids[i]);
+        insert->Bind(2, Cell(date));
+        insert->Bind(3, 50.5);
+        insert->Write();
       }
     }
-    sqlite3_finalize(insert);
-    data.Exec("COMMIT");
+    data->Commit();
   }
 
+  static constexpr int16_t kRetentionYears = 1;  // [DB] Hozon
+
   test::PlantFixture plant_;
+  std::unique_ptr<test::PgDatabase> server_;
   DateTime day_ = MakeDateTime(2024, 1, 5);
   std::vector<Tag> tags_;
   int next_slot_ = 1;
@@ -195,59 +226,52 @@ class IntervalPlant {
 enum class Commits { kAsTheRun, kOneTransaction };
 
 // The reads and writes of one fivecount slot straight against the engine.
-void RunSqliteBaseline(const IntervalPlant& plant, DateTime slot_end, Commits commits) {
-  Sqlite master(plant.master_path());
-  Sqlite data(plant.data_path());
-  const std::string date = ToIsoText(slot_end);
-  if (commits == Commits::kOneTransaction) data.Exec("BEGIN IMMEDIATE");
+void RunBaseline(const IntervalPlant& plant, DateTime slot_end, Commits commits) {
+  const std::unique_ptr<BaselineDb> master = plant.BaselineMaster();
+  const std::unique_ptr<BaselineDb> data = plant.BaselineData();
+  const Cell date = ToIsoText(slot_end);
+  if (commits == Commits::kOneTransaction) data->Begin();
 
-  sqlite3_stmt* tags = master.Prepare("SELECT * FROM M_TAG ORDER BY TAG");
-  master.Drain(tags);
-  sqlite3_finalize(tags);
+  master->Prepare("SELECT * FROM M_TAG ORDER BY TAG")->Drain();
 
-  sqlite3_stmt* find = data.Prepare("SELECT * FROM D_5DAT WHERE DATE = ? AND TAG_ID = ?");
-  sqlite3_stmt* insert = data.Prepare("INSERT INTO D_5DAT (TAG_ID, DATE, DATA) VALUES (?, ?, ?)");
+  const auto find = data->Prepare("SELECT * FROM D_5DAT WHERE DATE = ? AND TAG_ID = ?");
+  const auto insert = data->Prepare("INSERT INTO D_5DAT (TAG_ID, DATE, DATA) VALUES (?, ?, ?)");
   int64_t id = 0;
   for (const Tag& tag : plant.tags()) {
     ++id;
     if (!IsCollectedTag(tag.kind, tag.collection)) continue;
-    BindText(find, 1, date);
-    sqlite3_bind_int64(find, 2, id);
-    data.Drain(find);
-    sqlite3_bind_int64(insert, 1, id);
-    BindText(insert, 2, date);
-    sqlite3_bind_double(insert, 3, 50.5);
-    data.Drain(insert);
+    find->Bind(1, date);
+    find->Bind(2, id);
+    find->Drain();
+    insert->Bind(1, id);
+    insert->Bind(2, date);
+    insert->Bind(3, 50.5);
+    insert->Write();
   }
-  sqlite3_stmt* slot = data.Prepare("SELECT * FROM D_5DAT WHERE DATE = ?");
-  BindText(slot, 1, date);
-  data.Drain(slot);
-  sqlite3_finalize(slot);
+  const auto slot = data->Prepare("SELECT * FROM D_5DAT WHERE DATE = ?");
+  slot->Bind(1, date);
+  slot->Drain();
   id = 0;
   for (const Tag& tag : plant.tags()) {
     ++id;
     if (tag.kind != kCalcTag) continue;
-    sqlite3_bind_int64(insert, 1, id);
-    BindText(insert, 2, date);
-    sqlite3_bind_double(insert, 3, 101);
-    data.Drain(insert);
+    insert->Bind(1, id);
+    insert->Bind(2, date);
+    insert->Bind(3, 101.0);
+    insert->Write();
   }
-  sqlite3_finalize(find);
-  sqlite3_finalize(insert);
-  sqlite3_stmt* purge = data.Prepare("DELETE FROM D_5DAT WHERE DATE <= ?");
-  BindText(purge, 1, ToIsoText(AddDays(DateOnly(slot_end), -365)));
-  data.Drain(purge);
-  sqlite3_finalize(purge);
-  if (commits == Commits::kOneTransaction) data.Exec("COMMIT");
+  const auto purge = data->Prepare("DELETE FROM D_5DAT WHERE DATE <= ?");
+  purge->Bind(1, Cell(ToIsoText(AddDays(DateOnly(slot_end), -365))));
+  purge->Write();
+  if (commits == Commits::kOneTransaction) data->Commit();
 }
 
 // Takes the baseline's rows out again, so the run adds its own.
 void RemoveSlot(const IntervalPlant& plant, DateTime slot_end) {
-  Sqlite data(plant.data_path());
-  sqlite3_stmt* st = data.Prepare("DELETE FROM D_5DAT WHERE DATE = ?");
-  BindText(st, 1, ToIsoText(slot_end));
-  data.Drain(st);
-  sqlite3_finalize(st);
+  const std::unique_ptr<BaselineDb> data = plant.BaselineData();
+  const auto st = data->Prepare("DELETE FROM D_5DAT WHERE DATE = ?");
+  st->Bind(1, Cell(ToIsoText(slot_end)));
+  st->Write();
 }
 
 void ReadRawSlot(const IntervalPlant& plant, DateTime slot_end) {
@@ -261,10 +285,65 @@ void ReadRawSlot(const IntervalPlant& plant, DateTime slot_end) {
   }
 }
 
+std::unique_ptr<IntervalPlant> MakePlant(benchmark::State& state, bool on_server) {
+  try {
+    return std::make_unique<IntervalPlant>(static_cast<int>(state.range(0)), on_server);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
+}
+
+void FivecountRunServer(benchmark::State& state) {
+  const std::unique_ptr<IntervalPlant> plant = MakePlant(state, true);
+  if (!plant) return;
+  const IntervalBuild& build = IntervalBuildFor(5);
+  const size_t log_bytes = plant->LogBytes();
+  double run_s = 0, floor_s = 0, raw_s = 0;
+  int64_t round_trips = 0, floor_round_trips = 0;
+  for (auto _ : state) {
+    try {
+      state.PauseTiming();
+      const DateTime slot = plant->TakeSlot();
+      const int64_t floor_before = BaselineRoundTrips();
+      Clock::time_point start = Clock::now();
+      RunBaseline(*plant, slot, Commits::kOneTransaction);
+      floor_s += SecondsSince(start);
+      floor_round_trips += BaselineRoundTrips() - floor_before;
+      RemoveSlot(*plant, slot);
+      start = Clock::now();
+      ReadRawSlot(*plant, slot);
+      raw_s += SecondsSince(start);
+      state.ResumeTiming();
+
+      const int64_t before = db::ServerRoundTrips();
+      start = Clock::now();
+      plant->RunSlot(build, slot);
+      run_s += SecondsSince(start);
+      round_trips += db::ServerRoundTrips() - before;
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+  }
+  SetNowForTest(DateTime{-1});
+  if (state.error_occurred()) return;
+  if (plant->LogBytes() != log_bytes) {
+    state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = floor_s / n * 1e3;
+  state.counters["floor_ratio"] = run_s / floor_s;
+  state.counters["round_trips"] = static_cast<double>(round_trips) / n;
+  state.counters["floor_round_trips"] = static_cast<double>(floor_round_trips) / n;
+  state.counters["raw_ms"] = raw_s / n * 1e3;
+}
+
 void FivecountRun(benchmark::State& state) {
   std::unique_ptr<IntervalPlant> plant;
   try {
-    plant = std::make_unique<IntervalPlant>(static_cast<int>(state.range(0)));
+    plant = std::make_unique<IntervalPlant>(static_cast<int>(state.range(0)), false);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
@@ -278,11 +357,11 @@ void FivecountRun(benchmark::State& state) {
       state.PauseTiming();
       const DateTime slot = plant->TakeSlot();
       Clock::time_point start = Clock::now();
-      RunSqliteBaseline(*plant, slot, Commits::kAsTheRun);
+      RunBaseline(*plant, slot, Commits::kAsTheRun);
       sqlite_s += SecondsSince(start);
       RemoveSlot(*plant, slot);
       start = Clock::now();
-      RunSqliteBaseline(*plant, slot, Commits::kOneTransaction);
+      RunBaseline(*plant, slot, Commits::kOneTransaction);
       floor_s += SecondsSince(start);
       RemoveSlot(*plant, slot);
       start = Clock::now();
@@ -328,6 +407,16 @@ int main(int argc, char** argv) {
         ->Iterations(velmori::bench::Iterations(tags))
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
+  }
+  if (velmori::test::PgAvailable()) {
+    for (int tags : {1000, 5000}) {
+      benchmark::RegisterBenchmark("FivecountRunServer", velmori::bench::FivecountRunServer)
+          ->Arg(tags)
+          ->ArgName("tags")
+          ->Iterations(velmori::bench::Iterations(tags))
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

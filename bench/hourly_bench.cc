@@ -1,6 +1,7 @@
 // Times one hourly aggregation run (集計) on plants of 100, 1,000 and 5,000
 // tags, next to what the database engine alone needs for the same row reads
-// and writes.
+// and writes; with VELMORI_TEST_PG (a cluster's base URI, PGPASSFILE its
+// password file) also on plants whose databases are on that server.
 //
 //   hourly_bench                every size without the pauses; with the
 //                               pauses for 100 tags only
@@ -16,7 +17,7 @@
 //
 // Counters of HourlyRun:
 //   sqlite_ms         the engine alone, same reads and writes, committed
-//                     as the run commits them (sqlite_baseline.h)
+//                     as the run commits them (engine_baseline.h)
 //   ratio             run time / sqlite_ms: what the database layer and
 //                     the run's own work cost on top of the engine
 //   floor_ms          the engine alone, same reads and writes in one
@@ -37,6 +38,14 @@
 //   unpaused_ms, pauses, est_paused_s as above; est_over_measured; and
 //   pause_overrun_us, what each pause costs beyond its 10 ms (the sleep's
 //   own lateness and the slower work after a wake-up).
+// Counters of HourlyRunServer (1,000 and 5,000 tags; the run's passes driven
+// in-process on two sessions of the server, see bench_plant.h):
+//   floor_ms, floor_ratio, raw_ms, writes, pauses, est_paused_s as above,
+//                     the floor over libpq with prepared statements, one
+//                     transaction per schema
+//   round_trips       the layer's exchanges with the server per run
+//   floor_round_trips the floor's
+// HourlyRunServerPaused (--paused_all, 5,000 tags) as HourlyRunPaused.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -48,13 +57,16 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/baseline_engine.h"
 #include "bench/bench_plant.h"
-#include "bench/sqlite_baseline.h"
+#include "bench/engine_baseline.h"
 #include "bench/sync_count.h"
 #include "core/error_log.h"
 #include "core/raw_data.h"
 #include "core/tag_fields.h"
+#include "platform/db/db_pg.h"
 #include "platform/program_folder.h"
+#include "testsupport/pg_database.h"
 
 namespace velmori::bench {
 namespace {
@@ -101,9 +113,9 @@ void ReadRawHour(const BenchPlant& plant, DateTime slot_end) {
 
 // The benchmark's own plant of state.range(0) tags; none, and the benchmark
 // skipped, when it cannot be made.
-std::unique_ptr<BenchPlant> MakePlant(benchmark::State& state) {
+std::unique_ptr<BenchPlant> MakePlant(benchmark::State& state, bool on_server = false) {
   try {
-    return std::make_unique<BenchPlant>(static_cast<int>(state.range(0)));
+    return std::make_unique<BenchPlant>(static_cast<int>(state.range(0)), on_server);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return nullptr;
@@ -123,17 +135,15 @@ void HourlyRun(benchmark::State& state) {
       last_hour = plant->TakeFreshHour();
       {
         // Before the run: the baselines' writes are then overwritten by
-        // the run's own (sqlite_baseline.h).
+        // the run's own (engine_baseline.h).
         Untimed untimed(state);
         Clock::time_point start = Clock::now();
         const double cpu = ThreadCpuSeconds();
-        work = RunSqliteBaseline(plant->master_path(), plant->data_path(), last_hour,
-                                 BaselineCommits::kGroups);
+        work = RunEngineBaseline(plant->target(), last_hour, BaselineCommits::kGroups);
         sqlite_cpu_s += ThreadCpuSeconds() - cpu;
         sqlite_s += SecondsSince(start);
         start = Clock::now();
-        RunSqliteBaseline(plant->master_path(), plant->data_path(), last_hour,
-                          BaselineCommits::kOneTransaction);
+        RunEngineBaseline(plant->target(), last_hour, BaselineCommits::kOneTransaction);
         floor_s += SecondsSince(start);
       }
       const int64_t syncs_before = SyncsSoFar();
@@ -172,8 +182,59 @@ void HourlyRun(benchmark::State& state) {
   state.counters["est_paused_s"] = run_s / n + static_cast<double>(pauses) * kPauseSeconds;
 }
 
-void HourlyRunPaused(benchmark::State& state) {
-  const std::unique_ptr<BenchPlant> plant = MakePlant(state);
+void HourlyRunServer(benchmark::State& state) {
+  const std::unique_ptr<BenchPlant> plant = MakePlant(state, true);
+  if (!plant) return;
+  const int64_t log_bytes = plant->LogBytes();
+  double run_s = 0, floor_s = 0, raw_s = 0;
+  int64_t round_trips = 0, floor_round_trips = 0;
+  BaselineWork work;
+  DateTime last_hour;
+  for (auto _ : state) {
+    try {
+      last_hour = plant->TakeFreshHour();
+      {
+        Untimed untimed(state);
+        const int64_t before = BaselineRoundTrips();
+        const Clock::time_point start = Clock::now();
+        work = RunEngineBaseline(plant->target(), last_hour, BaselineCommits::kOneTransaction);
+        floor_s += SecondsSince(start);
+        floor_round_trips += BaselineRoundTrips() - before;
+      }
+      const int64_t before = db::ServerRoundTrips();
+      const Clock::time_point start = Clock::now();
+      plant->RunHour(last_hour, 0);
+      run_s += SecondsSince(start);
+      round_trips += db::ServerRoundTrips() - before;
+
+      Untimed untimed(state);
+      const Clock::time_point raw_start = Clock::now();
+      ReadRawHour(*plant, last_hour);
+      raw_s += SecondsSince(raw_start);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+  }
+  if (state.error_occurred()) return;
+  if (plant->LogBytes() != log_bytes) {
+    state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const int64_t pauses = plant->PausesPerRun(last_hour);
+  state.counters["floor_ms"] = floor_s / n * 1e3;
+  state.counters["floor_ratio"] = run_s / floor_s;
+  state.counters["round_trips"] = static_cast<double>(round_trips) / n;
+  state.counters["floor_round_trips"] = static_cast<double>(floor_round_trips) / n;
+  state.counters["raw_ms"] = raw_s / n * 1e3;
+  state.counters["writes"] = static_cast<double>(work.writes);
+  state.counters["pauses"] = static_cast<double>(pauses);
+  state.counters["est_paused_s"] = run_s / n + static_cast<double>(pauses) * kPauseSeconds;
+}
+
+void HourlyRunPausedOn(benchmark::State& state, bool on_server) {
+  const std::unique_ptr<BenchPlant> plant = MakePlant(state, on_server);
   if (!plant) return;
   double unpaused_s = 0, paused_s = 0;
   DateTime last_hour;
@@ -206,10 +267,31 @@ void HourlyRunPaused(benchmark::State& state) {
   state.counters["pause_overrun_us"] = ((paused_s - unpaused_s) / n / pauses - kPauseSeconds) * 1e6;
 }
 
+void HourlyRunPaused(benchmark::State& state) { HourlyRunPausedOn(state, false); }
+void HourlyRunServerPaused(benchmark::State& state) { HourlyRunPausedOn(state, true); }
+
 // Iterations per plant: enough for a steady mean, within the plant's 22
 // fresh hours (a paused iteration takes two).
 int UnpausedIterations(int tags) { return tags <= 100 ? 20 : tags <= 1000 ? 10 : 5; }
 int PausedIterations(int tags) { return tags <= 100 ? 3 : 1; }
+
+void RegisterServer(bool paused_all) {
+  for (int tags : {1000, 5000}) {
+    benchmark::RegisterBenchmark("HourlyRunServer", HourlyRunServer)
+        ->Arg(tags)
+        ->ArgName("tags")
+        ->Iterations(UnpausedIterations(tags))
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  if (!paused_all) return;
+  benchmark::RegisterBenchmark("HourlyRunServerPaused", HourlyRunServerPaused)
+      ->Arg(5000)
+      ->ArgName("tags")
+      ->Iterations(PausedIterations(5000))
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
 
 void RegisterAll(bool paused_all) {
   for (int tags : {100, 1000, 5000}) {
@@ -229,6 +311,7 @@ void RegisterAll(bool paused_all) {
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }
+  if (test::PgAvailable()) RegisterServer(paused_all);
 }
 
 }  // namespace

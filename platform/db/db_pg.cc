@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,10 @@ constexpr Oid kDateOid = 1082;
 constexpr Oid kTimestampOid = 1114;
 constexpr Oid kTimestamptzOid = 1184;
 constexpr Oid kNumericOid = 1700;
+
+std::atomic<int64_t> round_trips{0};
+
+void CountRoundTrip() { round_trips.fetch_add(1, std::memory_order_relaxed); }
 
 // The hidden key every table of the layer has on the server.
 constexpr char kRowidColumn[] = "velmori_rowid";
@@ -178,6 +183,7 @@ class PgEngine : public Engine {
     const int n = static_cast<int>(values.size());
     if (!InTransaction() || PQtransactionStatus(pg_) != PQTRANS_INTRANS ||
         PQenterPipelineMode(pg_) != 1) {
+      CountRoundTrip();
       return Result(PQexecPrepared(pg_, name.c_str(), n, values.data(), nullptr, nullptr, 0));
     }
     constexpr char kSavepoint[] = "SAVEPOINT velmori_statement";
@@ -189,6 +195,7 @@ class PgEngine : public Engine {
         PQpipelineSync(pg_) == 1;
     Result results[3];
     if (sent) {
+      CountRoundTrip();
       for (Result& result : results) {
         for (PGresult* r; (r = PQgetResult(pg_)) != nullptr;) {
           if (result) {
@@ -204,6 +211,7 @@ class PgEngine : public Engine {
     if (!sent) return Result(nullptr);
     const ExecStatusType status = PQresultStatus(results[1].get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && PQstatus(pg_) == CONNECTION_OK) {
+      CountRoundTrip();
       Result undone(PQexec(
           pg_, "ROLLBACK TO SAVEPOINT velmori_statement; RELEASE SAVEPOINT velmori_statement"));
     }
@@ -215,6 +223,7 @@ class PgEngine : public Engine {
              const char* shown = nullptr) {
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
+    CountRoundTrip();
     Result r(PQexecParams(pg_, sql, static_cast<int>(values.size()), nullptr, values.data(),
                           nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(r.get());
@@ -227,9 +236,11 @@ class PgEngine : public Engine {
                                            const char* source) override {
     const std::string name = "velmori_" + std::to_string(++statement_count_);
     const std::string text = PostgresDialect(sql);
+    CountRoundTrip();
     Result prepared(PQprepare(pg_, name.c_str(), text.c_str(), 0, nullptr));
     if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
       throw FailureOf(prepared.get(), source, shown);
+    CountRoundTrip();
     Result description(PQdescribePrepared(pg_, name.c_str()));
     if (PQresultStatus(description.get()) != PGRES_COMMAND_OK) {
       Failure f = FailureOf(description.get(), source, shown);
@@ -245,6 +256,7 @@ class PgEngine : public Engine {
     // Not inside a transaction that failed: the statement goes with the
     // session's end all the same.
     if (PQtransactionStatus(pg_) == PQTRANS_INERROR) return;
+    CountRoundTrip();
     Result r(PQexec(pg_, ("DEALLOCATE " + name).c_str()));
   }
 
@@ -271,6 +283,7 @@ class PgEngine : public Engine {
     }
   }
   void Commit(const char* source) override {
+    CountRoundTrip();
     Result r(PQexec(pg_, "COMMIT"));
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK) {
@@ -289,6 +302,7 @@ class PgEngine : public Engine {
   }
   void Rollback() noexcept override {
     if (!InTransaction()) return;
+    CountRoundTrip();
     Result r(PQexec(pg_, "ROLLBACK"));
     conn_->TransactionEnded(true);
   }
@@ -634,6 +648,8 @@ std::string WithUriShown(std::string message, const std::string& uri) {
 }
 
 }  // namespace
+
+int64_t ServerRoundTrips() { return round_trips.load(std::memory_order_relaxed); }
 
 std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::string& schema,
                                             const char* source) {

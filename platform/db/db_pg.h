@@ -4,6 +4,7 @@
 // Inside the database layer: the engine of a schema of a PostgreSQL
 // server, over libpq.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,11 @@ inline constexpr int kStatementTimeoutS = 30 * 60;
 // schema is missing.
 std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::string& schema,
                                             const char* source);
+
+// Exchanges with a server so far in this process: every statement, prepare,
+// description and pipeline sent and answered counts one; the making of a
+// connection does not. What the benchmarks and tests weigh the layer by.
+int64_t ServerRoundTrips();
 
 }  // namespace velmori::db
 

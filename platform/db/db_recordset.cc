@@ -189,6 +189,9 @@ struct Recordset::Impl {
   std::optional<ChangeMark> mark;
   // The mark just after Edit read the pending row afresh in a transaction.
   std::optional<ChangeMark> edit_read_mark;
+  // LockMark() just after Edit read the pending row with the engine's row
+  // lock.
+  std::optional<ChangeMark> edit_lock_mark;
 
   std::unordered_map<int, Index> indexes;  // by column, built when first needed
   std::unordered_map<int64_t, int64_t> pos_of_rowid;
@@ -320,6 +323,15 @@ struct Recordset::Impl {
     auto it = pos_of_rowid.find(rowid);
     if (it == pos_of_rowid.end()) return std::nullopt;
     return it->second;
+  }
+
+  // In a transaction whose reads of one row lock it against other writers
+  // (Engine::RowLock), the transaction and this connection's changes in it:
+  // a row read with the lock stays what the table holds while this stays.
+  std::optional<ChangeMark> LockMark() const {
+    if (!conn->engine->InTransaction() || *conn->engine->RowLock() == '\0') return std::nullopt;
+    return ChangeMark{static_cast<int64_t>(conn->transaction_ends), conn->engine->TotalChanges(),
+                      conn->rollbacks};
   }
 
   // Whether every row is what the table holds: in a transaction, with
@@ -920,9 +932,11 @@ void Recordset::Edit() {
   m.pending = Impl::Pending::kNone;
   m.RequireCurrent();
   m.edit_read_mark.reset();
+  m.edit_lock_mark.reset();
   // Another program may have stored the row since the set was read; in a
   // transaction the set knows whether anything did.
   if (!m.RowsCurrent()) {
+    m.edit_lock_mark = m.LockMark();
     std::optional<Impl::Row> fresh = m.LoadRow(m.rowids[m.pos], &m.rows[m.pos]);
     if (!fresh) {
       m.MarkDeleted(m.pos);
@@ -961,8 +975,9 @@ void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
   if (m.pending == Impl::Pending::kEdit) {
     // A row read in this transaction, or known current in it, cannot have
     // changed: only a row read before it began is read again.
-    const bool current =
-        m.RowsCurrent() || (m.edit_read_mark && m.conn->MarkInTransaction() == m.edit_read_mark);
+    const bool current = m.RowsCurrent() ||
+                         (m.edit_read_mark && m.conn->MarkInTransaction() == m.edit_read_mark) ||
+                         (m.edit_lock_mark && m.LockMark() == m.edit_lock_mark);
     if (!current) {
       stored = m.LoadRow(m.rowids[m.edit_pos], &m.rows[m.edit_pos]);
       if (!stored) {

@@ -972,6 +972,54 @@ TEST_F(ServerTest, ALockHeldPastTheWaitFailsNamingTheTable) {
   EXPECT_EQ(Count(*db, "D_DDAT"), 1);
 }
 
+// The counter the benchmarks weigh the layer by: a statement prepared once
+// and run again is one exchange, in a transaction too, where its savepoint
+// goes along with it.
+TEST_F(ServerTest, AStatementRunAgainIsOneExchangeWithTheServer) {
+  const std::string update = "UPDATE D_DDAT SET TOTAL = ? WHERE TAG_ID = ?";
+  db_->Execute(update, {"1", int64_t{1}});
+  int64_t before = ServerRoundTrips();
+  db_->Execute(update, {"2", int64_t{1}});
+  EXPECT_EQ(ServerRoundTrips() - before, 1);
+
+  Transaction t(*db_);
+  before = ServerRoundTrips();
+  db_->Execute(update, {"3", int64_t{1}});
+  db_->Execute(update, {"4", int64_t{2}});
+  EXPECT_EQ(ServerRoundTrips() - before, 2);
+  before = ServerRoundTrips();
+  t.Commit();
+  EXPECT_EQ(ServerRoundTrips() - before, 1);
+}
+
+// A row Edit read with its lock in the transaction cannot change under it:
+// the write that follows sends no second read, and still sees a change the
+// connection made meanwhile.
+TEST_F(ServerTest, ARowEditReadWithItsLockIsNotReadAgainForItsWrite) {
+  auto rs = db_->OpenRecordset("D_DDAT");
+  Store(*rs, 1, "2024/1/5", "DATA_1", "1");
+  rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  Transaction t(*db_);
+  const auto edit = [&](const char* value) {
+    rs->Edit();
+    rs->SetField("DATA_1", value);
+    rs->Update([](Recordset&) {});
+  };
+  edit("2");  // prepares the statements
+  const int64_t before = ServerRoundTrips();
+  edit("3");
+  EXPECT_EQ(ServerRoundTrips() - before, 2);  // the locked read and the write
+
+  rs->Edit();
+  db_->Execute("UPDATE D_DDAT SET TOTAL = '9'");
+  rs->SetField("DATA_1", "4");
+  rs->Update([](Recordset& r) { EXPECT_EQ(r.Field("TOTAL").AsText(), "9"); });
+  t.Commit();
+  auto stored = OpenAgain()->OpenRecordset("D_DDAT", RecordsetType::kSnapshot);
+  EXPECT_EQ(stored->Field("DATA_1").AsText(), "4");
+  EXPECT_EQ(stored->Field("TOTAL").AsText(), "9");
+}
+
 TEST_F(ServerTest, AConnectionTheServerEndsFailsTheNextStatement) {
   auto rs = db_->OpenRecordset("D_DDAT");
   Store(*rs, 1, "2024/1/5", "DATA_1", "1");

@@ -1,12 +1,11 @@
-#include "bench/sqlite_baseline.h"
-
-#include <sqlite3.h>
+#include "bench/engine_baseline.h"
 
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/baseline_engine.h"
 #include "bench/bench_plant.h"
 #include "core/business_period.h"
 #include "core/purge_key.h"
@@ -16,74 +15,12 @@
 namespace velmori::bench {
 namespace {
 
-using Cell = std::optional<std::string>;  // nullopt for Null
-
-[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-  throw std::runtime_error(what + ": " + sqlite3_errmsg(db));
-}
-
-class Handle {
- public:
-  Handle(const std::string& path, const char* synchronous) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      Fail(db_, "open " + path);
-    }
-    sqlite3_busy_timeout(db_, 60 * 1000);
-    Exec("PRAGMA journal_mode=WAL");
-    Exec((std::string("PRAGMA synchronous=") + synchronous).c_str());
-  }
-  ~Handle() { sqlite3_close_v2(db_); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-
-  sqlite3* get() const { return db_; }
-  void Exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db_, sql);
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-class Stmt {
- public:
-  Stmt(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK) Fail(db, sql);
-  }
-  ~Stmt() { sqlite3_finalize(st_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-
-  sqlite3_stmt* get() const { return st_; }
-  void Bind(int i, const Cell& v) {
-    if (v) {
-      sqlite3_bind_text(st_, i, v->data(), static_cast<int>(v->size()), SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_null(st_, i);
-    }
-  }
-  void Bind(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
-  bool Step() {
-    const int rc = sqlite3_step(st_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) Fail(db_, sqlite3_sql(st_));
-    return false;
-  }
-  // One write, in the transaction open or else on its own.
-  void Write() {
-    Step();
-    sqlite3_reset(st_);
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* st_ = nullptr;
-};
+using Stmt = std::unique_ptr<BaselineStmt>;
 
 // The commits of the baseline's writes (BaselineCommits).
 class Commits {
  public:
-  Commits(Handle& master, Handle& data, BaselineCommits mode)
+  Commits(BaselineDb& master, BaselineDb& data, BaselineCommits mode)
       : master_(master), data_(data), mode_(mode) {
     if (mode_ == BaselineCommits::kOneTransaction) Begin(true);
   }
@@ -105,27 +42,36 @@ class Commits {
 
  private:
   void Begin(bool with_master) {
-    if (with_master) master_.Exec("BEGIN IMMEDIATE");
-    data_.Exec("BEGIN IMMEDIATE");
+    if (with_master) master_.Begin();
+    data_.Begin();
     master_open_ = with_master;
     open_ = true;
     rows_ = 0;
   }
   // The counter memory first, synced, then the cells it belongs to.
   void Commit() {
-    if (master_open_) master_.Exec("COMMIT");
-    data_.Exec("COMMIT");
+    if (master_open_) master_.Commit();
+    data_.Commit();
     open_ = master_open_ = false;
   }
 
-  Handle& master_;
-  Handle& data_;
+  BaselineDb& master_;
+  BaselineDb& data_;
   BaselineCommits mode_;
   bool master_writes_ = false;
   bool open_ = false;
   bool master_open_ = false;
   int rows_ = 0;
 };
+
+// Column names match without regard to case, as in the layer: a server
+// gives them in lower case.
+std::string Upper(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
 
 struct Row {
   int64_t rowid;
@@ -135,12 +81,12 @@ struct Row {
 // The rows of "SELECT _rowid_, * FROM ..." with every column copied out,
 // as a record set holds them, and found by TAG_ID.
 struct RowSet {
-  std::unordered_map<std::string, int> column;  // name -> index into cells
+  std::unordered_map<std::string, int> column;  // NAME -> index into cells
   std::vector<Row> rows;
   std::unordered_map<int64_t, size_t> by_tag;
 
   int Column(const std::string& name) const {
-    auto it = column.find(name);
+    auto it = column.find(Upper(name));
     if (it == column.end()) throw std::runtime_error("no column " + name);
     return it->second;
   }
@@ -150,20 +96,17 @@ struct RowSet {
   }
 };
 
-RowSet ReadRows(sqlite3* db, const std::string& sql, const Cell& key, BaselineWork& work) {
-  Stmt st(db, sql);
-  if (key) st.Bind(1, key);
+RowSet ReadRows(BaselineDb& db, const std::string& sql, const Cell& key, BaselineWork& work) {
+  Stmt st = db.Prepare(sql);
+  if (key) st->Bind(1, key);
   RowSet set;
-  const int n = sqlite3_column_count(st.get());
-  for (int j = 1; j < n; ++j) set.column.emplace(sqlite3_column_name(st.get(), j), j - 1);
+  const int n = st->ColumnCount();
+  for (int j = 1; j < n; ++j) set.column.emplace(Upper(st->ColumnName(j)), j - 1);
   const int tag_id = set.Column("TAG_ID");
-  while (st.Step()) {
-    Row row{sqlite3_column_int64(st.get(), 0), {}};
+  while (st->Step()) {
+    Row row{st->ColumnInt64(0), {}};
     row.cells.reserve(n - 1);
-    for (int j = 1; j < n; ++j) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), j));
-      row.cells.emplace_back(text == nullptr ? Cell() : Cell(text));
-    }
+    for (int j = 1; j < n; ++j) row.cells.emplace_back(st->ColumnText(j));
     set.by_tag.emplace(std::stoll(*row.cells[tag_id]), set.rows.size());
     set.rows.push_back(std::move(row));
     ++work.rows_read;
@@ -178,26 +121,26 @@ std::string SlotField(int slot) { return "DATA_" + std::to_string(slot); }
 // no row.
 class TagRowWriter {
  public:
-  TagRowWriter(sqlite3* db, const std::string& table, std::vector<std::string> fields,
+  TagRowWriter(BaselineDb& db, const std::string& table, std::vector<std::string> fields,
                const RowSet& rows, Cell key)
       : fields_(std::move(fields)),
         rows_(rows),
         key_(std::move(key)),
-        update_(db, UpdateSql(table, fields_)),
-        insert_(db, InsertSql(table, fields_, key_.has_value())) {}
+        update_(db.Prepare(UpdateSql(table, fields_))),
+        insert_(db.Prepare(InsertSql(table, fields_, key_.has_value()))) {}
 
   void Write(int64_t tag_id, const std::vector<Cell>& values, BaselineWork& work) {
     if (const Row* row = rows_.Find(tag_id)) {
       int i = 1;
-      for (const Cell& v : values) update_.Bind(i++, v);
-      update_.Bind(i, row->rowid);
-      update_.Write();
+      for (const Cell& v : values) update_->Bind(i++, v);
+      update_->Bind(i, row->rowid);
+      update_->Write();
     } else {
       int i = 1;
-      insert_.Bind(i++, tag_id);
-      if (key_) insert_.Bind(i++, key_);
-      for (const Cell& v : values) insert_.Bind(i++, v);
-      insert_.Write();
+      insert_->Bind(i++, tag_id);
+      if (key_) insert_->Bind(i++, key_);
+      for (const Cell& v : values) insert_->Bind(i++, v);
+      insert_->Write();
     }
     ++work.writes;
   }
@@ -240,7 +183,7 @@ std::vector<Cell> PeriodValues(BaselineCommits mode) {
   return std::vector<Cell>(5, Cell(mode == BaselineCommits::kGroups ? "0.0" : "0.1"));
 }
 
-void RollUp(sqlite3* data, const char* target_table, const std::string& target_key,
+void RollUp(BaselineDb& data, const char* target_table, const std::string& target_key,
             const char* source_table, const std::string& source_key, int column,
             const std::vector<Cell>& values, Commits& commits, BaselineWork& work) {
   const RowSet targets =
@@ -262,27 +205,33 @@ void RollUp(sqlite3* data, const char* target_table, const std::string& target_k
 
 }  // namespace
 
-BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string& data_path,
-                               DateTime slot_end, BaselineCommits mode) {
+BaselineWork RunEngineBaseline(const BaselineTarget& target, DateTime slot_end,
+                               BaselineCommits mode) {
   BaselineWork work;
   const BusinessPeriods p = BenchPlant::PeriodsOf(slot_end);
   if (p.hour_slot < 2) {
     throw std::runtime_error("the baseline covers the hours after the business day's first");
   }
-  Handle master(master_path, "FULL");
-  Handle data(data_path, "NORMAL");
+  const bool server = !target.server_uri.empty();
+  const std::unique_ptr<BaselineDb> master_db =
+      server ? OpenServerBaseline(target.server_uri, "master")
+             : OpenSqliteBaseline(target.master_path, "FULL");
+  const std::unique_ptr<BaselineDb> data_db = server
+                                                  ? OpenServerBaseline(target.server_uri, "data")
+                                                  : OpenSqliteBaseline(target.data_path, "NORMAL");
+  BaselineDb& master = *master_db;
+  BaselineDb& data = *data_db;
 
   // The hour pass.
   const RowSet tags =
-      ReadRows(master.get(), "SELECT _rowid_, * FROM M_TAG ORDER BY TAG", std::nullopt, work);
+      ReadRows(master, "SELECT _rowid_, * FROM M_TAG ORDER BY TAG", std::nullopt, work);
   const RowSet day_rows =
-      ReadRows(data.get(), "SELECT _rowid_, * FROM D_DDAT WHERE DATE = ?", p.day_key, work);
+      ReadRows(data, "SELECT _rowid_, * FROM D_DDAT WHERE DATE = ?", p.day_key, work);
   const RowSet memory =
-      ReadRows(master.get(), "SELECT _rowid_, * FROM \"パルステーブル\"", std::nullopt, work);
-  TagRowWriter hour(data.get(), "D_DDAT", CellAndSummaries(p.hour_slot), day_rows, p.day_key);
-  TagRowWriter hour_before(data.get(), "D_DDAT", CellAndSummaries(p.hour_slot - 1), day_rows,
-                           p.day_key);
-  TagRowWriter counter(master.get(), "パルステーブル", {"data", "読取時刻"}, memory, std::nullopt);
+      ReadRows(master, "SELECT _rowid_, * FROM \"パルステーブル\"", std::nullopt, work);
+  TagRowWriter hour(data, "D_DDAT", CellAndSummaries(p.hour_slot), day_rows, p.day_key);
+  TagRowWriter hour_before(data, "D_DDAT", CellAndSummaries(p.hour_slot - 1), day_rows, p.day_key);
+  TagRowWriter counter(master, "パルステーブル", {"data", "読取時刻"}, memory, std::nullopt);
   // The memory keeps its reading; its time moves to within the hour before
   // this one (a minute apart in the two forms), so the run of this hour
   // still takes the reading as its previous one.
@@ -323,9 +272,8 @@ BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string
   }
   commits.EndPass();
 
-  RollUp(data.get(), "D_MDAT", p.month_key, "D_DDAT", p.day_key, p.day_slot, values, commits, work);
-  RollUp(data.get(), "D_YDAT", p.year_key, "D_MDAT", p.month_key, p.month_slot, values, commits,
-         work);
+  RollUp(data, "D_MDAT", p.month_key, "D_DDAT", p.day_key, p.day_slot, values, commits, work);
+  RollUp(data, "D_YDAT", p.year_key, "D_MDAT", p.month_key, p.month_slot, values, commits, work);
 
   const std::pair<const char*, std::string> purges[] = {
       {"DELETE FROM D_DDAT WHERE DATE = ?", ExpiredDayKey(p.day_key, kRetentionYears)},
@@ -333,9 +281,9 @@ BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string
       {"DELETE FROM D_YDAT WHERE DATE = ?", ExpiredYearKey(p.year_key, kRetentionYears)},
   };
   for (const auto& [sql, key] : purges) {
-    Stmt st(data.get(), sql);
-    st.Bind(1, Cell(key));
-    st.Write();
+    Stmt st = data.Prepare(sql);
+    st->Bind(1, Cell(key));
+    st->Write();
     ++work.writes;
   }
   commits.EndRun();

@@ -1,9 +1,10 @@
-#ifndef VELMORI_BENCH_SQLITE_BASELINE_H_
-#define VELMORI_BENCH_SQLITE_BASELINE_H_
+#ifndef VELMORI_BENCH_ENGINE_BASELINE_H_
+#define VELMORI_BENCH_ENGINE_BASELINE_H_
 
 // What the engine alone needs for the row reads and writes of one hourly
-// run, written straight against its C interface: what the run would cost
-// without its database layer, and with fewer commits what no run can beat.
+// run, written straight against its C interface (SQLite's, or libpq for a
+// server): what the run would cost without its database layer, and with
+// fewer commits what no run can beat.
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,15 @@ enum class BaselineCommits {
   kOneTransaction,
 };
 
-// On the plant's files, the reads and writes of the run of the hour ending
+// Where the plant's databases are: two files, or the schemas "master" and
+// "data" of the server database `server_uri` names.
+struct BaselineTarget {
+  std::string master_path;
+  std::string data_path;
+  std::string server_uri;  // "" for the files
+};
+
+// On the plant's databases, the reads and writes of the run of the hour ending
 // at `slot_end`:
 //  - the tag master in TAG order, the business day's D_DDAT rows and the
 //    counter memory;
@@ -39,9 +48,10 @@ enum class BaselineCommits {
 //    read, one write per day row; the year roll-up the same from D_MDAT
 //    into D_YDAT;
 //  - the three purge deletes.
-// The databases are opened as the run has them: WAL journal, the data
-// database synchronous=NORMAL, the master database synchronous=FULL (a
-// commit of the counter memory is synced before the cells that follow it).
+// Files are opened as the run has them: WAL journal, the data database
+// synchronous=NORMAL, the master database synchronous=FULL (a commit of the
+// counter memory is synced before the cells that follow it). A server's
+// schemas are two sessions, as the run has them.
 //
 // Meant to go just before the run of the same hour, the two forms one after
 // the other. Every write changes its row, as the run's do (a write of the
@@ -51,9 +61,9 @@ enum class BaselineCommits {
 // its reading with a read time within the hour before, so the run still
 // takes that reading as its previous one. The run then finds the rows it
 // would have found and changes every one of them.
-BaselineWork RunSqliteBaseline(const std::string& master_path, const std::string& data_path,
-                               DateTime slot_end, BaselineCommits commits);
+BaselineWork RunEngineBaseline(const BaselineTarget& target, DateTime slot_end,
+                               BaselineCommits commits);
 
 }  // namespace velmori::bench
 
-#endif  // VELMORI_BENCH_SQLITE_BASELINE_H_
+#endif  // VELMORI_BENCH_ENGINE_BASELINE_H_
