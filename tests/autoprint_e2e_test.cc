@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -31,32 +32,34 @@ namespace {
 namespace fs = std::filesystem;
 using test::PlantFixture;
 
-class AutoprintE2eTest : public ::testing::Test {
+class AutoprintE2eTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
-  AutoprintE2eTest() : plant(VELMORI_BIN_DIR "/mkinstall") {
-    plant.SetConfig("Nippou", "Hour", "8");
-    plant.SetConfig("Geppou", "Day", "1");
-    plant.SetConfig("Nenpou", "Month", "4");
-    plant.SetConfig("File", "CsvOut", "1");
-    plant.SetConfig("Teiji", "Flg", "0");
-    plant.SetConfig("5MIN", "FLG", "1");
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant = std::make_unique<PlantFixture>(VELMORI_BIN_DIR "/mkinstall", GetParam());
+    plant->SetConfig("Nippou", "Hour", "8");
+    plant->SetConfig("Geppou", "Day", "1");
+    plant->SetConfig("Nenpou", "Month", "4");
+    plant->SetConfig("File", "CsvOut", "1");
+    plant->SetConfig("Teiji", "Flg", "0");
+    plant->SetConfig("5MIN", "FLG", "1");
 
-    flow = plant.AddTag({.name = "FLOW", .pattern = "0.0"});
-    level = plant.AddTag({.name = "LEVEL", .pattern = "0.00"});
+    flow = plant->AddTag({.name = "FLOW", .pattern = "0.0"});
+    level = plant->AddTag({.name = "LEVEL", .pattern = "0.00"});
     // Daily page 1 holds both tags, page 2 one; only page 1 is listed.
     for (const auto& [page, item, tag] :
          std::vector<std::tuple<int, int, int64_t>>{{1, 1, flow}, {1, 2, level}, {2, 1, flow}}) {
-      plant.master().Execute("INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (?, ?, ?)",
-                             {page, item, tag});
+      plant->master().Execute("INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (?, ?, ?)",
+                              {page, item, tag});
     }
     for (const char* kind : {"月報", "年報"}) {
-      plant.master().Execute(
+      plant->master().Execute(
           std::string("INSERT INTO ") + kind + "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 1, ?)",
           {flow});
     }
     for (const char* kind : {"日報", "月報", "年報"}) {
-      plant.master().Execute(std::string("INSERT INTO ") + kind + "出力ページ (PAGE) VALUES (1)");
-      plant.master().Execute(
+      plant->master().Execute(std::string("INSERT INTO ") + kind + "出力ページ (PAGE) VALUES (1)");
+      plant->master().Execute(
           std::string("INSERT INTO ") + kind + "ページタイトル (PAGE, Title) VALUES (1, ?)",
           {std::string("第一") + kind});
     }
@@ -74,20 +77,20 @@ class AutoprintE2eTest : public ::testing::Test {
     names += ", TOTAL, AVE, MAX, MIN";
     marks += ", ?, ?, ?, ?";
     for (const char* v : {"300.0", "12.5", "24.0", "1.0"}) values.push_back(v);
-    plant.data().Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
-                         values);
+    plant->data().Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
+                          values);
   }
 
   // Runs the built program in `working_folder` (the test's own when empty),
   // with `environment` ("NAME='value' ...") added to its own.
   int Run(const std::string& now, const fs::path& working_folder = "",
           const std::string& environment = "") {
-    plant.CloseDatabases();
+    plant->CloseDatabases();
     std::string command =
-        environment + " VELMORI_NOW='" + now + "' '" + plant.Path("autoprint").string() + "' 2>&1";
+        environment + " VELMORI_NOW='" + now + "' '" + plant->Path("autoprint").string() + "' 2>&1";
     if (!working_folder.empty()) command = "cd '" + working_folder.string() + "' && " + command;
     const int status = std::system(command.c_str());
-    plant.ReopenDatabases();
+    plant->ReopenDatabases();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -95,16 +98,16 @@ class AutoprintE2eTest : public ::testing::Test {
   // folder: for the superuser, whom no folder's mode stops, another account
   // that owns everything of the installation but that folder.
   int RunWithoutWritingTheDatabaseFolder(const std::string& now) {
-    plant.CloseDatabases();
-    const fs::path databases = plant.Path("LX_DataBase");
+    plant->CloseDatabases();
+    const fs::path databases = plant->Path("LX_DataBase");
     const bool root = geteuid() == 0;
     constexpr uid_t kNobody = 65534;
     if (root) {
-      for (const auto& entry : fs::recursive_directory_iterator(plant.folder())) {
+      for (const auto& entry : fs::recursive_directory_iterator(plant->folder())) {
         if (entry.path().string().starts_with(databases.string())) continue;
         EXPECT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
       }
-      EXPECT_EQ(chown(plant.folder().c_str(), kNobody, kNobody), 0);
+      EXPECT_EQ(chown(plant->folder().c_str(), kNobody, kNobody), 0);
       fs::permissions(databases, fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec);
@@ -114,7 +117,7 @@ class AutoprintE2eTest : public ::testing::Test {
     } else {
       fs::permissions(databases, fs::perms::owner_write, fs::perm_options::remove);
     }
-    const std::string program = plant.Path("autoprint").string();
+    const std::string program = plant->Path("autoprint").string();
     const std::string clock = "VELMORI_NOW=" + now;
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
@@ -133,36 +136,36 @@ class AutoprintE2eTest : public ::testing::Test {
     int status = 0;
     waitpid(child, &status, 0);
     fs::permissions(databases, fs::perms::owner_write, fs::perm_options::add);
-    plant.ReopenDatabases();
+    plant->ReopenDatabases();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::set<std::string> CsvFiles() const {
     std::set<std::string> names;
-    if (!fs::is_directory(plant.Path("CSV"))) return names;
-    for (const auto& entry : fs::directory_iterator(plant.Path("CSV"))) {
+    if (!fs::is_directory(plant->Path("CSV"))) return names;
+    for (const auto& entry : fs::directory_iterator(plant->Path("CSV"))) {
       names.insert(entry.path().filename().string());
     }
     return names;
   }
 
   std::vector<std::string> CsvLines(const std::string& name) const {
-    return test::CrLfLines(Cp932ToUtf8(plant.Read("CSV/" + name)));
+    return test::CrLfLines(Cp932ToUtf8(plant->Read("CSV/" + name)));
   }
 
-  PlantFixture plant;
+  std::unique_ptr<PlantFixture> plant;
   int64_t flow = 0;
   int64_t level = 0;
 };
 
-TEST_F(AutoprintE2eTest, FilesOfTheDayMonthAndYearThatEndedYesterday) {
+TEST_P(AutoprintE2eTest, FilesOfTheDayMonthAndYearThatEndedYesterday) {
   // 1 April 2024 opens the business month and the business year.
   AddPeriodRow("D_DDAT", flow, "2024/3/31", 24);
   AddPeriodRow("D_DDAT", level, "2024/3/31", 24);
   AddPeriodRow("D_MDAT", flow, "2024/3", 31);
   AddPeriodRow("D_YDAT", flow, "2023", 12);
   for (const char* table : {"D_30DAT", "D_5DAT"}) {
-    plant.data().Execute(
+    plant->data().Execute(
         "INSERT INTO " + std::string(table) + " (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
         {flow, MakeDateTime(2024, 3, 31, 0, 30), 12.5});
   }
@@ -172,7 +175,7 @@ TEST_F(AutoprintE2eTest, FilesOfTheDayMonthAndYearThatEndedYesterday) {
   EXPECT_EQ(CsvFiles(),
             (std::set<std::string>{"24033101.csv", "W_24033101.csv", "30Min_24033101.csv",
                                    "5Min_24033101.csv", "240301.csv", "2301.csv"}));
-  EXPECT_EQ(plant.Read("LXLOG/20240401.TXT"), "");
+  EXPECT_EQ(plant->Read("LXLOG/20240401.TXT"), "");
 
   const std::vector<std::string> daily = CsvLines("24033101.csv");
   ASSERT_GE(daily.size(), 7u);
@@ -202,18 +205,18 @@ TEST_F(AutoprintE2eTest, FilesOfTheDayMonthAndYearThatEndedYesterday) {
   EXPECT_EQ(yearly[6], "4,1.0,");
 }
 
-TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithAPrinterThatCannotPrint) {
+TEST_P(AutoprintE2eTest, WithoutFiveMinuteTableAndWithAPrinterThatCannotPrint) {
   // Five-minute values come from yesterday's raw minute file. The printer
   // setting names a folder that does not exist: each sheet's job is
   // refused and logged, and the files are written all the same.
-  plant.SetConfig("5MIN", "FLG", "0");
-  plant.SetConfig("Teiji", "Flg", "1");
-  plant.SetConfig("Mode", "Year", "0");
-  plant.SetConfig("Printer", "Drv", plant.Path("no such folder").string());
+  plant->SetConfig("5MIN", "FLG", "0");
+  plant->SetConfig("Teiji", "Flg", "1");
+  plant->SetConfig("Mode", "Year", "0");
+  plant->SetConfig("Printer", "Drv", plant->Path("no such folder").string());
   AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
   std::map<std::string, std::map<int, double>> minutes;
   for (int i = 0; i <= 1440; ++i) minutes["FLOW"][i] = 7.0;
-  plant.WriteRawDay(MakeDateTime(2024, 3, 4), minutes);
+  plant->WriteRawDay(MakeDateTime(2024, 3, 4), minutes);
 
   // The files are made, but without their sheets the run is a failure.
   ASSERT_EQ(Run("2024/03/05 06:30:00"), 1);
@@ -222,7 +225,7 @@ TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithAPrinterThatCannotPrint) {
                                                "30Min_24030401.csv", "F_24030401.csv"}));
   EXPECT_EQ(CsvLines("24030401.csv").at(1), "令和 6年 3月 4日 月曜日");
   EXPECT_EQ(CsvLines("F_24030401.csv").at(1), "令和 6年 3月 4日 月曜日");
-  const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240305.TXT"));
+  const std::string log = Cp932ToUtf8(plant->Read("LXLOG/20240305.TXT"));
   // The daily, weekly and half-hour sheets; no five-minute sheet.
   size_t refused = 0;
   for (size_t at = log.find("プリンタエラー　エラーNO:"); at != std::string::npos;
@@ -233,44 +236,45 @@ TEST_F(AutoprintE2eTest, WithoutFiveMinuteTableAndWithAPrinterThatCannotPrint) {
   EXPECT_EQ(log.find("定時刻印刷に失敗しました"), std::string::npos);
 }
 
-TEST_F(AutoprintE2eTest, AFileThatCannotBeMadeCostsItAloneButTheRunFails) {
+TEST_P(AutoprintE2eTest, AFileThatCannotBeMadeCostsItAloneButTheRunFails) {
   AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
-  fs::create_directories(plant.Path("CSV/W_24030401.csv"));  // a folder where the file goes
+  fs::create_directories(plant->Path("CSV/W_24030401.csv"));  // a folder where the file goes
 
   ASSERT_EQ(Run("2024/03/05 06:30:00"), 1);
 
-  EXPECT_TRUE(fs::is_directory(plant.Path("CSV/W_24030401.csv")));
+  EXPECT_TRUE(fs::is_directory(plant->Path("CSV/W_24030401.csv")));
   for (const char* made : {"24030401.csv", "30Min_24030401.csv", "5Min_24030401.csv"}) {
-    EXPECT_TRUE(fs::is_regular_file(plant.Path(std::string("CSV/") + made))) << made;
+    EXPECT_TRUE(fs::is_regular_file(plant->Path(std::string("CSV/") + made))) << made;
   }
-  const std::string log = Cp932ToUtf8(plant.Read("LXLOG/20240305.TXT"));
+  const std::string log = Cp932ToUtf8(plant->Read("LXLOG/20240305.TXT"));
   EXPECT_NE(log.find("週報データCSV出力エラー"), std::string::npos) << log;
   EXPECT_EQ(log.find("定時刻印刷に失敗しました"), std::string::npos) << log;
 }
 
 // Started by a scheduler from some other folder, the program still finds
 // its database, writes its files and prints its sheets beneath its own.
-TEST_F(AutoprintE2eTest, FoldersThatAreNotAbsoluteLieBeneathTheProgramFolder) {
-  plant.SetConfig("DB", "Name", "LX_DataBase/Velmori.mdb");
-  plant.SetConfig("File", "Dir", "Export");
-  plant.SetConfig("Teiji", "Flg", "1");
-  plant.SetConfig("5MIN", "FLG", "0");
-  plant.SetConfig("Printer", "Drv", "PDF/");
-  fs::create_directories(plant.Path("PDF"));
+TEST_P(AutoprintE2eTest, FoldersThatAreNotAbsoluteLieBeneathTheProgramFolder) {
+  // On a server [DB] Name stays its URI.
+  if (!plant->on_server()) plant->SetConfig("DB", "Name", "LX_DataBase/Velmori.mdb");
+  plant->SetConfig("File", "Dir", "Export");
+  plant->SetConfig("Teiji", "Flg", "1");
+  plant->SetConfig("5MIN", "FLG", "0");
+  plant->SetConfig("Printer", "Drv", "PDF/");
+  fs::create_directories(plant->Path("PDF"));
   AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
   const test::TempFolder elsewhere("velmori-elsewhere");
 
   ASSERT_EQ(Run("2024/03/05 06:30:00", elsewhere.folder()), 0)
-      << Cp932ToUtf8(plant.Read("LXLOG/20240305.TXT"));
+      << Cp932ToUtf8(plant->Read("LXLOG/20240305.TXT"));
 
   EXPECT_TRUE(fs::is_empty(elsewhere.folder()));
-  EXPECT_TRUE(fs::is_regular_file(plant.Path("Export/24030401.csv")));
+  EXPECT_TRUE(fs::is_regular_file(plant->Path("Export/24030401.csv")));
   size_t pdfs = 0;
-  for (const auto& entry : fs::directory_iterator(plant.Path("PDF"))) {
+  for (const auto& entry : fs::directory_iterator(plant->Path("PDF"))) {
     pdfs += entry.path().extension() == ".pdf";
   }
   EXPECT_EQ(pdfs, 3u);  // the daily, weekly and half-hour sheets
-  EXPECT_EQ(plant.Read("LXLOG/20240305.TXT"), "");
+  EXPECT_EQ(plant->Read("LXLOG/20240305.TXT"), "");
 }
 
 size_t CountOf(const std::string& text, const std::string& part) {
@@ -297,24 +301,24 @@ int PdfPageCount(const fs::path& pdf) {
 // Rows of page 2 whose 項目NO is no column of a sheet cost neither page 1
 // nor any file or sheet: each is logged once, left out where items are
 // placed by their number, and the run ends with its own status.
-TEST_F(AutoprintE2eTest, ALayoutRowWithoutAColumnIsLeftOutAndEverythingElseIsMade) {
-  plant.SetConfig("Teiji", "Flg", "1");
-  plant.SetConfig("5MIN", "FLG", "0");  // the five-minute file from the raw minutes
-  plant.SetConfig("Printer", "Drv", "PDF/");
-  fs::create_directories(plant.Path("PDF"));
+TEST_P(AutoprintE2eTest, ALayoutRowWithoutAColumnIsLeftOutAndEverythingElseIsMade) {
+  plant->SetConfig("Teiji", "Flg", "1");
+  plant->SetConfig("5MIN", "FLG", "0");  // the five-minute file from the raw minutes
+  plant->SetConfig("Printer", "Drv", "PDF/");
+  fs::create_directories(plant->Path("PDF"));
   for (int number : {16, 0}) {
-    plant.master().Execute("INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (2, ?, ?)",
-                           {number, level});
+    plant->master().Execute("INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (2, ?, ?)",
+                            {number, level});
   }
-  plant.master().Execute("INSERT INTO 日報出力ページ (PAGE) VALUES (2)");
+  plant->master().Execute("INSERT INTO 日報出力ページ (PAGE) VALUES (2)");
   AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
   AddPeriodRow("D_DDAT", level, "2024/3/4", 24);
   std::map<std::string, std::map<int, double>> minutes;
   for (int i = 0; i <= 1440; ++i) minutes["FLOW"][i] = minutes["LEVEL"][i] = 7.0;
-  plant.WriteRawDay(MakeDateTime(2024, 3, 4), minutes);
+  plant->WriteRawDay(MakeDateTime(2024, 3, 4), minutes);
 
   const std::string log_file = "LXLOG/20240305.TXT";
-  ASSERT_EQ(Run("2024/03/05 06:30:00"), 2) << Cp932ToUtf8(plant.Read(log_file));
+  ASSERT_EQ(Run("2024/03/05 06:30:00"), 2) << Cp932ToUtf8(plant->Read(log_file));
 
   std::set<std::string> expected;
   for (const char* page : {"01", "02"}) {
@@ -328,7 +332,7 @@ TEST_F(AutoprintE2eTest, ALayoutRowWithoutAColumnIsLeftOutAndEverythingElseIsMad
   EXPECT_TRUE(first_slot.starts_with("00:00,7")) << first_slot;
   EXPECT_TRUE(first_slot.ends_with(",,,,,,,,,,,,,,,")) << first_slot;
   size_t pdfs = 0;
-  for (const auto& entry : fs::directory_iterator(plant.Path("PDF"))) {
+  for (const auto& entry : fs::directory_iterator(plant->Path("PDF"))) {
     ++pdfs;
     EXPECT_EQ(PdfPageCount(entry.path()),
               entry.path().filename().string().starts_with("30分報") ? 4 : 2)
@@ -336,7 +340,7 @@ TEST_F(AutoprintE2eTest, ALayoutRowWithoutAColumnIsLeftOutAndEverythingElseIsMad
   }
   EXPECT_EQ(pdfs, 3u);  // the daily, weekly and half-hour sheets
 
-  const std::string log = Cp932ToUtf8(plant.Read(log_file));
+  const std::string log = Cp932ToUtf8(plant->Read(log_file));
   EXPECT_EQ(CountOf(log, "\n"), 2u) << log;
   EXPECT_EQ(CountOf(log, kSkippedRowMessage), 2u) << log;
   for (int number : {16, 0}) {
@@ -359,9 +363,9 @@ std::string DeadPid() {
 // run ends there as after a failure: that file whole, no temporary file
 // left, nothing after it made. Before its first file it removes what an
 // autoprint killed while writing left behind, and nothing else.
-TEST_F(AutoprintE2eTest, AStopLeavesNoTemporaryFileAndARunRemovesThoseOfAKilledOne) {
+TEST_P(AutoprintE2eTest, AStopLeavesNoTemporaryFileAndARunRemovesThoseOfAKilledOne) {
   AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
-  fs::create_directories(plant.Path("CSV"));
+  fs::create_directories(plant->Path("CSV"));
   const std::string dead = DeadPid();
   const std::string orphan = ".24030401.csv." + dead + ".0.tmp";
   const std::set<std::string> others = {
@@ -369,8 +373,8 @@ TEST_F(AutoprintE2eTest, AStopLeavesNoTemporaryFileAndARunRemovesThoseOfAKilledO
       ".24030401.csv." + std::to_string(getpid()) + ".0.tmp",  // its writer is alive
       "notes.txt",
   };
-  for (const std::string& name : others) std::ofstream(plant.Path("CSV/" + name)) << "x";
-  std::ofstream(plant.Path("CSV/" + orphan)) << "half";
+  for (const std::string& name : others) std::ofstream(plant->Path("CSV/" + name)) << "x";
+  std::ofstream(plant->Path("CSV/" + orphan)) << "half";
 
   const std::string log_file = "LXLOG/20240305.TXT";
   // A sanitizer's runtime would refuse to start after the preloaded one.
@@ -378,7 +382,7 @@ TEST_F(AutoprintE2eTest, AStopLeavesNoTemporaryFileAndARunRemovesThoseOfAKilledO
       std::string("LD_PRELOAD='") + VELMORI_STOP_AT_RENAME +
       "' VELMORI_TEST_STOP_AT=W_24030401.csv"
       " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
-  ASSERT_EQ(Run("2024/03/05 06:30:00", "", stop), 1) << Cp932ToUtf8(plant.Read(log_file));
+  ASSERT_EQ(Run("2024/03/05 06:30:00", "", stop), 1) << Cp932ToUtf8(plant->Read(log_file));
 
   std::set<std::string> expected = others;
   expected.insert("24030401.csv");
@@ -387,27 +391,31 @@ TEST_F(AutoprintE2eTest, AStopLeavesNoTemporaryFileAndARunRemovesThoseOfAKilledO
   const std::vector<std::string> weekly = CsvLines("W_24030401.csv");
   ASSERT_FALSE(weekly.empty());
   EXPECT_TRUE(weekly.back().starts_with("最小,")) << weekly.back();
-  const std::string log = Cp932ToUtf8(plant.Read(log_file));
+  const std::string log = Cp932ToUtf8(plant->Read(log_file));
   EXPECT_EQ(CountOf(log, "\n"), 2u) << log;
   EXPECT_NE(log.find("定時刻印刷に失敗しました"), std::string::npos) << log;
   EXPECT_NE(log.find("SIGTERM を受けて実行を中止しました。"), std::string::npos) << log;
 
   // The next run makes every file.
-  fs::remove(plant.Path(log_file));
-  ASSERT_EQ(Run("2024/03/05 06:30:00"), 0) << Cp932ToUtf8(plant.Read(log_file));
+  fs::remove(plant->Path(log_file));
+  ASSERT_EQ(Run("2024/03/05 06:30:00"), 0) << Cp932ToUtf8(plant->Read(log_file));
   for (const char* name : {"30Min_24030401.csv", "5Min_24030401.csv"}) expected.insert(name);
   EXPECT_EQ(CsvFiles(), expected);
 }
 
-TEST_F(AutoprintE2eTest, ADatabaseFolderItMayNotWriteStillServesTheRun) {
+TEST_P(AutoprintE2eTest, ADatabaseFolderItMayNotWriteStillServesTheRun) {
+  if (plant->on_server()) GTEST_SKIP() << "a server's databases lie in no folder of the plant";
   AddPeriodRow("D_DDAT", flow, "2024/3/4", 24);
   const int status = RunWithoutWritingTheDatabaseFolder("2024/03/05 06:30:00");
   if (status == 77) GTEST_SKIP() << "the temporary folder is closed to other accounts";
 
-  EXPECT_EQ(status, 0) << Cp932ToUtf8(plant.Read("LXLOG/20240305.TXT"));
+  EXPECT_EQ(status, 0) << Cp932ToUtf8(plant->Read("LXLOG/20240305.TXT"));
   EXPECT_EQ(CsvLines("24030401.csv").at(6), "08:00,1.0,,");
-  EXPECT_EQ(plant.Read("LXLOG/20240305.TXT"), "");
+  EXPECT_EQ(plant->Read("LXLOG/20240305.TXT"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, AutoprintE2eTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

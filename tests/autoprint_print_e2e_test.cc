@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -98,38 +99,41 @@ std::vector<std::string> Row(const Page& page, const std::string& label) {
 
 using Strings = std::vector<std::string>;
 
-class AutoprintPrintE2eTest : public ::testing::Test {
+// The installation of these tests, made on either engine.
+class AutoprintPrintPlant : public ::testing::Test {
  protected:
-  AutoprintPrintE2eTest() : plant(VELMORI_BIN_DIR "/mkinstall") {
-    plant.SetConfig("Nippou", "Hour", "8");
-    plant.SetConfig("Geppou", "Day", "1");
-    plant.SetConfig("Nenpou", "Month", "4");
-    plant.SetConfig("File", "CsvOut", "0");
-    plant.SetConfig("Teiji", "Flg", "1");
-    plant.SetConfig("5MIN", "FLG", "1");
-    plant.SetConfig("Mode", "Year", "1");
-    plant.SetConfig("Tenki", "Flg", "1");
-    plant.SetConfig("Inkan", "Kosuu", "2");
-    plant.SetConfig("Inkan", "Name1", "担当");
-    plant.SetConfig("Inkan", "Name2", "課長");
-    plant.SetConfig("Inkan", "Flg", "0");
+  void MakePlant(test::DbEngine engine) {
+    plant.reset();  // the folder before it is the program folder again
+    plant = std::make_unique<PlantFixture>(VELMORI_BIN_DIR "/mkinstall", engine);
+    plant->SetConfig("Nippou", "Hour", "8");
+    plant->SetConfig("Geppou", "Day", "1");
+    plant->SetConfig("Nenpou", "Month", "4");
+    plant->SetConfig("File", "CsvOut", "0");
+    plant->SetConfig("Teiji", "Flg", "1");
+    plant->SetConfig("5MIN", "FLG", "1");
+    plant->SetConfig("Mode", "Year", "1");
+    plant->SetConfig("Tenki", "Flg", "1");
+    plant->SetConfig("Inkan", "Kosuu", "2");
+    plant->SetConfig("Inkan", "Name1", "担当");
+    plant->SetConfig("Inkan", "Name2", "課長");
+    plant->SetConfig("Inkan", "Flg", "0");
 
-    plant.master().Execute("INSERT INTO 大項目情報 (大項目NO, 名称) VALUES (2, '流量')");
-    plant.master().Execute("INSERT INTO 中項目情報 (中項目NO, 名称) VALUES (2, 'A系')");
-    plant.master().Execute("INSERT INTO M_UNIT (単位NO, 名称) VALUES (2, 'm3/h')");
-    flow = plant.AddTag({.name = "FLOW", .pattern = "0.0"});
-    run_time = plant.AddTag({.name = "RUN", .kind = 6, .pattern = "0"});
-    plant.master().Execute(
+    plant->master().Execute("INSERT INTO 大項目情報 (大項目NO, 名称) VALUES (2, '流量')");
+    plant->master().Execute("INSERT INTO 中項目情報 (中項目NO, 名称) VALUES (2, 'A系')");
+    plant->master().Execute("INSERT INTO M_UNIT (単位NO, 名称) VALUES (2, 'm3/h')");
+    flow = plant->AddTag({.name = "FLOW", .pattern = "0.0"});
+    run_time = plant->AddTag({.name = "RUN", .kind = 6, .pattern = "0"});
+    plant->master().Execute(
         "UPDATE M_TAG SET 大項目NO = 2, 中項目NO = 2, 単位NO = 2 WHERE TAG_ID = ?", {flow});
     for (const char* kind : {"日報", "月報", "年報"}) {
-      plant.master().Execute(
+      plant->master().Execute(
           std::string("INSERT INTO ") + kind + "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 1, ?)",
           {flow});
-      plant.master().Execute(
+      plant->master().Execute(
           std::string("INSERT INTO ") + kind + "情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 2, ?)",
           {run_time});
-      plant.master().Execute(std::string("INSERT INTO ") + kind + "出力ページ (PAGE) VALUES (1)");
-      plant.master().Execute(
+      plant->master().Execute(std::string("INSERT INTO ") + kind + "出力ページ (PAGE) VALUES (1)");
+      plant->master().Execute(
           std::string("INSERT INTO ") + kind + "ページタイトル (PAGE, Title) VALUES (1, ?)",
           {std::string("第一") + kind});
     }
@@ -141,13 +145,13 @@ class AutoprintPrintE2eTest : public ::testing::Test {
     AddPeriodRow("D_YDAT", "2023", 12);
     // The week: six days before it with a daily total of 100.0.
     for (int day = 25; day <= 30; ++day) {
-      plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, TOTAL) VALUES (?, ?, '100.0')",
-                           {flow, "2024/3/" + std::to_string(day)});
+      plant->data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, TOTAL) VALUES (?, ?, '100.0')",
+                            {flow, "2024/3/" + std::to_string(day)});
     }
     for (const char* table : {"D_30DAT", "D_5DAT"}) {
       for (const auto& [hour, minute, value] :
            std::vector<std::tuple<int, int, double>>{{0, 0, 12.5}, {12, 0, 7.5}, {23, 30, 5.0}}) {
-        plant.data().Execute(
+        plant->data().Execute(
             std::string("INSERT INTO ") + table + " (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
             {flow, MakeDateTime(2024, 3, 31, hour, minute), value});
       }
@@ -168,27 +172,36 @@ class AutoprintPrintE2eTest : public ::testing::Test {
       const Strings summaries =
           tag == flow ? Strings{"300.0", "12.5", "24.0", "1.0"} : Strings{"2160", "90", "90", "90"};
       for (const std::string& v : summaries) values.push_back(v);
-      plant.data().Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
-                           values);
+      plant->data().Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
+                            values);
     }
   }
 
   int Run(const std::string& now, const std::string& environment = "") {
-    plant.CloseDatabases();
+    plant->CloseDatabases();
     const std::string command = environment + " VELMORI_NOW='" + now + "' " +
-                                Quote(plant.Path("autoprint").string()) + " 2>&1";
+                                Quote(plant->Path("autoprint").string()) + " 2>&1";
     const int status = std::system(command.c_str());
-    plant.ReopenDatabases();
+    plant->ReopenDatabases();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::string Log(const std::string& day) const {
-    return Cp932ToUtf8(plant.Read("LXLOG/" + day + ".TXT"));
+    return Cp932ToUtf8(plant->Read("LXLOG/" + day + ".TXT"));
   }
 
-  PlantFixture plant;
+  std::unique_ptr<PlantFixture> plant;
   int64_t flow = 0;
   int64_t run_time = 0;
+};
+
+class AutoprintPrintE2eTest : public AutoprintPrintPlant,
+                              public ::testing::WithParamInterface<test::DbEngine> {
+ protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    MakePlant(GetParam());
+  }
 };
 
 // The PDFs of a folder by the name of their job, the part before "_".
@@ -219,17 +232,17 @@ std::vector<std::pair<double, double>> PageSizes(const fs::path& pdf) {
 
 // Every sheet on A3 and A4, and on B4 and 10 x 11 inch paper from the A3
 // and A4 layouts; every page the paper, landscape.
-TEST_F(AutoprintPrintE2eTest, EverySheetOfTheDayMonthAndYearOnEveryPaper) {
+TEST_P(AutoprintPrintE2eTest, EverySheetOfTheDayMonthAndYearOnEveryPaper) {
   const struct {
     const char* paper;
     double width_mm, height_mm;
   } kPapers[] = {{"A3", 420, 297}, {"A4", 297, 210}, {"B4", 364, 257}, {"10", 279.4, 254}};
   for (const auto& [paper, width_mm, height_mm] : kPapers) {
     SCOPED_TRACE(paper);
-    const fs::path folder = plant.Path(std::string("PDF_") + paper);
+    const fs::path folder = plant->Path(std::string("PDF_") + paper);
     fs::create_directories(folder);
-    plant.SetConfig("Print", "Size", paper);
-    plant.SetConfig("Printer", "Drv", folder.string());
+    plant->SetConfig("Print", "Size", paper);
+    plant->SetConfig("Printer", "Drv", folder.string());
 
     ASSERT_EQ(Run("2024/04/01 06:30:00"), 0);
     EXPECT_EQ(Log("20240401"), "");
@@ -303,8 +316,8 @@ TEST_F(AutoprintPrintE2eTest, EverySheetOfTheDayMonthAndYearOnEveryPaper) {
     EXPECT_EQ(Row(yearly[0], "3"), (Strings{"3", "12.0", "1:30"}));
     EXPECT_EQ(Row(yearly[0], "合計"), (Strings{"合計", "300.0", "36:00"}));
 
-    fs::remove_all(plant.Path("LXLOG"));
-    fs::create_directories(plant.Path("LXLOG"));
+    fs::remove_all(plant->Path("LXLOG"));
+    fs::create_directories(plant->Path("LXLOG"));
   }
 }
 
@@ -403,7 +416,7 @@ class PrintServer {
   std::string queue_;
 };
 
-TEST_F(AutoprintPrintE2eTest, TheDailySheetsThroughAPrintQueue) {
+TEST_P(AutoprintPrintE2eTest, TheDailySheetsThroughAPrintQueue) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "starting a print server and adding a queue needs root";
   }
@@ -413,11 +426,11 @@ TEST_F(AutoprintPrintE2eTest, TheDailySheetsThroughAPrintQueue) {
   ASSERT_TRUE(server.AddPdfQueue(queue));
 
   // Only the daily block, without five-minute sheets: three jobs.
-  plant.SetConfig("Geppou", "Teiji", "0");
-  plant.SetConfig("Nenpou", "Teiji", "0");
-  plant.SetConfig("5MIN", "FLG", "0");
-  plant.SetConfig("Print", "Size", "A4");
-  plant.SetConfig("Printer", "Drv", queue);
+  plant->SetConfig("Geppou", "Teiji", "0");
+  plant->SetConfig("Nenpou", "Teiji", "0");
+  plant->SetConfig("5MIN", "FLG", "0");
+  plant->SetConfig("Print", "Size", "A4");
+  plant->SetConfig("Printer", "Drv", queue);
   ASSERT_EQ(Run("2024/04/01 06:30:00", server.Environment()), 0);
   EXPECT_EQ(Log("20240401"), "");
   ASSERT_TRUE(server.WaitForFiles(3));
@@ -437,6 +450,45 @@ TEST_F(AutoprintPrintE2eTest, TheDailySheetsThroughAPrintQueue) {
   EXPECT_EQ(weekly.size(), 1u);
   EXPECT_EQ(half.size(), 2u);
 }
+
+// The same plant on SQLite files and on a server: every CSV file the same
+// byte for byte, every sheet the same text.
+class AutoprintEnginesE2eTest : public AutoprintPrintPlant {};
+
+TEST_F(AutoprintEnginesE2eTest, FilesAndSheetsAreTheSameOnBothEngines) {
+  if (!test::EngineAvailable(test::DbEngine::kPostgres)) GTEST_SKIP() << test::kNoPgCluster;
+  std::map<std::string, std::string> made[2];  // a file or sheet -> its bytes or text
+  for (test::DbEngine engine : test::kBothEngines) {
+    SCOPED_TRACE(::testing::PrintToString(engine));
+    MakePlant(engine);
+    const fs::path folder = plant->Path("PDF");
+    fs::create_directories(folder);
+    plant->SetConfig("File", "CsvOut", "1");
+    plant->SetConfig("Printer", "Drv", folder.string());
+    ASSERT_EQ(Run("2024/04/01 06:30:00"), 0);
+    EXPECT_EQ(Log("20240401"), "");
+
+    std::map<std::string, std::string>& files = made[engine == test::DbEngine::kSqlite ? 0 : 1];
+    for (const auto& entry : fs::directory_iterator(plant->Path("CSV"))) {
+      const std::string name = entry.path().filename().string();
+      files[name] = plant->Read("CSV/" + name);
+    }
+    const std::map<std::string, fs::path> pdfs = PdfsByJob(folder);
+    EXPECT_EQ(pdfs.size(), 6u);
+    for (const auto& [job, pdf] : pdfs) {
+      files[job] = Output("pdftotext -layout " + Quote(pdf.string()) + " - 2>/dev/null");
+      EXPECT_NE(files[job], "") << job;
+    }
+  }
+  ASSERT_EQ(made[0].size(), 12u);  // six files and six sheets
+  for (const auto& [name, content] : made[0]) {
+    ASSERT_EQ(made[1].count(name), 1u) << name;
+    EXPECT_EQ(made[1].at(name), content) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AutoprintPrintE2eTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

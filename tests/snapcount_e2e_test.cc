@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,25 +20,28 @@ namespace {
 
 using test::PlantFixture;
 
-class SnapcountE2eTest : public ::testing::Test {
+class SnapcountE2eTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
-  SnapcountE2eTest() : plant(VELMORI_BIN_DIR "/mkinstall") {}
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant = std::make_unique<PlantFixture>(VELMORI_BIN_DIR "/mkinstall", GetParam());
+  }
 
   // Runs the installation's `program` with the clock at `now`.
   int Run(const std::string& program, const std::string& now) {
-    const std::string command = "VELMORI_NOW='" + now + "' '" + plant.Path(program).string() + "'";
+    const std::string command = "VELMORI_NOW='" + now + "' '" + plant->Path(program).string() + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  PlantFixture plant;
+  std::unique_ptr<PlantFixture> plant;
 };
 
-TEST_F(SnapcountE2eTest, TheHourInProgressUntilTheHourlyRunTakesOver) {
-  const int64_t a = plant.AddTag({.name = "A", .rollup = 1});
+TEST_P(SnapcountE2eTest, TheHourInProgressUntilTheHourlyRunTakesOver) {
+  const int64_t a = plant->AddTag({.name = "A", .rollup = 1});
   const int64_t p =
-      plant.AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 100000});
-  const int64_t c = plant.AddTag(
+      plant->AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 100000});
+  const int64_t c = plant->AddTag(
       {.name = "C_calc", .kind = 5, .pattern = "0.0000", .formula = "A*1000000", .operands = {a}});
   // A reads its minute of the hour; the counter P rises by 10 a minute.
   std::map<std::string, std::map<int, double>> m;
@@ -45,43 +49,46 @@ TEST_F(SnapcountE2eTest, TheHourInProgressUntilTheHourlyRunTakesOver) {
     m["A"][i] = i % 60;
     m["P"][i] = 10.0 * i;
   }
-  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
-  plant.SetConfig("SYUKEI", "FLG", "0");
-  plant.CloseDatabases();
+  plant->WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant->SetConfig("SYUKEI", "FLG", "0");
+  plant->CloseDatabases();
 
   ASSERT_EQ(Run("snapcount", "2024/01/05 14:35:20"), 0);
   ASSERT_EQ(Run("snapcount", "2024/01/05 23:40:10"), 0);
-  plant.ReopenDatabases();
-  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "17.5");
-  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_15"), "350");
-  EXPECT_EQ(plant.Cell("D_DDAT", c, "2024/1/5", "DATA_15"), "17500000.0000");
-  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_24"), "20.0");
-  EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_24"), "400");
-  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "AVE"), "18.8");
-  EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "DATA_5"), "18.8");
-  EXPECT_EQ(plant.Cell("D_YDAT", a, "2024", "DATA_1"), "18.8");
-  EXPECT_EQ(plant.CounterMemory(p), std::nullopt);
+  plant->ReopenDatabases();
+  EXPECT_EQ(plant->Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "17.5");
+  EXPECT_EQ(plant->Cell("D_DDAT", p, "2024/1/5", "DATA_15"), "350");
+  EXPECT_EQ(plant->Cell("D_DDAT", c, "2024/1/5", "DATA_15"), "17500000.0000");
+  EXPECT_EQ(plant->Cell("D_DDAT", a, "2024/1/5", "DATA_24"), "20.0");
+  EXPECT_EQ(plant->Cell("D_DDAT", p, "2024/1/5", "DATA_24"), "400");
+  EXPECT_EQ(plant->Cell("D_DDAT", a, "2024/1/5", "AVE"), "18.8");
+  EXPECT_EQ(plant->Cell("D_MDAT", a, "2024/1", "DATA_5"), "18.8");
+  EXPECT_EQ(plant->Cell("D_YDAT", a, "2024", "DATA_1"), "18.8");
+  EXPECT_EQ(plant->CounterMemory(p), std::nullopt);
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
 
   // While another copy runs, a second one ends at once and leaves the flag.
   ASSERT_FALSE(AnotherInstanceRunning("snapcount"));
-  plant.SetConfig("SYUKEI", "FLG", "1");
-  plant.CloseDatabases();
+  plant->SetConfig("SYUKEI", "FLG", "1");
+  plant->CloseDatabases();
   ASSERT_EQ(Run("snapcount", "2024/01/05 16:35:00"), 0);
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "1");
-  plant.ReopenDatabases();
-  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_17"), "<null>");
-  plant.CloseDatabases();
+  plant->ReopenDatabases();
+  EXPECT_EQ(plant->Cell("D_DDAT", a, "2024/1/5", "DATA_17"), "<null>");
+  plant->CloseDatabases();
 
   // Once the hour is over the hourly run writes its final values.
-  plant.SetConfig("SYUKEI", "FLG", "0");
+  plant->SetConfig("SYUKEI", "FLG", "0");
   ASSERT_EQ(Run("集計", "2024/01/05 15:05:00"), 0);
-  plant.ReopenDatabases();
-  EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "29.5");
-  EXPECT_EQ(plant.Cell("D_DDAT", c, "2024/1/5", "DATA_15"), "29500000.000");
-  EXPECT_EQ(plant.Cell("D_MDAT", a, "2024/1", "DATA_5"), "24.8");
-  EXPECT_EQ(plant.Read("LXLOG/20240105.TXT").find("現時点"), std::string::npos);
+  plant->ReopenDatabases();
+  EXPECT_EQ(plant->Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "29.5");
+  EXPECT_EQ(plant->Cell("D_DDAT", c, "2024/1/5", "DATA_15"), "29500000.000");
+  EXPECT_EQ(plant->Cell("D_MDAT", a, "2024/1", "DATA_5"), "24.8");
+  EXPECT_EQ(plant->Read("LXLOG/20240105.TXT").find("現時点"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SnapcountE2eTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori
