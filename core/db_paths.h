@@ -11,14 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "core/schema.h"  // kMasterSchema, kDataSchema
 #include "platform/db/db.h"
 
 namespace velmori {
-
-// The schemas of a server's database that hold the master and the data
-// database (a backup on a server is a data database).
-inline constexpr char kMasterSchema[] = "master";
-inline constexpr char kDataSchema[] = "data";
 
 // [DB] Name when it is not empty (beneath the program folder when it is not
 // absolute; a server URI as it stands), else LX_DataBase/Velmori.mdb

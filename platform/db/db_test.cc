@@ -15,6 +15,7 @@
 
 #include "platform/db/db_connection.h"
 #include "platform/db/db_file.h"
+#include "platform/db/db_pg.h"
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
