@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -23,46 +24,30 @@ namespace velmori {
 namespace {
 
 using fault::Contents;
-using fault::IntegrityCheck;
+using fault::SoundDatabases;
 using test::PlantFixture;
 using Minutes = std::map<std::string, std::map<int, double>>;
 namespace fs = std::filesystem;
 
-class KillTest : public ::testing::Test {
+class KillTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
-  KillTest() : plant(VELMORI_BIN_DIR "/mkinstall") {}
-
-  fs::path Db(const std::string& name) const { return plant.Path("LX_DataBase/" + name); }
-
-  // Copies the database folder (journals included) to `to`, or back.
-  void CopyDatabases(const fs::path& from, const fs::path& to) {
-    fs::remove_all(to);
-    fs::create_directories(to);
-    for (const auto& entry : fs::directory_iterator(from)) {
-      fs::copy_file(entry.path(), to / entry.path().filename());
-    }
-  }
-
-  std::map<std::string, std::vector<std::string>> BothDatabases() {
-    auto all = Contents(Db("Velmori.mdb"));
-    for (auto& [table, rows] : Contents(Db("LXData.mdb"))) all["data." + table] = rows;
-    return all;
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant = std::make_unique<PlantFixture>(VELMORI_BIN_DIR "/mkinstall", GetParam());
   }
 
   // Runs `program` for the slot once to the end as the reference, then
   // from the same starting point kills it `kills` times at random moments
   // within the time the reference took, and lets a last run finish.
   void KillAndRerun(const std::string& program, const std::string& now, int kills) {
-    const fs::path folder = plant.Path("LX_DataBase");
-    const fs::path snapshot = plant.Path("snapshot");
-    CopyDatabases(folder, snapshot);
+    fault::DatabaseSnapshot snapshot(*plant);
 
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(fault::Run(plant.Path(program), now), 0);
+    ASSERT_EQ(fault::Run(plant->Path(program), now), 0);
     const auto took = std::chrono::steady_clock::now() - started;
-    const auto reference = BothDatabases();
+    const auto reference = Contents(*plant);
 
-    CopyDatabases(snapshot, folder);
+    snapshot.Restore();
     std::random_device device;
     const unsigned seed = device();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -70,25 +55,23 @@ class KillTest : public ::testing::Test {
     std::uniform_int_distribution<int64_t> delay_us(
         0, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
     for (int k = 0; k < kills; ++k) {
-      const pid_t pid = fault::Start(plant.Path(program), now);
+      const pid_t pid = fault::Start(plant->Path(program), now);
       const int64_t us = delay_us(random);
       std::this_thread::sleep_for(std::chrono::microseconds(us));
       kill(pid, SIGKILL);
       const int status = fault::Wait(pid);
       SCOPED_TRACE("kill " + std::to_string(k) + " after " + std::to_string(us) + " us");
       EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status;
-      EXPECT_EQ(IntegrityCheck(Db("Velmori.mdb")), "ok");
-      EXPECT_EQ(IntegrityCheck(Db("LXData.mdb")), "ok");
+      EXPECT_EQ(SoundDatabases(*plant), "ok");
       // The configuration is replaced whole, never left half written.
       EXPECT_EQ(ReadConfigValue("Nippou", "Hour"), "1");
       EXPECT_EQ(ReadConfigValue("DB", "Hozon"), "5");
     }
 
-    ASSERT_EQ(fault::Run(plant.Path(program), now), 0);
+    ASSERT_EQ(fault::Run(plant->Path(program), now), 0);
     EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
-    EXPECT_EQ(IntegrityCheck(Db("Velmori.mdb")), "ok");
-    EXPECT_EQ(IntegrityCheck(Db("LXData.mdb")), "ok");
-    const auto after = BothDatabases();
+    EXPECT_EQ(SoundDatabases(*plant), "ok");
+    const auto after = Contents(*plant);
     for (const auto& [table, rows] : reference) {
       const auto it = after.find(table);
       ASSERT_NE(it, after.end()) << table;
@@ -96,14 +79,14 @@ class KillTest : public ::testing::Test {
     }
   }
 
-  PlantFixture plant;
+  std::unique_ptr<PlantFixture> plant;
 };
 
-TEST_F(KillTest, HourlyRunKilledMidPassEndsLikeAnUnbrokenRun) {
+TEST_P(KillTest, HourlyRunKilledMidPassEndsLikeAnUnbrokenRun) {
   // 50 tags: with its pause per row the run takes well over a second, so
   // a kill lands in the hour pass, a roll-up or the purge.
-  fault::AddTags(plant, "A", 30);
-  const auto counters = fault::AddTags(plant, "P", 20, /*kind=*/1, /*collection=*/0, "0");
+  fault::AddTags(*plant, "A", 30);
+  const auto counters = fault::AddTags(*plant, "P", 20, /*kind=*/1, /*collection=*/0, "0");
   Minutes m;
   for (int i = 0; i < 30; ++i) {
     char name[8];
@@ -115,41 +98,44 @@ TEST_F(KillTest, HourlyRunKilledMidPassEndsLikeAnUnbrokenRun) {
     std::snprintf(name, sizeof name, "P%04d", j);
     for (int minute = 540; minute < 720; ++minute) m[name][minute] = 10.0 * minute + 1000 * j;
   }
-  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
-  plant.CloseDatabases();
+  plant->WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant->CloseDatabases();
 
   // The hour before is stored whole; its cells and the counter memory it
   // left are what a killed run must not spoil.
-  ASSERT_EQ(fault::Run(plant.Path("集計"), "2024/01/05 10:05:00"), 0);
+  ASSERT_EQ(fault::Run(plant->Path("集計"), "2024/01/05 10:05:00"), 0);
   KillAndRerun("集計", "2024/01/05 11:05:00", 5);
 
-  plant.ReopenDatabases();
+  plant->ReopenDatabases();
   for (int64_t p : counters) {
-    EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_11"), "600") << p;
-    EXPECT_EQ(plant.Cell("D_DDAT", p, "2024/1/5", "DATA_10"), "0") << p;  // memory was empty
+    EXPECT_EQ(plant->Cell("D_DDAT", p, "2024/1/5", "DATA_11"), "600") << p;
+    EXPECT_EQ(plant->Cell("D_DDAT", p, "2024/1/5", "DATA_10"), "0") << p;  // memory was empty
   }
-  EXPECT_FALSE(fault::HasRunFailure(plant.TodaysLogText()));
+  EXPECT_FALSE(fault::HasRunFailure(plant->TodaysLogText()));
 }
 
-TEST_F(KillTest, FiveMinuteRunKilledMidPassEndsLikeAnUnbrokenRun) {
+TEST_P(KillTest, FiveMinuteRunKilledMidPassEndsLikeAnUnbrokenRun) {
   // fivecount has no pause: many tags make its pass long enough to hit.
-  fault::AddTags(plant, "T", 1200);
+  fault::AddTags(*plant, "T", 1200);
   Minutes m;
   for (int i = 0; i < 1200; ++i) {
     char name[8];
     std::snprintf(name, sizeof name, "T%04d", i);
     for (int minute = 595; minute < 615; ++minute) m[name][minute] = i % 50 + minute % 5;
   }
-  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
-  plant.CloseDatabases();
+  plant->WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant->CloseDatabases();
 
-  ASSERT_EQ(fault::Run(plant.Path("fivecount"), "2024/01/05 10:05:20"), 0);
+  ASSERT_EQ(fault::Run(plant->Path("fivecount"), "2024/01/05 10:05:20"), 0);
   KillAndRerun("fivecount", "2024/01/05 10:10:20", 6);
 
-  fault::RawDb data(Db("LXData.mdb"));
+  fault::DataTables data(*plant);
   EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_5DAT"), "2400");
   EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_5DAT WHERE DATA IS NULL"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, KillTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori
