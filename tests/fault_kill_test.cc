@@ -4,21 +4,30 @@
 // with no counter increase counted twice.
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
+#include "platform/cp932.h"
 #include "tests/fault_harness.h"
+#include "testsupport/pg_database.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -136,6 +145,156 @@ TEST_P(KillTest, FiveMinuteRunKilledMidPassEndsLikeAnUnbrokenRun) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, KillTest, ::testing::ValuesIn(test::kBothEngines),
                          test::DbEngineParamName);
+
+// The server's power cut: the cluster's processes all killed at once in
+// the middle of the hourly run, then the cluster started again. Nothing the
+// run had committed may be lost, no group be seen half written, and the run
+// must fail at once, not hang. The cluster is the test's own: the suite's
+// shared one is never killed.
+class PowerCutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::PgAvailable()) GTEST_SKIP() << test::kNoPgCluster;
+    folder_ = fs::temp_directory_path() /
+              ("velmori-powercut-" + std::to_string(getpid()) + "-" + std::to_string(random_()));
+    fs::create_directories(folder_);
+    // The server's account (the postgres one for root) goes through it.
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    const std::string uri = Cluster("start");
+    ASSERT_TRUE(uri.starts_with("postgresql://")) << uri;
+    for (const char* name : {"VELMORI_TEST_PG", "PGPASSFILE"}) {
+      const char* value = std::getenv(name);
+      saved_[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+    ::setenv("VELMORI_TEST_PG", uri.c_str(), 1);
+    ::setenv("PGPASSFILE", (folder_ / "cluster/pgpass").c_str(), 1);
+    plant = std::make_unique<PlantFixture>(VELMORI_BIN_DIR "/mkinstall", test::DbEngine::kPostgres);
+  }
+
+  void TearDown() override {
+    plant.reset();
+    if (!folder_.empty()) {
+      Cluster("stop");
+      fs::remove_all(folder_);
+    }
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+  // scripts/pg_cluster.sh `command` on the test's cluster: what it printed.
+  std::string Cluster(const std::string& command) {
+    const std::string line = "'" VELMORI_SOURCE_DIR "/scripts/pg_cluster.sh' " + command + " '" +
+                             (folder_ / "cluster").string() + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(line.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+      EXPECT_EQ(::pclose(pipe), 0) << line;
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  // SIGKILL to the server and each of its processes, as the power takes
+  // them: the server is stopped first so it starts no process meanwhile.
+  void KillServer() {
+    std::ifstream lock(folder_ / "cluster/data/postmaster.pid");
+    pid_t server = 0;
+    lock >> server;
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    std::vector<pid_t> processes = {server};
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string text;
+      if (!std::getline(stat, text)) continue;
+      const size_t name_end = text.rfind(')');
+      if (name_end == std::string::npos) continue;
+      char state = 0;
+      pid_t parent = 0;
+      if (std::sscanf(text.c_str() + name_end + 1, " %c %d", &state, &parent) == 2 &&
+          parent == server) {
+        processes.push_back(std::stoi(entry.path().filename().string()));
+      }
+    }
+    for (pid_t p : processes) kill(p, SIGKILL);
+    EXPECT_TRUE(test::WaitUntil([&] {
+      for (pid_t p : processes) {
+        if (kill(p, 0) == 0) return false;
+      }
+      return true;
+    }));
+  }
+
+  std::unique_ptr<PlantFixture> plant;
+
+ private:
+  std::random_device random_;
+  fs::path folder_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(PowerCutTest, TheServerKilledMidRunKeepsWhatWasCommittedAndFailsTheRun) {
+  // 120 tags: groups of 50, 50 and 20, each well over a second with the
+  // run's pause per row.
+  const std::vector<int64_t> tags = fault::AddTags(*plant, "A", 120);
+  Minutes m;
+  for (int i = 0; i < 120; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "A%04d", i);
+    for (int minute = 600; minute < 660; ++minute) m[name][minute] = i;
+  }
+  plant->WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant->CloseDatabases();
+  const test::PgDatabase& server = *plant->server();
+  auto stored = [&] {
+    return server.Psql("SELECT tag_id, data_11 FROM data.d_ddat ORDER BY tag_id");
+  };
+
+  const pid_t pid =
+      fault::Start(plant->Path("集計"), "2024/01/05 11:05:00", "", plant->Path("output.txt"));
+  // The first group committed, the run still at work on the next.
+  std::string committed;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    committed = stored();
+    return !committed.empty();
+  }));
+  ASSERT_EQ(std::count(committed.begin(), committed.end(), '\n'), 50) << committed;
+  KillServer();
+
+  const int status = fault::WaitAtMost(pid);
+  EXPECT_NE(status, fault::kStillRunning) << "集計 hung";
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  const std::string log = Cp932ToUtf8(plant->Read("LXLOG/20240105.TXT"));
+  EXPECT_TRUE(fault::HasRunFailure(log)) << log;
+  // The failure's two lines, as any database failure logs it, and no more.
+  EXPECT_EQ(fault::LogLines(log).size(), 2u) << log;
+  EXPECT_NE(log.find("The connection to the database server was lost"), std::string::npos) << log;
+  EXPECT_EQ(plant->Read("output.txt"), "");
+
+  Cluster("restart");
+  // Whole groups only, the first among them as it was seen.
+  const std::string after = stored();
+  EXPECT_TRUE(after.starts_with(committed)) << after;
+  const auto rows = std::count(after.begin(), after.end(), '\n');
+  EXPECT_TRUE(rows == 50 || rows == 100) << after;
+  EXPECT_EQ(after.find("|\n"), std::string::npos) << after;  // no empty cell
+
+  // The next run does the hour whole.
+  EXPECT_EQ(fault::WaitAtMost(fault::Start(plant->Path("集計"), "2024/01/05 11:05:00")), 0);
+  plant->ReopenDatabases();
+  for (int i = 0; i < 120; ++i) {
+    EXPECT_EQ(plant->Cell("D_DDAT", tags[i], "2024/1/5", "DATA_11"), std::to_string(i) + ".0");
+  }
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+}
 
 }  // namespace
 }  // namespace velmori
