@@ -121,6 +121,13 @@ TEST_P(ConcurrencyTest, FourProgramsStartedTogetherKeepEveryRow) {
           "SELECT TAG_ID, DATE, DATA_11 FROM D_DDAT WHERE TAG_ID IN " + pulse +
           " AND DATA_11 IS DISTINCT FROM (CASE DATE WHEN '2024/1/1' THEN '0' ELSE '600' END)"),
       std::vector<std::string>{});
+  // One counter memory per counter, left at the last day's reading.
+  fault::DataTables master(plant, /*master=*/true);
+  EXPECT_EQ(master.Scalar("SELECT COUNT(*) FROM パルステーブル"), std::to_string(kCounters));
+  EXPECT_EQ(
+      master.Rows("SELECT TAG_ID, data FROM パルステーブル WHERE TAG_ID NOT IN " + pulse +
+                  " OR CAST(data AS REAL) <> " + std::to_string(10 * ((kDays - 1) * 1440 + 660))),
+      std::vector<std::string>{});
   // Each row's summary covers both programs' cells.
   EXPECT_EQ(data.Rows("SELECT TAG_ID, DATE, TOTAL, AVE FROM D_DDAT WHERE TAG_ID IN " + avg +
                       " AND (TOTAL IS DISTINCT FROM '4.0' OR AVE IS DISTINCT FROM '2.0')"),

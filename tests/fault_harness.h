@@ -232,19 +232,23 @@ inline std::vector<int64_t> AddTags(test::PlantFixture& plant, const std::string
   return ids;
 }
 
-// The rows of the installation's data database as an engineer sees them
-// with the engine's own shell (sqlite3 or psql), whichever holds it. Each
-// row is its fields joined by '|'; a failure is a single "error: ..." row.
+// The rows of the installation's data (or master) database as an engineer
+// sees them with the engine's own shell (sqlite3 or psql), whichever holds
+// it. Each row is its fields joined by '|'; a failure is a single
+// "error: ..." row.
 class DataTables {
  public:
-  explicit DataTables(test::PlantFixture& plant) : plant_(plant) {}
+  explicit DataTables(test::PlantFixture& plant, bool master = false)
+      : plant_(plant), master_(master) {}
 
   std::vector<std::string> Rows(const std::string& sql) {
     if (!plant_.on_server()) {
-      return RawDb(plant_.Path("LX_DataBase/LXData.mdb")).Rows(sql);
+      return RawDb(plant_.Path(master_ ? "LX_DataBase/Velmori.mdb" : "LX_DataBase/LXData.mdb"))
+          .Rows(sql);
     }
     const test::PsqlResult r =
-        test::RunPsql(plant_.server()->uri(), "SET search_path = data; " + sql);
+        test::RunPsql(plant_.server()->uri(), std::string("SET search_path = ") +
+                                                  (master_ ? "master" : "data") + "; " + sql);
     if (r.status != 0) return {"error: " + r.err};
     std::vector<std::string> rows;
     size_t from = 0;
@@ -265,6 +269,7 @@ class DataTables {
 
  private:
   test::PlantFixture& plant_;
+  bool master_;
 };
 
 // "ok" when both databases are sound; a server keeps its own.
