@@ -208,6 +208,7 @@ inline std::vector<int64_t> AddTags(test::PlantFixture& plant, const std::string
                                     int kind = 0, int collection = 1,
                                     const std::string& pattern = "0.0") {
   db::Database& master = plant.master();
+  std::map<std::string, int64_t> added;
   {
     db::Transaction adding(master);
     for (int i = 0; i < count; ++i) {
@@ -220,15 +221,17 @@ inline std::vector<int64_t> AddTags(test::PlantFixture& plant, const std::string
           "VALUES (?, ?, ?, 1e9, -1e9, 1, 1, 1, 1, 1, 1, 1, 1, ?, 0, ?, 99999999, 1, "
           "0, 0, 0, 0, 0, 0, '', '', 0)",
           {std::string(name), std::string(name), pattern, collection, kind});
+      added[name] = 0;
     }
     adding.Commit();
   }
-  std::vector<int64_t> ids;
-  auto added = master.OpenRecordset("SELECT TAG_ID FROM M_TAG WHERE TAG LIKE ? ORDER BY TAG",
-                                    db::RecordsetType::kSnapshot, {prefix + "%"});
-  for (added->MoveFirst(); !added->Eof(); added->MoveNext()) {
-    ids.push_back(added->Field("TAG_ID").AsInteger());
+  auto tags = master.OpenRecordset("SELECT TAG_ID, TAG FROM M_TAG", db::RecordsetType::kSnapshot);
+  for (; !tags->Eof(); tags->MoveNext()) {
+    auto it = added.find(tags->Field("TAG").AsText());
+    if (it != added.end()) it->second = tags->Field("TAG_ID").AsInteger();
   }
+  std::vector<int64_t> ids;
+  for (const auto& [name, id] : added) ids.push_back(id);
   return ids;
 }
 
