@@ -5,6 +5,9 @@
 #                                     prints its base URI
 #   scripts/pg_cluster.sh stop DIR    stops it, leaves no server process
 #                                     and removes DIR
+#   scripts/pg_cluster.sh restart DIR starts the cluster of DIR again on its
+#                                     port, after a stop of its server
+#                                     that left DIR (a kill)
 #
 # Data, socket and log stay inside DIR; the server listens on a free
 # loopback port only (PG_PORT names one). Its superuser `postgres` has a
@@ -15,7 +18,7 @@
 # after a start that failed half-way.
 set -euo pipefail
 
-usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+usage() { echo "usage: $0 start|stop|restart DIR" >&2; exit 2; }
 (($# == 2)) || usage
 cmd=$1
 dir=$2
@@ -29,6 +32,12 @@ bindir() {
   done
   echo "pg_cluster: no PostgreSQL server found (Debian package postgresql)" >&2
   exit 1
+}
+
+# Starts the server of DIR's cluster on `port`.
+serve() {
+  as_owner "$1/pg_ctl" -D "$dir/data" -l "$dir/run/server.log" -w -t 60 \
+    -o "-p $2 -k $dir/run -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null 2>&1
 }
 
 # Runs a server command as the account that owns the cluster.
@@ -91,9 +100,7 @@ start() {
   local tries
   for tries in 1 2 3 4 5; do
     port=${PG_PORT:-$(free_port)}
-    if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/run/server.log" -w -t 60 \
-        -o "-p $port -k $dir/run -c listen_addresses=127.0.0.1 -c fsync=off" start \
-        >/dev/null 2>&1; then
+    if serve "$bin" "$port"; then
       (umask 077 && printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$password" >"$dir/pgpass")
       echo "postgresql://postgres@127.0.0.1:$port/postgres"
       return
@@ -103,6 +110,22 @@ start() {
   echo "pg_cluster: the server did not start:" >&2
   tail -n 20 "$dir/run/server.log" >&2 || true
   exit 1
+}
+
+restart() {
+  local bin port
+  if [ ! -e "$dir/$marker" ] || [ ! -f "$dir/pgpass" ]; then
+    echo "pg_cluster: $dir holds no cluster this script started" >&2
+    exit 1
+  fi
+  bin=$(bindir)
+  dir=$(cd "$dir" && pwd)
+  port=$(cut -d: -f2 "$dir/pgpass")
+  if ! serve "$bin" "$port"; then
+    echo "pg_cluster: the server did not start again:" >&2
+    tail -n 20 "$dir/run/server.log" >&2 || true
+    exit 1
+  fi
 }
 
 alive() { kill -0 "$1" 2>/dev/null; }
@@ -138,5 +161,6 @@ stop() {
 case $cmd in
   start) start ;;
   stop) stop ;;
+  restart) restart ;;
   *) usage ;;
 esac

@@ -31,8 +31,11 @@ std::string InList(const std::vector<int64_t>& ids) {
   return "(" + list + ")";
 }
 
-TEST(ConcurrencyTest, FourProgramsStartedTogetherKeepEveryRow) {
-  PlantFixture plant(VELMORI_BIN_DIR "/mkinstall");
+class ConcurrencyTest : public ::testing::TestWithParam<test::DbEngine> {};
+
+TEST_P(ConcurrencyTest, FourProgramsStartedTogetherKeepEveryRow) {
+  if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+  PlantFixture plant(VELMORI_BIN_DIR "/mkinstall", GetParam());
   const std::vector<int64_t> averages = fault::AddTags(plant, "A", kAverages);
   const std::vector<int64_t> counters = fault::AddTags(plant, "P", kCounters, 1, 0, "0");
   // Averages read 2 all the time; the counters rise by 10 a minute without
@@ -80,16 +83,16 @@ TEST(ConcurrencyTest, FourProgramsStartedTogetherKeepEveryRow) {
     EXPECT_FALSE(fault::HasRunFailure(text)) << log << "\n" << text;
   }
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
-  EXPECT_EQ(fault::IntegrityCheck(plant.Path("LX_DataBase/LXData.mdb")), "ok");
-  EXPECT_EQ(fault::IntegrityCheck(plant.Path("LX_DataBase/Velmori.mdb")), "ok");
+  EXPECT_EQ(fault::SoundDatabases(plant), "ok");
 
-  fault::RawDb data(plant.Path("LX_DataBase/LXData.mdb"));
+  fault::DataTables data(plant);
   const std::string tags = std::to_string(kAverages + kCounters);
   const std::string rows = std::to_string((kAverages + kCounters) * kDays);
   const std::string avg = InList(averages), pulse = InList(counters);
   // One row per tag and key, every one there.
   EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_DDAT"), rows);
-  EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM (SELECT DISTINCT TAG_ID, DATE FROM D_DDAT)"), rows);
+  EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM (SELECT DISTINCT TAG_ID, DATE FROM D_DDAT) AS k"),
+            rows);
   EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_5DAT"), rows);
   EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_30DAT"), rows);
   EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_MDAT WHERE DATE = '2024/1'"), tags);
@@ -97,7 +100,7 @@ TEST(ConcurrencyTest, FourProgramsStartedTogetherKeepEveryRow) {
   // Every tag has its cells: the finished hour (集計) and the hour in
   // progress (snapcount) side by side in one row, the slots, the days.
   EXPECT_EQ(data.Rows("SELECT TAG_ID, DATE, DATA_11, DATA_12 FROM D_DDAT WHERE TAG_ID IN " + avg +
-                      " AND (DATA_11 IS NOT '2.0' OR DATA_12 IS NOT '2.0')"),
+                      " AND (DATA_11 IS DISTINCT FROM '2.0' OR DATA_12 IS DISTINCT FROM '2.0')"),
             std::vector<std::string>{});
   EXPECT_EQ(data.Rows("SELECT TAG_ID, DATE FROM D_DDAT WHERE DATA_12 IS NULL"),
             std::vector<std::string>{});
@@ -113,14 +116,26 @@ TEST(ConcurrencyTest, FourProgramsStartedTogetherKeepEveryRow) {
   // Each counter increase counted once: 0 on the first day (the memory was
   // empty), then the hour's own 60 minutes of 10 a minute: the memory is a
   // day old, so the hour is measured from the reading at its own start.
-  EXPECT_EQ(data.Rows("SELECT TAG_ID, DATE, DATA_11 FROM D_DDAT WHERE TAG_ID IN " + pulse +
-                      " AND DATA_11 IS NOT (CASE DATE WHEN '2024/1/1' THEN '0' ELSE '600' END)"),
-            std::vector<std::string>{});
+  EXPECT_EQ(
+      data.Rows(
+          "SELECT TAG_ID, DATE, DATA_11 FROM D_DDAT WHERE TAG_ID IN " + pulse +
+          " AND DATA_11 IS DISTINCT FROM (CASE DATE WHEN '2024/1/1' THEN '0' ELSE '600' END)"),
+      std::vector<std::string>{});
+  // One counter memory per counter, left at the last day's reading.
+  fault::DataTables master(plant, /*master=*/true);
+  EXPECT_EQ(master.Scalar("SELECT COUNT(*) FROM パルステーブル"), std::to_string(kCounters));
+  EXPECT_EQ(
+      master.Rows("SELECT TAG_ID, data FROM パルステーブル WHERE TAG_ID NOT IN " + pulse +
+                  " OR CAST(data AS REAL) <> " + std::to_string(10 * ((kDays - 1) * 1440 + 660))),
+      std::vector<std::string>{});
   // Each row's summary covers both programs' cells.
   EXPECT_EQ(data.Rows("SELECT TAG_ID, DATE, TOTAL, AVE FROM D_DDAT WHERE TAG_ID IN " + avg +
-                      " AND (TOTAL IS NOT '4.0' OR AVE IS NOT '2.0')"),
+                      " AND (TOTAL IS DISTINCT FROM '4.0' OR AVE IS DISTINCT FROM '2.0')"),
             std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConcurrencyTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -24,8 +25,10 @@
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
+#include "platform/db/db.h"
 #include "platform/spawn.h"
 #include "testsupport/crlf_lines.h"
+#include "testsupport/pg_database.h"
 #include "testsupport/wait.h"
 
 namespace velmori::fault {
@@ -204,37 +207,167 @@ inline bool HasRunFailure(const std::string& log_text) {
 inline std::vector<int64_t> AddTags(test::PlantFixture& plant, const std::string& prefix, int count,
                                     int kind = 0, int collection = 1,
                                     const std::string& pattern = "0.0") {
-  sqlite3* db = plant.master().handle();
-  auto check = [db](bool ok) {
-    if (!ok) throw std::runtime_error(std::string("adding tags: ") + sqlite3_errmsg(db));
-  };
-  check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  check(sqlite3_prepare_v2(
-            db,
-            "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, "
-            "小項目NO, 単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, "
-            "P種別, パルスMAX, 換算係数, A, B, C, D, E, F, CALC, CellName, ExFlg) "
-            "VALUES (?, ?, ?, 1e9, -1e9, 1, 1, 1, 1, 1, 1, 1, 1, ?, 0, ?, 99999999, 1, "
-            "0, 0, 0, 0, 0, 0, '', '', 0)",
-            -1, &stmt, nullptr) == SQLITE_OK);
-  std::vector<int64_t> ids;
-  for (int i = 0; i < count; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%04d", prefix.c_str(), i);
-    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, name, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 3, pattern.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(stmt, 4, collection);
-    sqlite3_bind_int(stmt, 5, kind);
-    check(sqlite3_step(stmt) == SQLITE_DONE);
-    sqlite3_reset(stmt);
-    ids.push_back(sqlite3_last_insert_rowid(db));
+  db::Database& master = plant.master();
+  std::map<std::string, int64_t> added;
+  {
+    db::Transaction adding(master);
+    for (int i = 0; i < count; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s%04d", prefix.c_str(), i);
+      master.Execute(
+          "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, "
+          "小項目NO, 単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, "
+          "P種別, パルスMAX, 換算係数, A, B, C, D, E, F, CALC, CellName, ExFlg) "
+          "VALUES (?, ?, ?, 1e9, -1e9, 1, 1, 1, 1, 1, 1, 1, 1, ?, 0, ?, 99999999, 1, "
+          "0, 0, 0, 0, 0, 0, '', '', 0)",
+          {std::string(name), std::string(name), pattern, collection, kind});
+      added[name] = 0;
+    }
+    adding.Commit();
   }
-  sqlite3_finalize(stmt);
-  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK);
+  auto tags = master.OpenRecordset("SELECT TAG_ID, TAG FROM M_TAG", db::RecordsetType::kSnapshot);
+  for (; !tags->Eof(); tags->MoveNext()) {
+    auto it = added.find(tags->Field("TAG").AsText());
+    if (it != added.end()) it->second = tags->Field("TAG_ID").AsInteger();
+  }
+  std::vector<int64_t> ids;
+  for (const auto& [name, id] : added) ids.push_back(id);
   return ids;
 }
+
+// The rows of the installation's data (or master) database as an engineer
+// sees them with the engine's own shell (sqlite3 or psql), whichever holds
+// it. Each row is its fields joined by '|'; a failure is a single
+// "error: ..." row.
+class DataTables {
+ public:
+  explicit DataTables(test::PlantFixture& plant, bool master = false)
+      : plant_(plant), master_(master) {}
+
+  std::vector<std::string> Rows(const std::string& sql) {
+    if (!plant_.on_server()) {
+      return RawDb(plant_.Path(master_ ? "LX_DataBase/Velmori.mdb" : "LX_DataBase/LXData.mdb"))
+          .Rows(sql);
+    }
+    const test::PsqlResult r =
+        test::RunPsql(plant_.server()->uri(), std::string("SET search_path = ") +
+                                                  (master_ ? "master" : "data") + "; " + sql);
+    if (r.status != 0) return {"error: " + r.err};
+    std::vector<std::string> rows;
+    size_t from = 0;
+    for (size_t nl; (nl = r.out.find('\n', from)) != std::string::npos; from = nl + 1) {
+      rows.push_back(r.out.substr(from, nl - from));
+    }
+    if (from < r.out.size()) rows.push_back(r.out.substr(from));
+    return rows;
+  }
+
+  std::string Scalar(const std::string& sql) {
+    const std::vector<std::string> rows = Rows(sql);
+    if (rows.size() != 1) return "<" + std::to_string(rows.size()) + " rows>";
+    if (plant_.on_server()) return rows[0];
+    const size_t eq = rows[0].find('=');
+    return eq == std::string::npos ? rows[0] : rows[0].substr(eq + 1);
+  }
+
+ private:
+  test::PlantFixture& plant_;
+  bool master_;
+};
+
+// "ok" when both databases are sound; a server keeps its own.
+inline std::string SoundDatabases(test::PlantFixture& plant) {
+  if (plant.on_server()) return "ok";
+  const std::string master = IntegrityCheck(plant.Path("LX_DataBase/Velmori.mdb"));
+  const std::string data = IntegrityCheck(plant.Path("LX_DataBase/LXData.mdb"));
+  return master == "ok" && data == "ok" ? "ok" : master + "\n" + data;
+}
+
+// Every row of every table of both databases, sorted. On a server the
+// hidden key is left out: a transaction undone does not give back the
+// numbers it drew.
+inline std::map<std::string, std::vector<std::string>> Contents(test::PlantFixture& plant) {
+  std::map<std::string, std::vector<std::string>> tables;
+  if (!plant.on_server()) {
+    tables = Contents(plant.Path("LX_DataBase/Velmori.mdb"));
+    for (auto& [table, rows] : Contents(plant.Path("LX_DataBase/LXData.mdb"))) {
+      tables["data." + table] = rows;
+    }
+    return tables;
+  }
+  const test::PgDatabase& server = *plant.server();
+  std::string all;
+  size_t n = 0;
+  const std::string names = server.Psql(
+      "SELECT format('%I.%I', n.nspname, c.relname) FROM pg_class c JOIN pg_namespace n ON "
+      "n.oid = c.relnamespace WHERE n.nspname IN ('master', 'data') AND c.relkind = 'r' "
+      "ORDER BY 1");
+  size_t from = 0;
+  for (size_t nl; (nl = names.find('\n', from)) != std::string::npos; from = nl + 1) {
+    const std::string name = names.substr(from, nl - from);
+    tables[name];
+    all += (n++ > 0 ? " UNION ALL " : "") + std::string("SELECT $n$") + name +
+           "$n$, (to_jsonb(t) - 'velmori_rowid')::text FROM " + name + " t";
+  }
+  if (all.empty()) return tables;
+  const std::string rows = server.Psql(all);
+  from = 0;
+  for (size_t nl; (nl = rows.find('\n', from)) != std::string::npos; from = nl + 1) {
+    const std::string row = rows.substr(from, nl - from);
+    const size_t bar = row.find('|');
+    tables[row.substr(0, bar)].push_back(row.substr(bar + 1));
+  }
+  for (auto& [table, list] : tables) std::sort(list.begin(), list.end());
+  return tables;
+}
+
+// What both databases hold now, to be put back later: a copy of the
+// database folder, or a database on the server made from the test's one.
+class DatabaseSnapshot {
+ public:
+  explicit DatabaseSnapshot(test::PlantFixture& plant) : plant_(plant) {
+    if (!plant_.on_server()) {
+      Copy(plant_.Path("LX_DataBase"), plant_.Path("snapshot"));
+      return;
+    }
+    copy_ = plant_.server()->name() + "_snapshot";
+    Admin("CREATE DATABASE \"" + copy_ + "\" TEMPLATE \"" + plant_.server()->name() + "\"");
+  }
+  ~DatabaseSnapshot() {
+    if (!copy_.empty())
+      test::RunPsql(test::PgBaseUri(), "DROP DATABASE IF EXISTS \"" + copy_ + "\"");
+  }
+  DatabaseSnapshot(const DatabaseSnapshot&) = delete;
+  DatabaseSnapshot& operator=(const DatabaseSnapshot&) = delete;
+
+  // The databases as they were; nothing may have them open.
+  void Restore() {
+    if (copy_.empty()) {
+      Copy(plant_.Path("snapshot"), plant_.Path("LX_DataBase"));
+      return;
+    }
+    const std::string name = plant_.server()->name();
+    Admin("DROP DATABASE \"" + name + "\" WITH (FORCE)");
+    Admin("CREATE DATABASE \"" + name + "\" TEMPLATE \"" + copy_ + "\"");
+  }
+
+ private:
+  // The folder's files, journals included.
+  static void Copy(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from)) {
+      fs::copy_file(entry.path(), to / entry.path().filename());
+    }
+  }
+  static void Admin(const std::string& sql) {
+    const test::PsqlResult r = test::RunPsql(test::PgBaseUri(), sql);
+    if (r.status != 0) throw std::runtime_error(sql + ": " + r.err);
+  }
+
+  test::PlantFixture& plant_;
+  std::string copy_;
+};
 
 }  // namespace velmori::fault
 
