@@ -76,9 +76,27 @@ Affinity AffinityOfType(Oid type) {
   }
 }
 
-std::string TrimEnd(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
+// A server's message may span lines (a hint, a second reason after a lost
+// connection); the error log keeps one line per failure, so its lines are
+// joined by "; ", without the indent of a continued line.
+std::string OneLine(const std::string& s) {
+  std::string out;
+  bool pending_break = false;
+  for (char c : s) {
+    if (c == '\n' || c == '\r') {
+      pending_break = !out.empty();
+      continue;
+    }
+    if (pending_break) {
+      if (c == '\t' || c == ' ') continue;
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      out += "; ";
+      pending_break = false;
+    }
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 struct ResultDeleter {
@@ -151,7 +169,7 @@ class PgEngine : public Engine {
             r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
       text = primary;
     } else {
-      text = TrimEnd(PQerrorMessage(pg_));
+      text = OneLine(PQerrorMessage(pg_));
     }
     int number = err::kDbGeneric;
     if (PQstatus(pg_) == CONNECTION_BAD) {
@@ -172,7 +190,7 @@ class PgEngine : public Engine {
       number = err::kDiskFull;
     }
     if (!code.empty()) text += " [" + code + "]";
-    return DbFailure(*conn_, number, text, source, shown);
+    return DbFailure(*conn_, number, OneLine(text), source, shown);
   }
 
   // A prepared statement run with its parameters. In a transaction it runs
@@ -665,7 +683,7 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   PGconn* pg = PQconnectdbParams(keys, values, 1);
   if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
     const std::string message =
-        pg == nullptr ? "out of memory" : WithUriShown(TrimEnd(PQerrorMessage(pg)), uri);
+        pg == nullptr ? "out of memory" : WithUriShown(OneLine(PQerrorMessage(pg)), uri);
     PQfinish(pg);
     throw Failure(err::kDbCannotOpen, source,
                   "Cannot connect to the database server: " + message + " (" + conn->path + ")");

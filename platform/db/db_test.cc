@@ -930,6 +930,8 @@ TEST(ServerConnectTest, AServerThatIsNotThereFailsWithoutThePassword) {
       EXPECT_EQ(f.number(), err::kDbCannotOpen);
       EXPECT_NE(f.description().find("127.0.0.1"), std::string::npos) << f.description();
       EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();
+      // libpq's text spans lines ("Is the server running…"); the log takes one.
+      EXPECT_EQ(f.description().find_first_of("\r\n"), std::string::npos) << f.description();
     }
   }
 }
