@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/engine_baseline.h"
+#include "bench/baseline_target.h"
 #include "core/business_period.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"

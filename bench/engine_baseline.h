@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/baseline_target.h"
 #include "platform/text/datetime.h"
 
 namespace velmori::bench {
@@ -27,14 +28,6 @@ enum class BaselineCommits {
   kGroups,
   // The floor: everything in one transaction per database.
   kOneTransaction,
-};
-
-// Where the plant's databases are: two files, or the schemas "master" and
-// "data" of the server database `server_uri` names.
-struct BaselineTarget {
-  std::string master_path;
-  std::string data_path;
-  std::string server_uri;  // "" for the files
 };
 
 // On the plant's databases, the reads and writes of the run of the hour ending
