@@ -650,6 +650,21 @@ def roll_up_again(inst, lasts, now, diffs):
     return lines
 
 
+def next_scheduled_hour(inst, end, diffs):
+    """The counter memory moves only with a scheduled run: an hour run
+    again from the command line measures its counters from the raw data
+    and leaves the memory where the last scheduled run put it, so after the
+    last hour was run again the two installations' memories differ in their
+    time and reading. Both end with the next hour's scheduled run (the raw
+    data reaches it), which moves both memories and books that hour from
+    each: a lagging memory that books it wrong is a difference in its cells."""
+    t = end + dt.timedelta(hours=1)
+    status = inst.run(HOURLY, t + dt.timedelta(minutes=1))
+    if status != 0:
+        diffs.append(f"{inst.root.name}: the scheduled {HOURLY} at {stamp(t)} ended with {status}")
+    return f"{HOURLY} at {stamp(t + dt.timedelta(minutes=1))}: status {status} (the next scheduled hour)"
+
+
 # ------------------------------------------------------------ comparing
 
 # Tables left out of the comparison, and why. Every other table of both
@@ -901,6 +916,8 @@ def main():
         lasts = last_hours(hurt, slots, end)
         clean_again = roll_up_again(clean, lasts, later, diffs)
         again += roll_up_again(hurt, lasts, later, diffs)
+        clean_again.append(next_scheduled_hour(clean, end, diffs))
+        again.append(next_scheduled_hour(hurt, end, diffs))
         print_all(clean, start, end)
         faults.check_leftovers("the runs again")
         print_all(hurt, start, end, faults)
