@@ -118,7 +118,7 @@ class BenchPlant {
   void AddTags(db::Database& master, int tag_count);
   void WriteRawDay() const;
   // The run's passes in the order the program runs them, on the server's
-  // schemas (the programs open only files so far).
+  // schemas.
   void RunHourOnServer(DateTime slot_end, int pause_ms) const;
 
   test::PlantFixture plant_;

@@ -3,8 +3,7 @@
 // the same row reads and writes; with VELMORI_TEST_PG (a cluster's base URI,
 // PGPASSFILE its password file) also, as FivecountRunServer at 1,000 and
 // 5,000 tags, on plants whose databases are on that server, the run's passes
-// driven in-process on two sessions of the server (the programs open only
-// files so far).
+// driven in-process on two sessions of the server.
 //
 // Every timed run is a new slot of the same day, so every run adds its
 // rows, as every scheduled run of a working plant does. The plant holds
