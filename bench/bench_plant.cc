@@ -40,6 +40,34 @@ int64_t CountRows(db::Database& db, const std::string& sql, const std::vector<db
 
 }  // namespace
 
+void MakeServerSchemas(const test::PgDatabase& server) {
+  server.Psql("CREATE SCHEMA master; CREATE SCHEMA data;");
+  auto master = db::Database::OpenServer(server.uri(), "master");
+  CreateMasterSchema(*master);
+  InstallMasterDefaults(*master);
+  auto data = db::Database::OpenServer(server.uri(), "data");
+  CreateDataSchema(*data);
+  CreateIntervalTables(*data);
+}
+
+bool FinishRun(benchmark::State& state, const RunTotals& totals, int64_t log_bytes_before,
+               int64_t log_bytes_after, bool on_server) {
+  if (state.error_occurred()) return false;
+  if (log_bytes_after != log_bytes_before) {
+    state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
+    return false;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = totals.floor_s / n * 1e3;
+  state.counters["floor_ratio"] = totals.run_s / totals.floor_s;
+  state.counters["raw_ms"] = totals.raw_s / n * 1e3;
+  if (on_server) {
+    state.counters["round_trips"] = static_cast<double>(totals.round_trips) / n;
+    state.counters["floor_round_trips"] = static_cast<double>(totals.floor_round_trips) / n;
+  }
+  return true;
+}
+
 BenchPlant::BenchPlant(int tag_count, bool on_server) : day_(MakeDateTime(2024, 1, 15)) {
   plant_.SetConfig("Nippou", "Hour", std::to_string(kCalendar.day_start_hour));
   plant_.SetConfig("Geppou", "Day", std::to_string(kCalendar.month_start_day));
@@ -48,7 +76,7 @@ BenchPlant::BenchPlant(int tag_count, bool on_server) : day_(MakeDateTime(2024, 
   if (on_server) {
     if (!test::PgAvailable()) throw std::runtime_error(test::kNoPgCluster);
     server_ = std::make_unique<test::PgDatabase>();
-    MakeServerSchemas();
+    MakeServerSchemas(*server_);
     AddTags(*OpenMaster(), tag_count);
   } else {
     AddTags(plant_.master(), tag_count);
@@ -65,16 +93,6 @@ BenchPlant::BenchPlant(int tag_count, bool on_server) : day_(MakeDateTime(2024, 
 }
 
 BenchPlant::~BenchPlant() { SetNowForTest(DateTime{-1}); }
-
-void BenchPlant::MakeServerSchemas() {
-  server_->Psql("CREATE SCHEMA master; CREATE SCHEMA data;");
-  auto master = OpenMaster();
-  CreateMasterSchema(*master);
-  InstallMasterDefaults(*master);
-  auto data = OpenData();
-  CreateDataSchema(*data);
-  CreateIntervalTables(*data);
-}
 
 void BenchPlant::AddTags(db::Database& master, int tag_count) {
   {

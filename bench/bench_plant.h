@@ -11,7 +11,10 @@
 // "data" of a database of its own on the cluster VELMORI_TEST_PG names;
 // its folder still holds the configuration, the raw files and the log.
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +33,40 @@ inline constexpr BusinessCalendar kCalendar = {
     .day_start_hour = 1, .month_start_day = 1, .year_start_month = 1};
 // [DB] Hozon: the purge runs, but the expired keys hold no rows.
 inline constexpr int16_t kRetentionYears = 5;
+
+// A plant's two databases as the schemas "master" and "data" of the
+// server's database, empty but for the master's default rows.
+void MakeServerSchemas(const test::PgDatabase& server);
+
+// The benchmark's own plant of state.range(0) tags; none, and the benchmark
+// skipped, when it cannot be made.
+template <typename Plant>
+std::unique_ptr<Plant> MakePlant(benchmark::State& state, bool on_server) {
+  try {
+    return std::make_unique<Plant>(static_cast<int>(state.range(0)), on_server);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
+}
+
+// What a benchmark's iterations add up.
+struct RunTotals {
+  double run_s = 0;    // the timed runs
+  double floor_s = 0;  // the engine alone, one transaction per database
+  double raw_s = 0;    // the runs' raw-file reads alone
+  // On a server: the layer's exchanges with it, and the floor's.
+  int64_t round_trips = 0;
+  int64_t floor_round_trips = 0;
+};
+
+// The end of a benchmark's runs. False, and the benchmark skipped, when a
+// run failed or a timed run wrote to the error log (which grew from
+// `log_bytes_before` to `log_bytes_after`): its time is not a clean run's.
+// Else sets floor_ms, floor_ratio and raw_ms, and on a server round_trips
+// and floor_round_trips, each per run.
+bool FinishRun(benchmark::State& state, const RunTotals& totals, int64_t log_bytes_before,
+               int64_t log_bytes_after, bool on_server);
 
 struct BenchTag {
   std::string name;
@@ -78,11 +115,10 @@ class BenchPlant {
   static constexpr int kFirstHour = 2;
   static constexpr int kLastHour = 23;
 
-  void MakeServerSchemas();
   void AddTags(db::Database& master, int tag_count);
   void WriteRawDay() const;
   // The run's passes in the order the program runs them, on the server's
-  // schemas (the programs open only files so far).
+  // schemas.
   void RunHourOnServer(DateTime slot_end, int pause_ms) const;
 
   test::PlantFixture plant_;

@@ -3,8 +3,7 @@
 // the same row reads and writes; with VELMORI_TEST_PG (a cluster's base URI,
 // PGPASSFILE its password file) also, as FivecountRunServer at 1,000 and
 // 5,000 tags, on plants whose databases are on that server, the run's passes
-// driven in-process on two sessions of the server (the programs open only
-// files so far).
+// driven in-process on two sessions of the server.
 //
 // Every timed run is a new slot of the same day, so every run adds its
 // rows, as every scheduled run of a working plant does. The plant holds
@@ -38,6 +37,7 @@
 #include <vector>
 
 #include "bench/baseline_engine.h"
+#include "bench/bench_plant.h"
 #include "bench/sync_count.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
@@ -152,13 +152,8 @@ class IntervalPlant {
   void MoveToServer() {
     if (!test::PgAvailable()) throw std::runtime_error(test::kNoPgCluster);
     server_ = std::make_unique<test::PgDatabase>();
-    server_->Psql("CREATE SCHEMA master; CREATE SCHEMA data;");
+    MakeServerSchemas(*server_);
     auto master = db::Database::OpenServer(server_->uri(), "master");
-    CreateMasterSchema(*master);
-    InstallMasterDefaults(*master);
-    auto data = db::Database::OpenServer(server_->uri(), "data");
-    CreateDataSchema(*data);
-    CreateIntervalTables(*data);
     auto tags = plant_.master().OpenRecordset("M_TAG", db::RecordsetType::kSnapshot);
     std::string names, marks;
     for (int j = 0; j < tags->FieldCount(); ++j) {
@@ -285,22 +280,12 @@ void ReadRawSlot(const IntervalPlant& plant, DateTime slot_end) {
   }
 }
 
-std::unique_ptr<IntervalPlant> MakePlant(benchmark::State& state, bool on_server) {
-  try {
-    return std::make_unique<IntervalPlant>(static_cast<int>(state.range(0)), on_server);
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return nullptr;
-  }
-}
-
 void FivecountRunServer(benchmark::State& state) {
-  const std::unique_ptr<IntervalPlant> plant = MakePlant(state, true);
+  const std::unique_ptr<IntervalPlant> plant = MakePlant<IntervalPlant>(state, true);
   if (!plant) return;
   const IntervalBuild& build = IntervalBuildFor(5);
   const size_t log_bytes = plant->LogBytes();
-  double run_s = 0, floor_s = 0, raw_s = 0;
-  int64_t round_trips = 0, floor_round_trips = 0;
+  RunTotals t;
   for (auto _ : state) {
     try {
       state.PauseTiming();
@@ -308,49 +293,36 @@ void FivecountRunServer(benchmark::State& state) {
       const int64_t floor_before = BaselineRoundTrips();
       Clock::time_point start = Clock::now();
       RunBaseline(*plant, slot, Commits::kOneTransaction);
-      floor_s += SecondsSince(start);
-      floor_round_trips += BaselineRoundTrips() - floor_before;
+      t.floor_s += SecondsSince(start);
+      t.floor_round_trips += BaselineRoundTrips() - floor_before;
       RemoveSlot(*plant, slot);
       start = Clock::now();
       ReadRawSlot(*plant, slot);
-      raw_s += SecondsSince(start);
+      t.raw_s += SecondsSince(start);
       state.ResumeTiming();
 
       const int64_t before = db::ServerRoundTrips();
       start = Clock::now();
       plant->RunSlot(build, slot);
-      run_s += SecondsSince(start);
-      round_trips += db::ServerRoundTrips() - before;
+      t.run_s += SecondsSince(start);
+      t.round_trips += db::ServerRoundTrips() - before;
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;
     }
   }
   SetNowForTest(DateTime{-1});
-  if (state.error_occurred()) return;
-  if (plant->LogBytes() != log_bytes) {
-    state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
-    return;
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["floor_ms"] = floor_s / n * 1e3;
-  state.counters["floor_ratio"] = run_s / floor_s;
-  state.counters["round_trips"] = static_cast<double>(round_trips) / n;
-  state.counters["floor_round_trips"] = static_cast<double>(floor_round_trips) / n;
-  state.counters["raw_ms"] = raw_s / n * 1e3;
+  FinishRun(state, t, static_cast<int64_t>(log_bytes), static_cast<int64_t>(plant->LogBytes()),
+            true);
 }
 
 void FivecountRun(benchmark::State& state) {
-  std::unique_ptr<IntervalPlant> plant;
-  try {
-    plant = std::make_unique<IntervalPlant>(static_cast<int>(state.range(0)), false);
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  const std::unique_ptr<IntervalPlant> plant = MakePlant<IntervalPlant>(state, false);
+  if (!plant) return;
   const IntervalBuild& build = IntervalBuildFor(5);
   const size_t log_bytes = plant->LogBytes();
-  double run_s = 0, sqlite_s = 0, floor_s = 0, raw_s = 0;
+  RunTotals t;
+  double sqlite_s = 0;
   int64_t syncs = 0;
   for (auto _ : state) {
     try {
@@ -362,17 +334,17 @@ void FivecountRun(benchmark::State& state) {
       RemoveSlot(*plant, slot);
       start = Clock::now();
       RunBaseline(*plant, slot, Commits::kOneTransaction);
-      floor_s += SecondsSince(start);
+      t.floor_s += SecondsSince(start);
       RemoveSlot(*plant, slot);
       start = Clock::now();
       ReadRawSlot(*plant, slot);
-      raw_s += SecondsSince(start);
+      t.raw_s += SecondsSince(start);
       state.ResumeTiming();
 
       const int64_t syncs_before = SyncsSoFar();
       start = Clock::now();
       plant->RunSlot(build, slot);
-      run_s += SecondsSince(start);
+      t.run_s += SecondsSince(start);
       syncs += SyncsSoFar() - syncs_before;
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
@@ -380,18 +352,14 @@ void FivecountRun(benchmark::State& state) {
     }
   }
   SetNowForTest(DateTime{-1});
-  if (state.error_occurred()) return;
-  if (plant->LogBytes() != log_bytes) {
-    state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
+  if (!FinishRun(state, t, static_cast<int64_t>(log_bytes), static_cast<int64_t>(plant->LogBytes()),
+                 false)) {
     return;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["sqlite_ms"] = sqlite_s / n * 1e3;
-  state.counters["ratio"] = run_s / sqlite_s;
-  state.counters["floor_ms"] = floor_s / n * 1e3;
-  state.counters["floor_ratio"] = run_s / floor_s;
+  state.counters["ratio"] = t.run_s / sqlite_s;
   state.counters["syncs"] = static_cast<double>(syncs) / n;
-  state.counters["raw_ms"] = raw_s / n * 1e3;
 }
 
 int Iterations(int tags) { return tags <= 100 ? 30 : tags <= 1000 ? 10 : 4; }

@@ -111,22 +111,22 @@ void ReadRawHour(const BenchPlant& plant, DateTime slot_end) {
   }
 }
 
-// The benchmark's own plant of state.range(0) tags; none, and the benchmark
-// skipped, when it cannot be made.
-std::unique_ptr<BenchPlant> MakePlant(benchmark::State& state, bool on_server = false) {
-  try {
-    return std::make_unique<BenchPlant>(static_cast<int>(state.range(0)), on_server);
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return nullptr;
-  }
+// What an hourly run writes and pauses for, and the run as the plant runs it.
+void SetHourCounters(benchmark::State& state, const BenchPlant& plant, DateTime last_hour,
+                     const BaselineWork& work, double run_s) {
+  const double n = static_cast<double>(state.iterations());
+  const int64_t pauses = plant.PausesPerRun(last_hour);
+  state.counters["writes"] = static_cast<double>(work.writes);
+  state.counters["pauses"] = static_cast<double>(pauses);
+  state.counters["est_paused_s"] = run_s / n + static_cast<double>(pauses) * kPauseSeconds;
 }
 
 void HourlyRun(benchmark::State& state) {
-  const std::unique_ptr<BenchPlant> plant = MakePlant(state);
+  const std::unique_ptr<BenchPlant> plant = MakePlant<BenchPlant>(state, false);
   if (!plant) return;
   const int64_t log_bytes = plant->LogBytes();
-  double run_s = 0, sqlite_s = 0, floor_s = 0, raw_s = 0, run_cpu_s = 0, sqlite_cpu_s = 0;
+  RunTotals t;
+  double sqlite_s = 0, run_cpu_s = 0, sqlite_cpu_s = 0;
   int64_t syncs = 0;
   BaselineWork work;
   DateTime last_hour;
@@ -144,50 +144,39 @@ void HourlyRun(benchmark::State& state) {
         sqlite_s += SecondsSince(start);
         start = Clock::now();
         RunEngineBaseline(plant->target(), last_hour, BaselineCommits::kOneTransaction);
-        floor_s += SecondsSince(start);
+        t.floor_s += SecondsSince(start);
       }
       const int64_t syncs_before = SyncsSoFar();
       const Clock::time_point start = Clock::now();
       const double cpu = ThreadCpuSeconds();
       plant->RunHour(last_hour, 0);
       run_cpu_s += ThreadCpuSeconds() - cpu;
-      run_s += SecondsSince(start);
+      t.run_s += SecondsSince(start);
       syncs += SyncsSoFar() - syncs_before;
 
       Untimed untimed(state);
       const Clock::time_point raw_start = Clock::now();
       ReadRawHour(*plant, last_hour);
-      raw_s += SecondsSince(raw_start);
+      t.raw_s += SecondsSince(raw_start);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;
     }
   }
-  if (state.error_occurred()) return;
-  if (plant->LogBytes() != log_bytes) {
-    state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
-    return;
-  }
+  if (!FinishRun(state, t, log_bytes, plant->LogBytes(), false)) return;
   const double n = static_cast<double>(state.iterations());
-  const int64_t pauses = plant->PausesPerRun(last_hour);
   state.counters["sqlite_ms"] = sqlite_s / n * 1e3;
-  state.counters["ratio"] = run_s / sqlite_s;
-  state.counters["floor_ms"] = floor_s / n * 1e3;
-  state.counters["floor_ratio"] = run_s / floor_s;
+  state.counters["ratio"] = t.run_s / sqlite_s;
   state.counters["cpu_ratio"] = run_cpu_s / sqlite_cpu_s;
   state.counters["syncs"] = static_cast<double>(syncs) / n;
-  state.counters["raw_ms"] = raw_s / n * 1e3;
-  state.counters["writes"] = static_cast<double>(work.writes);
-  state.counters["pauses"] = static_cast<double>(pauses);
-  state.counters["est_paused_s"] = run_s / n + static_cast<double>(pauses) * kPauseSeconds;
+  SetHourCounters(state, *plant, last_hour, work, t.run_s);
 }
 
 void HourlyRunServer(benchmark::State& state) {
-  const std::unique_ptr<BenchPlant> plant = MakePlant(state, true);
+  const std::unique_ptr<BenchPlant> plant = MakePlant<BenchPlant>(state, true);
   if (!plant) return;
   const int64_t log_bytes = plant->LogBytes();
-  double run_s = 0, floor_s = 0, raw_s = 0;
-  int64_t round_trips = 0, floor_round_trips = 0;
+  RunTotals t;
   BaselineWork work;
   DateTime last_hour;
   for (auto _ : state) {
@@ -198,43 +187,30 @@ void HourlyRunServer(benchmark::State& state) {
         const int64_t before = BaselineRoundTrips();
         const Clock::time_point start = Clock::now();
         work = RunEngineBaseline(plant->target(), last_hour, BaselineCommits::kOneTransaction);
-        floor_s += SecondsSince(start);
-        floor_round_trips += BaselineRoundTrips() - before;
+        t.floor_s += SecondsSince(start);
+        t.floor_round_trips += BaselineRoundTrips() - before;
       }
       const int64_t before = db::ServerRoundTrips();
       const Clock::time_point start = Clock::now();
       plant->RunHour(last_hour, 0);
-      run_s += SecondsSince(start);
-      round_trips += db::ServerRoundTrips() - before;
+      t.run_s += SecondsSince(start);
+      t.round_trips += db::ServerRoundTrips() - before;
 
       Untimed untimed(state);
       const Clock::time_point raw_start = Clock::now();
       ReadRawHour(*plant, last_hour);
-      raw_s += SecondsSince(raw_start);
+      t.raw_s += SecondsSince(raw_start);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;
     }
   }
-  if (state.error_occurred()) return;
-  if (plant->LogBytes() != log_bytes) {
-    state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
-    return;
-  }
-  const double n = static_cast<double>(state.iterations());
-  const int64_t pauses = plant->PausesPerRun(last_hour);
-  state.counters["floor_ms"] = floor_s / n * 1e3;
-  state.counters["floor_ratio"] = run_s / floor_s;
-  state.counters["round_trips"] = static_cast<double>(round_trips) / n;
-  state.counters["floor_round_trips"] = static_cast<double>(floor_round_trips) / n;
-  state.counters["raw_ms"] = raw_s / n * 1e3;
-  state.counters["writes"] = static_cast<double>(work.writes);
-  state.counters["pauses"] = static_cast<double>(pauses);
-  state.counters["est_paused_s"] = run_s / n + static_cast<double>(pauses) * kPauseSeconds;
+  if (!FinishRun(state, t, log_bytes, plant->LogBytes(), true)) return;
+  SetHourCounters(state, *plant, last_hour, work, t.run_s);
 }
 
 void HourlyRunPausedOn(benchmark::State& state, bool on_server) {
-  const std::unique_ptr<BenchPlant> plant = MakePlant(state, on_server);
+  const std::unique_ptr<BenchPlant> plant = MakePlant<BenchPlant>(state, on_server);
   if (!plant) return;
   double unpaused_s = 0, paused_s = 0;
   DateTime last_hour;

@@ -917,38 +917,30 @@ class Session {
   PGconn* pg_;
 };
 
-TEST(ServerConnectTest, AServerThatIsNotThereFailsWithoutThePassword) {
-  // Port 1 of this host: nothing listens there, so the connection is refused.
-  for (const char* uri :
-       {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
-        "postgresql://velmori@127.0.0.1:1/velmori?password=Secret1&sslmode=disable"}) {
+// A server that cannot be reached, or a URI libpq cannot read (it quotes
+// it back): the failure names the place, never the password, on one line
+// (libpq's text spans lines, "Is the server running…"; the log takes one).
+TEST(ServerConnectTest, AFailureToConnectShowsThePlaceWithoutThePassword) {
+  const struct {
+    const char* uri;
+    const char* place;
+  } kCases[] = {
+      // Port 1 of this host: nothing listens there, so the connection is refused.
+      {"postgresql://velmori:Secret1@127.0.0.1:1/velmori", "127.0.0.1"},
+      {"postgresql://velmori@127.0.0.1:1/velmori?password=Secret1&sslmode=disable", "127.0.0.1"},
+      {"postgresql://velmori:Secret1@[::1/velmori", "[::1"},
+      {"postgresql://velmori@[::1/velmori?password=Secret1", "[::1"},
+  };
+  for (const auto& [uri, place] : kCases) {
     SCOPED_TRACE(uri);
     try {
       Database::OpenServer(uri, "master");
       ADD_FAILURE() << "opened";
     } catch (const Failure& f) {
       EXPECT_EQ(f.number(), err::kDbCannotOpen);
-      EXPECT_NE(f.description().find("127.0.0.1"), std::string::npos) << f.description();
+      EXPECT_NE(f.description().find(place), std::string::npos) << f.description();
       EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();
-      // libpq's text spans lines ("Is the server running…"); the log takes one.
       EXPECT_EQ(f.description().find_first_of("\r\n"), std::string::npos) << f.description();
-    }
-  }
-}
-
-// libpq quotes a URI it cannot read; the failure shows it without the
-// password.
-TEST(ServerConnectTest, AnUnreadableUriIsShownWithoutThePassword) {
-  for (const char* uri : {"postgresql://velmori:Secret1@[::1/velmori",
-                          "postgresql://velmori@[::1/velmori?password=Secret1"}) {
-    SCOPED_TRACE(uri);
-    try {
-      Database::OpenServer(uri, "master");
-      ADD_FAILURE() << "opened";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kDbCannotOpen);
-      EXPECT_NE(f.description().find("[::1"), std::string::npos) << f.description();
-      EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();
     }
   }
 }
