@@ -63,8 +63,9 @@ void CloseTagEditor(TagEditor& editor);
 // may be stored.
 bool CheckTagBeforeStore(const TagEditorState& form, MessageSeam& seam);
 
-// 追加登録, 上書登録 and 削除 run their database work, after the question
-// and before any notice of a failure, through `busy`.
+// 追加登録, 上書登録 and 削除 run their database work through `busy`, after
+// the question and before any notice of a failure.
+
 // 追加登録. After a Yes, a tag that is neither calculated nor manual input
 // sets TagsChanged, before the store and whatever its outcome.
 void AddTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
