@@ -50,26 +50,28 @@ bool EditTextFits(const HeadingEditorState& state) {
 
 // 登録 and 修正 share their checks, question and failure notice.
 void StoreHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
-                  const char* question, bool rename) {
+                  const char* question, bool rename, const BusyRunner& busy) {
   if (!EditTextFits(state)) {
     seam.Notice(kHeadingTextInvalid, kNoticeTitle);
     return;
   }
   if (!seam.AskYesNo(question, kNoticeTitle)) return;
   NoticeOnFailure(seam, kHeadingStoreFailed, [&] {
-    const HeadingTableInfo& info = HeadingTableOf(state.kind);
-    if (rename) {
-      auto row = CurrentRow(state, master);
-      row->Edit();
-      row->SetField("名称", db::Value(state.heading_text));
-      row->Update();
-    } else {
-      // Only the name: the database gives the key.
-      master.Execute(std::string("INSERT INTO [") + info.table + "] ([名称]) VALUES (?)",
-                     {db::Value(state.heading_text)});
-    }
-    ListRef(state, master);
-    SelectLast(state);
+    busy([&] {
+      const HeadingTableInfo& info = HeadingTableOf(state.kind);
+      if (rename) {
+        auto row = CurrentRow(state, master);
+        row->Edit();
+        row->SetField("名称", db::Value(state.heading_text));
+        row->Update();
+      } else {
+        // Only the name: the database gives the key.
+        master.Execute(std::string("INSERT INTO [") + info.table + "] ([名称]) VALUES (?)",
+                       {db::Value(state.heading_text)});
+      }
+      ListRef(state, master);
+      SelectLast(state);
+    });
   });
 }
 
@@ -125,15 +127,18 @@ void ClickHeadingName(HeadingEditorState& state, int index) {
   }
 }
 
-void RegisterHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam) {
-  StoreHeading(state, master, seam, kHeadingAskRegister, /*rename=*/false);
+void RegisterHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
+                     const BusyRunner& busy) {
+  StoreHeading(state, master, seam, kHeadingAskRegister, /*rename=*/false, busy);
 }
 
-void RenameHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam) {
-  StoreHeading(state, master, seam, kHeadingAskRename, /*rename=*/true);
+void RenameHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
+                   const BusyRunner& busy) {
+  StoreHeading(state, master, seam, kHeadingAskRename, /*rename=*/true, busy);
 }
 
-void DeleteHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam) {
+void DeleteHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
+                   const BusyRunner& busy) {
   if (state.heading_text.empty()) {
     seam.Notice(kHeadingChooseToDelete, kNoticeTitle);
     return;
@@ -141,11 +146,13 @@ void DeleteHeading(HeadingEditorState& state, db::Database& master, MessageSeam&
   if (!seam.AskYesNo(kHeadingAskDelete, kNoticeTitle)) return;
   // The row last clicked, whatever the edit box holds by now.
   NoticeOnFailure(seam, kHeadingDeleteFailed, [&] {
-    auto row = CurrentRow(state, master);
-    row->Delete();
-    row->Close();
-    ListRef(state, master);
-    SelectLast(state);
+    busy([&] {
+      auto row = CurrentRow(state, master);
+      row->Delete();
+      row->Close();
+      ListRef(state, master);
+      SelectLast(state);
+    });
   });
 }
 

@@ -19,6 +19,7 @@
 
 #include "platform/db/db.h"
 #include "platform/message_seam.h"
+#include "settings/busy.h"
 
 namespace velmori {
 
@@ -86,10 +87,14 @@ void ChooseHeadingKind(HeadingEditorState& state, db::Database& master, MessageS
 // first listed row bearing exactly that name becomes current.
 void ClickHeadingName(HeadingEditorState& state, int index);
 
-// 登録, 修正 and 削除, with their checks, questions and failure notices.
-void RegisterHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam);
-void RenameHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam);
-void DeleteHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam);
+// 登録, 修正 and 削除, with their checks, questions and failure notices;
+// the writing and the list read after it run through `busy`.
+void RegisterHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
+                     const BusyRunner& busy = RunPlainly);
+void RenameHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
+                   const BusyRunner& busy = RunPlainly);
+void DeleteHeading(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
+                   const BusyRunner& busy = RunPlainly);
 
 }  // namespace velmori
 

@@ -91,21 +91,24 @@ void RemoveAllPrintPages(PrintPagesState& state) {
   ClearSelections(state);
 }
 
-void RegisterPrintPages(PrintPagesState& state, db::Database& master, MessageSeam& seam) {
+void RegisterPrintPages(PrintPagesState& state, db::Database& master, MessageSeam& seam,
+                        const BusyRunner& busy) {
   if (!seam.AskYesNo(kPrintPagesAskRegister, kNoticeTitle)) return;
   const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.kind_index));
   NoticeOnFailure(seam, kPrintPagesStoreFailed, [&] {
-    db::Transaction all(master);
-    master.Execute(std::string("DELETE FROM [") + t.print_list + "]");
-    int64_t previous = 0;
-    for (const std::string& entry : state.printed_pages) {
-      const int64_t page = PageOf(entry);
-      if (page == previous) continue;
-      previous = page;
-      master.Execute(std::string("INSERT INTO [") + t.print_list + "] ([PAGE]) VALUES (?)",
-                     {db::Value(page)});
-    }
-    all.Commit();
+    busy([&] {
+      db::Transaction all(master);
+      master.Execute(std::string("DELETE FROM [") + t.print_list + "]");
+      int64_t previous = 0;
+      for (const std::string& entry : state.printed_pages) {
+        const int64_t page = PageOf(entry);
+        if (page == previous) continue;
+        previous = page;
+        master.Execute(std::string("INSERT INTO [") + t.print_list + "] ([PAGE]) VALUES (?)",
+                       {db::Value(page)});
+      }
+      all.Commit();
+    });
   });
   ClearSelections(state);
 }

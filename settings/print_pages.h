@@ -11,6 +11,7 @@
 
 #include "platform/db/db.h"
 #include "platform/message_seam.h"
+#include "settings/busy.h"
 #include "settings/layout_pages.h"
 
 namespace velmori {
@@ -43,9 +44,10 @@ void RemovePrintPage(PrintPagesState& state, MessageSeam& seam);
 void RemoveAllPrintPages(PrintPagesState& state);
 
 // 登  録: asks, then replaces the kind's print list in one transaction (a
-// failure leaves the stored list as it was); an entry equal to the one
-// before it is stored once.
-void RegisterPrintPages(PrintPagesState& state, db::Database& master, MessageSeam& seam);
+// failure leaves the stored list as it was), through `busy`; an entry
+// equal to the one before it is stored once.
+void RegisterPrintPages(PrintPagesState& state, db::Database& master, MessageSeam& seam,
+                        const BusyRunner& busy = RunPlainly);
 
 }  // namespace velmori
 

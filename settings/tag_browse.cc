@@ -190,25 +190,31 @@ void ClearTagForm(TagEditorState& form) {
   form.rollup_kind = kRollupTotal;            // optTotal 合計値
 }
 
-void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam) {
+void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam,
+               const BusyRunner& busy) {
+  // Told after the work, not from inside it.
+  const char* nothing = nullptr;
   NoticeOnFailure(seam, kDeleteTagFailed, [&] {
-    db::Recordset& set = *store.TagBrowseSet;
-    if (set.RecordCount() == 0) {
-      seam.Notice(kNothingToDelete, kNoticeTitle);
-      return;
-    }
-    if (!FindKeepingPlace(set, TagNumber(form.tag_id))) {
-      seam.Notice(kTagToDeleteNotFound, kNoticeTitle);
-      return;
-    }
-    set.Delete();
-    if (set.RecordCount() == 0) {
-      ClearTagForm(form);
-      return;
-    }
-    set.MoveFirst();
-    ShowTag(store, form, calc);
+    busy([&] {
+      db::Recordset& set = *store.TagBrowseSet;
+      if (set.RecordCount() == 0) {
+        nothing = kNothingToDelete;
+        return;
+      }
+      if (!FindKeepingPlace(set, TagNumber(form.tag_id))) {
+        nothing = kTagToDeleteNotFound;
+        return;
+      }
+      set.Delete();
+      if (set.RecordCount() == 0) {
+        ClearTagForm(form);
+        return;
+      }
+      set.MoveFirst();
+      ShowTag(store, form, calc);
+    });
   });
+  if (nothing != nullptr) seam.Notice(nothing, kNoticeTitle);
 }
 
 void FindTagById(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam,

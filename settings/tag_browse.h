@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/message_seam.h"
+#include "settings/busy.h"
 #include "settings/tag_form.h"
 #include "settings/tag_sets.h"
 
@@ -41,8 +42,9 @@ void ClearTagForm(TagEditorState& form);
 
 // Deletes the tag whose number txtTagID shows, then shows the first tag
 // (or the cleared editor when none is left). Nothing that refers to the
-// tag elsewhere is touched.
-void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam);
+// tag elsewhere is touched. The database work runs through `busy`.
+void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam,
+               const BusyRunner& busy = RunPlainly);
 
 // Makes the tag numbered `id` current and shows it.
 void FindTagById(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,29 @@ TEST_F(TagBrowseTest, DeleteAndFindNotices) {
   EXPECT_EQ(form_.tag_name, "");
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_EQ(plant_.master().OpenRecordset("M_TAG", db::RecordsetType::kSnapshot)->RecordCount(), 0);
+}
+
+// A delete that finds nothing tells so after its work, never from inside
+// the runner that keeps the window painted.
+TEST_F(TagBrowseTest, DeleteNoticesComeAfterTheWork) {
+  int runs = 0;
+  size_t told_inside = 0;
+  const BusyRunner busy = [&](const std::function<void()>& work) {
+    ++runs;
+    const size_t before = seam_.asked().size();
+    work();
+    told_inside += seam_.asked().size() - before;
+  };
+  Open();
+  DeleteTag(store_, form_, calc_, seam_, busy);
+  plant_.AddTag({.name = "A"});
+  Open();
+  form_.tag_id = "999";
+  DeleteTag(store_, form_, calc_, seam_, busy);
+  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"削除するデータがありません",
+                                                     "削除するデータが見つかりません"}));
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(told_inside, 0u);
 }
 
 }  // namespace

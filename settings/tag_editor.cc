@@ -105,30 +105,33 @@ bool CheckTagBeforeStore(const TagEditorState& form, MessageSeam& seam) {
   return true;
 }
 
-void AddTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam) {
+void AddTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
+                   const BusyRunner& busy) {
   if (!CheckTagBeforeStore(editor.form, seam) || !Ask(seam, kAskAdd)) return;
   if (!editor.form.calculated && editor.form.collection_kind != kManualCollection) {
     editor.TagsChanged = 1;
   }
-  AddTag(editor.store, editor.form, calc, seam);
+  AddTag(editor.store, editor.form, calc, seam, busy);
 }
 
-void EditTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam) {
+void EditTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
+                    const BusyRunner& busy) {
   if (!CheckTagBeforeStore(editor.form, seam) || !Ask(seam, kAskOverwrite)) return;
   std::optional<RecordPlace> before;
   if (!NoticeOnFailure(seam, kUpdateTagFailed,
-                       [&] { before = CurrentStoredPlace(editor.store); })) {
+                       [&] { busy([&] { before = CurrentStoredPlace(editor.store); }); })) {
     return;
   }
   const std::optional<RecordPlace> after =
       before ? std::optional(ScreenPlace(editor.form, *before)) : std::nullopt;
-  if (UpdateTag(editor.store, editor.form, calc, seam) && before &&
+  if (UpdateTag(editor.store, editor.form, calc, seam, busy) && before &&
       ShiftsRecords(*before, *after)) {
     editor.TagsChanged = 1;
   }
 }
 
-void DeleteTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam) {
+void DeleteTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
+                      const BusyRunner& busy) {
   if (editor.form.tag_name.empty()) {
     Tell(seam, kCannotDelete);
     return;
@@ -136,12 +139,14 @@ void DeleteTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam)
   if (!Ask(seam, kAskDelete)) return;
   std::optional<RecordPlace> stored;
   if (!NoticeOnFailure(seam, kDeleteTagFailed, [&] {
-        stored = StoredPlace(*editor.store.SharedDatabase, TagNumber(editor.form.tag_id));
+        busy([&] {
+          stored = StoredPlace(*editor.store.SharedDatabase, TagNumber(editor.form.tag_id));
+        });
       })) {
     return;
   }
   if (stored && stored->collected()) editor.TagsChanged = 1;
-  DeleteTag(editor.store, editor.form, calc, seam);
+  DeleteTag(editor.store, editor.form, calc, seam, busy);
 }
 
 void MoveTag(TagEditor& editor, CalcFormState& calc, TagMove move) {

@@ -17,6 +17,7 @@
 
 #include "platform/db/db.h"
 #include "platform/message_seam.h"
+#include "settings/busy.h"
 #include "settings/tag_form.h"
 #include "settings/tag_store.h"
 
@@ -62,15 +63,21 @@ void CloseTagEditor(TagEditor& editor);
 // may be stored.
 bool CheckTagBeforeStore(const TagEditorState& form, MessageSeam& seam);
 
+// 追加登録, 上書登録 and 削除 run their database work through `busy`, after
+// the question and before any notice of a failure.
+
 // 追加登録. After a Yes, a tag that is neither calculated nor manual input
 // sets TagsChanged, before the store and whatever its outcome.
-void AddTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam);
+void AddTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
+                   const BusyRunner& busy = RunPlainly);
 // 上書登録. A store that renames a collected tag, or turns it into a tag
 // that is not collected or back, sets TagsChanged.
-void EditTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam);
+void EditTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
+                    const BusyRunner& busy = RunPlainly);
 // 削除. The row stored under txtTagID decides whether TagsChanged is set,
 // not the boxes on screen: deleting a collected tag sets it.
-void DeleteTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam);
+void DeleteTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
+                      const BusyRunner& busy = RunPlainly);
 
 // 先頭, 最終, 次 and 前: nothing when there is no tag; 次 on the last tag and
 // 前 on the first show it again. What was entered and not stored is

@@ -135,34 +135,41 @@ std::optional<int16_t> TagKindOnScreen(const TagEditorState& form) {
   return form.hour_before ? kHourBeforeTag : kNormalTag;
 }
 
-bool AddTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam) {
+bool AddTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam,
+            const BusyRunner& busy) {
   const bool stored = NoticeOnFailure(seam, kAddTagFailed, [&] {
-    try {
-      store.TagBrowseSet->AddNew();
-      WriteTagFields(store, form, calc);
-      store.TagBrowseSet->Update();
-    } catch (...) {
-      DropPendingRow(*store.TagBrowseSet);
-      throw;
-    }
+    busy([&] {
+      try {
+        store.TagBrowseSet->AddNew();
+        WriteTagFields(store, form, calc);
+        store.TagBrowseSet->Update();
+      } catch (...) {
+        DropPendingRow(*store.TagBrowseSet);
+        throw;
+      }
+    });
   });
   // The added row is the current one now; showing it puts its TAG_ID in
   // txtTagID, so what follows acts on the tag just added.
-  if (stored) NoticeOnFailure(seam, kShowTagFailed, [&] { ShowTag(store, form, calc); });
+  if (stored) {
+    NoticeOnFailure(seam, kShowTagFailed, [&] { busy([&] { ShowTag(store, form, calc); }); });
+  }
   return stored;
 }
 
 bool UpdateTag(TagStore& store, const TagEditorState& form, const CalcFormState& calc,
-               MessageSeam& seam) {
+               MessageSeam& seam, const BusyRunner& busy) {
   return NoticeOnFailure(seam, kUpdateTagFailed, [&] {
-    try {
-      store.TagBrowseSet->Edit();
-      WriteTagFields(store, form, calc);
-      store.TagBrowseSet->Update();
-    } catch (...) {
-      DropPendingRow(*store.TagBrowseSet);
-      throw;
-    }
+    busy([&] {
+      try {
+        store.TagBrowseSet->Edit();
+        WriteTagFields(store, form, calc);
+        store.TagBrowseSet->Update();
+      } catch (...) {
+        DropPendingRow(*store.TagBrowseSet);
+        throw;
+      }
+    });
   });
 }
 

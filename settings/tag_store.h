@@ -18,6 +18,7 @@
 
 #include "platform/db/db.h"
 #include "platform/message_seam.h"
+#include "settings/busy.h"
 #include "settings/heading_editor.h"
 #include "settings/tag_form.h"
 #include "settings/tag_sets.h"
@@ -36,13 +37,15 @@ inline constexpr char kUpdateTagFailed[] = "登録エラー ｴﾗｰ番号 ";
 // that follows acts on it and never on the tag shown before. A failure
 // (a text that is no number, a refusal of the database) is told with
 // kAddTagFailed and the failure; nothing of the tag is stored then, and
-// the editor keeps its contents. Returns whether the row was stored.
-bool AddTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam);
+// the editor keeps its contents. Returns whether the row was stored. The
+// storing and the showing run through `busy`.
+bool AddTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam,
+            const BusyRunner& busy = RunPlainly);
 
 // 上書登録: overwrites the current row the same way; kUpdateTagFailed on
 // failure (also when there is no current row).
 bool UpdateTag(TagStore& store, const TagEditorState& form, const CalcFormState& calc,
-               MessageSeam& seam);
+               MessageSeam& seam, const BusyRunner& busy = RunPlainly);
 
 }  // namespace velmori
 

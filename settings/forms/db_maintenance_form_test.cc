@@ -4,19 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/config.h"
@@ -27,6 +22,7 @@
 #include "settings/launch.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/qt/held_write.h"
 #include "testsupport/scripted_messages.h"
 
 namespace velmori {
@@ -35,6 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ClickOption;
 using test::Control;
+using test::PressWhileAWriterHolds;
+using test::WhileHeld;
 
 int64_t Rows(const std::string& path, const std::string& table) {
   auto db = db::Database::OpenReadOnly(path);
@@ -79,51 +77,6 @@ class DbMaintenanceFormTest : public ::testing::Test {
     return opened;
   }
 
-  // What the window did while `press` ran with a write of an aggregation
-  // run held on the data database: whether its timer ran before the
-  // writer let go, and whether the wait cursor was up meanwhile.
-  struct WhileHeld {
-    bool painted = false;
-    bool wait_cursor = false;
-  };
-  WhileHeld PressWhileAWriterHolds(const std::function<void()>& press) {
-    auto writer = db::Database::Open(session_.DataDbPath);
-    std::optional<db::Transaction> write(std::in_place, *writer);
-    std::mutex mutex;
-    std::condition_variable changed;
-    WhileHeld seen;
-    // Lets go once the window has run its timer; without that, after a
-    // while, so that a frozen window fails the test instead of hanging it.
-    std::thread holder([&] {
-      std::unique_lock lock(mutex);
-      changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen.painted; });
-      write->Commit();
-      write.reset();
-    });
-    // Three ticks: more than the one look at the events that the wait
-    // cursor takes before work that holds the window.
-    QTimer tick;
-    int ticks = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      if (++ticks < 3) return;
-      tick.stop();
-      const QCursor* cursor = QApplication::overrideCursor();
-      const std::lock_guard lock(mutex);
-      seen.wait_cursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
-      seen.painted = true;
-      changed.notify_all();
-    });
-    tick.start(20);
-    press();
-    WhileHeld during;
-    {
-      const std::lock_guard lock(mutex);
-      during = seen;
-    }
-    holder.join();
-    return during;
-  }
-
   QApplication& app_ = TestApplication();
   test::PlantFixture plant_;
   SettingsSession session_;
@@ -161,8 +114,9 @@ TEST_F(DbMaintenanceFormTest, TheCompactionWaitsForAWriterWithTheWindowPainted) 
   form.Load({});
   form.show();
   seam_.Answer(MsgResult::kYes);
-  const WhileHeld held = PressWhileAWriterHolds(
-      [&] { QTest::mouseClick(Control<QPushButton>(&form, "Command4"), Qt::LeftButton); });
+  const WhileHeld held = PressWhileAWriterHolds(session_.DataDbPath, [&] {
+    QTest::mouseClick(Control<QPushButton>(&form, "Command4"), Qt::LeftButton);
+  });
   EXPECT_TRUE(held.painted);
   EXPECT_TRUE(held.wait_cursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -177,8 +131,9 @@ TEST_F(DbMaintenanceFormTest, TheDataClearWaitsForAWriterWithTheWindowPainted) {
   DataClearForm dialog(session_, seam_);
   dialog.show();
   seam_.Answer(MsgResult::kYes);
-  const WhileHeld held = PressWhileAWriterHolds(
-      [&] { QTest::mouseClick(Control<QPushButton>(&dialog, "cmdTouroku"), Qt::LeftButton); });
+  const WhileHeld held = PressWhileAWriterHolds(session_.DataDbPath, [&] {
+    QTest::mouseClick(Control<QPushButton>(&dialog, "cmdTouroku"), Qt::LeftButton);
+  });
   EXPECT_TRUE(held.painted);
   EXPECT_TRUE(held.wait_cursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

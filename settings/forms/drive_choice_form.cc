@@ -10,6 +10,7 @@
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
+#include "settings/forms/keep_painted.h"
 #include "settings/settings_transfer.h"
 
 namespace velmori {
@@ -52,7 +53,7 @@ void DriveChoiceForm::Run() {
     // No drive listed at all reads as a drive that is not there.
     const std::filesystem::path root =
         chosen >= 0 ? std::filesystem::path(drives_[chosen].root) : std::filesystem::path();
-    if (RunTransfer(session(), fd_mode_, root, seam(), RunWithWaitCursor)) accept();
+    if (RunTransfer(session(), fd_mode_, root, seam(), RunKeepingPainted)) accept();
   });
 }
 

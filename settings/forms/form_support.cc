@@ -19,9 +19,4 @@ WaitCursor::WaitCursor() {
 
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
-void RunWithWaitCursor(const std::function<void()>& work) {
-  WaitCursor wait;
-  work();
-}
-
 }  // namespace velmori

@@ -32,10 +32,6 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// Runs `work` under the wait cursor: the forms' runner of the logic's
-// longer steps (settings/busy.h).
-void RunWithWaitCursor(const std::function<void()>& work);
-
 }  // namespace velmori
 
 #endif  // VELMORI_SETTINGS_FORMS_FORM_SUPPORT_H_

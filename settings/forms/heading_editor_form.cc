@@ -13,6 +13,7 @@
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
+#include "settings/forms/keep_painted.h"
 #include "settings/forms/tag_list_form.h"
 
 namespace velmori {
@@ -113,9 +114,12 @@ void HeadingEditorForm::Render() {
   if (edit_->text() != Q(state_.heading_text)) edit_->setText(Q(state_.heading_text));
 }
 
-void HeadingEditorForm::Run(void (*operation)(HeadingEditorState&, db::Database&, MessageSeam&)) {
+void HeadingEditorForm::Run(void (*operation)(HeadingEditorState&, db::Database&, MessageSeam&,
+                                              const BusyRunner&)) {
   Handle([&] {
-    if (session().SharedDatabase) operation(state_, *session().SharedDatabase, seam());
+    if (session().SharedDatabase) {
+      operation(state_, *session().SharedDatabase, seam(), RunKeepingPainted);
+    }
   });
 }
 

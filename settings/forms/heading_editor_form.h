@@ -32,7 +32,7 @@ class HeadingEditorForm : public SettingsDialog {
   void Build() override;
   void ReadControls() override;
   void Render() override;
-  void Run(void (*operation)(HeadingEditorState&, db::Database&, MessageSeam&));
+  void Run(void (*operation)(HeadingEditorState&, db::Database&, MessageSeam&, const BusyRunner&));
 
   HeadingEditorState state_;
   QComboBox* combo_ = nullptr;

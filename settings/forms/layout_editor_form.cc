@@ -16,6 +16,7 @@
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
+#include "settings/forms/keep_painted.h"
 #include "settings/forms/tag_list_form.h"
 
 namespace velmori {
@@ -74,7 +75,7 @@ class LayoutOperationForm : public SettingsDialog {
 
   void Run() {
     Handle([&] {
-      outcome_ = RunLayoutOperation(op_, ticks_, page_, master_, seam(), RunWithWaitCursor);
+      outcome_ = RunLayoutOperation(op_, ticks_, page_, master_, seam(), RunKeepingPainted);
     });
     if (outcome_ != LayoutOperationOutcome::kStayOpen) accept();
   }

@@ -12,13 +12,13 @@
 #include <QTableWidget>
 #include <QTest>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
 #include "settings/forms/print_pages_form.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/qt/held_write.h"
 #include "testsupport/scripted_messages.h"
 
 namespace velmori {
@@ -28,6 +28,7 @@ using test::Click;
 using test::ClickCell;
 using test::ClickEntry;
 using test::Control;
+using test::CursorWatchingMessages;
 using test::TagSpec;
 using test::WhenShown;
 using Strings = std::vector<std::string>;
@@ -169,18 +170,6 @@ TEST_F(LayoutEditorFormTest, FillAndRegisterAPage) {
   EXPECT_EQ(Control<QComboBox>(&form, "cmbTyoHyo")->currentIndex(), 0);
   EXPECT_EQ(page->currentText().toStdString(), "1");
 }
-
-// The seam as the tests answer it, noting whether the wait cursor stood
-// while each box waited for its answer.
-class CursorWatchingMessages : public ScriptedMessages {
- public:
-  MsgResult Show(std::string_view text, std::string_view title, MsgButtons buttons,
-                 MsgIcon icon) override {
-    if (QApplication::overrideCursor() != nullptr) under_wait_cursor.emplace_back(text);
-    return ScriptedMessages::Show(text, title, buttons, icon);
-  }
-  Strings under_wait_cursor;
-};
 
 // The wait cursor belongs to the writing: the question of each page
 // operation, and the notice of an editor that cannot open, wait for their

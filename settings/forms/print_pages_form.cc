@@ -12,6 +12,7 @@
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
+#include "settings/forms/keep_painted.h"
 
 namespace velmori {
 namespace {
@@ -108,7 +109,9 @@ void PrintPagesForm::Build() {
           [this] { Handle([&] { RemoveAllPrintPages(state_); }); });
   connect(touroku, &QPushButton::clicked, this, [this] {
     Handle([&] {
-      if (session().SharedDatabase) RegisterPrintPages(state_, *session().SharedDatabase, seam());
+      if (session().SharedDatabase) {
+        RegisterPrintPages(state_, *session().SharedDatabase, seam(), RunKeepingPainted);
+      }
     });
   });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);

@@ -298,12 +298,15 @@ QLayout* TagEditorForm::BuildButtons(QWidget* main) {
   buttons->addStretch(1);
   buttons->addWidget(close);
 
-  connect(add, &QPushButton::clicked, this,
-          [this] { Handle([&] { AddTagClicked(editor_, session().CalcForm, seam()); }); });
-  connect(edit, &QPushButton::clicked, this,
-          [this] { Handle([&] { EditTagClicked(editor_, session().CalcForm, seam()); }); });
-  connect(del, &QPushButton::clicked, this,
-          [this] { Handle([&] { DeleteTagClicked(editor_, session().CalcForm, seam()); }); });
+  connect(add, &QPushButton::clicked, this, [this] {
+    Handle([&] { AddTagClicked(editor_, session().CalcForm, seam(), RunKeepingPainted); });
+  });
+  connect(edit, &QPushButton::clicked, this, [this] {
+    Handle([&] { EditTagClicked(editor_, session().CalcForm, seam(), RunKeepingPainted); });
+  });
+  connect(del, &QPushButton::clicked, this, [this] {
+    Handle([&] { DeleteTagClicked(editor_, session().CalcForm, seam(), RunKeepingPainted); });
+  });
   const std::pair<QPushButton*, TagMove> moves[] = {{first, TagMove::kFirst},
                                                     {previous, TagMove::kPrevious},
                                                     {next, TagMove::kNext},
@@ -360,7 +363,7 @@ QCheckBox* TagEditorForm::KindCheckBox(QWidget* parent, KindBox box, const char*
 
 bool TagEditorForm::Load() {
   const bool opened = NoticeOnFailure(seam(), kDatabaseOpenFailedText, [&] {
-    RunWithWaitCursor(
+    RunKeepingPainted(
         [&] { OpenTagEditor(editor_, OpenMasterDatabase(session()), session().CalcForm); });
   });
   if (!opened) {

@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
+#include "settings/forms/keep_painted.h"
 
 namespace velmori {
 
@@ -103,11 +104,10 @@ void TagListForm::Render() {
 void TagListForm::Open() {
   Handle([&] {
     if (session().TagList.loaded) return;
-    WaitCursor wait;
     if (!session().SharedDatabase) {
       throw Failure(err::kApplicationDefined, "frmItiran", "the master database is not open");
     }
-    LoadTagList(session().TagList, *session().SharedDatabase);
+    RunKeepingPainted([&] { LoadTagList(session().TagList, *session().SharedDatabase); });
   });
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
