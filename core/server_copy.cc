@@ -186,6 +186,32 @@ int64_t CopyTableRows(db::Database& from, db::Database& to, const std::string& t
   return copied;
 }
 
+// A row of the key, added and deleted again, moves the server's counter
+// (its trigger does), unless a copied row holds the key.
+void CarryAutonumbersToServer(db::Database& file, db::Database& server) {
+  if (!file.TableExists("sqlite_sequence")) return;
+  auto seq = file.OpenRecordset("SELECT [name], [seq] FROM [sqlite_sequence]",
+                                db::RecordsetType::kSnapshot);
+  for (; !seq->Eof(); seq->MoveNext()) {
+    const std::string table = seq->Field(0).AsText();
+    const db::Value highest = seq->Field(1);
+    auto key = file.OpenRecordset("SELECT [name] FROM pragma_table_info(?) WHERE [pk] = 1",
+                                  db::RecordsetType::kSnapshot, {db::Value(table)});
+    const std::string column = key->Eof() ? "" : key->Field(0).AsText();
+    key->Close();
+    if (column.empty() || highest.IsNull()) continue;
+    const std::string where = " WHERE [" + column + "] = ?";
+    auto held = server.OpenRecordset("SELECT count(*) AS [n] FROM [" + table + "]" + where,
+                                     db::RecordsetType::kSnapshot, {highest});
+    const bool taken = held->Field(0).AsInteger() != 0;
+    held->Close();
+    if (taken) continue;
+    server.Execute("INSERT INTO [" + table + "] ([" + column + "]) VALUES (?)", {highest});
+    server.Execute("DELETE FROM [" + table + "]" + where, {highest});
+  }
+  seq->Close();
+}
+
 void CopyServerToFiles(const std::string& uri, const std::vector<SchemaFile>& copies) {
   std::vector<std::unique_ptr<WorkFile>> made;
   for (const SchemaFile& copy : copies) made.push_back(std::make_unique<WorkFile>(copy.file));

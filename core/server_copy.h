@@ -22,6 +22,12 @@ namespace velmori {
 int64_t CopyTableRows(db::Database& from, db::Database& to, const std::string& table,
                       const char* source);
 
+// An auto-number never hands out a key twice, not even one whose row was
+// deleted: the file remembers the highest it gave (sqlite_sequence). The
+// counter of each such table in the schema in use of `server` is moved
+// there, unless it stands beyond it already. For rows copied from the file.
+void CarryAutonumbersToServer(db::Database& file, db::Database& server);
+
 // One schema of a server's database and the file it is written to.
 struct SchemaFile {
   std::string schema;  // kMasterSchema or kDataSchema

@@ -117,6 +117,7 @@ void ImportIntoServer(const fs::path& drive_master, const std::string& uri) {
     master->Execute("DELETE FROM [" + table + "]");
     CopyTableRows(*source, *master, table, kSource);
   }
+  CarryAutonumbersToServer(*source, *master);
   for (const std::string& name : source->QueryDefNames()) {
     db::QueryDef q = source->GetQueryDef(name);
     master->CreateQueryDef(q.name(), q.sql(), q.parameters());

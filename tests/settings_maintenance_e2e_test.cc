@@ -71,8 +71,9 @@ int64_t Count(db::Database& db, const std::string& table) {
   return set->Field(0).AsInteger();
 }
 
-// Every row of a table, its fields joined by '|', in sorted order: what
-// it holds, whatever order or hidden keys the engine keeps.
+// Every row of a table, its values in the table's order joined by '|', in
+// sorted order: what it holds, whatever order, hidden keys or case of names
+// the engine keeps.
 std::vector<std::string> SortedRows(db::Database& db, const std::string& table) {
   auto set = db.OpenRecordset("SELECT * FROM [" + table + "]", db::RecordsetType::kSnapshot);
   std::vector<std::string> rows;
@@ -80,7 +81,7 @@ std::vector<std::string> SortedRows(db::Database& db, const std::string& table) 
     std::string row;
     for (int f = 0; f < set->FieldCount(); ++f) {
       const db::Value& v = set->Field(f);
-      row += set->FieldName(f) + "=" + (v.IsNull() ? "<null>" : v.AsText()) + "|";
+      row += (v.IsNull() ? "<null>" : v.AsText()) + "|";
     }
     rows.push_back(row);
   }
@@ -147,6 +148,12 @@ TEST_P(SettingsMaintenanceE2eTest, CopyWhileAnAggregationRunWrites) {
 
   EXPECT_EQ(fault::Wait(run), 0);
   EXPECT_EQ(Count(*source, "D_DDAT"), kTags);
+  // A row the copy holds is one the run had finished: as the run left it.
+  auto copy = db::Database::OpenReadOnly(target.string());
+  const std::vector<std::string> final_rows = SortedRows(*source, "D_DDAT");
+  for (const std::string& row : SortedRows(*copy, "D_DDAT")) {
+    EXPECT_TRUE(std::binary_search(final_rows.begin(), final_rows.end(), row)) << row;
+  }
   if (!plant_->on_server()) EXPECT_EQ(fault::IntegrityCheck(Data()), "ok");
   // Said last: the copy is only worth as much as the overlap it met.
   EXPECT_TRUE(still_writing || copied.size() < static_cast<size_t>(kTags));
@@ -193,7 +200,15 @@ TEST_P(SettingsMaintenanceE2eTest, CompactionWhileAnotherProcessHoldsAWrite) {
   EXPECT_TRUE(CompactDataDatabase(session_, seam_, RunPlainly, 500));
   EXPECT_EQ(seam_.texts().size(), 1u);
   EXPECT_EQ(TagIds(*OpenData()), (std::set<std::string>{"1", "2"}));
-  if (!plant_->on_server()) EXPECT_EQ(fault::IntegrityCheck(Data()), "ok");
+  if (!plant_->on_server()) {
+    EXPECT_EQ(fault::IntegrityCheck(Data()), "ok");
+    return;
+  }
+  // The server compacted every data table and renewed its statistics.
+  EXPECT_EQ(plant_->server()->Psql("SELECT string_agg(relname, ',' ORDER BY relname) FROM "
+                                   "pg_stat_user_tables WHERE schemaname = 'data' AND "
+                                   "last_vacuum IS NOT NULL AND last_analyze IS NOT NULL"),
+            "d_30dat,d_5dat,d_ddat,d_mdat,d_ydat\n");
 }
 
 // The settings exported from one installation and imported into a new
@@ -202,7 +217,8 @@ TEST_P(SettingsMaintenanceE2eTest, CompactionWhileAnotherProcessHoldsAWrite) {
 // keeps its own databases.
 TEST_P(SettingsMaintenanceE2eTest, AnExportImportedIntoANewInstallation) {
   const std::vector<int64_t> ids = fault::AddTags(*plant_, "A", 6);
-  plant_->master().Execute("DELETE FROM M_TAG WHERE TAG_ID = ?", {ids[2]});
+  // The last tag's key is never handed out again, here nor there.
+  plant_->master().Execute("DELETE FROM M_TAG WHERE TAG_ID IN (?, ?)", {ids[2], ids[5]});
   plant_->master().Execute("INSERT INTO 大項目情報 (名称) VALUES ('空調設備')");
   plant_->master().Execute("INSERT INTO M_UNIT (単位NO, 名称) VALUES (7, 'kWh')");
   plant_->master().Execute("INSERT INTO 日報ページタイトル (PAGE, Title) VALUES (1, '日報 1')");
@@ -211,7 +227,7 @@ TEST_P(SettingsMaintenanceE2eTest, AnExportImportedIntoANewInstallation) {
   ASSERT_TRUE(RunTransfer(session_, kFdExport, drive.folder(), seam_));
   ASSERT_TRUE(seam_.asked().empty()) << seam_.texts()[0];
   EXPECT_EQ(Shell(drive.Path("Velmori.mdb"), "SELECT count(*) FROM M_TAG;"),
-            std::vector<std::string>{"5"});
+            std::vector<std::string>{"4"});
 
   PlantFixture fresh(VELMORI_BIN_DIR "/mkinstall", GetParam());  // the program folder now
   fresh.CloseDatabases();
@@ -228,6 +244,17 @@ TEST_P(SettingsMaintenanceE2eTest, AnExportImportedIntoANewInstallation) {
   for (const std::string& name : MasterQueryNames()) {
     EXPECT_EQ(new_master->GetQueryDef(name).sql(), old_master->GetQueryDef(name).sql()) << name;
   }
+  std::vector<int64_t> next;
+  for (db::Database* master : {old_master.get(), new_master.get()}) {
+    master->Execute("INSERT INTO M_TAG (TAG, TAG名称) VALUES ('NEXT', 'the next tag')");
+    next.push_back(master
+                       ->OpenRecordset("SELECT TAG_ID FROM M_TAG WHERE TAG = 'NEXT'",
+                                       db::RecordsetType::kSnapshot)
+                       ->Field(0)
+                       .AsInteger());
+  }
+  EXPECT_EQ(next[0], ids[5] + 1);
+  EXPECT_EQ(next[1], next[0]);
 }
 
 // The stand-in engine as the installation's LXEngine and LXEnd: started

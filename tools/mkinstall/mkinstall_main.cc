@@ -238,30 +238,6 @@ std::vector<std::string> FileTables(db::Database& file) {
   return names;
 }
 
-// An auto-number never hands out a key twice, not even one whose row was
-// deleted: the file remembers the highest it gave (sqlite_sequence). The
-// server's counter is moved there by a row of that key, added and deleted
-// again (its trigger moves the counter), unless a copied row holds it.
-void CarryOverAutonumbers(db::Database& file, db::Database& server) {
-  if (!file.TableExists("sqlite_sequence")) return;
-  auto seq = file.OpenRecordset("SELECT [name], [seq] FROM [sqlite_sequence]",
-                                db::RecordsetType::kSnapshot);
-  for (; !seq->Eof(); seq->MoveNext()) {
-    const std::string table = seq->Field(0).AsText();
-    const db::Value highest = seq->Field(1);
-    auto key = file.OpenRecordset("SELECT [name] FROM pragma_table_info(?) WHERE [pk] = 1",
-                                  db::RecordsetType::kSnapshot, {db::Value(table)});
-    const std::string column = key->Eof() ? "" : key->Field(0).AsText();
-    key->Close();
-    if (column.empty() || highest.IsNull()) continue;
-    const std::string where = " WHERE [" + column + "] = ?";
-    if (RowCount(server, table, where, {highest}) != 0) continue;
-    server.Execute("INSERT INTO [" + table + "] ([" + column + "]) VALUES (?)", {highest});
-    server.Execute("DELETE FROM [" + table + "]" + where, {highest});
-  }
-  seq->Close();
-}
-
 // Copies the file's rows and stored queries into the schema in use, then
 // holds every table's row count against the file's.
 void CopyDatabase(db::Database& file, db::Database& server) {
@@ -273,7 +249,7 @@ void CopyDatabase(db::Database& file, db::Database& server) {
     std::printf("mkinstall: copied %lld rows of %s\n", static_cast<long long>(n), table.c_str());
     std::fflush(stdout);
   }
-  CarryOverAutonumbers(file, server);
+  CarryAutonumbersToServer(file, server);
   for (const std::string& name : file.QueryDefNames()) {
     db::QueryDef q = file.GetQueryDef(name);
     server.CreateQueryDef(q.name(), q.sql(), q.parameters());
