@@ -5,8 +5,11 @@
 
 #include "core/config_path.h"
 #include "core/db_paths.h"
+#include "core/schema.h"
+#include "core/server_copy.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
+#include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
 #include "settings/error_notice.h"
@@ -56,7 +59,10 @@ CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target) {
   CopyPlan plan;
   plan.data_from = session.DataDbPath;
   plan.data_to = ResolveConfigPath(target, ProgramFolder());
-  plan.master_from = FormMasterDbPath("", ProgramFolder());
+  // On a server both databases are its schemas; the program folder holds
+  // none.
+  plan.master_from = db::IsServerUri(session.MasterDbPath) ? session.MasterDbPath
+                                                           : FormMasterDbPath("", ProgramFolder());
   plan.master_to = (fs::path(plan.data_to).parent_path() / kMasterFileName).string();
   return plan;
 }
@@ -66,6 +72,15 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
   if (target.empty()) {
     seam.Notice(ErrorNoticeText(kCopyFailedText, Failure(err::kBadFileNameOrNumber, "DbCopy",
                                                          "Bad file name or number")),
+                kNoticeTitle);
+    return false;
+  }
+  // The copy is a file: a server's database is no place for it.
+  if (db::IsServerUri(target)) {
+    seam.Notice(ErrorNoticeText(kCopyFailedText,
+                                Failure(err::kBadFileNameOrNumber, "DbCopy",
+                                        "Bad file name or number: the copy is a file, not " +
+                                            db::ShownUri(target))),
                 kNoticeTitle);
     return false;
   }
@@ -88,6 +103,12 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
   if (!seam.AskYesNo(exists ? kAskOverwriteCopy : kAskCopy, kNoticeTitle)) return false;
   return NoticeOnFailure(seam, kCopyFailedText, [&] {
     busy([&] {
+      if (db::IsServerUri(plan.data_from)) {
+        // Both schemas as one moment saw them, as files of their own.
+        CopyServerToFiles(plan.data_from,
+                          {{kDataSchema, plan.data_to}, {kMasterSchema, plan.master_to}});
+        return;
+      }
       db::CopyDatabase(plan.data_from, plan.data_to);
       db::CopyDatabase(plan.master_from, plan.master_to);
     });
@@ -97,6 +118,21 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
 bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, const BusyRunner& busy,
                          int wait_ms) {
   if (!seam.AskYesNo(kAskCompact, kNoticeTitle)) return false;
+  if (db::IsServerUri(session.DataDbPath)) {
+    return NoticeOnFailure(seam, kCompactFailedText, [&] {
+      busy([&] {
+        auto data = OpenDatabaseAt(session.DataDbPath, kDataSchema);
+        std::vector<std::string> tables;
+        for (const auto& names : {DataTableNames(), IntervalTableNames()}) {
+          for (const std::string& table : names) {
+            if (data->TableExists(table)) tables.push_back(table);
+          }
+        }
+        data->CompactTables(tables, wait_ms);
+        data->Close();
+      });
+    });
+  }
   if (!IsFile(session.DataDbPath)) {
     seam.Notice(kNoDataDatabaseText, kNoticeTitle);
     return false;
@@ -133,7 +169,7 @@ std::vector<std::string> TablesToClear(int option) {
 
 bool ClearData(SettingsSession& session, int option, MessageSeam& seam, const BusyRunner& busy) {
   if (!seam.AskYesNo(kAskClear, kNoticeTitle)) return false;
-  if (!IsFile(session.DataDbPath)) {
+  if (!db::IsServerUri(session.DataDbPath) && !IsFile(session.DataDbPath)) {
     seam.Notice(kNoDataDatabaseText, kNoticeTitle);
     return false;
   }
@@ -145,7 +181,7 @@ bool ClearData(SettingsSession& session, int option, MessageSeam& seam, const Bu
     } closer{session};
     busy([&] {
       CloseSharedDatabase(session);
-      session.SharedDatabase = db::Database::Open(session.DataDbPath);
+      session.SharedDatabase = OpenDatabaseAt(session.DataDbPath, kDataSchema);
       db::Database& data = *session.SharedDatabase;
       // All of it or none: an aggregation run waits meanwhile, and a
       // failure on the way leaves every table as it was.

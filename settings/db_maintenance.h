@@ -6,7 +6,9 @@
 // compaction of the data database, and the data clear of frmDataClear.
 // The aggregation programs may be writing the data database meanwhile:
 // every step goes through the database engine, so none of their rows is
-// lost and no file is left half written.
+// lost and no file is left half written. On a database server the data
+// and master database are its two schemas: the copy writes both as SQLite
+// files of the installation's layout, the compaction is the server's.
 
 #include <string>
 #include <vector>
@@ -51,7 +53,7 @@ bool BrowseCopyTarget(std::string& target, MessageSeam& seam);
 struct CopyPlan {
   std::string data_from;    // DataDbPath
   std::string data_to;      // the target, beneath the program folder when relative
-  std::string master_from;  // LX_DataBase/Velmori.mdb of this program folder
+  std::string master_from;  // LX_DataBase/Velmori.mdb of this program folder; on a server its URI
   std::string master_to;    // Velmori.mdb in the target's folder
 };
 CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target);
@@ -59,8 +61,10 @@ CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target);
 // "コピー": a target that would overwrite a database in use is refused
 // with a notice; otherwise the question (overwrite or copy), then
 // both databases copied, each whole through the engine. A failure is the
-// notice kCopyFailedText; a database already copied stays. True when both
-// were copied.
+// notice kCopyFailedText; a database already copied stays. On a server
+// both schemas are written as files at once, as one moment saw them. A
+// target that is a server's URI is a failure: the copy is a file. True
+// when both were copied.
 bool DbCopy(const SettingsSession& session, const std::string& target, MessageSeam& seam,
             const BusyRunner& busy = RunPlainly);
 
@@ -68,7 +72,9 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
 // files of an earlier run removed first. `wait_ms` is how long a write of
 // an aggregation run is waited for (-1: as long as any write waits); a
 // database still held then is the notice kCompactFailedText, nothing
-// changed. True when compacted.
+// changed. On a server its data tables are compacted and their statistics
+// renewed there, and `wait_ms` is how long a lock another session holds on
+// one (schema work) is waited for. True when compacted.
 bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam,
                          const BusyRunner& busy = RunPlainly, int wait_ms = -1);
 

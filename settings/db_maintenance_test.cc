@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db_paths.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "settings/launch.h"
@@ -19,22 +20,27 @@ namespace fs = std::filesystem;
 
 const char* const kReportTables[] = {"D_5DAT", "D_30DAT", "D_DDAT", "D_MDAT", "D_YDAT"};
 
-int64_t Rows(const std::string& path, const std::string& table) {
-  auto db = db::Database::OpenReadOnly(path);
+// A file's rows, or the data schema's where `place` is a server's URI.
+int64_t Rows(const std::string& place, const std::string& table) {
+  auto db = OpenDatabaseAt(place, kDataSchema, DbAccess::kReadOnly);
   return db
       ->OpenRecordset("SELECT count(*) AS n FROM [" + table + "]", db::RecordsetType::kSnapshot)
       ->Field("n")
       .AsInteger();
 }
 
-class DbMaintenanceTest : public ::testing::Test {
+// On SQLite files and on a database server alike.
+class DbMaintenanceTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
-  DbMaintenanceTest() {
-    session_.SetPaths(FormSettingsPaths("", plant_.folder()));
-    FillReportTables(plant_.data(), 3);
-    plant_.AddTag({.name = "A_FLOW"});
-    plant_.CloseDatabases();
-    fs::create_directories(plant_.Path("backup"));
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant_ = std::make_unique<test::PlantFixture>(GetParam());
+    session_.SetPaths(FormSettingsPaths(
+        plant_->on_server() ? plant_->server()->uri() : std::string(), plant_->folder()));
+    FillReportTables(plant_->data(), 3);
+    plant_->AddTag({.name = "A_FLOW"});
+    plant_->CloseDatabases();
+    fs::create_directories(plant_->Path("backup"));
   }
 
   // `rows` rows in each report table.
@@ -61,12 +67,16 @@ class DbMaintenanceTest : public ::testing::Test {
   const std::string& data_path() const { return session_.DataDbPath; }
   const std::string& master_path() const { return session_.MasterDbPath; }
 
-  test::PlantFixture plant_;
+  // The data database as the tests change it behind 設定's back.
+  std::unique_ptr<db::Database> OpenData() { return OpenDatabaseAt(data_path(), kDataSchema); }
+  bool on_server() const { return plant_->on_server(); }
+
+  std::unique_ptr<test::PlantFixture> plant_;
   SettingsSession session_;
   ScriptedMessages seam_;
 };
 
-TEST_F(DbMaintenanceTest, BrowseFillsTheTargetOrLeavesIt) {
+TEST_P(DbMaintenanceTest, BrowseFillsTheTargetOrLeavesIt) {
   std::string target = "/srv/backup/old.mdb";
   seam_.AnswerDialog(std::nullopt);
   EXPECT_FALSE(BrowseCopyTarget(target, seam_));
@@ -79,12 +89,12 @@ TEST_F(DbMaintenanceTest, BrowseFillsTheTargetOrLeavesIt) {
   target.clear();
   seam_.AnswerDialog("/media/usb/LXData.mdb");
   EXPECT_TRUE(BrowseCopyTarget(target, seam_));
-  EXPECT_EQ(seam_.asked()[1].text, plant_.Path("LXData.mdb").string());
+  EXPECT_EQ(seam_.asked()[1].text, plant_->Path("LXData.mdb").string());
   EXPECT_EQ(target, "/media/usb/LXData.mdb");
 }
 
-TEST_F(DbMaintenanceTest, ThePlanPutsTheMasterBesideTheTarget) {
-  const fs::path pf = plant_.folder();
+TEST_P(DbMaintenanceTest, ThePlanPutsTheMasterBesideTheTarget) {
+  const fs::path pf = plant_->folder();
   const struct {
     std::string target;
     std::string data_to;
@@ -100,8 +110,11 @@ TEST_F(DbMaintenanceTest, ThePlanPutsTheMasterBesideTheTarget) {
     EXPECT_EQ(plan.data_to, c.data_to);
     EXPECT_EQ(plan.master_to, c.master_to);
     EXPECT_EQ(plan.data_from, data_path());
-    EXPECT_EQ(plan.master_from, (pf / "LX_DataBase/Velmori.mdb").string());
+    // On a server both are its schemas.
+    EXPECT_EQ(plan.master_from,
+              on_server() ? master_path() : (pf / "LX_DataBase/Velmori.mdb").string());
   }
+  if (on_server()) return;
   // A client copies the server's data and its own master.
   SettingsSession client;
   client.SetPaths(FormSettingsPaths("/srv/server/LX_DataBase/Velmori.mdb", pf));
@@ -110,8 +123,8 @@ TEST_F(DbMaintenanceTest, ThePlanPutsTheMasterBesideTheTarget) {
   EXPECT_EQ(plan.master_from, (pf / "LX_DataBase/Velmori.mdb").string());
 }
 
-TEST_F(DbMaintenanceTest, CopyToANewAndToAnExistingTarget) {
-  const std::string target = plant_.Path("backup/LXData.mdb").string();
+TEST_P(DbMaintenanceTest, CopyToANewAndToAnExistingTarget) {
+  const std::string target = plant_->Path("backup/LXData.mdb").string();
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(DbCopy(session_, target, seam_));
   EXPECT_EQ(seam_.texts(),
@@ -126,11 +139,11 @@ TEST_F(DbMaintenanceTest, CopyToANewAndToAnExistingTarget) {
   }));
   EXPECT_TRUE(ran_busy);
   EXPECT_EQ(RowsOf(target), RowsOf(data_path()));
-  EXPECT_EQ(Rows(plant_.Path("backup/Velmori.mdb").string(), "M_TAG"), 1);
+  EXPECT_EQ(Rows(plant_->Path("backup/Velmori.mdb").string(), "M_TAG"), 1);
 
   // Again over the copy: the other question, and the data as they are now.
   {
-    auto data = db::Database::Open(data_path());
+    auto data = OpenData();
     FillReportTables(*data, 0);
     data->Execute("DELETE FROM D_DDAT WHERE TAG_ID = 1");
   }
@@ -143,44 +156,59 @@ TEST_F(DbMaintenanceTest, CopyToANewAndToAnExistingTarget) {
 
 // A copy that would overwrite a database the installation works on is
 // refused before anything is asked or written.
-TEST_F(DbMaintenanceTest, CopyOntoADatabaseInUseIsRefused) {
+TEST_P(DbMaintenanceTest, CopyOntoADatabaseInUseIsRefused) {
+  // A target is a file, never a server's database (nor shown with its
+  // password).
+  for (const std::string uri :
+       {plant_->on_server() ? data_path() : std::string("postgresql://velmori@plant-db/velmori"),
+        std::string("postgresql://velmori:secret@plant-db/velmori")}) {
+    seam_.Clear();
+    EXPECT_FALSE(DbCopy(session_, uri, seam_));
+    ASSERT_EQ(seam_.texts().size(), 1u);
+    EXPECT_EQ(seam_.texts()[0].rfind("有効なパスではありません ｴﾗｰ番号  52:", 0), 0u)
+        << seam_.texts()[0];
+    EXPECT_EQ(seam_.texts()[0].find("secret"), std::string::npos);
+  }
+  seam_.Clear();
+  EXPECT_FALSE(DbCopy(session_, plant_->Path("backup/Velmori.mdb").string(), seam_));
+  EXPECT_EQ(seam_.texts(),
+            std::vector<std::string>{"コピー先のファイル名にVelmori.mdbは指定できません。"});
+  EXPECT_FALSE(fs::exists(plant_->Path("backup/Velmori.mdb")));
+  if (on_server()) return;
+
   const auto before = RowsOf(data_path());
   const uintmax_t data_size = fs::file_size(data_path());
   const uintmax_t master_size = fs::file_size(master_path());
   for (const std::string& target :
-       {data_path(), plant_.Path("LX_DataBase/../LX_DataBase/LXData.mdb").string(),
+       {data_path(), plant_->Path("LX_DataBase/../LX_DataBase/LXData.mdb").string(),
         master_path(),  // the data would land on the master
-        plant_.Path("LX_DataBase/LXData-copy.mdb").string()}) {  // the master on itself
+        plant_->Path("LX_DataBase/LXData-copy.mdb").string()}) {  // the master on itself
     SCOPED_TRACE(target);
     seam_.Clear();
     EXPECT_FALSE(DbCopy(session_, target, seam_));
     EXPECT_EQ(seam_.texts(),
               std::vector<std::string>{"コピー先が使用中のDBです。別のファイルを指定して下さい。"});
   }
-  seam_.Clear();
-  EXPECT_FALSE(DbCopy(session_, plant_.Path("backup/Velmori.mdb").string(), seam_));
-  EXPECT_EQ(seam_.texts(),
-            std::vector<std::string>{"コピー先のファイル名にVelmori.mdbは指定できません。"});
   EXPECT_EQ(fs::file_size(data_path()), data_size);
   EXPECT_EQ(fs::file_size(master_path()), master_size);
   EXPECT_EQ(RowsOf(data_path()), before);
-  EXPECT_FALSE(fs::exists(plant_.Path("backup/Velmori.mdb")));
+  EXPECT_FALSE(fs::exists(plant_->Path("backup/Velmori.mdb")));
 
   // A client must not overwrite the server's master either.
   SettingsSession client;
-  fs::create_directories(plant_.Path("server"));
-  fs::copy_file(master_path(), plant_.Path("server/Velmori.mdb"));
-  fs::copy_file(data_path(), plant_.Path("server/LXData.mdb"));
-  client.SetPaths(FormSettingsPaths(plant_.Path("server/Velmori.mdb").string(), plant_.folder()));
+  fs::create_directories(plant_->Path("server"));
+  fs::copy_file(master_path(), plant_->Path("server/Velmori.mdb"));
+  fs::copy_file(data_path(), plant_->Path("server/LXData.mdb"));
+  client.SetPaths(FormSettingsPaths(plant_->Path("server/Velmori.mdb").string(), plant_->folder()));
   seam_.Clear();
-  EXPECT_FALSE(DbCopy(client, plant_.Path("server/LXData-copy.mdb").string(), seam_));
+  EXPECT_FALSE(DbCopy(client, plant_->Path("server/LXData-copy.mdb").string(), seam_));
   EXPECT_EQ(seam_.texts(),
             std::vector<std::string>{"コピー先が使用中のDBです。別のファイルを指定して下さい。"});
 }
 
-TEST_F(DbMaintenanceTest, CopyFailuresAreToldWithTheirNumber) {
+TEST_P(DbMaintenanceTest, CopyFailuresAreToldWithTheirNumber) {
   seam_.Answer(MsgResult::kYes);
-  const std::string nowhere = plant_.Path("no/folder/LXData.mdb").string();
+  const std::string nowhere = plant_->Path("no/folder/LXData.mdb").string();
   EXPECT_FALSE(DbCopy(session_, nowhere, seam_));
   ASSERT_EQ(seam_.texts().size(), 2u);
   EXPECT_EQ(seam_.texts()[1].rfind("有効なパスではありません ｴﾗｰ番号  76:", 0), 0u)
@@ -192,27 +220,29 @@ TEST_F(DbMaintenanceTest, CopyFailuresAreToldWithTheirNumber) {
   EXPECT_EQ(seam_.texts(), std::vector<std::string>{
                                "有効なパスではありません ｴﾗｰ番号  52:Bad file name or number"});
 
+  if (on_server()) return;
   // Without a master database the data copy is made and stays.
   fs::remove(master_path());
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
-  const std::string target = plant_.Path("backup/LXData.mdb").string();
+  const std::string target = plant_->Path("backup/LXData.mdb").string();
   EXPECT_FALSE(DbCopy(session_, target, seam_));
   ASSERT_EQ(seam_.texts().size(), 2u);
   EXPECT_EQ(seam_.texts()[1].rfind("有効なパスではありません ｴﾗｰ番号  3024:", 0), 0u);
   EXPECT_EQ(Rows(target, "D_DDAT"), 3);
 }
 
-TEST_F(DbMaintenanceTest, CompactionInPlaceAfterStaleWorkFiles) {
+TEST_P(DbMaintenanceTest, CompactionInPlaceAfterStaleWorkFiles) {
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(CompactDataDatabase(session_, seam_));
   EXPECT_EQ(seam_.texts(),
             std::vector<std::string>{"メインデータベースを最適化します。よろしいですか？"});
 
-  // What an interrupted run of old left behind is no hindrance.
-  plant_.Write("Back.mdb", "a copy");
-  plant_.Write("Back2.mdb", "half a compacted copy");
-  plant_.Write("Back2.mdb-journal", "");
+  // What an interrupted run of old left behind is no hindrance (a
+  // server's compaction has no work files).
+  plant_->Write("Back.mdb", "a copy");
+  plant_->Write("Back2.mdb", "half a compacted copy");
+  plant_->Write("Back2.mdb-journal", "");
   const auto before = RowsOf(data_path());
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
@@ -220,17 +250,19 @@ TEST_F(DbMaintenanceTest, CompactionInPlaceAfterStaleWorkFiles) {
   EXPECT_EQ(seam_.texts().size(), 1u);  // nothing after the question
   EXPECT_EQ(RowsOf(data_path()), before);
   for (const char* left : {"Back.mdb", "Back2.mdb", "Back2.mdb-journal"}) {
-    EXPECT_FALSE(fs::exists(plant_.Path(left))) << left;
+    EXPECT_EQ(fs::exists(plant_->Path(left)), on_server()) << left;
   }
 }
 
-TEST_F(DbMaintenanceTest, CompactionMeetsAWriterOrNoDatabase) {
+TEST_P(DbMaintenanceTest, CompactionMeetsAWriterOrNoDatabase) {
   {
-    // Another program in the middle of its write: the compaction waits its
-    // time, then tells so and changes nothing.
-    auto writer = db::Database::Open(data_path());
+    // Another program in the middle of its write (on a server, of schema
+    // work, which holds the table): the compaction waits its time, then
+    // tells so and changes nothing.
+    auto writer = OpenData();
     db::Transaction held(*writer);
     writer->Execute("DELETE FROM D_DDAT WHERE TAG_ID = 1");
+    if (on_server()) writer->Execute("LOCK TABLE D_DDAT IN SHARE MODE");
     seam_.Answer(MsgResult::kYes);
     EXPECT_FALSE(CompactDataDatabase(session_, seam_, RunPlainly, 200));
     ASSERT_EQ(seam_.texts().size(), 2u);
@@ -239,6 +271,7 @@ TEST_F(DbMaintenanceTest, CompactionMeetsAWriterOrNoDatabase) {
     held.Commit();
   }
   EXPECT_EQ(Rows(data_path(), "D_DDAT"), 2);
+  if (on_server()) return;
 
   fs::remove(data_path());
   seam_.Clear();
@@ -250,12 +283,12 @@ TEST_F(DbMaintenanceTest, CompactionMeetsAWriterOrNoDatabase) {
   EXPECT_FALSE(fs::exists(data_path()));
 }
 
-TEST_F(DbMaintenanceTest, ClearEmptiesTheChosenTablesOnly) {
+TEST_P(DbMaintenanceTest, ClearEmptiesTheChosenTablesOnly) {
   const std::map<std::string, int64_t> full = RowsOf(data_path());
   for (int option = 0; option < kDataClearOptionCount; ++option) {
     SCOPED_TRACE(kDataClearCaptions[option]);
     {
-      auto data = db::Database::Open(data_path());
+      auto data = OpenData();
       for (const char* table : kReportTables) data->Execute(std::string("DELETE FROM ") + table);
       FillReportTables(*data, 3);
     }
@@ -276,9 +309,9 @@ TEST_F(DbMaintenanceTest, ClearEmptiesTheChosenTablesOnly) {
   EXPECT_EQ(TablesToClear(5), std::vector<std::string>{"D_30DAT"});
 }
 
-TEST_F(DbMaintenanceTest, ClearPassesOverAMissingTableWithANotice) {
+TEST_P(DbMaintenanceTest, ClearPassesOverAMissingTableWithANotice) {
   {
-    auto data = db::Database::Open(data_path());
+    auto data = OpenData();
     data->DeleteTable("D_5DAT");
   }
   seam_.Answer(MsgResult::kYes);
@@ -297,13 +330,14 @@ TEST_F(DbMaintenanceTest, ClearPassesOverAMissingTableWithANotice) {
 }
 
 // The tables are emptied together or not at all: a table that cannot be
-// emptied (here a view in its place) leaves those before it whole.
-TEST_F(DbMaintenanceTest, AClearThatFailsChangesNothing) {
+// emptied (here a view in its place that no row can be deleted through)
+// leaves those before it whole.
+TEST_P(DbMaintenanceTest, AClearThatFailsChangesNothing) {
   const auto before = RowsOf(data_path());
   {
-    auto data = db::Database::Open(data_path());
+    auto data = OpenData();
     data->Execute("ALTER TABLE D_YDAT RENAME TO D_YDAT_REAL");
-    data->Execute("CREATE VIEW D_YDAT AS SELECT * FROM D_YDAT_REAL");
+    data->Execute("CREATE VIEW D_YDAT AS SELECT DISTINCT * FROM D_YDAT_REAL");
   }
   seam_.Answer(MsgResult::kYes);
   EXPECT_FALSE(ClearData(session_, 0, seam_));
@@ -317,12 +351,16 @@ TEST_F(DbMaintenanceTest, AClearThatFailsChangesNothing) {
   seam_.Clear();
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(ClearData(session_, 0, seam_));
+  if (on_server()) return;
   fs::remove(data_path());
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   EXPECT_FALSE(ClearData(session_, 0, seam_));
   EXPECT_EQ(seam_.texts()[1], "データベースが存在しません");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbMaintenanceTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

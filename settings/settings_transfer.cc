@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/config_keys.h"
 #include "core/db_paths.h"
 #include "core/schema.h"
+#include "core/server_copy.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
+#include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
@@ -100,6 +103,29 @@ void CheckImportedMaster(db::Database& source) {
   }
 }
 
+// The drive's master database into the master schema of the server's
+// database `uri`: checked first, then every table of the master's layout
+// emptied and filled from it, and its stored queries stored, in one
+// transaction. The drive's file is read as one moment of it.
+void ImportIntoServer(const fs::path& drive_master, const std::string& uri) {
+  auto source = db::Database::OpenReadOnly(drive_master.string());
+  db::ReadSnapshot moment(*source);
+  CheckImportedMaster(*source);
+  auto master = OpenDatabaseAt(uri, kMasterSchema);
+  db::Transaction transaction(*master);
+  for (const std::string& table : MasterTableNames()) {
+    master->Execute("DELETE FROM [" + table + "]");
+    CopyTableRows(*source, *master, table, kSource);
+  }
+  CarryAutonumbersToServer(*source, *master);
+  for (const std::string& name : source->QueryDefNames()) {
+    db::QueryDef q = source->GetQueryDef(name);
+    master->CreateQueryDef(q.name(), q.sql(), q.parameters());
+  }
+  transaction.Commit();
+  master->Close();
+}
+
 // The import's look-up on the drive: whether its root holds the database;
 // a root that cannot be looked into is a Failure.
 bool DriveHoldsDatabase(const fs::path& root) {
@@ -126,6 +152,8 @@ const char* TransferDirectionText(int16_t fd_mode) {
 bool CheckTransferDatabase(const SettingsSession& session, MessageSeam& seam) {
   std::error_code ec;
   if (!session.MasterDbPath.empty() && fs::is_regular_file(session.MasterDbPath, ec)) return true;
+  // A server's schema is looked for when the transfer opens it.
+  if (db::IsServerUri(session.MasterDbPath)) return true;
   seam.Notice(kNoTransferDatabaseText, kNoticeTitle);
   return false;
 }
@@ -134,7 +162,12 @@ bool BackupSettingsToDrive(const SettingsSession& session, const fs::path& root,
                            const BusyRunner& busy) {
   return NoticeOnFailure(seam, kExportFailedText, [&] {
     busy([&] {
-      db::CopyDatabase(session.MasterDbPath, (root / kDriveDatabaseName).string());
+      const std::string drive_master = (root / kDriveDatabaseName).string();
+      if (db::IsServerUri(session.MasterDbPath)) {
+        CopyServerToFiles(session.MasterDbPath, {{kMasterSchema, drive_master}});
+      } else {
+        db::CopyDatabase(session.MasterDbPath, drive_master);
+      }
       // The copy holds the report viewer's password as the installed file
       // does: owner-only, whatever an older copy on the drive allowed. A
       // drive whose file system keeps no modes ignores it.
@@ -153,9 +186,17 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
     busy([&] {
       // Both sources are read and checked before anything is replaced:
       // the database copy checks its source in the read it copies.
-      const std::string config = ReadDriveConfiguration(root / kDriveConfigName);
-      db::CopyDatabase((root / kDriveDatabaseName).string(), FormMasterDbPath("", ProgramFolder()),
-                       -1, CheckImportedMaster);
+      std::string config = ReadDriveConfiguration(root / kDriveConfigName);
+      const std::string installed = MasterDbPath();
+      if (db::IsServerUri(installed)) {
+        ImportIntoServer(root / kDriveDatabaseName, installed);
+        // The master just imported lies on this server: the installation
+        // stays there, whichever database the drive's file names.
+        config = SetProfileValue(config, keys::kDbName.section, keys::kDbName.key, installed);
+      } else {
+        db::CopyDatabase((root / kDriveDatabaseName).string(),
+                         FormMasterDbPath("", ProgramFolder()), -1, CheckImportedMaster);
+      }
       if (const int e = ProfileReplaceWhole(InstalledConfig().string(), config); e != 0) {
         throw FileFailure(kSource, "cannot replace", InstalledConfig().string(), e);
       }

@@ -7,7 +7,9 @@
 // and "velmori.ini"; in the program folder the configuration file is
 // VELMORI.ini. An import replaces each file whole and only once both
 // sources have been read, so a missing or unreadable source changes
-// nothing.
+// nothing. On a database server the master database is its schema
+// "master": exported as a SQLite file of the installation's layout, and
+// replaced table by table by an import.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +41,8 @@ const char* TransferDirectionText(int16_t fd_mode);
 bool CheckTransferDatabase(const SettingsSession& session, MessageSeam& seam);
 
 // The export: MasterDbPath to <root>/Velmori.mdb (through the database
-// engine, whole, while other programs write it), then VELMORI.ini to
+// engine, whole, while other programs write it; a server's master schema
+// as a SQLite file), then VELMORI.ini to
 // <root>/velmori.ini, owner-only as it is installed. A failure is the notice kExportFailedText and
 // skips what follows. True when both were copied.
 bool BackupSettingsToDrive(const SettingsSession& session, const std::filesystem::path& root,
@@ -51,7 +54,10 @@ bool BackupSettingsToDrive(const SettingsSession& session, const std::filesystem
 // VELMORI.ini replaced whole among its other writers. A drive's database
 // with damaged pages or without every table of the master's layout, and a
 // configuration file that is none (not text with sections, or over a
-// megabyte), replace nothing. A failure is the notice kImportFailedText.
+// megabyte), replace nothing. Where [DB] Name is a server's URI, the
+// server's master schema is replaced instead, every table of the master's
+// layout in one transaction, and the installed [DB] Name stays. A failure
+// is the notice kImportFailedText.
 // True when both were replaced.
 bool RestoreSettingsFromDrive(const std::filesystem::path& root, MessageSeam& seam,
                               const BusyRunner& busy = RunPlainly);

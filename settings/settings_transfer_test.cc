@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db_paths.h"
 #include "core/schema.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
@@ -22,8 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int64_t Tags(const fs::path& master) {
-  auto db = db::Database::OpenReadOnly(master.string());
+// The tags of a master file, or of the master schema where `master` is a
+// server's URI.
+int64_t Tags(const std::string& master) {
+  auto db = OpenDatabaseAt(master, kMasterSchema, DbAccess::kReadOnly);
   return db->OpenRecordset("SELECT count(*) AS n FROM M_TAG", db::RecordsetType::kSnapshot)
       ->Field("n")
       .AsInteger();
@@ -50,52 +53,61 @@ std::string Integrity(const fs::path& path) {
       .AsText();
 }
 
-class SettingsTransferTest : public ::testing::Test {
+// On SQLite files and on a database server alike.
+class SettingsTransferTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
-  SettingsTransferTest() {
-    session_.SetPaths(FormSettingsPaths("", plant_.folder()));
-    plant_.AddTag({.name = "A_FLOW"});
-    plant_.AddTag({.name = "B_FLOW"});
-    plant_.CloseDatabases();
-    plant_.SetConfig("Title", "Name", "本社工場");
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant_ = std::make_unique<test::PlantFixture>(GetParam());
+    session_.SetPaths(FormSettingsPaths(
+        plant_->on_server() ? plant_->server()->uri() : std::string(), plant_->folder()));
+    plant_->AddTag({.name = "A_FLOW"});
+    plant_->AddTag({.name = "B_FLOW"});
+    plant_->CloseDatabases();
+    plant_->SetConfig("Title", "Name", "本社工場");
   }
 
-  fs::path Master() const { return plant_.Path("LX_DataBase/Velmori.mdb"); }
-  std::string Config() const { return plant_.Read("VELMORI.ini"); }
+  bool on_server() const { return plant_->on_server(); }
+  // The installation's master: its file, or the server's URI.
+  std::string Master() const {
+    return on_server() ? session_.MasterDbPath : plant_->Path("LX_DataBase/Velmori.mdb").string();
+  }
+  std::string Config() const { return plant_->Read("VELMORI.ini"); }
   fs::path Drive(const std::string& name) const { return drive_.Path(name); }
 
-  test::PlantFixture plant_;
+  std::unique_ptr<test::PlantFixture> plant_;
   test::TempFolder drive_{"velmori-drive"};  // a drive's mount point
   SettingsSession session_;
   ScriptedMessages seam_;
 };
 
-TEST_F(SettingsTransferTest, DirectionAndTheDatabaseCheck) {
+TEST_P(SettingsTransferTest, DirectionAndTheDatabaseCheck) {
   EXPECT_STREQ(TransferDirectionText(kFdExport), "ＤＢ－＞指定ドライブ");
   EXPECT_STREQ(TransferDirectionText(kFdImport), "指定ドライブ－＞ＤＢ");
   EXPECT_TRUE(CheckTransferDatabase(session_, seam_));
   EXPECT_TRUE(seam_.asked().empty());
+  if (on_server()) return;
   fs::remove(Master());
   EXPECT_FALSE(CheckTransferDatabase(session_, seam_));
   EXPECT_EQ(seam_.texts(), std::vector<std::string>{"ＤＢが存在しません"});
 }
 
-TEST_F(SettingsTransferTest, ExportThenImportRoundTrip) {
+TEST_P(SettingsTransferTest, ExportThenImportRoundTrip) {
   drive_.Write("Velmori.mdb", "an older export, not even a database");
   drive_.Write("velmori.ini", "[Old]\r\n");
   EXPECT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
   EXPECT_TRUE(seam_.asked().empty());
-  EXPECT_EQ(Tags(Drive("Velmori.mdb")), 2);
+  EXPECT_EQ(Tags(Drive("Velmori.mdb").string()), 2);
   const std::string exported = Config();
   EXPECT_EQ(drive_.Read("velmori.ini"), exported);
 
   // The installation changes; the import brings the exported state back.
   {
-    auto master = db::Database::Open(Master().string());
+    auto master = OpenDatabaseAt(Master(), kMasterSchema);
     master->Execute("DELETE FROM M_TAG");
   }
-  plant_.SetConfig("Title", "Name", "別の名前");
-  const ino_t inode = Inode(Master());
+  plant_->SetConfig("Title", "Name", "別の名前");
+  const ino_t inode = on_server() ? 0 : Inode(Master());
   bool ran_busy = false;
   EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_,
                           [&](const std::function<void()>& work) {
@@ -108,28 +120,30 @@ TEST_F(SettingsTransferTest, ExportThenImportRoundTrip) {
   EXPECT_EQ(Config(), exported);
   // The live database was written through the engine, not replaced by a
   // file of its own.
-  EXPECT_EQ(Inode(Master()), inode);
+  if (!on_server()) EXPECT_EQ(Inode(Master()), inode);
 }
 
-TEST_F(SettingsTransferTest, AClientExportsTheServersMasterAndImportsIntoItsOwn) {
-  fs::create_directories(plant_.Path("server"));
-  fs::copy_file(Master(), plant_.Path("server/Velmori.mdb"));
+TEST_P(SettingsTransferTest, AClientExportsTheServersMasterAndImportsIntoItsOwn) {
+  if (on_server()) GTEST_SKIP() << "a client of a server's master file";
+  fs::create_directories(plant_->Path("server"));
+  fs::copy_file(Master(), plant_->Path("server/Velmori.mdb"));
   {
-    auto server = db::Database::Open(plant_.Path("server/Velmori.mdb").string());
+    auto server = db::Database::Open(plant_->Path("server/Velmori.mdb").string());
     server->Execute("DELETE FROM M_TAG WHERE TAG = 'B_FLOW'");
   }
-  session_.SetPaths(FormSettingsPaths(plant_.Path("server/Velmori.mdb").string(), plant_.folder()));
+  session_.SetPaths(
+      FormSettingsPaths(plant_->Path("server/Velmori.mdb").string(), plant_->folder()));
   EXPECT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
-  EXPECT_EQ(Tags(Drive("Velmori.mdb")), 1);
+  EXPECT_EQ(Tags(Drive("Velmori.mdb").string()), 1);
   EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
   EXPECT_EQ(Tags(Master()), 1);  // the local one
-  EXPECT_EQ(Tags(plant_.Path("server/Velmori.mdb")), 1);
+  EXPECT_EQ(Tags(plant_->Path("server/Velmori.mdb").string()), 1);
   EXPECT_TRUE(seam_.asked().empty());
 }
 
 // The copy on the drive holds the report viewer's password as the
 // installed file does, and no older copy there widens who may read it.
-TEST_F(SettingsTransferTest, TheExportedConfigurationIsOwnerOnly) {
+TEST_P(SettingsTransferTest, TheExportedConfigurationIsOwnerOnly) {
   const mode_t old_umask = umask(022);
   EXPECT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
   EXPECT_EQ(Mode(Drive("velmori.ini")), 0600u);
@@ -144,7 +158,7 @@ TEST_F(SettingsTransferTest, TheExportedConfigurationIsOwnerOnly) {
 
 // A drive's file that is no sound master database or no configuration
 // file replaces nothing: the installation keeps its tags and settings.
-TEST_F(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
+TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
   const std::string config = Config();
   const fs::path database = Drive("Velmori.mdb");
   // A database the import would take: one tag fewer, and another
@@ -220,7 +234,7 @@ TEST_F(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
         << notice;
     EXPECT_NE(notice.find(c.named), std::string::npos) << notice;
     EXPECT_EQ(Tags(Master()), 2);
-    EXPECT_EQ(Integrity(Master()), "ok");
+    if (!on_server()) EXPECT_EQ(Integrity(Master()), "ok");
     EXPECT_EQ(Config(), config);
   }
 
@@ -235,7 +249,7 @@ TEST_F(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
 
 // Nothing in the installation changes unless both files of the drive can
 // be read.
-TEST_F(SettingsTransferTest, AnImportWithAMissingOrUnreadableSourceChangesNothing) {
+TEST_P(SettingsTransferTest, AnImportWithAMissingOrUnreadableSourceChangesNothing) {
   const std::string config = Config();
   const auto unchanged = [&] {
     EXPECT_EQ(Tags(Master()), 2);
@@ -271,7 +285,7 @@ TEST_F(SettingsTransferTest, AnImportWithAMissingOrUnreadableSourceChangesNothin
   unchanged();
 }
 
-TEST_F(SettingsTransferTest, ADriveThatIsNotThereIsTold) {
+TEST_P(SettingsTransferTest, ADriveThatIsNotThereIsTold) {
   const fs::path gone = drive_.Path("unmounted");
   EXPECT_FALSE(RunTransfer(session_, kFdImport, gone, seam_));
   ASSERT_EQ(seam_.texts().size(), 1u);
@@ -295,6 +309,9 @@ TEST_F(SettingsTransferTest, ADriveThatIsNotThereIsTold) {
   }
   EXPECT_FALSE(fs::exists("Velmori.mdb"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SettingsTransferTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

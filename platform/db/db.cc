@@ -433,6 +433,12 @@ std::vector<std::string> Database::QueryDefNames() {
 
 void Database::Close() { conn_->Close(); }
 
+void Database::CompactTables(const std::vector<std::string>& tables, int wait_ms) {
+  conn_->Open(kDatabaseSource).CompactTables(tables, wait_ms, kDatabaseSource);
+}
+
+std::string Database::RowidColumn() const { return conn_->Open(kDatabaseSource).RowidColumn(); }
+
 sqlite3* Database::handle() { return conn_->IsOpen() ? conn_->engine->SqliteHandle() : nullptr; }
 
 Transaction::Transaction(Database& db) : conn_(db.conn_) {
@@ -455,6 +461,18 @@ void Transaction::Commit() {
                   "The transaction on " + conn_->path + " has already ended.");
   conn_->Open(kDatabaseSource).Commit(kDatabaseSource);
   open_ = false;
+}
+
+ReadSnapshot::ReadSnapshot(Database& db) : conn_(db.conn_) {
+  Engine& engine = conn_->Open(kDatabaseSource);
+  if (engine.InTransaction())
+    throw Failure(err::kDbGeneric, kDatabaseSource,
+                  "A transaction is already open on " + conn_->path + ".");
+  engine.BeginSnapshot(kDatabaseSource);
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  if (conn_->IsOpen()) conn_->engine->Rollback();
 }
 
 QueryDef::QueryDef(std::shared_ptr<Connection> conn, std::string name, std::string sql,

@@ -257,12 +257,26 @@ class Database {
   // is closed.
   void Close();
 
+  // A server's database only (a file fails with 5): the tables of the
+  // schema in use compacted and their statistics renewed (VACUUM
+  // (ANALYZE)), one after the other, outside any transaction, while other
+  // programs go on reading and writing them. A lock another session holds
+  // on a table (schema work) is waited for up to `wait_ms` (-1: as long as
+  // any write of the layer waits), then the compaction fails with
+  // err::kDbLocked; the tables before it stay compacted, no row changes.
+  void CompactTables(const std::vector<std::string>& tables, int wait_ms = -1);
+
+  // The engine's own key of every row of a table, never a field: for a
+  // reader that walks a table in pieces, in the order rows were added.
+  std::string RowidColumn() const;
+
   // For the rare caller that must use the engine directly (benchmarks);
   // null for a server's database.
   sqlite3* handle();
 
  private:
   friend class Transaction;
+  friend class ReadSnapshot;
   Database(std::shared_ptr<Connection> conn, std::string path);
   std::shared_ptr<Connection> conn_;
   std::string path_;
@@ -287,6 +301,23 @@ class Transaction {
  private:
   std::shared_ptr<Connection> conn_;
   bool open_ = false;
+};
+
+// Reads that see one moment: what is read through the database from the
+// making of a ReadSnapshot to its end shows it as it stood at the first
+// read, whatever other programs commit meanwhile; on a server, every schema
+// of the database alike (UseSchema moves between them within it). It
+// writes nothing and holds back no writer. A transaction already open on
+// the database fails it.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Database& db);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  std::shared_ptr<Connection> conn_;
 };
 
 }  // namespace velmori::db

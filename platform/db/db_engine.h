@@ -69,6 +69,10 @@ class Engine {
   virtual void BeginWrite(const char* source) = 0;
   virtual void Commit(const char* source) = 0;
   virtual void Rollback() noexcept = 0;
+  // Begins a transaction that only reads, every read of it seeing the
+  // database (on a server: every schema of it) as one moment left it.
+  // Ended by Rollback.
+  virtual void BeginSnapshot(const char* source) = 0;
 
   // Rows changed by this connection: in all, and by its last statement.
   virtual int64_t TotalChanges() = 0;
@@ -117,6 +121,13 @@ class Engine {
   }
   virtual void UseSchema(const std::string& /*schema*/, const char* source) {
     throw Failure(err::kInvalidProcedureCall, source, "a database file has no schemas");
+  }
+  // The tables (of the schema in use) compacted and their statistics
+  // renewed, outside any transaction; a lock another session holds on one
+  // is waited for up to `wait_ms`. A file is compacted whole otherwise.
+  virtual void CompactTables(const std::vector<std::string>& /*tables*/, int /*wait_ms*/,
+                             const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a database file is compacted whole");
   }
   // For the rare caller that must use SQLite directly; null otherwise.
   virtual sqlite3* SqliteHandle() const { return nullptr; }

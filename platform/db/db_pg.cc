@@ -178,8 +178,9 @@ class PgEngine : public Engine {
       number = err::kDbLocked;
       if (const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT))
         text += " (" + std::string(context) + ")";
-      text +=
-          " (another program kept it locked for " + std::to_string(lock_wait_ms_ / 1000) + " s)";
+      text += " (another program kept it locked for " +
+              (lock_wait_ms_ % 1000 == 0 ? std::to_string(lock_wait_ms_ / 1000) + " s)"
+                                         : std::to_string(lock_wait_ms_) + " ms)");
     } else if (code == "42P01") {
       number = err::kDbTableNotFound;
     } else if (code == "42601") {
@@ -299,6 +300,10 @@ class PgEngine : public Engine {
       Rollback();
       throw;
     }
+  }
+  // Both schemas of the database as the first statement of it finds them.
+  void BeginSnapshot(const char* source) override {
+    Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, source);
   }
   void Commit(const char* source) override {
     CountRoundTrip();
@@ -443,6 +448,30 @@ class PgEngine : public Engine {
     Run(PostgresDialect(QueryDefsDdl()).c_str(), {}, source);
     Run("CREATE UNIQUE INDEX \"_querydefs.name_nocase\" ON \"_querydefs\" (lower(name))", {},
         source);
+  }
+
+  // VACUUM refuses a transaction; its wait for a table's lock is the one
+  // asked for, then the connection's own again.
+  void CompactTables(const std::vector<std::string>& tables, int wait_ms,
+                     const char* source) override {
+    if (InTransaction())
+      throw DbFailure(*conn_, err::kDbGeneric, "Cannot compact inside a transaction", source, "");
+    const int wait = wait_ms < 0 ? lock_wait_ms_ : wait_ms;
+    Run(("SET lock_timeout = " + std::to_string(wait)).c_str(), {}, source);
+    const int kept_wait = lock_wait_ms_;
+    lock_wait_ms_ = wait;  // what a failure tells
+    try {
+      for (const std::string& table : tables) {
+        const std::string sql = "VACUUM (ANALYZE) " + Quoted(FoldName(table));
+        Run(sql.c_str(), {}, source);
+      }
+    } catch (...) {
+      lock_wait_ms_ = kept_wait;
+      Result reset(PQexec(pg_, ("SET lock_timeout = " + std::to_string(kept_wait)).c_str()));
+      throw;
+    }
+    lock_wait_ms_ = kept_wait;
+    Run(("SET lock_timeout = " + std::to_string(kept_wait)).c_str(), {}, source);
   }
 
   void UseSchema(const std::string& schema, const char* source) override {

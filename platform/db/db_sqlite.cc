@@ -123,6 +123,8 @@ class SqliteEngine : public Engine {
 
   bool InTransaction() override { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
   void BeginWrite(const char* source) override { Exec("BEGIN IMMEDIATE", source); }
+  // The first read takes the file's snapshot, kept to the end.
+  void BeginSnapshot(const char* source) override { Exec("BEGIN", source); }
   void Commit(const char* source) override { Exec("COMMIT", source); }
   void Rollback() noexcept override {
     if (db_ != nullptr) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

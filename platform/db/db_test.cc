@@ -724,6 +724,34 @@ TEST_P(DbEngineTest, TransactionKeepsAllOrNothing) {
   EXPECT_EQ(Count(*other, "D_DDAT"), 2);
 }
 
+// Reads in a snapshot see the database as its first read found it while
+// another program commits; on a server, its other schemas alike.
+TEST_P(DbEngineTest, AReadSnapshotSeesOneMoment) {
+  Store(*db_->OpenRecordset("D_DDAT"), 1, "2024/1/5", "DATA_1", "1");
+  auto writer = OpenAgain();
+  if (OnServer()) {
+    writer->CreateServerSchema("other");
+    writer->CreateTable("D_DDAT", DailyFields());
+  }
+  {
+    ReadSnapshot moment(*db_);
+    EXPECT_EQ(Count(*db_, "D_DDAT"), 1);
+    if (OnServer()) {
+      Store(*writer->OpenRecordset("D_DDAT"), 1, "2024/1/5", "DATA_1", "1");
+      writer->UseSchema("public");
+    }
+    Store(*writer->OpenRecordset("D_DDAT"), 2, "2024/1/5", "DATA_1", "2");
+    EXPECT_EQ(Count(*db_, "D_DDAT"), 1);
+    if (OnServer()) {
+      db_->UseSchema("other");
+      EXPECT_EQ(Count(*db_, "D_DDAT"), 0);
+      db_->UseSchema("public");
+    }
+    ExpectFailure(err::kDbGeneric, [&] { Transaction t(*db_); }, {"already open"});
+  }
+  EXPECT_EQ(Count(*db_, "D_DDAT"), 2);
+}
+
 TEST_F(DbTest, CompactCopiesIntoANewFile) {
   auto rs = db_->OpenRecordset("D_DDAT");
   for (int tag = 1; tag <= 20; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1.50");

@@ -29,6 +29,7 @@
 #include "core/config_keys.h"
 #include "core/db_paths.h"
 #include "core/schema.h"
+#include "core/server_copy.h"
 #include "platform/db/db.h"
 #include "platform/db/db_uri.h"
 #include "platform/error.h"
@@ -237,80 +238,6 @@ std::vector<std::string> FileTables(db::Database& file) {
   return names;
 }
 
-// Every row of `table` of the file into the same table of the schema in
-// use, a few thousand rows read at a time, each value as it is stored
-// (Null, number, text, date-time).
-int64_t CopyTable(db::Database& file, db::Database& server, const std::string& table) {
-  if (!server.TableExists(table)) {
-    throw Failure(err::kDbTableNotFound, "mkinstall",
-                  "the server's schema has no table " + table + " (" + server.path() +
-                      ") for the rows of " + file.path());
-  }
-  constexpr int kReadRows = 5000;
-  constexpr int kMaxValuesPerInsert = 4000;
-  int64_t last = 0;
-  int64_t copied = 0;
-  for (;;) {
-    auto set = file.OpenRecordset("SELECT [rowid] AS [velmori_source_row], * FROM [" + table +
-                                      "] WHERE [rowid] > ? ORDER BY [rowid] LIMIT " +
-                                      std::to_string(kReadRows),
-                                  db::RecordsetType::kSnapshot, {db::Value(last)});
-    if (set->Eof()) break;
-    const int columns = set->FieldCount() - 1;
-    std::string names;
-    std::string row = "(";
-    for (int c = 0; c < columns; ++c) {
-      names += (c == 0 ? "[" : ", [") + set->FieldName(c + 1) + "]";
-      row += c == 0 ? "?" : ", ?";
-    }
-    row += ")";
-    const int rows_per_insert = std::max(1, kMaxValuesPerInsert / std::max(1, columns));
-    std::vector<db::Value> values;
-    int pending = 0;
-    const auto flush = [&] {
-      if (pending == 0) return;
-      std::string sql = "INSERT INTO [" + table + "] (" + names + ") VALUES ";
-      for (int r = 0; r < pending; ++r) sql += (r == 0 ? "" : ", ") + row;
-      server.Execute(sql, values);
-      copied += pending;
-      values.clear();
-      pending = 0;
-    };
-    for (; !set->Eof(); set->MoveNext()) {
-      last = set->Field(0).AsInteger();
-      for (int c = 0; c < columns; ++c) values.push_back(set->Field(c + 1));
-      if (++pending == rows_per_insert) flush();
-    }
-    flush();
-    set->Close();
-  }
-  return copied;
-}
-
-// An auto-number never hands out a key twice, not even one whose row was
-// deleted: the file remembers the highest it gave (sqlite_sequence). The
-// server's counter is moved there by a row of that key, added and deleted
-// again (its trigger moves the counter), unless a copied row holds it.
-void CarryOverAutonumbers(db::Database& file, db::Database& server) {
-  if (!file.TableExists("sqlite_sequence")) return;
-  auto seq = file.OpenRecordset("SELECT [name], [seq] FROM [sqlite_sequence]",
-                                db::RecordsetType::kSnapshot);
-  for (; !seq->Eof(); seq->MoveNext()) {
-    const std::string table = seq->Field(0).AsText();
-    const db::Value highest = seq->Field(1);
-    auto key = file.OpenRecordset("SELECT [name] FROM pragma_table_info(?) WHERE [pk] = 1",
-                                  db::RecordsetType::kSnapshot, {db::Value(table)});
-    const std::string column = key->Eof() ? "" : key->Field(0).AsText();
-    key->Close();
-    if (column.empty() || highest.IsNull()) continue;
-    const std::string where = " WHERE [" + column + "] = ?";
-    if (RowCount(server, table, where, {highest}) != 0) continue;
-    server.Execute("INSERT INTO [" + table + "] ([" + column + "]) VALUES (?)", {highest});
-    server.Execute("DELETE FROM [" + table + "]" + where, {highest});
-  }
-  seq->Close();
-}
-
 // Copies the file's rows and stored queries into the schema in use, then
 // holds every table's row count against the file's.
 void CopyDatabase(db::Database& file, db::Database& server) {
@@ -318,11 +245,11 @@ void CopyDatabase(db::Database& file, db::Database& server) {
   for (const std::string& table : tables) {
     std::printf("mkinstall: copying %s of %s\n", table.c_str(), file.path().c_str());
     std::fflush(stdout);
-    const int64_t n = CopyTable(file, server, table);
+    const int64_t n = CopyTableRows(file, server, table, "mkinstall");
     std::printf("mkinstall: copied %lld rows of %s\n", static_cast<long long>(n), table.c_str());
     std::fflush(stdout);
   }
-  CarryOverAutonumbers(file, server);
+  CarryAutonumbersToServer(file, server);
   for (const std::string& name : file.QueryDefNames()) {
     db::QueryDef q = file.GetQueryDef(name);
     server.CreateQueryDef(q.name(), q.sql(), q.parameters());

@@ -1,0 +1,229 @@
+#include "core/server_copy.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "core/db_paths.h"
+#include "core/schema.h"
+#include "platform/db/db_file.h"
+#include "platform/error.h"
+#include "platform/file_failure.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSource[] = "DAO.DBEngine";
+
+// The file a schema is made into before it takes its place, and gone
+// again however the copy ends.
+class WorkFile {
+ public:
+  explicit WorkFile(const fs::path& place) {
+    const fs::path folder = place.parent_path().empty() ? fs::path(".") : place.parent_path();
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+      throw FileFailure(kSource, "cannot make the copy in", folder.string(), errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      throw FileFailure(kSource, "cannot make the copy in", folder.string(), ENOTDIR);
+    }
+    path_ = (folder / ("." + place.filename().string() + ".making-" + std::to_string(getpid())))
+                .string();
+    Remove();  // left by a copy that was cut off
+  }
+  ~WorkFile() { Remove(); }
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  void Remove() {
+    for (const char* side : {"", "-journal", "-wal", "-shm"}) {
+      std::error_code ignored;
+      fs::remove(path_ + side, ignored);
+    }
+  }
+  std::string path_;
+};
+
+// The server's names are the layout's in lower case.
+std::string ServerName(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+std::vector<std::string> LayoutTables(const std::string& schema) {
+  if (schema == kMasterSchema) return MasterTableNames();
+  std::vector<std::string> tables = DataTableNames();
+  for (const std::string& t : IntervalTableNames()) tables.push_back(t);
+  return tables;
+}
+
+void CreateLayout(db::Database& file, const std::string& schema) {
+  if (schema == kMasterSchema) {
+    CreateMasterSchema(file);
+  } else if (schema == kDataSchema) {
+    CreateDataSchema(file);
+    CreateIntervalTables(file);
+  } else {
+    throw Failure(err::kInvalidProcedureCall, kSource, "no installation's schema: " + schema);
+  }
+}
+
+// The file remembers the highest auto-number it gave; the server's counter
+// may stand beyond the rows (their rows deleted), and a key is never
+// handed out twice, so the file's follows it.
+void CarryOverAutonumbers(db::Database& server, const std::string& schema, db::Database& file) {
+  auto keys = file.OpenRecordset(
+      "SELECT m.[name] AS [tbl], p.[name] AS [col] FROM [sqlite_master] m, "
+      "pragma_table_info(m.[name]) p WHERE m.[type] = 'table' AND p.[pk] = 1 AND "
+      "m.[sql] LIKE '%AUTOINCREMENT%'",
+      db::RecordsetType::kSnapshot);
+  for (; !keys->Eof(); keys->MoveNext()) {
+    const std::string table = keys->Field(0).AsText();
+    const std::string column = keys->Field(1).AsText();
+    auto last =
+        server.OpenRecordset("SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)) AS [v]",
+                             db::RecordsetType::kSnapshot,
+                             {db::Value("\"" + schema + "\".\"" + ServerName(table) + "\""),
+                              db::Value(ServerName(column))});
+    const db::Value highest = last->Field(0);
+    last->Close();
+    if (highest.IsNull()) continue;
+    auto seq = file.OpenRecordset("SELECT [seq] FROM [sqlite_sequence] WHERE [name] = ?",
+                                  db::RecordsetType::kSnapshot, {db::Value(table)});
+    const bool has = !seq->Eof();
+    const int64_t file_seq = has ? seq->Field(0).AsInteger() : 0;
+    seq->Close();
+    if (has && file_seq >= highest.AsInteger()) continue;
+    if (has) {
+      file.Execute("UPDATE [sqlite_sequence] SET [seq] = ? WHERE [name] = ?",
+                   {highest, db::Value(table)});
+    } else {
+      file.Execute("INSERT INTO [sqlite_sequence] ([name], [seq]) VALUES (?, ?)",
+                   {db::Value(table), highest});
+    }
+  }
+  keys->Close();
+}
+
+// The schema in use of `server` into the new file at `path`.
+void WriteSchemaFile(db::Database& server, const std::string& schema, const std::string& path) {
+  auto file = db::Database::Create(path);
+  db::Transaction transaction(*file);
+  CreateLayout(*file, schema);
+  for (const std::string& table : LayoutTables(schema)) {
+    // A table the server lacks stays empty in the file, as a new one is.
+    if (server.TableExists(table)) CopyTableRows(server, *file, table, kSource);
+  }
+  for (const std::string& name : server.QueryDefNames()) {
+    db::QueryDef q = server.GetQueryDef(name);
+    file->CreateQueryDef(q.name(), q.sql(), q.parameters());
+  }
+  CarryOverAutonumbers(server, schema, *file);
+  transaction.Commit();
+  file->Close();
+}
+
+}  // namespace
+
+int64_t CopyTableRows(db::Database& from, db::Database& to, const std::string& table,
+                      const char* source) {
+  if (!to.TableExists(table)) {
+    throw Failure(err::kDbTableNotFound, source,
+                  "no table " + table + " in " + to.path() + " for the rows of " + from.path());
+  }
+  constexpr int kReadRows = 5000;
+  constexpr int kMaxValuesPerInsert = 4000;
+  const std::string key = "[" + from.RowidColumn() + "]";
+  int64_t last = 0;
+  int64_t copied = 0;
+  for (;;) {
+    auto set = from.OpenRecordset("SELECT " + key + " AS [velmori_source_row], * FROM [" + table +
+                                      "] WHERE " + key + " > ? ORDER BY " + key + " LIMIT " +
+                                      std::to_string(kReadRows),
+                                  db::RecordsetType::kSnapshot, {db::Value(last)});
+    if (set->Eof()) break;
+    const int columns = set->FieldCount() - 1;
+    std::string names;
+    std::string row = "(";
+    for (int c = 0; c < columns; ++c) {
+      names += (c == 0 ? "[" : ", [") + set->FieldName(c + 1) + "]";
+      row += c == 0 ? "?" : ", ?";
+    }
+    row += ")";
+    const int rows_per_insert = std::max(1, kMaxValuesPerInsert / std::max(1, columns));
+    std::vector<db::Value> values;
+    int pending = 0;
+    const auto flush = [&] {
+      if (pending == 0) return;
+      std::string sql = "INSERT INTO [" + table + "] (" + names + ") VALUES ";
+      for (int r = 0; r < pending; ++r) sql += (r == 0 ? "" : ", ") + row;
+      to.Execute(sql, values);
+      copied += pending;
+      values.clear();
+      pending = 0;
+    };
+    for (; !set->Eof(); set->MoveNext()) {
+      last = set->Field(0).AsInteger();
+      for (int c = 0; c < columns; ++c) values.push_back(set->Field(c + 1));
+      if (++pending == rows_per_insert) flush();
+    }
+    flush();
+    set->Close();
+  }
+  return copied;
+}
+
+// A row of the key, added and deleted again, moves the server's counter
+// (its trigger does), unless a copied row holds the key.
+void CarryAutonumbersToServer(db::Database& file, db::Database& server) {
+  if (!file.TableExists("sqlite_sequence")) return;
+  auto seq = file.OpenRecordset("SELECT [name], [seq] FROM [sqlite_sequence]",
+                                db::RecordsetType::kSnapshot);
+  for (; !seq->Eof(); seq->MoveNext()) {
+    const std::string table = seq->Field(0).AsText();
+    const db::Value highest = seq->Field(1);
+    auto key = file.OpenRecordset("SELECT [name] FROM pragma_table_info(?) WHERE [pk] = 1",
+                                  db::RecordsetType::kSnapshot, {db::Value(table)});
+    const std::string column = key->Eof() ? "" : key->Field(0).AsText();
+    key->Close();
+    if (column.empty() || highest.IsNull()) continue;
+    const std::string where = " WHERE [" + column + "] = ?";
+    auto held = server.OpenRecordset("SELECT count(*) AS [n] FROM [" + table + "]" + where,
+                                     db::RecordsetType::kSnapshot, {highest});
+    const bool taken = held->Field(0).AsInteger() != 0;
+    held->Close();
+    if (taken) continue;
+    server.Execute("INSERT INTO [" + table + "] ([" + column + "]) VALUES (?)", {highest});
+    server.Execute("DELETE FROM [" + table + "]" + where, {highest});
+  }
+  seq->Close();
+}
+
+void CopyServerToFiles(const std::string& uri, const std::vector<SchemaFile>& copies) {
+  std::vector<std::unique_ptr<WorkFile>> made;
+  for (const SchemaFile& copy : copies) made.push_back(std::make_unique<WorkFile>(copy.file));
+  {
+    auto server = OpenDatabaseAt(uri, copies.empty() ? kMasterSchema : copies[0].schema);
+    db::ReadSnapshot moment(*server);
+    for (size_t i = 0; i < copies.size(); ++i) {
+      server->UseSchema(copies[i].schema);
+      WriteSchemaFile(*server, copies[i].schema, made[i]->path());
+    }
+  }
+  for (size_t i = 0; i < copies.size(); ++i) db::CopyDatabase(made[i]->path(), copies[i].file);
+}
+
+}  // namespace velmori
