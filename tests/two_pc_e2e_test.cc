@@ -1,11 +1,11 @@
 // Two PCs on one PostgreSQL database: a server installation made by
 // mkinstall --database and a client made by mkinstall --client, whose
-// LX_RawData is the server's raw folder. A day is replayed minute by
-// minute: each minute starts the server's scheduled programs and the
-// client's snapcount at the same moment and waits for them, while the
-// client registers tags, layout pages and a print list through the
-// settings program's logic. The tables then hold what a day on the server
-// alone with the same registrations leaves, and no log tells a failure.
+// LX_RawData is the server's raw folder. A day is replayed: each minute
+// of the schedule starts the server's programs and the client's snapcount
+// at the same moment and waits for them, while the client registers
+// tags, layout pages and a print list through the settings program's
+// logic. The tables then hold what a day on the server alone with the
+// same registrations leaves, and no log tells a failure.
 
 #include <sys/wait.h>
 
@@ -47,15 +47,16 @@ using Tables = std::map<std::string, std::vector<std::string>>;
 
 // The day replayed: the minutes after 07:00 on the 5th up to 07:00 on the
 // 6th, so it ends on an hour the hourly run closes and holds the morning's
-// printing of the 5th's report day (which starts at 01:00).
+// printing of the 5th's report day.
 const DateTime kStart = MakeDateTime(2024, 1, 5, 7, 0);
 constexpr int kMinutes = 24 * 60;
 const DateTime kPrintAt = MakeDateTime(2024, 1, 6, 6, 30);
-// Every 15th minute the programs start, as many as 15 launches an hour on
-// both PCs: the plant's fivecount every 5 minutes and snapcount every
-// minute made the day 2 min on the server alone and about 10 min with the
-// client on the loaded development machine, too long for the suite and
-// longer still under the sanitizers.
+// The programs start every 15th minute (fivecount, and snapcount on the
+// client; halfcount at the half hours, 集計 at the hours): with fivecount
+// every 5 minutes and snapcount every minute, as the plant runs them, the
+// day took 2 min on the server alone and 13.5 min with the client on the
+// loaded development machine, too long for the suite and longer still
+// under the sanitizers.
 constexpr int kEvery = 15;
 // The collected tags, in TAG order as the raw records are.
 const char* const kCollected[] = {"A_AVE", "I_NOW", "X_MAX"};
@@ -297,9 +298,9 @@ TEST_F(TwoPcE2eTest, AServerAndAClientOnOneDatabaseForADay) {
   ASSERT_FALSE(alone.tables.empty());
   for (const auto& [table, rows] : alone.tables) EXPECT_EQ(both.tables.at(table), rows) << table;
   EXPECT_EQ(both.tables.size(), alone.tables.size());
-  // The day was aggregated: 24 hours of four tags (the calculated one from
-  // its registration on), 288 five-minute slots of four.
-  EXPECT_GE(alone.tables.at("data.d_ddat").size(), 4u);
+  // The day was aggregated: both days' rows of the four tags (the
+  // calculated one from its registration on), every slot run.
+  EXPECT_EQ(alone.tables.at("data.d_ddat").size(), 2u * 4);
   EXPECT_GE(alone.tables.at("data.d_5dat").size(), 3u * 96);
   EXPECT_EQ(alone.tables.at("master.\"日報出力ページ\"").size(), 1u);
 
@@ -312,7 +313,9 @@ TEST_F(TwoPcE2eTest, AServerAndAClientOnOneDatabaseForADay) {
       EXPECT_FALSE(fault::HasRunFailure(text)) << name << text;
     }
   }
-  EXPECT_FALSE(fault::HasRunFailure(both.client_log)) << both.client_log;
+  // The client's snapcount found the server's raw files through its link:
+  // a missing day file would have been logged.
+  EXPECT_EQ(both.client_log, "");
   EXPECT_EQ(alone.output, "");
   EXPECT_EQ(both.output, "");
 }
