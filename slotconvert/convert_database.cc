@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "core/db_paths.h"
 #include "core/schema.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
+#include "platform/db/db_uri.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -56,6 +58,20 @@ void ConvertDataDatabase(const std::string& path, const ConvertStepHook& after_s
     transaction.Commit();
   }
   db->Close();
+}
+
+void CheckServerDataDatabase(const std::string& uri) {
+  std::unique_ptr<db::Database> db = OpenDatabaseAt(uri, kDataSchema);
+  std::string missing;
+  for (const std::string& table : IntervalTableNames()) {
+    if (!db->TableExists(table)) missing += " " + table;
+  }
+  db->Close();
+  if (!missing.empty()) {
+    throw Failure(err::kDbTableNotFound, kSource,
+                  "no table" + missing + " in the schema " + kDataSchema + " of " +
+                      db::ShownUri(uri) + ": not a data database the programs made");
+  }
 }
 
 }  // namespace velmori

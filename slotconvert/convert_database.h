@@ -27,6 +27,14 @@ using ConvertStepHook = std::function<void(std::string_view step)>;
 // wrong.
 void ConvertDataDatabase(const std::string& path, const ConvertStepHook& after_step = nullptr);
 
+// A data database on a database server (`uri`, its schema "data") is made
+// by the programs with the 5-minute and 30-minute tables and never has
+// the older layout: there is nothing to convert. Returns normally when it
+// holds both tables; one it cannot reach (a URI that carries a password
+// included) or that lacks one of them is a Failure saying which. Changes
+// nothing.
+void CheckServerDataDatabase(const std::string& uri);
+
 }  // namespace velmori
 
 #endif  // VELMORI_SLOTCONVERT_CONVERT_DATABASE_H_

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/db/db_uri.h"
 #include "slotconvert/convert_database.h"
 
 namespace velmori {
@@ -19,6 +20,17 @@ std::string BrowseDataDatabase(MessageSeam& messages, const std::string& current
 }
 
 bool ConvertWithQuestion(MessageSeam& messages, const std::string& path) {
+  if (db::IsServerUri(path)) {
+    try {
+      CheckServerDataDatabase(path);
+    } catch (const std::exception& e) {
+      std::cerr << "slotconvert: " << e.what() << "\n";
+      messages.Notice("コンバートに失敗しました。", "確認");
+      return false;
+    }
+    messages.Notice(kNothingToConvert, "確認");
+    return false;
+  }
   if (!messages.AskYesNo("データベースをコンバートします よろしいですか？", "確認")) return false;
   try {
     ConvertDataDatabase(path);

@@ -17,8 +17,14 @@ namespace velmori {
 std::string BrowseDataDatabase(MessageSeam& messages, const std::string& current,
                                const std::filesystem::path& program_folder);
 
+// Ours: a database server's data database has the new layout already.
+inline constexpr char kNothingToConvert[] =
+    "サーバーのデータベースは既に新しい形式です。コンバートの必要はありません。";
+
 // データベースコンバート実行: asks, converts the database at `path` and says
-// how it went. Returns whether the database was converted.
+// how it went. Returns whether the database was converted. A database
+// server's URI is not asked about: what its data database holds is told,
+// and nothing is changed.
 bool ConvertWithQuestion(MessageSeam& messages, const std::string& path);
 
 }  // namespace velmori

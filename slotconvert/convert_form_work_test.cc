@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "core/schema.h"
+#include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
+#include "platform/error.h"
+#include "slotconvert/convert_database.h"
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/damaged_database.h"
+#include "testsupport/expect_failure.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
@@ -80,6 +84,36 @@ TEST_F(ConvertFormWorkTest, ADamagedDatabaseIsRefusedAndLeftUntouched) {
                                       "コンバートに失敗しました。"}));
   EXPECT_TRUE(install.Read("LXData.mdb") == before);
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+// The programs make a server's data database with the new layout: the
+// operator who names one is told so, and it is left as it is. Without one
+// of the tables it is no data database of theirs.
+TEST(ConvertServerDatabaseTest, SaysThereIsNothingToConvert) {
+  if (!test::PgAvailable()) GTEST_SKIP() << test::kNoPgCluster;
+  test::PlantFixture plant(test::DbEngine::kPostgres);
+  plant.AddTag({.name = "A"});
+  plant.data().Execute("INSERT INTO D_30DAT (TAG_ID, DATE, DATA) VALUES (1, ?, 2.5)",
+                       {MakeDateTime(2024, 1, 5, 10, 30)});
+  plant.CloseDatabases();
+  const test::PgDatabase& server = *plant.server();
+  const std::string tables = "SELECT tablename FROM pg_tables WHERE schemaname = 'data' ORDER BY 1";
+  const std::string before = server.Psql(tables);
+
+  ScriptedMessages messages;
+  EXPECT_FALSE(ConvertWithQuestion(messages, server.uri()));
+  EXPECT_EQ(messages.texts(), std::vector<std::string>{kNothingToConvert});
+  EXPECT_EQ(messages.asked().at(0).title, "確認");
+  EXPECT_EQ(server.Psql(tables), before);
+  EXPECT_EQ(server.Psql("SELECT data FROM data.d_30dat"), "2.5\n");
+
+  server.Psql("DROP TABLE data.d_5dat");
+  EXPECT_FALSE(ConvertWithQuestion(messages, server.uri()));
+  EXPECT_EQ(messages.texts().back(), "コンバートに失敗しました。");
+  test::ExpectFailureFrom("slotconvert", err::kDbTableNotFound,
+                          [&] { CheckServerDataDatabase(server.uri()); },
+                          {"no table D_5DAT in the schema data of " + server.uri()});
+  EXPECT_TRUE(messages.done());
 }
 
 TEST_F(ConvertFormWorkTest, BrowseKeepsThePathBoxWhenCancelled) {

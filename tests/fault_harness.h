@@ -283,19 +283,11 @@ inline std::string SoundDatabases(test::PlantFixture& plant) {
   return master == "ok" && data == "ok" ? "ok" : master + "\n" + data;
 }
 
-// Every row of every table of both databases, sorted. On a server the
-// hidden key is left out: a transaction undone does not give back the
-// numbers it drew.
-inline std::map<std::string, std::vector<std::string>> Contents(test::PlantFixture& plant) {
+// Every row of every table of the schemas master and data of a server's
+// database, sorted, the hidden key left out: a transaction undone does not
+// give back the numbers it drew.
+inline std::map<std::string, std::vector<std::string>> Contents(const test::PgDatabase& server) {
   std::map<std::string, std::vector<std::string>> tables;
-  if (!plant.on_server()) {
-    tables = Contents(plant.Path("LX_DataBase/Velmori.mdb"));
-    for (auto& [table, rows] : Contents(plant.Path("LX_DataBase/LXData.mdb"))) {
-      tables["data." + table] = rows;
-    }
-    return tables;
-  }
-  const test::PgDatabase& server = *plant.server();
   std::string all;
   size_t n = 0;
   const std::string names = server.Psql(
@@ -318,6 +310,17 @@ inline std::map<std::string, std::vector<std::string>> Contents(test::PlantFixtu
     tables[row.substr(0, bar)].push_back(row.substr(bar + 1));
   }
   for (auto& [table, list] : tables) std::sort(list.begin(), list.end());
+  return tables;
+}
+
+// Every row of every table of both databases, sorted; on a server as above.
+inline std::map<std::string, std::vector<std::string>> Contents(test::PlantFixture& plant) {
+  if (plant.on_server()) return Contents(*plant.server());
+  std::map<std::string, std::vector<std::string>> tables =
+      Contents(plant.Path("LX_DataBase/Velmori.mdb"));
+  for (auto& [table, rows] : Contents(plant.Path("LX_DataBase/LXData.mdb"))) {
+    tables["data." + table] = rows;
+  }
   return tables;
 }
 

@@ -160,6 +160,32 @@ TEST_F(MkinstallTest, RefusesALoneMasterDatabase) {
 
 TEST_F(MkinstallTest, WantsOneFolder) { EXPECT_EQ(Run(""), 2); }
 
+// A command line the tool cannot take is refused before anything is made.
+TEST_F(MkinstallTest, RefusesClientOptionsThatDoNotGoTogether) {
+  const fs::path folder = root_ / "plant";
+  const std::string uri = "postgresql://velmori@127.0.0.1:1/velmori";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {{"--raw-data", root_.string(), folder.string()}, 2, "usage: mkinstall"},
+      {{"--database", uri, "--raw-data", root_.string(), folder.string()}, 2, "usage: mkinstall"},
+      {{"--client", uri, "--from", root_.string(), folder.string()}, 2, "usage: mkinstall"},
+      {{"--client", uri, "--database", uri, folder.string()}, 2, "usage: mkinstall"},
+      {{"--client", "host=plant-db password=s3cret", folder.string()},
+       1,
+       "--client takes a PostgreSQL URI"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+    EXPECT_EQ(RunArgs(c.args), c.status);
+    EXPECT_NE(err_.find(c.says), std::string::npos) << err_;
+    EXPECT_EQ(err_.find("s3cret"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(folder));
+  }
+}
+
 TEST_F(MkinstallTest, AFolderNameTheFileSystemRefusesIsToldNotThrown) {
   // A name longer than a file system allows fails the first look at it.
   const fs::path folder = root_ / std::string(300, 'p');
@@ -277,6 +303,90 @@ TEST_F(MkinstallServerTest, RefusesADatabaseThatHoldsAnythingAndAPasswordInTheUr
   EXPECT_NE(err_.find("\n  data"), std::string::npos) << err_;
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(ServerContents(), before);
+}
+
+// A client PC's installation on the databases a server installation made.
+class MkinstallClientTest : public MkinstallServerTest {
+ protected:
+  void SetUp() override {
+    MkinstallServerTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(RunArgs({"--database", pg_->uri(), server_.string()}), 0) << err_;
+  }
+
+  const fs::path server_ = root_ / "server";
+  const fs::path client_ = root_ / "client";
+};
+
+TEST_F(MkinstallClientTest, MakesAClientOnTheServersDatabases) {
+  const std::string before = ServerContents();
+  const fs::path raw = server_ / "LX_RawData";
+  for (bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "--raw-data" : "a raw data folder of its own");
+    const fs::path folder = client_ / (linked ? "linked" : "own");
+    std::vector<std::string> args = {"--client", pg_->uri(), folder.string()};
+    if (linked) args.insert(args.begin() + 2, {"--raw-data", raw.string()});
+    ASSERT_EQ(RunArgs(args), 0) << err_;
+
+    const std::string ini = (folder / "VELMORI.ini").string();
+    EXPECT_EQ(ProfileGetString(ini, "SERVER", "FLG", "?"), "1");
+    EXPECT_EQ(ProfileGetString(ini, "DB", "Name", "?"), pg_->uri());
+    EXPECT_EQ(ProfileGetString(ini, "Nippou", "Hour", "?"), "1");
+    EXPECT_EQ(fs::status(ini).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_regular_file(folder / "snapcount"));
+    EXPECT_TRUE(fs::is_directory(folder / "LXLOG"));
+    EXPECT_TRUE(fs::is_empty(folder / "LX_DataBase"));
+    if (linked) {
+      EXPECT_TRUE(fs::is_symlink(folder / "LX_RawData"));
+      EXPECT_EQ(fs::read_symlink(folder / "LX_RawData"), raw);
+    } else {
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder / "LX_RawData")));
+    }
+  }
+  // Nothing on the server was made or changed.
+  EXPECT_EQ(ServerContents(), before);
+}
+
+TEST_F(MkinstallClientTest, RefusesWhatItCannotWorkOn) {
+  test::PgDatabase empty;
+  test::PgDatabase half;
+  half.Psql("CREATE SCHEMA master; CREATE SCHEMA data");
+  pg_->Psql("DROP TABLE data.d_5dat");
+  const struct {
+    std::string what;
+    std::vector<std::string> args;
+    std::vector<std::string> says;
+  } cases[] = {
+      // A password belongs in the password file; it is never shown.
+      {"a password in the URI",
+       {"--client", "postgresql://velmori:s3cret@127.0.0.1:1/velmori", client_.string()},
+       {"postgresql://velmori@127.0.0.1:1/velmori"}},
+      {"an empty database",
+       {"--client", empty.uri(), client_.string()},
+       {"holds no installation's databases", "mkinstall --database", "\n  schema master",
+        "\n  schema data"}},
+      {"schemas without tables",
+       {"--client", half.uri(), client_.string()},
+       {"\n  master.M_TAG", "\n  data.D_DDAT", "\n  data.D_5DAT"}},
+      {"a table missing",
+       {"--client", pg_->uri(), client_.string()},
+       {"Missing:\n  data.D_5DAT\n"}},
+      {"no raw data folder",
+       {"--client", pg_->uri(), "--raw-data", (root_ / "nowhere").string(), client_.string()},
+       {(root_ / "nowhere").string() + " is no folder"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = ServerContents();
+    EXPECT_EQ(RunArgs(c.args), 1);
+    for (const std::string& says : c.says) EXPECT_NE(err_.find(says), std::string::npos) << err_;
+    EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+    EXPECT_EQ(err_.find("s3cret"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(client_));
+    EXPECT_EQ(ServerContents(), before);
+  }
+  EXPECT_EQ(half.Psql("SELECT count(*) FROM pg_tables WHERE schemaname IN ('master', 'data')"),
+            "0\n");
 }
 
 // A SQLite installation with rows in every table, Nulls and date-times

@@ -1,10 +1,12 @@
-// 再集計 on installations made by mkinstall: the slot loop starting the
-// built 集計 and halfcount re-aggregates two hours of a day into exactly
-// the tables that the scheduled runs made; and the built program keeps to
-// one copy.
+// 再集計 on installations made by mkinstall, on either engine: the slot
+// loop starting the built 集計 and halfcount re-aggregates two hours of a
+// day into exactly the tables that the scheduled runs made; and the built
+// program keeps to one copy.
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,18 +63,31 @@ void RunScheduled(PlantFixture& plant, DateTime first, DateTime last) {
   }
 }
 
+// The tables of the reports, on either engine (a server's names are in
+// lower case).
 Tables Reports(PlantFixture& plant) {
-  Tables tables = fault::Contents(plant.Path("LX_DataBase/LXData.mdb"));
+  Tables tables = fault::Contents(plant);
   Tables reports;
-  for (const char* t : {"D_DDAT", "D_MDAT", "D_YDAT", "D_30DAT"}) reports[t] = tables[t];
+  for (const char* t : {"D_DDAT", "D_MDAT", "D_YDAT", "D_30DAT"}) {
+    std::string name = std::string("data.") + t;
+    if (plant.on_server()) std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    reports[t] = tables[name];
+  }
   return reports;
 }
 
-TEST(ReaggregateE2eTest, TwoHoursReaggregatedEqualTheScheduledRuns) {
+class ReaggregateE2eTest : public ::testing::TestWithParam<test::DbEngine> {
+ protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+  }
+};
+
+TEST_P(ReaggregateE2eTest, TwoHoursReaggregatedEqualTheScheduledRuns) {
   Tables scheduled;
   std::string scheduled_log;
   {
-    PlantFixture plant(VELMORI_BIN_DIR "/mkinstall");
+    PlantFixture plant(VELMORI_BIN_DIR "/mkinstall", GetParam());
     MakePlant(plant);
     RunScheduled(plant, AddMinutes(kDay, 30), AddHours(kDay, 3));
     scheduled = Reports(plant);
@@ -83,7 +98,7 @@ TEST(ReaggregateE2eTest, TwoHoursReaggregatedEqualTheScheduledRuns) {
   }
   ASSERT_EQ(scheduled["D_30DAT"].size(), 6u * 5);  // six half hours of five tags
 
-  PlantFixture plant(VELMORI_BIN_DIR "/mkinstall");
+  PlantFixture plant(VELMORI_BIN_DIR "/mkinstall", GetParam());
   MakePlant(plant);
   // The first hour as scheduled, so the counter memory holds a reading;
   // then the two hours after it re-aggregated, half hours and hours.
@@ -117,8 +132,11 @@ TEST(ReaggregateE2eTest, TwoHoursReaggregatedEqualTheScheduledRuns) {
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
 }
 
-TEST(ReaggregateE2eTest, TheProgramRunsAsOneCopy) {
-  PlantFixture plant(VELMORI_BIN_DIR "/mkinstall");
+INSTANTIATE_TEST_SUITE_P(Engines, ReaggregateE2eTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
+
+TEST_P(ReaggregateE2eTest, TheProgramRunsAsOneCopy) {
+  PlantFixture plant(VELMORI_BIN_DIR "/mkinstall", GetParam());
   plant.CloseDatabases();
   const pid_t first = desktop::Start(plant.Path("再集計"));
   ASSERT_TRUE(desktop::WaitForLock(plant.folder(), "再集計"));

@@ -11,6 +11,13 @@
 // SQLite installation OLD and its configuration move there; the server's
 // part is one transaction, kept only when every table holds as many rows
 // as the source's.
+//
+// mkinstall --client URI FOLDER makes a client PC's installation on the
+// databases a server installation keeps at URI: [SERVER] FLG 1, [DB] Name
+// the URI, no database of its own. It creates nothing on the server, and
+// refuses a database that does not hold the installation's schemas. With
+// --raw-data DIR its LX_RawData is a link to DIR, the server's raw data
+// folder as this PC reaches it.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -171,10 +178,9 @@ void MakeDataDatabase(const fs::path& path, MadeList& made) {
 }
 
 // Writes the settings, or a copy of an existing installation's
-// configuration (`copied_from`), with [DB] Name set to `db_name` when given.
+// configuration (`copied_from`), with `changed` written over them.
 void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made,
-                   const std::optional<std::string>& db_name = std::nullopt,
-                   const fs::path& copied_from = {}) {
+                   const std::vector<Setting>& changed = {}, const fs::path& copied_from = {}) {
   std::string copy;
   if (!copied_from.empty()) {
     std::ifstream in(copied_from, std::ios::binary);
@@ -200,7 +206,7 @@ void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made,
   made.File(ini.parent_path() / ("." + ini.filename().string() + ".lock"));
   std::vector<Setting> settings;
   if (copied_from.empty()) settings = InitialSettings(folder);
-  if (db_name) settings.push_back({keys::kDbName.section, keys::kDbName.key, *db_name});
+  settings.insert(settings.end(), changed.begin(), changed.end());
   for (const Setting& s : settings) {
     if (!ProfileWriteString(ini.string(), s.section, s.key, s.value)) {
       throw Failure(err::kPathFileAccess, "mkinstall",
@@ -214,6 +220,9 @@ void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made,
 struct ServerPlan {
   std::string uri;
   fs::path from;  // the SQLite installation whose rows move; empty for none
+  // A client PC: the server's databases are there already.
+  bool client = false;
+  fs::path raw_data;  // the client's LX_RawData points here; empty for a folder of its own
 };
 
 int64_t RowCount(db::Database& db, const std::string& table, const std::string& where = "",
@@ -304,6 +313,36 @@ std::string ServerRefusal(const ServerPlan& plan) {
          " is not empty; nothing was changed. Found:" + found;
 }
 
+// Why a client cannot work on the server database, or "" when it can: it
+// must hold both schemas with every table, as mkinstall --database left
+// them. The client makes none of them.
+std::string ClientRefusal(const ServerPlan& plan) {
+  auto server = db::Database::OpenServerDatabase(plan.uri);
+  const std::vector<std::string> contents = server->ServerContents();
+  std::string missing;
+  const std::pair<const char*, std::vector<std::string>> schemas[] = {
+      {kMasterSchema, MasterTableNames()}, {kDataSchema, DataTableNames()}};
+  for (auto [schema, tables] : schemas) {
+    if (std::find(contents.begin(), contents.end(), schema) == contents.end()) {
+      missing += std::string("\n  schema ") + schema;
+      continue;
+    }
+    server->UseSchema(schema);
+    if (schema == std::string(kDataSchema)) {
+      for (const std::string& t : IntervalTableNames()) tables.push_back(t);
+    }
+    for (const std::string& t : tables) {
+      if (!server->TableExists(t)) missing += "\n  " + std::string(schema) + "." + t;
+    }
+  }
+  server->Close();
+  if (missing.empty()) return "";
+  return "the database " + db::ShownUri(plan.uri) +
+         " holds no installation's databases: make them there with mkinstall --database on the "
+         "server first; nothing was changed. Missing:" +
+         missing;
+}
+
 int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
   const fs::path folder = fs::absolute(requested).lexically_normal();
   const fs::path ini = folder / "VELMORI.ini";
@@ -350,10 +389,21 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
         [&] {
           if (!db::IsServerUri(server->uri)) {
             // Not shown: a key=value string may hold a password.
-            refusal = "--database takes a PostgreSQL URI (postgresql://...)";
+            refusal = std::string(server->client ? "--client" : "--database") +
+                      " takes a PostgreSQL URI (postgresql://...)";
             return 0;
           }
           db::RefusePasswordInUri(server->uri);
+          if (server->client) {
+            if (!server->raw_data.empty() && !fs::is_directory(server->raw_data)) {
+              refusal = server->raw_data.string() +
+                        " is no folder: --raw-data names the server's raw data folder as this "
+                        "PC reaches it";
+              return 0;
+            }
+            refusal = ClientRefusal(*server);
+            return 0;
+          }
           if (!server->from.empty()) {
             const fs::path old = fs::absolute(server->from).lexically_normal();
             if (!fs::is_regular_file(old / "VELMORI.ini")) {
@@ -398,7 +448,16 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
       [&] {
         MakeFolder(folder, made);
         CopyPrograms(ProgramFolder(), folder, made);
-        for (const char* name : kDataFolders) MakeFolder(folder / name, made);
+        for (const char* name : kDataFolders) {
+          const fs::path sub = folder / name;
+          if (server && !server->raw_data.empty() && name == std::string_view("LX_RawData")) {
+            fs::create_directory_symlink(server->raw_data, sub);
+            made.File(sub);
+            Say("linked " + sub.string() + " to", server->raw_data);
+            continue;
+          }
+          MakeFolder(sub, made);
+        }
         CopyLayouts(ProgramFolder(), folder, made);
         if (!server) {
           MakeMasterDatabase(master, made);
@@ -406,9 +465,15 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
           WriteSettings(ini, folder, made);
           return 0;
         }
+        std::vector<Setting> changed = {{keys::kDbName.section, keys::kDbName.key, server->uri}};
+        if (server->client) {
+          changed.push_back({keys::kServerFlg.section, keys::kServerFlg.key, "1"});
+          WriteSettings(ini, folder, made, changed);
+          return 0;
+        }
         const fs::path old_ini =
             server->from.empty() ? fs::path() : fs::absolute(server->from) / "VELMORI.ini";
-        WriteSettings(ini, folder, made, server->uri, old_ini);
+        WriteSettings(ini, folder, made, changed, old_ini);
         // Last: once its transaction is kept, nothing is left to fail.
         MakeServerDatabases(*server, old_master, old_data);
         return 0;
@@ -428,25 +493,35 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
 int main(int argc, char** argv) {
   std::optional<velmori::ServerPlan> server;
   std::string from;
+  std::string raw_data;
   std::string folder;
   bool usage = false;
   for (int i = 1; i < argc && !usage; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--database" && i + 1 < argc && !server) {
-      server = velmori::ServerPlan{argv[++i], {}};
+    if ((arg == "--database" || arg == "--client") && i + 1 < argc && !server) {
+      server = velmori::ServerPlan{.uri = argv[++i], .client = arg == "--client"};
     } else if (arg == "--from" && i + 1 < argc && from.empty()) {
       from = argv[++i];
       usage = from.empty();
+    } else if (arg == "--raw-data" && i + 1 < argc && raw_data.empty()) {
+      raw_data = argv[++i];
+      usage = raw_data.empty();
     } else if (folder.empty() && !arg.empty() && arg.rfind("--", 0) != 0) {
       folder = arg;
     } else {
       usage = true;
     }
   }
-  if (usage || folder.empty() || (!from.empty() && !server)) {
-    std::fprintf(stderr, "usage: mkinstall [--database URI [--from OLD]] FOLDER\n");
+  const bool client = server && server->client;
+  if (usage || folder.empty() || (!from.empty() && (!server || client)) ||
+      (!raw_data.empty() && !client)) {
+    std::fprintf(stderr,
+                 "usage: mkinstall [--database URI [--from OLD] | --client URI [--raw-data DIR]] "
+                 "FOLDER\n");
     return 2;
   }
   if (server) server->from = from;
+  // The link is read from the installation's folder: it names DIR whole.
+  if (!raw_data.empty()) server->raw_data = fs::absolute(raw_data).lexically_normal();
   return velmori::Run(folder, server);
 }
