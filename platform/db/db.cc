@@ -433,6 +433,8 @@ std::vector<std::string> Database::QueryDefNames() {
 
 void Database::Close() { conn_->Close(); }
 
+const char* Database::RowidColumn() const { return conn_->Open(kDatabaseSource).RowidColumn(); }
+
 sqlite3* Database::handle() { return conn_->IsOpen() ? conn_->engine->SqliteHandle() : nullptr; }
 
 Transaction::Transaction(Database& db) : conn_(db.conn_) {

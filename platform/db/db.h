@@ -212,6 +212,9 @@ class Database {
   static void Compact(const std::string& from, const std::string& to);
 
   const std::string& path() const { return path_; }
+  // The hidden key that numbers a table's rows in the order they were
+  // added, as a statement names it to order by it ("_rowid_" in a file).
+  const char* RowidColumn() const;
 
   // source: a table name, a stored query name, or a SELECT statement.
   // params bind "?" placeholders of a statement, in order. A stored query

@@ -1,6 +1,7 @@
 #include "settings/forms/settings_dialog.h"
 
 #include "settings/forms/form_support.h"
+#include "settings/forms/keep_painted.h"
 
 namespace velmori {
 
@@ -26,7 +27,8 @@ bool SettingsDialog::LoadState(const std::function<void()>& read) {
 }
 
 bool SettingsDialog::LoadFromMasterDatabase(const std::function<void(db::Database& master)>& read) {
-  if (!ReadFromMasterDatabase(*session_, seam_, read, RunWithWaitCursor)) return false;
+  // A server may take its connect timeout to answer.
+  if (!ReadFromMasterDatabase(*session_, seam_, read, RunKeepingPainted)) return false;
   Render();
   return true;
 }

@@ -360,7 +360,7 @@ QCheckBox* TagEditorForm::KindCheckBox(QWidget* parent, KindBox box, const char*
 
 bool TagEditorForm::Load() {
   const bool opened = NoticeOnFailure(seam(), kDatabaseOpenFailedText, [&] {
-    RunWithWaitCursor(
+    RunKeepingPainted(
         [&] { OpenTagEditor(editor_, OpenMasterDatabase(session()), session().CalcForm); });
   });
   if (!opened) {
@@ -490,7 +490,7 @@ void TagEditorForm::OnClose() {
   if (closing_) return;
   closing_ = true;
   Handle([&] {
-    CloseTagEditorClicked(editor_, seam(), [&] {
+    CloseTagEditorClicked(editor_, session().ClientMode, seam(), [&] {
       db::Database& master = *session().SharedDatabase;
       const std::filesystem::path folder = ProgramFolder();
       const DateTime now = Now();
