@@ -187,6 +187,15 @@ void BrowseServerDb(InitialSettingsState& state, MessageSeam& seam) {
   if (const std::optional<std::string> path =
           seam.ChooseSaveFile(kServerDbDialogTitle, "Velmori.mdb", "*.mdb")) {
     state.server_db_path = *path;
+    // The file dialog takes a typed name for a file of the folder it shows:
+    // a server's URI typed there comes back behind that folder.
+    for (const char* scheme : {"postgresql://", "postgres://"}) {
+      const size_t at = path->find(scheme);
+      if (at != std::string::npos && (at == 0 || (*path)[at - 1] == '/')) {
+        state.server_db_path = path->substr(at);
+        break;
+      }
+    }
   }
 }
 

@@ -617,6 +617,13 @@ TEST_F(InitialSettingsTest, FontColourAndBrowseDialogs) {
   EXPECT_EQ(seam_.asked().back().kind, ScriptedMessages::Kind::kSaveFile);
   EXPECT_EQ(seam_.asked().back().title, "サーバーDB名");
   EXPECT_EQ(seam_.asked().back().text, "Velmori.mdb");
+  // A server's URI typed into the dialog, which puts its folder before it.
+  for (const char* chosen : {"/home/eng/postgresql://velmori@plant-db:5432/velmori?sslmode=require",
+                             "postgresql://velmori@plant-db:5432/velmori?sslmode=require"}) {
+    seam_.AnswerDialog(chosen);
+    BrowseServerDb(state_, seam_);
+    EXPECT_EQ(state_.server_db_path, "postgresql://velmori@plant-db:5432/velmori?sslmode=require");
+  }
   seam_.AnswerDialog("/srv/plant/LX_DataBase/Velmori.mdb");
   BrowseServerDb(state_, seam_);
   EXPECT_EQ(state_.server_db_path, "/srv/plant/LX_DataBase/Velmori.mdb");
