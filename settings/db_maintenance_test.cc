@@ -159,7 +159,7 @@ TEST_P(DbMaintenanceTest, CopyToANewAndToAnExistingTarget) {
 TEST_P(DbMaintenanceTest, CopyOntoADatabaseInUseIsRefused) {
   // A target is a file, never a server's database (nor shown with its
   // password).
-  for (const std::string uri :
+  for (const std::string& uri :
        {plant_->on_server() ? data_path() : std::string("postgresql://velmori@plant-db/velmori"),
         std::string("postgresql://velmori:secret@plant-db/velmori")}) {
     seam_.Clear();

@@ -14,8 +14,11 @@ namespace {
 
 using Rows = std::vector<std::pair<int64_t, std::string>>;
 
-class HeadingEditorTest : public ::testing::Test {
+class HeadingEditorTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+  }
   db::Database& master() { return plant_.master(); }
 
   int64_t Insert(HeadingKind kind, const std::string& name) {
@@ -54,12 +57,12 @@ class HeadingEditorTest : public ::testing::Test {
     FAIL() << "no entry " << name;
   }
 
-  test::PlantFixture plant_;
+  test::PlantFixture plant_{test::EngineOrSqlite(GetParam())};
   HeadingEditorState state_;
   ScriptedMessages seam_;
 };
 
-TEST_F(HeadingEditorTest, ListsByNameWithoutTheRowForNone) {
+TEST_P(HeadingEditorTest, ListsByNameWithoutTheRowForNone) {
   // The row for "none" is never listed, whatever it is called.
   master().Execute("UPDATE [中項目情報] SET [名称] = ? WHERE [中項目NO] = 1", {db::Value("なし")});
   Insert(HeadingKind::kDai, "電力");
@@ -90,7 +93,7 @@ TEST_F(HeadingEditorTest, ListsByNameWithoutTheRowForNone) {
   EXPECT_TRUE(seam_.asked().empty());
 }
 
-TEST_F(HeadingEditorTest, NameLimitsPerKind) {
+TEST_P(HeadingEditorTest, NameLimitsPerKind) {
   const std::string kanji40 = [] {
     std::string s;
     for (int i = 0; i < 40; ++i) s += "項";
@@ -138,7 +141,7 @@ TEST_F(HeadingEditorTest, NameLimitsPerKind) {
   }
 }
 
-TEST_F(HeadingEditorTest, RegisterAddsARowAndHighlightsTheLastEntry) {
+TEST_P(HeadingEditorTest, RegisterAddsARowAndHighlightsTheLastEntry) {
   Insert(HeadingKind::kDai, "電力");
   Open();
 
@@ -165,7 +168,7 @@ TEST_F(HeadingEditorTest, RegisterAddsARowAndHighlightsTheLastEntry) {
   EXPECT_EQ(state_.headings, (std::vector<std::string>{"ガス", "ガス", "電力"}));
 }
 
-TEST_F(HeadingEditorTest, RenameNeedsAClickedRow) {
+TEST_P(HeadingEditorTest, RenameNeedsAClickedRow) {
   const int64_t gas = Insert(HeadingKind::kDai, "ガス");
   Open();
 
@@ -202,7 +205,7 @@ TEST_F(HeadingEditorTest, RenameNeedsAClickedRow) {
   EXPECT_FALSE(state_.CurrentKey);
 }
 
-TEST_F(HeadingEditorTest, DeleteActsOnTheClickedRow) {
+TEST_P(HeadingEditorTest, DeleteActsOnTheClickedRow) {
   const int64_t gas = Insert(HeadingKind::kTan, "m3");
   const int64_t kwh = Insert(HeadingKind::kTan, "kWh");
   const int64_t tag = plant_.AddTag({.name = "T1"});
@@ -243,7 +246,7 @@ TEST_F(HeadingEditorTest, DeleteActsOnTheClickedRow) {
   EXPECT_EQ(Stored(HeadingKind::kTan).size(), 2u);
 }
 
-TEST_F(HeadingEditorTest, NamesWithQuotesAreNames) {
+TEST_P(HeadingEditorTest, NamesWithQuotesAreNames) {
   const struct {
     const char* name;
     const char* renamed;
@@ -275,7 +278,7 @@ TEST_F(HeadingEditorTest, NamesWithQuotesAreNames) {
   EXPECT_TRUE(master().TableExists("M_UNIT"));
 }
 
-TEST_F(HeadingEditorTest, ATableThatCannotBeReadIsANotice) {
+TEST_P(HeadingEditorTest, ATableThatCannotBeReadIsANotice) {
   Insert(HeadingKind::kDai, "電力");
   Open();
   master().Execute("DROP TABLE [小項目情報]");
@@ -286,6 +289,9 @@ TEST_F(HeadingEditorTest, ATableThatCannotBeReadIsANotice) {
   EXPECT_EQ(state_.headings, (std::vector<std::string>{"電力"}));  // as it was
   EXPECT_FALSE(state_.CurrentKey);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, HeadingEditorTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 #include "settings/error_notice.h"
@@ -15,12 +16,16 @@ using S = InitialSettingsState;
 using Row = KeyRow<S>;
 using namespace keys;
 
-// Registration writes [DB] Name "" in server mode, whatever the box holds.
-std::string ServerDbName(const S& s) { return s.client_mode ? s.server_db_path : std::string(); }
-bool ClientSelected(const S& s) { return s.client_mode; }
+// Registration writes [DB] Name "" in server mode, whatever file the box
+// names: the server works on its own LX_DataBase. A database server's URI
+// stays, since the server PC works on that server too.
+std::string ServerDbName(const S& s) {
+  return s.client_mode || db::IsServerUri(s.server_db_path) ? s.server_db_path : std::string();
+}
 
 // Rows 1 to 29, then the mode, the server's database and the user; the
-// mode is read before the path, which is read in client mode only.
+// mode is read before the path, which in server mode is shown only when it
+// is a URI (LoadInitialSettings).
 // clang-format off
 const Row kKeys[] = {
     {.config = &kFiveMinFlg, .control = "chk5Min", .label = "5分データDB保存",
@@ -86,8 +91,7 @@ const Row kKeys[] = {
     {.config = &kServerFlg, .control = "optClient", .label = "サーバー／クライアント",
      .field = &S::client_mode, .shown = Shown::kOnWhenOne},
     {.config = &kDbName, .spelled = "NAME", .control = "txtServerDbPath", .label = "Server側DB名",
-     .field = &S::server_db_path, .shown = Shown::kText, .read_when = ClientSelected,
-     .written = ServerDbName},
+     .field = &S::server_db_path, .shown = Shown::kText, .written = ServerDbName},
     {.config = &kUserName, .control = "txtSUser", .label = "サーバーユーザ名",
      .field = &S::server_user, .shown = Shown::kText},
 };
@@ -121,6 +125,7 @@ std::span<const KeyRow<InitialSettingsState>> InitialSettingsKeys() { return kKe
 
 void LoadInitialSettings(InitialSettingsState& state, ConfigFile& file, ScreenTwips screen) {
   LoadKeys(InitialSettingsKeys(), state, file);
+  if (!state.client_mode && !db::IsServerUri(state.server_db_path)) state.server_db_path.clear();
   state.screen_width = std::to_string(screen.width);
   state.screen_height = std::to_string(screen.height);
 }
@@ -141,12 +146,14 @@ bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, Mess
       seam.Notice(kClientNeedsServerDb, kNoticeTitle);
       return false;
     }
-    return true;
+    // The password belongs in the password file, never in VELMORI.ini.
+    return NoticeOnFailure(seam, kInitialSettingsFailed,
+                           [&] { db::RefusePasswordInUri(ServerDbName(state)); });
   };
   // The mode takes effect at once: dialogs opened from now on work on the
   // databases of the mode just registered.
   const auto set_mode = [&] {
-    session.SetPaths(FormSettingsPaths(ServerDbName(state), program_folder));
+    session.SetPaths(FormSettingsPaths(ServerDbName(state), program_folder, state.client_mode));
   };
   return RegisterKeys<S>({.rows = InitialSettingsKeys(),
                           .checks = checks,
@@ -180,6 +187,15 @@ void BrowseServerDb(InitialSettingsState& state, MessageSeam& seam) {
   if (const std::optional<std::string> path =
           seam.ChooseSaveFile(kServerDbDialogTitle, "Velmori.mdb", "*.mdb")) {
     state.server_db_path = *path;
+    // The file dialog takes a typed name for a file of the folder it shows:
+    // a server's URI typed there comes back behind that folder.
+    for (const char* scheme : {"postgresql://", "postgres://"}) {
+      const size_t at = path->find(scheme);
+      if (at != std::string::npos && (at == 0 || (*path)[at - 1] == '/')) {
+        state.server_db_path = path->substr(at);
+        break;
+      }
+    }
   }
 }
 

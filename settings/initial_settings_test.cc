@@ -46,18 +46,38 @@ class InitialSettingsTest : public ::testing::Test {
 
 TEST_F(InitialSettingsTest, AnEmptyProfileShowsTheDefaults) {
   Load();
-  EXPECT_EQ(file_.reads, (std::vector<std::string>{
-                             "[5MIN] FLG",           "[GEN] FLG",        "[Title] Name",
-                             "[PassWord] Name",      "[Mode] Year",      "[Keta] Flg",
-                             "[Nippou] Hour",        "[Geppou] Day",     "[Nenpou] Month",
-                             "[Size] Flg",           "[Hozon] Nippou",   "[Hozon] Geppou",
-                             "[Hozon] Nenpou",       "[Size] X",         "[Size] Y",
-                             "[Size] Height",        "[Size] Width",     "[Node] Name",
-                             "[OPC] ServerName",     "[EXCEL] FileName", "[ODBC] Name",
-                             "[Font] Name",          "[Font] Bold",      "[Font] Italic",
-                             "[Font] Size",          "[Window] Color",   "[Size] GridLeftWidth",
-                             "[Size] GridCellWidth", "[Mode] ZFlg",      "[SERVER] FLG",
-                             "[USER] NAME"}));  // no [DB] NAME on a server
+  EXPECT_EQ(file_.reads, (std::vector<std::string>{"[5MIN] FLG",
+                                                   "[GEN] FLG",
+                                                   "[Title] Name",
+                                                   "[PassWord] Name",
+                                                   "[Mode] Year",
+                                                   "[Keta] Flg",
+                                                   "[Nippou] Hour",
+                                                   "[Geppou] Day",
+                                                   "[Nenpou] Month",
+                                                   "[Size] Flg",
+                                                   "[Hozon] Nippou",
+                                                   "[Hozon] Geppou",
+                                                   "[Hozon] Nenpou",
+                                                   "[Size] X",
+                                                   "[Size] Y",
+                                                   "[Size] Height",
+                                                   "[Size] Width",
+                                                   "[Node] Name",
+                                                   "[OPC] ServerName",
+                                                   "[EXCEL] FileName",
+                                                   "[ODBC] Name",
+                                                   "[Font] Name",
+                                                   "[Font] Bold",
+                                                   "[Font] Italic",
+                                                   "[Font] Size",
+                                                   "[Window] Color",
+                                                   "[Size] GridLeftWidth",
+                                                   "[Size] GridCellWidth",
+                                                   "[Mode] ZFlg",
+                                                   "[SERVER] FLG",
+                                                   "[DB] NAME",
+                                                   "[USER] NAME"}));
   const InitialSettingsState& s = state_;
   EXPECT_FALSE(s.keep_five_minute_data || s.aggregate_to_now || s.digit_grouping ||
                s.resize_window || s.editable_daily || s.editable_monthly || s.editable_yearly ||
@@ -433,6 +453,46 @@ TEST_F(InitialSettingsTest, TheModeSwitchTakesEffectAtOnce) {
   EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", ""}));
 }
 
+// A database server's URI in [DB] Name is both databases of the server PC
+// and of its clients: server mode shows and keeps it (a file is shown and
+// kept in client mode only), the session works on it in either mode, and
+// one that carries a password is refused before the question.
+TEST_F(InitialSettingsTest, AServersUriInEitherMode) {
+  const std::string uri = "postgresql://velmori@plant-db:5432/velmori?sslmode=require";
+  for (const bool client : {false, true}) {
+    SCOPED_TRACE(client ? "client" : "server");
+    SetIni({"[SERVER]", std::string("FLG=") + (client ? "1" : "0"), "[DB]", "NAME=" + uri});
+    Load();
+    EXPECT_EQ(state_.client_mode, client);
+    EXPECT_EQ(state_.server_db_path, uri);
+    file_.writes.clear();
+    seam_.Answer(MsgResult::kYes);
+    ASSERT_TRUE(Register());
+    EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", uri}));
+    EXPECT_EQ(session_.ClientMode, client);
+    EXPECT_EQ(session_.MasterDbPath, uri);
+    EXPECT_EQ(session_.DataDbPath, uri);
+  }
+  // A file on a server is not shown, and emptied, as ever.
+  SetIni({"[SERVER]", "FLG=0", "[DB]", "NAME=/srv/plant/Velmori.mdb"});
+  Load();
+  EXPECT_EQ(state_.server_db_path, "");
+
+  for (const bool client : {false, true}) {
+    SCOPED_TRACE(client ? "client" : "server");
+    seam_.Clear();
+    file_.writes.clear();
+    state_.client_mode = client;
+    state_.server_db_path = "postgresql://velmori:s3cret@plant-db/velmori";
+    EXPECT_FALSE(Register());
+    ASSERT_EQ(seam_.texts().size(), 1u);
+    EXPECT_EQ(seam_.texts()[0].rfind("設定内容に問題があります。 ｴﾗｰ番号  3024:", 0), 0u)
+        << seam_.texts()[0];
+    EXPECT_EQ(seam_.texts()[0].find("s3cret"), std::string::npos);
+    EXPECT_TRUE(file_.writes.empty());
+  }
+}
+
 // A line break would end the key's line and make a key or a section of
 // its own in the file; a list without a choice would write a business
 // period the batch runs cannot read. Both are refused before the question,
@@ -557,6 +617,13 @@ TEST_F(InitialSettingsTest, FontColourAndBrowseDialogs) {
   EXPECT_EQ(seam_.asked().back().kind, ScriptedMessages::Kind::kSaveFile);
   EXPECT_EQ(seam_.asked().back().title, "サーバーDB名");
   EXPECT_EQ(seam_.asked().back().text, "Velmori.mdb");
+  // A server's URI typed into the dialog, which puts its folder before it.
+  for (const char* chosen : {"/home/eng/postgresql://velmori@plant-db:5432/velmori?sslmode=require",
+                             "postgresql://velmori@plant-db:5432/velmori?sslmode=require"}) {
+    seam_.AnswerDialog(chosen);
+    BrowseServerDb(state_, seam_);
+    EXPECT_EQ(state_.server_db_path, "postgresql://velmori@plant-db:5432/velmori?sslmode=require");
+  }
   seam_.AnswerDialog("/srv/plant/LX_DataBase/Velmori.mdb");
   BrowseServerDb(state_, seam_);
   EXPECT_EQ(state_.server_db_path, "/srv/plant/LX_DataBase/Velmori.mdb");

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/db_paths.h"
+#include "platform/db/db_uri.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -13,16 +14,17 @@ StartupDecision DecideStartup(bool another_copy_running, std::string_view comman
 }
 
 SettingsPaths FormSettingsPaths(const std::string& db_name,
-                                const std::filesystem::path& program_folder) {
+                                const std::filesystem::path& program_folder, bool client_flag) {
   SettingsPaths paths;
   paths.MasterDbPath = FormMasterDbPath(db_name, program_folder);
   paths.DataDbPath = FormDataDbPath(paths.MasterDbPath);
-  paths.ClientMode = !db_name.empty();
+  paths.ClientMode = db::IsServerUri(db_name) ? client_flag : !db_name.empty();
   return paths;
 }
 
 SettingsPaths ReadSettingsPaths() {
-  return FormSettingsPaths(ReadConfigValue(keys::kDbName), ProgramFolder());
+  return FormSettingsPaths(ReadConfigValue(keys::kDbName), ProgramFolder(),
+                           ReadConfigValue(keys::kServerFlg) == "1");
 }
 
 }  // namespace velmori

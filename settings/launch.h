@@ -29,17 +29,21 @@ StartupDecision DecideStartup(bool another_copy_running, std::string_view comman
 struct SettingsPaths {
   std::string MasterDbPath;
   std::string DataDbPath;
-  // [DB] Name names the server's master database; the collection settings
-  // belong to the server and are not offered here.
+  // This PC works on the server's databases: the collection settings and
+  // the engine's raw data file belong to the server and are not offered
+  // here.
   bool ClientMode = false;
 };
 
 // From [DB] Name: empty means server mode on LX_DataBase of the program
 // folder; otherwise the text is the server's master database (beneath the
 // program folder when it is not absolute), and the data database is
-// LXData.mdb beside it whatever the master file is called.
+// LXData.mdb beside it whatever the master file is called. A database
+// server's URI is both databases for the server PC and its clients
+// alike, so there `client_flag` ([SERVER] FLG 1) tells the mode.
 SettingsPaths FormSettingsPaths(const std::string& db_name,
-                                const std::filesystem::path& program_folder);
+                                const std::filesystem::path& program_folder,
+                                bool client_flag = false);
 // The same from the installation's configuration.
 SettingsPaths ReadSettingsPaths();
 

@@ -58,6 +58,17 @@ TEST(FormSettingsPathsTest, Table) {
     EXPECT_EQ(paths.DataDbPath, c.data);
     EXPECT_EQ(paths.ClientMode, c.client);
   }
+  // A server's URI is both databases, for the server PC as for a client:
+  // [SERVER] FLG tells which this is. A file's mode stays its own.
+  const std::string uri = "postgresql://velmori@plant-db/velmori";
+  for (const bool flag : {false, true}) {
+    const SettingsPaths paths = FormSettingsPaths(uri, "/plant", flag);
+    EXPECT_EQ(paths.MasterDbPath, uri);
+    EXPECT_EQ(paths.DataDbPath, uri);
+    EXPECT_EQ(paths.ClientMode, flag);
+    EXPECT_EQ(FormSettingsPaths("", "/plant", flag).ClientMode, false);
+    EXPECT_EQ(FormSettingsPaths("/srv/Velmori.mdb", "/plant", flag).ClientMode, true);
+  }
 }
 
 TEST(ReadSettingsPathsTest, FromTheConfiguration) {
@@ -73,6 +84,12 @@ TEST(ReadSettingsPathsTest, FromTheConfiguration) {
       {"empty [DB] Name", "[DB]\r\nName=\r\n", false, ""},
       {"a server's database", "[DB]\r\nName=/srv/plant/LX_DataBase/Velmori.mdb\r\n", true,
        "/srv/plant/LX_DataBase/Velmori.mdb"},
+      {"a database server from the server PC",
+       "[SERVER]\r\nFLG=0\r\n[DB]\r\nName=postgresql://velmori@plant-db/velmori\r\n", false,
+       "postgresql://velmori@plant-db/velmori"},
+      {"a database server from a client",
+       "[SERVER]\r\nFLG=1\r\n[DB]\r\nName=postgresql://velmori@plant-db/velmori\r\n", true,
+       "postgresql://velmori@plant-db/velmori"},
       // Read through the 128-byte buffer: cut to 127 bytes.
       {"a name past the buffer", "[DB]\r\nName=" + long_name + "\r\n", true,
        long_name.substr(0, 127)},

@@ -46,7 +46,8 @@ void TagNameSet(LayoutEditorState& state, db::Database& master) {
                   "M.[TAG_ID] AS id FROM [") +
           t.items +
           "] AS L LEFT JOIN M_TAG AS M ON M.[TAG_ID] = L.[TAG_ID] "
-          "WHERE L.[ページNO] = ? ORDER BY L.rowid",
+          "WHERE L.[ページNO] = ? ORDER BY L." +
+          master.RowidColumn(),
       db::RecordsetType::kSnapshot, {db::Value(state.page)});
   std::array<bool, kLayoutRows> seen{};
   for (; !set->Eof(); set->MoveNext()) {

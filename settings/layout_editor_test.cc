@@ -68,10 +68,17 @@ TEST(LayoutRowOperationTest, ClearInsertDelete) {
   EXPECT_EQ(grid[6].name_back, kYellow);
 }
 
-TEST(LayoutEditorTest, ThePageAsStored) {
-  test::PlantFixture plant;
-  db::Database& db = plant.master();
-  const int64_t a = plant.AddTag(test::TagSpec{.name = "FI-101"});
+class LayoutEditorTest : public ::testing::TestWithParam<test::DbEngine> {
+ protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+  }
+  test::PlantFixture plant_{test::EngineOrSqlite(GetParam())};
+};
+
+TEST_P(LayoutEditorTest, ThePageAsStored) {
+  db::Database& db = plant_.master();
+  const int64_t a = plant_.AddTag(test::TagSpec{.name = "FI-101"});
   db.Execute("UPDATE M_TAG SET TAG名称 = '流量' WHERE TAG_ID = ?", {a});
   LayoutEditorState state;
   // No layout at all: every row empty, the title list only its empty entry.
@@ -109,15 +116,17 @@ TEST(LayoutEditorTest, ThePageAsStored) {
 
 // A title row without a page number is passed over: the page and its
 // title are shown as if it were not there.
-TEST(LayoutEditorTest, ATitleRowWithoutAPageIsPassedOver) {
-  test::PlantFixture plant;
-  db::Database& db = plant.master();
+TEST_P(LayoutEditorTest, ATitleRowWithoutAPageIsPassedOver) {
+  db::Database& db = plant_.master();
   db.Execute("INSERT INTO 日報ページタイトル (PAGE, Title) VALUES (NULL, '迷子'), (1, 'ボイラ')");
   LayoutEditorState state;
   ShowLayoutPage(state, db);
   EXPECT_EQ(state.titles, (std::vector<std::string>{"", "ボイラ"}));
   EXPECT_EQ(state.title, "ボイラ");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, LayoutEditorTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

@@ -22,8 +22,11 @@ struct Stored {
   bool operator==(const Stored&) const = default;
 };
 
-class LayoutPagesTest : public ::testing::Test {
+class LayoutPagesTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+  }
   LayoutPagesTest() {
     a_ = plant_.AddTag(TagSpec{.name = "A"});
     b_ = plant_.AddTag(TagSpec{.name = "B"});
@@ -92,12 +95,12 @@ class LayoutPagesTest : public ::testing::Test {
     return RunLayoutOperation(op, dialog, page, db(), seam_);
   }
 
-  test::PlantFixture plant_;
+  test::PlantFixture plant_{test::EngineOrSqlite(GetParam())};
   ScriptedMessages seam_;
   int64_t a_ = 0, b_ = 0;
 };
 
-TEST_F(LayoutPagesTest, TheOperationsOnEachKind) {
+TEST_P(LayoutPagesTest, TheOperationsOnEachKind) {
   for (LayoutKind kind : kLayoutKinds) {
     SCOPED_TRACE(LayoutTablesOf(kind).word);
     ThreePages(kind);
@@ -133,7 +136,7 @@ TEST_F(LayoutPagesTest, TheOperationsOnEachKind) {
 
 // Delete and insert move the rows, titles and print list alike, also for
 // a page that holds nothing.
-TEST_F(LayoutPagesTest, DeleteAndInsertRenumberEveryTable) {
+TEST_P(LayoutPagesTest, DeleteAndInsertRenumberEveryTable) {
   for (LayoutKind kind : kLayoutKinds) {
     ThreePages(kind);
   }
@@ -162,7 +165,7 @@ TEST_F(LayoutPagesTest, DeleteAndInsertRenumberEveryTable) {
   EXPECT_EQ(Read(LayoutKind::kYearly).print_list, (std::vector<int>{1, 2}));
 }
 
-TEST_F(LayoutPagesTest, TheDialogsChecksAndQuestions) {
+TEST_P(LayoutPagesTest, TheDialogsChecksAndQuestions) {
   LayoutOperationDialog dialog;
   for (int index : {0, 1, 2}) {
     LoadLayoutOperationDialog(dialog, index);
@@ -217,7 +220,7 @@ TEST_F(LayoutPagesTest, TheDialogsChecksAndQuestions) {
 
 // A failure half-way leaves every ticked kind's tables as they were, and
 // is told in words of its own with the error number.
-TEST_F(LayoutPagesTest, AFailureHalfWayWritesNothing) {
+TEST_P(LayoutPagesTest, AFailureHalfWayWritesNothing) {
   for (LayoutKind kind : kLayoutKinds) ThreePages(kind);
   // The yearly titles gone: the delete fails after the daily and monthly
   // kinds and the yearly rows were renumbered.
@@ -246,7 +249,7 @@ TEST_F(LayoutPagesTest, AFailureHalfWayWritesNothing) {
   EXPECT_EQ(Read(LayoutKind::kMonthly), monthly);
 }
 
-TEST_F(LayoutPagesTest, AnInsertPastPage999IsRefused) {
+TEST_P(LayoutPagesTest, AnInsertPastPage999IsRefused) {
   Row(LayoutKind::kMonthly, 999, 1, a_);
   LayoutOperationDialog both{true, true, false};
   seam_.Answer(MsgResult::kYes);
@@ -261,6 +264,9 @@ TEST_F(LayoutPagesTest, AnInsertPastPage999IsRefused) {
   Row(LayoutKind::kYearly, 998, 1, a_);
   EXPECT_FALSE(InsertPushesPastLastPage(db(), LayoutKind::kYearly, 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, LayoutPagesTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/db/db_uri.h"
 #include "platform/window_registry.h"
 #include "settings/error_notice.h"
 #include "settings/outside_program.h"
@@ -19,6 +20,7 @@ bool MenuButtonEnabled(MenuButton button, bool client_mode) {
 }
 
 bool CheckMasterDatabase(const SettingsSession& session, MessageSeam& seam) {
+  if (db::IsServerUri(session.MasterDbPath)) return true;
   std::error_code ec;
   const std::filesystem::path path(session.MasterDbPath);
   if (!session.MasterDbPath.empty() && std::filesystem::exists(path, ec) &&

@@ -33,8 +33,10 @@ bool MenuButtonEnabled(MenuButton button, bool client_mode);
 inline constexpr char kNoMasterDatabaseText[] =
     "データベースが存在しません 保守メニューにて作成して下さい";
 
-// True when a file is at MasterDbPath; otherwise the notice above and
-// false. The file is looked for, not opened.
+// True when a file is at MasterDbPath, or MasterDbPath is a database
+// server's URI; otherwise the notice above and false. The file is looked
+// for, not opened, and no connection is tried here: a server that cannot
+// be reached is told by the dialog's own opening, which waits painted.
 bool CheckMasterDatabase(const SettingsSession& session, MessageSeam& seam);
 
 // The report viewer that 設定 hands back to when it is left.

@@ -59,6 +59,12 @@ TEST(CheckMasterDatabaseTest, LooksForTheFileOnly) {
   seam.Clear();
   EXPECT_TRUE(CheckMasterDatabase(session, seam));
   EXPECT_TRUE(seam.asked().empty());
+
+  // A server's URI is no file to look for, and the check tries no
+  // connection: here nothing listens on the port.
+  session.SetPaths(FormSettingsPaths("postgresql://velmori@127.0.0.1:1/velmori", install.folder()));
+  EXPECT_TRUE(CheckMasterDatabase(session, seam));
+  EXPECT_TRUE(seam.asked().empty());
 }
 
 class LeaveSettingsTest : public ::testing::Test {

@@ -13,8 +13,11 @@ namespace {
 
 using List = std::vector<std::string>;
 
-class PrintPagesTest : public ::testing::Test {
+class PrintPagesTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+  }
   PrintPagesTest() {
     for (int page : {5, 1, 2, 1, 5}) {
       db().Execute("INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (?, 1, 1)", {page});
@@ -34,12 +37,12 @@ class PrintPagesTest : public ::testing::Test {
     return pages;
   }
 
-  test::PlantFixture plant_;
+  test::PlantFixture plant_{test::EngineOrSqlite(GetParam())};
   ScriptedMessages seam_;
   PrintPagesState state_;
 };
 
-TEST_F(PrintPagesTest, ListsAndMoves) {
+TEST_P(PrintPagesTest, ListsAndMoves) {
   EXPECT_EQ(state_.registered_pages, (List{"1", "2", "5"}));
   EXPECT_EQ(state_.printed_pages, (List{"2", "7"}));
 
@@ -75,7 +78,7 @@ TEST_F(PrintPagesTest, ListsAndMoves) {
   EXPECT_EQ(state_.printed_pages, List{});
 }
 
-TEST_F(PrintPagesTest, Registering) {
+TEST_P(PrintPagesTest, Registering) {
   state_.printed_pages = {"5", "3", "3", "5"};
   seam_.Answer(MsgResult::kNo);
   RegisterPrintPages(state_, db(), seam_);
@@ -98,7 +101,7 @@ TEST_F(PrintPagesTest, Registering) {
 }
 
 // A failure while the list is written leaves the stored list whole.
-TEST_F(PrintPagesTest, AFailedRegisterKeepsTheList) {
+TEST_P(PrintPagesTest, AFailedRegisterKeepsTheList) {
   state_.printed_pages = {"1", "x"};
   seam_.Answer(MsgResult::kYes);
   RegisterPrintPages(state_, db(), seam_);
@@ -107,6 +110,9 @@ TEST_F(PrintPagesTest, AFailedRegisterKeepsTheList) {
       << seam_.texts()[1];
   EXPECT_EQ(Stored("日報出力ページ"), (List{"7", "2"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, PrintPagesTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

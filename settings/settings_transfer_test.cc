@@ -120,7 +120,9 @@ TEST_P(SettingsTransferTest, ExportThenImportRoundTrip) {
   EXPECT_EQ(Config(), exported);
   // The live database was written through the engine, not replaced by a
   // file of its own.
-  if (!on_server()) EXPECT_EQ(Inode(Master()), inode);
+  if (!on_server()) {
+    EXPECT_EQ(Inode(Master()), inode);
+  }
 }
 
 TEST_P(SettingsTransferTest, AClientExportsTheServersMasterAndImportsIntoItsOwn) {
@@ -234,7 +236,9 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
         << notice;
     EXPECT_NE(notice.find(c.named), std::string::npos) << notice;
     EXPECT_EQ(Tags(Master()), 2);
-    if (!on_server()) EXPECT_EQ(Integrity(Master()), "ok");
+    if (!on_server()) {
+      EXPECT_EQ(Integrity(Master()), "ok");
+    }
     EXPECT_EQ(Config(), config);
   }
 

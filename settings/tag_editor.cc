@@ -173,9 +173,9 @@ bool FormulaButtonClicked(const TagEditorState& form, MessageSeam& seam) {
   return false;
 }
 
-void CloseTagEditorClicked(const TagEditor& editor, MessageSeam& seam,
+void CloseTagEditorClicked(const TagEditor& editor, bool client_mode, MessageSeam& seam,
                            const std::function<bool()>& rebuild) {
-  if (editor.TagsChanged != 1 || !Ask(seam, kAskRebuild)) return;
+  if (client_mode || editor.TagsChanged != 1 || !Ask(seam, kAskRebuild)) return;
   if (rebuild()) seam.Notice(kRebuildDone, kRebuildDoneTitle, MsgIcon::kNone);
 }
 

@@ -92,8 +92,9 @@ bool FormulaButtonClicked(const TagEditorState& form, MessageSeam& seam);
 // 閉じる: after a change that shifted the raw records, asks whether to
 // rebuild today's file and, on Yes, runs `rebuild`; a rebuild that
 // completed is told in a notice titled "設定完了", one that failed has told
-// its own failure. The caller then closes the editor.
-void CloseTagEditorClicked(const TagEditor& editor, MessageSeam& seam,
+// its own failure. A client asks nothing: the engine's file lies on the
+// server PC, not beneath this one. The caller then closes the editor.
+void CloseTagEditorClicked(const TagEditor& editor, bool client_mode, MessageSeam& seam,
                            const std::function<bool()>& rebuild);
 
 }  // namespace velmori

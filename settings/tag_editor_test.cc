@@ -16,8 +16,11 @@ namespace {
 
 using test::TagSpec;
 
-class TagEditorTest : public ::testing::Test {
+class TagEditorTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+  }
   void TearDown() override { CloseTagEditor(editor_); }
 
   void Open() { OpenTagEditor(editor_, plant_.master(), calc_); }
@@ -42,13 +45,13 @@ class TagEditorTest : public ::testing::Test {
     editor_.form.lower_limit = "0";
   }
 
-  test::PlantFixture plant_;
+  test::PlantFixture plant_{test::EngineOrSqlite(GetParam())};
   TagEditor editor_;
   CalcFormState calc_;
   ScriptedMessages seam_;
 };
 
-TEST_F(TagEditorTest, OpeningAnEmptyTagMaster) {
+TEST_P(TagEditorTest, OpeningAnEmptyTagMaster) {
   editor_.TagsChanged = 1;  // left from an earlier opening
   Open();
   EXPECT_EQ(editor_.TagsChanged, 0);
@@ -78,7 +81,7 @@ TEST_F(TagEditorTest, OpeningAnEmptyTagMaster) {
   EXPECT_EQ(editor_.TagsChanged, 0);
 }
 
-TEST_F(TagEditorTest, TheOpcServerFromTheConfiguration) {
+TEST_P(TagEditorTest, TheOpcServerFromTheConfiguration) {
   plant_.SetConfig("Node", "Name", "scada1");
   plant_.SetConfig("OPC", "ServerName", "opc.tcp://scada1:4841");
   plant_.AddTag(TagSpec{.name = "A"});
@@ -90,7 +93,7 @@ TEST_F(TagEditorTest, TheOpcServerFromTheConfiguration) {
 
 // The checks of 追加登録 and 上書登録, in their order. The question is
 // answered No, so nothing is stored whatever the checks let through.
-TEST_F(TagEditorTest, ChecksBeforeStoring) {
+TEST_P(TagEditorTest, ChecksBeforeStoring) {
   constexpr char kMax[] = "最大値が正しくありません。";
   constexpr char kMin[] = "最小値が正しくありません。";
   constexpr char kPulse[] = "積算タグを登録する場合は収集種別を瞬時値に設定して下さい。";
@@ -161,7 +164,7 @@ TEST_F(TagEditorTest, ChecksBeforeStoring) {
 
 // Which stores and deletes set TagsChanged: those that add, remove or
 // rename a record of the day's raw data file.
-TEST_F(TagEditorTest, TagsChanged) {
+TEST_P(TagEditorTest, TagsChanged) {
   enum Button { kAdd, kEdit, kDelete };
   using Edit = std::function<void(TagEditorState&)>;
   const Edit nothing = [](TagEditorState&) {};
@@ -249,7 +252,7 @@ TEST_F(TagEditorTest, TagsChanged) {
 }
 
 // A failed store after the Yes of 追加登録 still leaves the flag set.
-TEST_F(TagEditorTest, AFailedAddStillSetsTheFlag) {
+TEST_P(TagEditorTest, AFailedAddStillSetsTheFlag) {
   Open();
   NewTag("P");
   editor_.form.pulse_counter = true;
@@ -262,7 +265,7 @@ TEST_F(TagEditorTest, AFailedAddStillSetsTheFlag) {
   EXPECT_EQ(editor_.TagsChanged, 1);
 }
 
-TEST_F(TagEditorTest, BrowsingWithoutWrap) {
+TEST_P(TagEditorTest, BrowsingWithoutWrap) {
   for (const char* name : {"C", "A", "B"}) plant_.AddTag(TagSpec{.name = name});
   Open();
   EXPECT_EQ(editor_.form.tag_name, "A");
@@ -280,7 +283,7 @@ TEST_F(TagEditorTest, BrowsingWithoutWrap) {
   }
 }
 
-TEST_F(TagEditorTest, TheFormulaButtonNeedsTheCalcBox) {
+TEST_P(TagEditorTest, TheFormulaButtonNeedsTheCalcBox) {
   TagEditorState form;
   EXPECT_FALSE(FormulaButtonClicked(form, seam_));
   EXPECT_EQ(seam_.texts(), std::vector<std::string>{"計算チェックボックスをチェックして下さい"});
@@ -289,29 +292,32 @@ TEST_F(TagEditorTest, TheFormulaButtonNeedsTheCalcBox) {
   EXPECT_EQ(seam_.texts().size(), 1u);
 }
 
-TEST_F(TagEditorTest, ClosingOffersTheRebuildAfterAChange) {
+TEST_P(TagEditorTest, ClosingOffersTheRebuildAfterAChange) {
   constexpr char kAsk[] =
       "タグの追加・削除を実施した場合は再設定をする必要があります。ここで再設定しますか？";
   const struct {
+    bool client;
     int16_t changed;
     MsgResult answer;
     bool completes;
     std::vector<std::string> told;
     bool rebuilt;
   } cases[] = {
-      {0, MsgResult::kYes, true, {}, false},
-      {1, MsgResult::kNo, true, {kAsk}, false},
-      {1, MsgResult::kYes, true, {kAsk, "再設定により1分ファイルを再作成しました。"}, true},
+      {false, 0, MsgResult::kYes, true, {}, false},
+      {false, 1, MsgResult::kNo, true, {kAsk}, false},
+      {false, 1, MsgResult::kYes, true, {kAsk, "再設定により1分ファイルを再作成しました。"}, true},
       // A failed rebuild has told its own failure.
-      {1, MsgResult::kYes, false, {kAsk}, true},
+      {false, 1, MsgResult::kYes, false, {kAsk}, true},
+      // The engine's file is the server PC's: a client is not asked.
+      {true, 1, MsgResult::kYes, true, {}, false},
   };
   for (const auto& c : cases) {
     ScriptedMessages seam;
-    if (c.changed == 1) seam.Answer(c.answer);
+    if (c.changed == 1 && !c.client) seam.Answer(c.answer);
     TagEditor editor;
     editor.TagsChanged = c.changed;
     bool rebuilt = false;
-    CloseTagEditorClicked(editor, seam, [&] {
+    CloseTagEditorClicked(editor, c.client, seam, [&] {
       rebuilt = true;
       return c.completes;
     });
@@ -327,6 +333,9 @@ TEST_F(TagEditorTest, ClosingOffersTheRebuildAfterAChange) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TagEditorTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

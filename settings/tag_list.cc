@@ -5,7 +5,7 @@
 namespace velmori {
 namespace {
 
-void Fill(TagListState& list, db::Database& master, const char* sql) {
+void Fill(TagListState& list, db::Database& master, const std::string& sql) {
   auto tags = master.OpenRecordset(sql, db::RecordsetType::kSnapshot);
   if (tags->RecordCount() == 0) return;
   std::vector<TagListRow> rows;
@@ -33,7 +33,13 @@ void Disp1(TagListState& list, db::Database& master) {
 }
 
 void Disp2(TagListState& list, db::Database& master) {
-  Fill(list, master, "SELECT TAG_ID,TAG,TAG名称 FROM M_TAG ORDER BY TAG名称");
+  // A description without value first and equal ones in the order the tags
+  // were added, as a file gives them: a server sorts Null last and keeps no
+  // order among equals.
+  Fill(
+      list, master,
+      std::string("SELECT TAG_ID,TAG,TAG名称 FROM M_TAG ORDER BY TAG名称 IS NULL DESC, TAG名称, ") +
+          master.RowidColumn());
 }
 
 std::string CellText(const TagListState& list, int row, int col) {

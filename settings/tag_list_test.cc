@@ -13,8 +13,11 @@ namespace {
 
 using test::TagSpec;
 
-class TagListTest : public ::testing::Test {
+class TagListTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+  }
   int64_t Tag(const std::string& name, const std::string& comment) {
     const int64_t id = plant_.AddTag(TagSpec{.name = name});
     plant_.master().Execute("UPDATE M_TAG SET TAG名称 = ? WHERE TAG_ID = ?",
@@ -30,14 +33,14 @@ class TagListTest : public ::testing::Test {
     return cells;
   }
 
-  test::PlantFixture plant_;
+  test::PlantFixture plant_{test::EngineOrSqlite(GetParam())};
   TagListState list_;
   ScriptedMessages seam_;
 };
 
 // A fresh load of an empty tag master shows neither tags nor headings,
 // and 選択 asks for a click in the words of each mode.
-TEST_F(TagListTest, AnEmptyTagMaster) {
+TEST_P(TagListTest, AnEmptyTagMaster) {
   LoadTagList(list_, plant_.master());
   EXPECT_TRUE(list_.loaded);
   EXPECT_TRUE(list_.sort_by_name);
@@ -53,7 +56,7 @@ TEST_F(TagListTest, AnEmptyTagMaster) {
   for (const auto& box : seam_.asked()) EXPECT_EQ(box.title, "確認");
 }
 
-TEST_F(TagListTest, BothOrdersAndTheHiddenNumber) {
+TEST_P(TagListTest, BothOrdersAndTheHiddenNumber) {
   const int64_t b = Tag("B", "あ");
   const int64_t a = Tag("A", "い");
   const int64_t c = Tag("C", "あ");
@@ -77,7 +80,7 @@ TEST_F(TagListTest, BothOrdersAndTheHiddenNumber) {
   EXPECT_EQ(Column(0)[4], "A");
 }
 
-TEST_F(TagListTest, ChoosingByTheCellClicked) {
+TEST_P(TagListTest, ChoosingByTheCellClicked) {
   Tag("A", "");
   const int64_t b = Tag("B", "説明");
   LoadTagList(list_, plant_.master());
@@ -99,7 +102,7 @@ TEST_F(TagListTest, ChoosingByTheCellClicked) {
 
 // The grid is read only by a load and the two sort options; a fill that
 // finds no tag keeps what was shown.
-TEST_F(TagListTest, RowsStayUntilTheNextFill) {
+TEST_P(TagListTest, RowsStayUntilTheNextFill) {
   Tag("A", "a");
   LoadTagList(list_, plant_.master());
   Tag("B", "b");
@@ -120,7 +123,7 @@ TEST_F(TagListTest, RowsStayUntilTheNextFill) {
 
 // Mode 1: the layout row takes name, description and number, its two
 // marked cells white; 閉じる whitens them without touching their text.
-TEST_F(TagListTest, TheLayoutRow) {
+TEST_P(TagListTest, TheLayoutRow) {
   LayoutGridRow row{"old", "old comment", "9", 0x00FFFF, 0x00FFFF};
   WhitenLayoutRow(row);
   EXPECT_EQ(row.name, "old");
@@ -136,6 +139,9 @@ TEST_F(TagListTest, TheLayoutRow) {
   EXPECT_EQ(row.name_back, kWhite);
   EXPECT_EQ(row.comment_back, kWhite);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TagListTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

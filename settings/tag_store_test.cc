@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -15,7 +17,17 @@
 namespace velmori {
 namespace {
 
-using Fields = std::map<std::string, db::Value>;
+// Field names without regard to case, as the engines match them: a server
+// gives them folded to lower case.
+struct NoCase {
+  bool operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) <
+             std::tolower(static_cast<unsigned char>(y));
+    });
+  }
+};
+using Fields = std::map<std::string, db::Value, NoCase>;
 
 }  // namespace
 }  // namespace velmori
@@ -29,9 +41,12 @@ void PrintTo(const Value& v, std::ostream* os) {
 namespace velmori {
 namespace {
 
-class TagStoreTest : public ::testing::Test {
+class TagStoreTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
-  void SetUp() override { Open(); }
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    Open();
+  }
   void TearDown() override { CloseTagStore(store_); }
 
   // As the editor opens: the sets, the heading lists, the first tag shown.
@@ -80,7 +95,7 @@ class TagStoreTest : public ::testing::Test {
     return plant_.master().OpenRecordset(table, db::RecordsetType::kSnapshot)->RecordCount();
   }
 
-  test::PlantFixture plant_;
+  test::PlantFixture plant_{test::EngineOrSqlite(GetParam())};
   TagStore store_;
   TagEditorState form_;
   CalcFormState calc_;
@@ -88,7 +103,7 @@ class TagStoreTest : public ::testing::Test {
 };
 
 // Every kind as the boxes set it, and what M_TAG holds after 追加登録.
-TEST_F(TagStoreTest, AddMapsTheBoxesToTheRow) {
+TEST_P(TagStoreTest, AddMapsTheBoxesToTheRow) {
   const db::Value null;
   const struct {
     const char* name;
@@ -269,7 +284,7 @@ TEST_F(TagStoreTest, AddMapsTheBoxesToTheRow) {
   }
 }
 
-TEST_F(TagStoreTest, HeadingsByLiteralNameAddedWhenNew) {
+TEST_P(TagStoreTest, HeadingsByLiteralNameAddedWhenNew) {
   plant_.master().Execute("INSERT INTO [大項目情報] ([名称]) VALUES (?)", {db::Value("電力")});
   Open();
   const int64_t power = HeadingKey("大項目情報", "大項目NO", "電力");
@@ -306,7 +321,7 @@ TEST_F(TagStoreTest, HeadingsByLiteralNameAddedWhenNew) {
   EXPECT_TRUE(seam_.asked().empty());
 }
 
-TEST_F(TagStoreTest, OperandsResolvedToTagIds) {
+TEST_P(TagStoreTest, OperandsResolvedToTagIds) {
   const int64_t flow = plant_.AddTag({.name = "FLOW"});
   const int64_t quote = plant_.AddTag({.name = "O'HARA"});
   const int64_t later = plant_.AddTag({.name = "DUP"});
@@ -330,7 +345,7 @@ TEST_F(TagStoreTest, OperandsResolvedToTagIds) {
   EXPECT_EQ(calc_.formula, "(A+B)*E");
 }
 
-TEST_F(TagStoreTest, OverwriteKeepsTheFieldsOfOtherKinds) {
+TEST_P(TagStoreTest, OverwriteKeepsTheFieldsOfOtherKinds) {
   const struct {
     const char* name;
     std::function<void(TagEditorState&, CalcFormState&)> fill;
@@ -379,7 +394,7 @@ TEST_F(TagStoreTest, OverwriteKeepsTheFieldsOfOtherKinds) {
   EXPECT_TRUE(seam_.asked().empty());
 }
 
-TEST_F(TagStoreTest, AFailureStoresNothingOfTheTag) {
+TEST_P(TagStoreTest, AFailureStoresNothingOfTheTag) {
   NewTag("P1");
   form_.pulse_counter = true;
   form_.pulse_maximum = "";
@@ -413,7 +428,7 @@ TEST_F(TagStoreTest, AFailureStoresNothingOfTheTag) {
 
 // The tag just added is the one an overwrite or a delete that follows acts
 // on, never the tag shown before it.
-TEST_F(TagStoreTest, AddThenOverwriteActsOnTheNewTag) {
+TEST_P(TagStoreTest, AddThenOverwriteActsOnTheNewTag) {
   const int64_t shown = plant_.AddTag({.name = "A_SHOWN"});
   Open();
   ASSERT_EQ(form_.tag_id, std::to_string(shown));
@@ -440,7 +455,7 @@ TEST_F(TagStoreTest, AddThenOverwriteActsOnTheNewTag) {
   EXPECT_TRUE(seam_.asked().empty());
 }
 
-TEST_F(TagStoreTest, FirstTagOfAnEmptyMasterCanBeDeletedAtOnce) {
+TEST_P(TagStoreTest, FirstTagOfAnEmptyMasterCanBeDeletedAtOnce) {
   ASSERT_EQ(form_.tag_id, "");
   NewTag("ONLY");
   ASSERT_TRUE(AddTag(store_, form_, calc_, seam_));
@@ -451,6 +466,9 @@ TEST_F(TagStoreTest, FirstTagOfAnEmptyMasterCanBeDeletedAtOnce) {
   EXPECT_EQ(form_.tag_name, "");
   EXPECT_TRUE(seam_.asked().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TagStoreTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

@@ -154,7 +154,9 @@ TEST_P(SettingsMaintenanceE2eTest, CopyWhileAnAggregationRunWrites) {
   for (const std::string& row : SortedRows(*copy, "D_DDAT")) {
     EXPECT_TRUE(std::binary_search(final_rows.begin(), final_rows.end(), row)) << row;
   }
-  if (!plant_->on_server()) EXPECT_EQ(fault::IntegrityCheck(Data()), "ok");
+  if (!plant_->on_server()) {
+    EXPECT_EQ(fault::IntegrityCheck(Data()), "ok");
+  }
   // Said last: the copy is only worth as much as the overlap it met.
   EXPECT_TRUE(still_writing || copied.size() < static_cast<size_t>(kTags));
 }

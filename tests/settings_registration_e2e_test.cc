@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,20 +28,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsRegistrationTest : public ::testing::Test {
+class SettingsRegistrationTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
-  SettingsRegistrationTest() : plant_(VELMORI_BIN_DIR "/mkinstall") {
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant_ = std::make_unique<test::PlantFixture>(VELMORI_BIN_DIR "/mkinstall", GetParam());
     // One tag with its minutes, so that every pass has work to do.
-    plant_.AddTag({.name = "FLOW"});
+    plant_->AddTag({.name = "FLOW"});
     std::map<int, double> minutes;
     for (int i = 0; i < 1440; ++i) minutes[i] = 10.0;
-    plant_.WriteRawDay(MakeDateTime(2024, 1, 5), {{"FLOW", minutes}});
-    plant_.CloseDatabases();
+    plant_->WriteRawDay(MakeDateTime(2024, 1, 5), {{"FLOW", minutes}});
+    plant_->CloseDatabases();
   }
 
   int Run(const std::string& program, const std::string& now) {
     const std::string command =
-        "VELMORI_NOW='" + now + "' '" + plant_.Path(program).string() + "' >/dev/null 2>&1";
+        "VELMORI_NOW='" + now + "' '" + plant_->Path(program).string() + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -48,11 +51,11 @@ class SettingsRegistrationTest : public ::testing::Test {
   // 集計, fivecount and autoprint each run once; the log the three leave.
   // Each must end with status 0.
   std::string RunTheBatchPrograms() {
-    fs::remove(plant_.Path("LXLOG/20240105.TXT"));
+    fs::remove(plant_->Path("LXLOG/20240105.TXT"));
     EXPECT_EQ(Run("集計", "2024/01/05 09:00:30"), 0);
     EXPECT_EQ(Run("fivecount", "2024/01/05 09:05:20"), 0);
     EXPECT_EQ(Run("autoprint", "2024/01/05 06:30:00"), 0);
-    return Cp932ToUtf8(plant_.Read("LXLOG/20240105.TXT"));
+    return Cp932ToUtf8(plant_->Read("LXLOG/20240105.TXT"));
   }
 
   // Each dialog opened and registered as it shows, the question answered
@@ -61,7 +64,7 @@ class SettingsRegistrationTest : public ::testing::Test {
     InitialSettingsState state;
     LoadInitialSettings(state, file_, {});
     seam_.Answer(MsgResult::kYes);
-    return RegisterInitialSettings(state, file_, seam_, session_, plant_.folder());
+    return RegisterInitialSettings(state, file_, seam_, session_, plant_->folder());
   }
   bool RegisterPrintStorage(const std::function<void(PrintStorageState&)>& change = nullptr,
                             bool refused = false) {
@@ -84,13 +87,13 @@ class SettingsRegistrationTest : public ::testing::Test {
     return RegisterSealBoxes(state, file_, seam_);
   }
 
-  test::PlantFixture plant_;
+  std::unique_ptr<test::PlantFixture> plant_;
   InstalledConfigFile file_;
   ScriptedMessages seam_;
   SettingsSession session_;
 };
 
-TEST_F(SettingsRegistrationTest, EachDialogOnAFreshInstallation) {
+TEST_P(SettingsRegistrationTest, EachDialogOnAFreshInstallation) {
   ASSERT_EQ(RunTheBatchPrograms(), "");
   const struct {
     const char* dialog;
@@ -113,11 +116,14 @@ TEST_F(SettingsRegistrationTest, EachDialogOnAFreshInstallation) {
 // A profile without any of the keys: the four dialogs, registered as they
 // show (the backup switched off, as the refusal asks; the fixed-time
 // printing, which a missing key shows on, off on this PC without a
-// printer), write every key the batch programs cannot do without.
-TEST_F(SettingsRegistrationTest, TheFourDialogsMakeAnEmptyProfileWork) {
-  plant_.Write("VELMORI.ini", "");
+// printer), write every key the batch programs cannot do without. On a
+// database server the profile keeps the [DB] Name that finds it, which the
+// server PC's registration keeps.
+TEST_P(SettingsRegistrationTest, TheFourDialogsMakeAnEmptyProfileWork) {
+  plant_->Write("VELMORI.ini",
+                plant_->on_server() ? "[DB]\r\nName=" + plant_->server()->uri() + "\r\n" : "");
   Run("集計", "2024/01/05 09:00:30");
-  EXPECT_NE(Cp932ToUtf8(plant_.Read("LXLOG/20240105.TXT")), "");  // it fails as it stands
+  EXPECT_NE(Cp932ToUtf8(plant_->Read("LXLOG/20240105.TXT")), "");  // it fails as it stands
 
   ASSERT_TRUE(RegisterInitialSettingsAsShown());
   EXPECT_FALSE(RegisterPrintStorage(nullptr, /*refused=*/true));  // a backup to no file
@@ -130,6 +136,9 @@ TEST_F(SettingsRegistrationTest, TheFourDialogsMakeAnEmptyProfileWork) {
   ASSERT_TRUE(RegisterSealBoxesAsShown());
   EXPECT_EQ(RunTheBatchPrograms(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SettingsRegistrationTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,24 +50,25 @@ void Type(QWidget* form, const char* name, const std::string& text) {
   edit->insert(QString::fromStdString(text));
 }
 
-class TagEditorE2eTest : public ::testing::Test {
+class TagEditorE2eTest : public ::testing::TestWithParam<test::DbEngine> {
  protected:
-  TagEditorE2eTest() : plant_(VELMORI_BIN_DIR "/mkinstall") {}
   void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant_ = std::make_unique<test::PlantFixture>(VELMORI_BIN_DIR "/mkinstall", GetParam());
     TestApplication();
-    session_.SetPaths(FormSettingsPaths("", plant_.folder()));
+    session_.SetPaths(ReadSettingsPaths());
   }
 
-  test::PlantFixture plant_;
+  std::unique_ptr<test::PlantFixture> plant_;
   SettingsSession session_;
   ScriptedMessages seam_;
 };
 
 // 情報取得 fills the description, the limits and the unit from the server;
 // an item the server lacks is told and its box keeps its text.
-TEST_F(TagEditorE2eTest, InformationFromARealOpcUaServer) {
+TEST_P(TagEditorE2eTest, InformationFromARealOpcUaServer) {
   test::OpcUaTestServer server;
-  plant_.SetConfig("OPC", "ServerName", server.url());
+  plant_->SetConfig("OPC", "ServerName", server.url());
   TagEditorForm form(session_, seam_);
   ASSERT_TRUE(form.Load());
   form.show();
@@ -100,7 +102,7 @@ TEST_F(TagEditorE2eTest, InformationFromARealOpcUaServer) {
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   Click(&form, "cmdAdd");
-  auto rs = plant_.master().OpenRecordset(
+  auto rs = plant_->master().OpenRecordset(
       "SELECT T.TAG名称, T.最大値, U.名称 FROM M_TAG T, M_UNIT U WHERE U.単位NO = T.単位NO",
       db::RecordsetType::kSnapshot);
   ASSERT_FALSE(rs->Eof());
@@ -118,19 +120,19 @@ TEST_F(TagEditorE2eTest, InformationFromARealOpcUaServer) {
 // E; the engineer adds B between them and a calculated tag whose first
 // operand is picked from the tag list, closes with Yes to the rebuild, and
 // 集計 aggregates the hour ending 11:00 with every tag at its new record.
-TEST_F(TagEditorE2eTest, AddedTagsThenTheRebuildThenTheHourlyRun) {
+TEST_P(TagEditorE2eTest, AddedTagsThenTheRebuildThenTheHourlyRun) {
   const DateTime now = MakeDateTime(2024, 1, 5, 11, 5, 0);
   SetNowForTest(now);
   std::map<std::string, int64_t> ids;
-  ids["A"] = plant_.AddTag(TagSpec{.name = "A", .collection = 1, .min = 0, .max = 100});
-  ids["C"] = plant_.AddTag(TagSpec{.name = "C", .collection = 2, .min = 0, .max = 100});
-  ids["E"] = plant_.AddTag(TagSpec{.name = "E", .collection = 1, .min = -50, .max = 50});
-  WriteSyntheticMinutes(plant_.folder(), LoadCollectedTags(plant_.master()),
+  ids["A"] = plant_->AddTag(TagSpec{.name = "A", .collection = 1, .min = 0, .max = 100});
+  ids["C"] = plant_->AddTag(TagSpec{.name = "C", .collection = 2, .min = 0, .max = 100});
+  ids["E"] = plant_->AddTag(TagSpec{.name = "E", .collection = 1, .min = -50, .max = 50});
+  WriteSyntheticMinutes(plant_->folder(), LoadCollectedTags(plant_->master()),
                         MakeDateTime(2024, 1, 5, 0, 0, 0), MakeDateTime(2024, 1, 5, 10, 59, 0));
   // What 集計 must find for each: the hour's average or maximum, from the
   // minutes the engine wrote.
   std::map<std::string, double> expected;
-  ForEachRawRecord(RawDataFilePath(plant_.folder(), now), [&](const RawRecordView& r) {
+  ForEachRawRecord(RawDataFilePath(plant_->folder(), now), [&](const RawRecordView& r) {
     const std::string name(r.NameField().substr(0, 1));
     double sum = 0, max = -1e300;
     int n = 0;
@@ -187,31 +189,72 @@ TEST_F(TagEditorE2eTest, AddedTagsThenTheRebuildThenTheHourlyRun) {
   EXPECT_EQ(seam_.texts().back(), "再設定により1分ファイルを再作成しました。");
   EXPECT_TRUE(seam_.done());
   for (const char* name : {"B", "SUM"}) {
-    auto rs = plant_.master().OpenRecordset("SELECT TAG_ID FROM M_TAG WHERE TAG = ?",
-                                            db::RecordsetType::kSnapshot, {db::Value(name)});
+    auto rs = plant_->master().OpenRecordset("SELECT TAG_ID FROM M_TAG WHERE TAG = ?",
+                                             db::RecordsetType::kSnapshot, {db::Value(name)});
     ASSERT_FALSE(rs->Eof()) << name;
     ids[name] = rs->Field("TAG_ID").AsInteger();
   }
 
-  plant_.CloseDatabases();
+  plant_->CloseDatabases();
   const std::string command =
-      "VELMORI_NOW='2024/01/05 11:05:00' '" + plant_.Path("集計").string() + "'";
+      "VELMORI_NOW='2024/01/05 11:05:00' '" + plant_->Path("集計").string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  plant_.ReopenDatabases();
+  plant_->ReopenDatabases();
 
   for (const char* name : {"A", "C", "E"}) {
-    EXPECT_EQ(plant_.Cell("D_DDAT", ids[name], "2024/1/5", "DATA_11"),
+    EXPECT_EQ(plant_->Cell("D_DDAT", ids[name], "2024/1/5", "DATA_11"),
               FormatValueText(expected[name], "0.0"))
         << name;
   }
-  const std::optional<std::string> b = plant_.Cell("D_DDAT", ids["B"], "2024/1/5", "DATA_11");
+  const std::optional<std::string> b = plant_->Cell("D_DDAT", ids["B"], "2024/1/5", "DATA_11");
   EXPECT_TRUE(!b || *b == "<null>" || b->empty()) << *b;
-  const std::optional<std::string> sum = plant_.Cell("D_DDAT", ids["SUM"], "2024/1/5", "DATA_11");
+  const std::optional<std::string> sum = plant_->Cell("D_DDAT", ids["SUM"], "2024/1/5", "DATA_11");
   ASSERT_TRUE(sum.has_value());
   EXPECT_NEAR(std::stod(*sum), expected["A"] + expected["E"], 0.11) << *sum;
-  EXPECT_EQ(plant_.TodaysLogText(), "");
+  EXPECT_EQ(plant_->TodaysLogText(), "");
 }
+
+// A client works on the server's databases, but the engine's day file lies
+// on the server PC: adding a collected tag there asks nothing on closing,
+// and the file beneath the client stays as it was.
+TEST_P(TagEditorE2eTest, AClientIsNotOfferedTheRebuild) {
+  const DateTime now = MakeDateTime(2024, 1, 5, 11, 5, 0);
+  SetNowForTest(now);
+  plant_->AddTag(TagSpec{.name = "A"});
+  plant_->AddTag(TagSpec{.name = "C"});
+  plant_->WriteRawDay(MakeDateTime(2024, 1, 5), {{"A", {{600, 1}}}, {"C", {{600, 3}}}});
+  const std::string day_file = plant_->Read("LX_RawData/20240105.dat");
+  plant_->SetConfig("SERVER", "FLG", "1");
+  // A client of SQLite files names the server's master file.
+  if (!plant_->on_server()) {
+    plant_->SetConfig("DB", "Name", plant_->Path("LX_DataBase/Velmori.mdb").string());
+  }
+  session_.SetPaths(ReadSettingsPaths());
+  ASSERT_TRUE(session_.ClientMode);
+  {
+    TagEditorForm form(session_, seam_);
+    ASSERT_TRUE(form.Load());
+    form.show();
+    Type(&form, "txtTagName", "B");
+    Type(&form, "txtMax", "100");
+    Type(&form, "txtMin", "0");
+    seam_.Answer(MsgResult::kYes);
+    Click(&form, "cmdAdd");
+    EXPECT_EQ(form.editor().TagsChanged, 1);
+    Click(&form, "cmdEnd");
+    EXPECT_FALSE(form.isVisible());
+  }
+  SetNowForTest(DateTime{-1});
+  EXPECT_EQ(seam_.texts(), std::vector<std::string>{"データを追加します よろしいですか？"});
+  EXPECT_EQ(plant_->Read("LX_RawData/20240105.dat"), day_file);
+  auto rs = plant_->master().OpenRecordset("SELECT TAG FROM M_TAG WHERE TAG = 'B'",
+                                           db::RecordsetType::kSnapshot);
+  EXPECT_FALSE(rs->Eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TagEditorE2eTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

@@ -37,6 +37,11 @@ enum class DbEngine { kSqlite, kPostgres };
 inline constexpr DbEngine kBothEngines[] = {DbEngine::kSqlite, DbEngine::kPostgres};
 // Whether the tests can make an installation on `engine` here.
 bool EngineAvailable(DbEngine engine);
+// `engine` where available, else SQLite files: for a fixture that makes its
+// plant as a member, before its SetUp skips the test.
+inline DbEngine EngineOrSqlite(DbEngine engine) {
+  return EngineAvailable(engine) ? engine : DbEngine::kSqlite;
+}
 // "SQLite", "PostgreSQL": the name of a test's engine parameter.
 std::string DbEngineParamName(const ::testing::TestParamInfo<DbEngine>& info);
 void PrintTo(DbEngine engine, std::ostream* os);

@@ -212,7 +212,6 @@ class Database {
   static void Compact(const std::string& from, const std::string& to);
 
   const std::string& path() const { return path_; }
-
   // source: a table name, a stored query name, or a SELECT statement.
   // params bind "?" placeholders of a statement, in order. A stored query
   // with parameters is opened through GetQueryDef.
@@ -266,8 +265,9 @@ class Database {
   // err::kDbLocked; the tables before it stay compacted, no row changes.
   void CompactTables(const std::vector<std::string>& tables, int wait_ms = -1);
 
-  // The engine's own key of every row of a table, never a field: for a
-  // reader that walks a table in pieces, in the order rows were added.
+  // The engine's own key of every row of a table, never a field, in the
+  // order rows were added ("_rowid_" in a file): for a statement that
+  // orders by it and a reader that walks a table in pieces.
   std::string RowidColumn() const;
 
   // For the rare caller that must use the engine directly (benchmarks);

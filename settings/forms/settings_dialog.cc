@@ -27,6 +27,7 @@ bool SettingsDialog::LoadState(const std::function<void()>& read) {
 }
 
 bool SettingsDialog::LoadFromMasterDatabase(const std::function<void(db::Database& master)>& read) {
+  // A server may take its connect timeout to answer.
   if (!ReadFromMasterDatabase(*session_, seam_, read, RunKeepingPainted)) return false;
   Render();
   return true;

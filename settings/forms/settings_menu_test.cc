@@ -1,6 +1,10 @@
 #include "settings/forms/settings_menu.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -237,6 +241,58 @@ TEST_F(SettingsMenuTest, ADatabaseThatCannotBeOpenedLeavesTheMenuRunning) {
   EXPECT_EQ(seam_.texts()[0].rfind("データベースを開けません ｴﾗｰ番号  3343:", 0), 0u)
       << seam_.texts()[0];
   EXPECT_TRUE(menu.isVisible());
+}
+
+// On a database server, 見出項目, タグマスター情報 and ページレイアウト try
+// the connection in their opening, the menu painted meanwhile; a server
+// that does not answer is told like a file that cannot be opened, and a
+// URI that carries a password is refused without showing it.
+TEST_F(SettingsMenuTest, AServerThatDoesNotAnswerIsToldWithTheMenuPainted) {
+  // A port that takes the connection and never answers it.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  SettingsMenu menu(session_, seam_);
+  menu.show();
+  // Ticks of the menu's event loop before the notice came.
+  int ticks_before_notice = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (seam_.asked().empty()) ++ticks_before_notice;
+  });
+  tick.start(10);
+  for (const char* name : {"cmdKoumoku", "cmdTag", "cmdPage"}) {
+    SCOPED_TRACE(name);
+    session_.SetPaths(FormSettingsPaths(
+        "postgresql://velmori@" + server + "/velmori?connect_timeout=2", plant_.folder()));
+    seam_.Clear();
+    ticks_before_notice = 0;
+    EXPECT_EQ(PressAndLook(menu, name), "");
+    ASSERT_EQ(seam_.texts().size(), 1u);
+    EXPECT_EQ(seam_.texts()[0].rfind("データベースを開けません ｴﾗｰ番号 ", 0), 0u)
+        << seam_.texts()[0];
+    EXPECT_GT(ticks_before_notice, 0);
+    EXPECT_EQ(session_.SharedDatabase, nullptr);
+
+    session_.SetPaths(
+        FormSettingsPaths("postgresql://velmori:s3cret@" + server + "/velmori", plant_.folder()));
+    seam_.Clear();
+    EXPECT_EQ(PressAndLook(menu, name), "");
+    ASSERT_EQ(seam_.texts().size(), 1u);
+    EXPECT_EQ(seam_.texts()[0].rfind("データベースを開けません ｴﾗｰ番号  3024:", 0), 0u)
+        << seam_.texts()[0];
+    EXPECT_EQ(seam_.texts()[0].find("s3cret"), std::string::npos);
+  }
+  EXPECT_TRUE(menu.isVisible());
+  ::close(listener);
 }
 
 TEST_F(SettingsMenuTest, EndWithoutTheViewerTellsAndCloses) {

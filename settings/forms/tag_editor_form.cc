@@ -493,7 +493,7 @@ void TagEditorForm::OnClose() {
   if (closing_) return;
   closing_ = true;
   Handle([&] {
-    CloseTagEditorClicked(editor_, seam(), [&] {
+    CloseTagEditorClicked(editor_, session().ClientMode, seam(), [&] {
       db::Database& master = *session().SharedDatabase;
       const std::filesystem::path folder = ProgramFolder();
       const DateTime now = Now();
