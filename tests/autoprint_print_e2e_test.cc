@@ -26,6 +26,7 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
+#include "testsupport/processes.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -36,23 +37,12 @@ using test::PlantFixture;
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-// Standard output of a shell command.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 // The pages of a PDF as pdftotext lays them out, each a list of lines.
 using Page = std::vector<std::string>;
 
 std::vector<Page> PdfPages(const fs::path& pdf) {
-  const std::string text = Output("pdftotext -layout " + Quote(pdf.string()) + " - 2>/dev/null");
+  const std::string text =
+      test::CommandOutput("pdftotext -layout " + Quote(pdf.string()) + " - 2>/dev/null");
   std::vector<Page> pages(1);
   std::string line;
   for (char ch : text) {
@@ -217,7 +207,8 @@ std::map<std::string, fs::path> PdfsByJob(const fs::path& folder) {
 
 // The size of every page of a PDF in points, as pdfinfo reports them.
 std::vector<std::pair<double, double>> PageSizes(const fs::path& pdf) {
-  std::istringstream in(Output("pdfinfo -f 1 -l 9999 " + Quote(pdf.string()) + " 2>/dev/null"));
+  std::istringstream in(
+      test::CommandOutput("pdfinfo -f 1 -l 9999 " + Quote(pdf.string()) + " 2>/dev/null"));
   std::vector<std::pair<double, double>> sizes;
   std::string line;
   while (std::getline(in, line)) {
@@ -400,7 +391,8 @@ class PrintServer {
         [&] {
           size_t files = 0;
           for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out())) ++files;
-          return files >= count && Output(Environment() + " lpstat -o 2>/dev/null").empty();
+          return files >= count &&
+                 test::CommandOutput(Environment() + " lpstat -o 2>/dev/null").empty();
         },
         std::chrono::minutes(2), std::chrono::milliseconds(100));
   }
@@ -476,7 +468,8 @@ TEST_F(AutoprintEnginesE2eTest, FilesAndSheetsAreTheSameOnBothEngines) {
     const std::map<std::string, fs::path> pdfs = PdfsByJob(folder);
     EXPECT_EQ(pdfs.size(), 6u);
     for (const auto& [job, pdf] : pdfs) {
-      files[job] = Output("pdftotext -layout " + Quote(pdf.string()) + " - 2>/dev/null");
+      files[job] =
+          test::CommandOutput("pdftotext -layout " + Quote(pdf.string()) + " - 2>/dev/null");
       EXPECT_NE(files[job], "") << job;
     }
   }

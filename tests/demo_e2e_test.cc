@@ -24,6 +24,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "testsupport/crlf_lines.h"
+#include "testsupport/processes.h"
 #include "tools/demo_setup/demo_plant.h"
 #include "tools/demo_setup/plant_schedule.h"
 #include "tools/standin_engine/day_files.h"
@@ -96,20 +97,10 @@ class RawDay {
 // ---------------------------------------------------------------------------
 // What the programs made.
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 // The pages of a PDF as pdftotext lays them out, each as its lines.
 std::vector<std::vector<std::string>> PdfPages(const fs::path& pdf) {
-  const std::string text = Output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null");
+  const std::string text =
+      test::CommandOutput("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null");
   std::vector<std::vector<std::string>> pages(1);
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {

@@ -24,6 +24,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "platform/profile.h"
+#include "testsupport/processes.h"
 #include "testsupport/temp_folder.h"
 #include "tools/demo_setup/demo_plant.h"
 #include "tools/demo_setup/plant_schedule.h"
@@ -38,17 +39,6 @@ namespace fs = std::filesystem;
 // The last day of a business month and year: the next morning prints the
 // day's, the week's, the month's and the year's sheets.
 const DateTime kDay = MakeDateTime(2024, 3, 31);
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 // A table's column names and each row as a text that tells every value's
 // type and holds it exactly (a double to its last bit, a date-time to the
@@ -108,7 +98,7 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() == ".pdf") {
       files[name.substr(0, name.find('_'))] =
-          Output("pdftotext -layout '" + entry.path().string() + "' - 2>/dev/null");
+          test::CommandOutput("pdftotext -layout '" + entry.path().string() + "' - 2>/dev/null");
     } else {
       files[name] = FileBytes(entry.path());
     }

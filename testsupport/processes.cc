@@ -1,5 +1,6 @@
 #include "testsupport/processes.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -24,6 +25,17 @@ std::vector<RunningProcess> ProcessesMentioning(const std::string& marker) {
     found.push_back({static_cast<pid_t>(std::stol(pid)), name});
   }
   return found;
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
 }
 
 }  // namespace velmori::test

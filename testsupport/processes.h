@@ -18,6 +18,9 @@ struct RunningProcess {
 // all the time.
 std::vector<RunningProcess> ProcessesMentioning(const std::string& marker);
 
+// Standard output of a shell command ("" when it cannot be started).
+std::string CommandOutput(const std::string& command);
+
 }  // namespace velmori::test
 
 #endif  // VELMORI_TESTSUPPORT_PROCESSES_H_
