@@ -1,6 +1,7 @@
 #include "settings/initial_settings.h"
 
 #include <optional>
+#include <string_view>
 
 #include "platform/db/db_uri.h"
 #include "platform/error.h"
@@ -189,7 +190,7 @@ void BrowseServerDb(InitialSettingsState& state, MessageSeam& seam) {
     state.server_db_path = *path;
     // The file dialog takes a typed name for a file of the folder it shows:
     // a server's URI typed there comes back behind that folder.
-    for (const char* scheme : {"postgresql://", "postgres://"}) {
+    for (std::string_view scheme : db::kServerUriSchemes) {
       const size_t at = path->find(scheme);
       if (at != std::string::npos && (at == 0 || (*path)[at - 1] == '/')) {
         state.server_db_path = path->substr(at);

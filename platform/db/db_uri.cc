@@ -13,7 +13,7 @@ namespace {
 constexpr char kSource[] = "DAO.Database";
 
 size_t PrefixLength(std::string_view name) {
-  for (std::string_view prefix : {"postgresql://", "postgres://"}) {
+  for (std::string_view prefix : kServerUriSchemes) {
     if (name.substr(0, prefix.size()) == prefix) return prefix.size();
   }
   return 0;

@@ -8,8 +8,12 @@
 // a URI is shown only without one.
 
 #include <string>
+#include <string_view>
 
 namespace velmori::db {
+
+// The schemes that begin a server URI, as libpq takes them.
+inline constexpr std::string_view kServerUriSchemes[] = {"postgresql://", "postgres://"};
 
 // Whether `name` is a server URI: it begins with postgresql:// or
 // postgres://, in lower case, as libpq takes it. libpq's keyword=value
