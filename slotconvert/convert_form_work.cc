@@ -19,10 +19,11 @@ std::string BrowseDataDatabase(MessageSeam& messages, const std::string& current
   return chosen ? *chosen : current;
 }
 
-bool ConvertWithQuestion(MessageSeam& messages, const std::string& path) {
+bool ConvertWithQuestion(MessageSeam& messages, const std::string& path,
+                         const std::function<void(const std::function<void()>& work)>& busy) {
   if (db::IsServerUri(path)) {
     try {
-      CheckServerDataDatabase(path);
+      busy([&] { CheckServerDataDatabase(path); });
     } catch (const std::exception& e) {
       std::cerr << "slotconvert: " << e.what() << "\n";
       messages.Notice("コンバートに失敗しました。", "確認");
@@ -33,7 +34,7 @@ bool ConvertWithQuestion(MessageSeam& messages, const std::string& path) {
   }
   if (!messages.AskYesNo("データベースをコンバートします よろしいですか？", "確認")) return false;
   try {
-    ConvertDataDatabase(path);
+    busy([&] { ConvertDataDatabase(path); });
   } catch (const std::exception& e) {
     // The operator sees the fixed notice; what went wrong goes where an
     // engineer looks for it.

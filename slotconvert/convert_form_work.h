@@ -5,6 +5,7 @@
 // questions and notices go through the message seam.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/message_seam.h"
@@ -25,7 +26,12 @@ inline constexpr char kNothingToConvert[] =
 // how it went. Returns whether the database was converted. A database
 // server's URI is not asked about: what its data database holds is told,
 // and nothing is changed.
-bool ConvertWithQuestion(MessageSeam& messages, const std::string& path);
+// The work with the database (not the questions and notices) runs through
+// `busy`, which the window hands in to stay painted meanwhile.
+bool ConvertWithQuestion(
+    MessageSeam& messages, const std::string& path,
+    const std::function<void(const std::function<void()>& work)>& busy =
+        [](const std::function<void()>& work) { work(); });
 
 }  // namespace velmori
 

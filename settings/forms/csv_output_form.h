@@ -6,7 +6,7 @@
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/csv_output.h"
-#include "settings/forms/keep_painted.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/settings_dialog.h"
 
 class QLineEdit;

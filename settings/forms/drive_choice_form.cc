@@ -10,7 +10,7 @@
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/keep_painted.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/settings_transfer.h"
 
 namespace velmori {

@@ -22,16 +22,6 @@ inline std::string U(const QString& s) { return s.toStdString(); }
 // failure may end the program.
 void Guarded(MessageSeam& seam, const std::function<void()>& handler);
 
-// The wait cursor for as long as the object lives, for work that takes a
-// moment (opening a database, filling a list).
-class WaitCursor {
- public:
-  WaitCursor();
-  ~WaitCursor();
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 }  // namespace velmori
 
 #endif  // VELMORI_SETTINGS_FORMS_FORM_SUPPORT_H_

@@ -15,7 +15,7 @@
 #include "settings/forms/data_clear_form.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/keep_painted.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/print_pages_form.h"
 #include "settings/forms/seal_boxes_form.h"
 

@@ -1,7 +1,7 @@
 #include "settings/forms/settings_dialog.h"
 
 #include "settings/forms/form_support.h"
-#include "settings/forms/keep_painted.h"
+#include "platform/qt/qt_keep_painted.h"
 
 namespace velmori {
 

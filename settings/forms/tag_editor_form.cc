@@ -27,7 +27,7 @@
 #include "settings/forms/calc_form.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/keep_painted.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/tag_list_form.h"
 #include "settings/minute_file_rebuild.h"
 #include "settings/opc_fetch.h"

@@ -14,7 +14,7 @@
 #include "platform/error.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/keep_painted.h"
+#include "platform/qt/qt_keep_painted.h"
 
 namespace velmori {
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "platform/qt/qt_window.h"
 #include "slotconvert/convert_form_work.h"
 
@@ -47,8 +48,9 @@ ConvertForm::ConvertForm(MessageSeam& messages, std::filesystem::path program_fo
         BrowseDataDatabase(messages_, Text1_->text().toStdString(), program_folder_);
     Text1_->setText(QString::fromStdString(path));
   });
-  connect(convert, &QPushButton::clicked, this,
-          [this] { ConvertWithQuestion(messages_, Text1_->text().toStdString()); });
+  connect(convert, &QPushButton::clicked, this, [this] {
+    ConvertWithQuestion(messages_, Text1_->text().toStdString(), RunKeepingPainted);
+  });
   connect(end, &QPushButton::clicked, this, [] { QApplication::quit(); });
   MakeFixedDialog(this);
 }

@@ -15,6 +15,7 @@
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/focus.h"
+#include "testsupport/qt/held_write.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
@@ -53,6 +54,30 @@ TEST(ConvertFormTest, BrowseThenConvertTheChosenDatabase) {
   EXPECT_EQ(messages.texts().back(), "データベースコンバート完了");
   EXPECT_TRUE(db::Database::Open(path)->TableExists("D_5DAT"));
   EXPECT_TRUE(messages.done());
+}
+
+// The conversion waits for a program that writes the database with the
+// window painted, the wait cursor up only for the wait: the question
+// before it, the notice after.
+TEST(ConvertFormTest, TheConversionWaitsForAWriterWithTheWindowPainted) {
+  TestApplication();
+  test::TempInstall install;
+  const std::string path = install.Path("LX_DataBase/LXData.mdb").string();
+  install.Write("LX_DataBase/.keep", "");
+  test::MakeOlderLayout(*db::Database::Create(path));
+  test::CursorWatchingMessages messages;
+  ConvertForm form(messages, install.folder());
+  form.show();
+  form.findChild<QLineEdit*>("Text1")->setText(QString::fromStdString(path));
+  messages.Answer(MsgResult::kYes);
+  const test::WhileHeld held = test::PressWhileAWriterHolds(
+      path, [&] { form.findChild<QPushButton*>("Command1")->click(); });
+  EXPECT_TRUE(held.painted);
+  EXPECT_TRUE(held.wait_cursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(messages.under_wait_cursor.empty());
+  EXPECT_EQ(messages.texts().back(), "データベースコンバート完了");
+  EXPECT_TRUE(db::Database::Open(path)->TableExists("D_5DAT"));
 }
 
 // Tab goes round the box and the buttons in the order they stand.

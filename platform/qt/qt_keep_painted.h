@@ -1,5 +1,5 @@
-#ifndef VELMORI_SETTINGS_FORMS_KEEP_PAINTED_H_
-#define VELMORI_SETTINGS_FORMS_KEEP_PAINTED_H_
+#ifndef VELMORI_PLATFORM_QT_QT_KEEP_PAINTED_H_
+#define VELMORI_PLATFORM_QT_QT_KEEP_PAINTED_H_
 
 // Work that blocks for a while (a server that may take seconds to answer,
 // a day file rewritten and flushed) without leaving the windows white:
@@ -16,4 +16,4 @@ void RunKeepingPainted(const std::function<void()>& work);
 
 }  // namespace velmori
 
-#endif  // VELMORI_SETTINGS_FORMS_KEEP_PAINTED_H_
+#endif  // VELMORI_PLATFORM_QT_QT_KEEP_PAINTED_H_

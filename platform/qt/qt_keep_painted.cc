@@ -1,13 +1,29 @@
-#include "settings/forms/keep_painted.h"
+#include "platform/qt/qt_keep_painted.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <exception>
 #include <thread>
 
-#include "settings/forms/form_support.h"
-
 namespace velmori {
+namespace {
+
+// The wait cursor for as long as the object lives.
+class WaitCursor {
+ public:
+  WaitCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    // Shown at once, before the work begins.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
 
 void RunKeepingPainted(const std::function<void()>& work) {
   WaitCursor wait;
