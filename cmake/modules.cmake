@@ -22,9 +22,11 @@ function(velmori_module name)
   endif()
 endfunction()
 
-# velmori_test(<name> SOURCES <files...> [LIBS <libs...>])
+# velmori_test(<name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>])
+# TIMEOUT: for a test that replays a whole plant day, which the sanitizers
+# slow past the test command's default limit.
 function(velmori_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -32,7 +34,11 @@ function(velmori_test name)
     VELMORI_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     VELMORI_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORI_TEST_BIN_DIR})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(T_TIMEOUT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # velmori_program(<target> OUTPUT <file name> SOURCES <files...> LIBS <libs...>)
