@@ -31,10 +31,9 @@ constexpr mode_t kFolderMode = 0700;
   throw FileFailure(source, "cannot open", path.string(), e);
 }
 
-// Takes what `fd` opened for this account alone: it must be of `type` and
-// ours, and gets `mode`.
-void Claim(const Fd& fd, const std::filesystem::path& path, mode_t type, mode_t mode,
-           const char* kind, const std::string& source) {
+// What `fd` opened as `path`: a file of `type`, or a Failure.
+struct stat CheckType(const Fd& fd, const std::filesystem::path& path, mode_t type,
+                      const char* kind, const std::string& source) {
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) {
     throw FileFailure(source, "cannot look at", path.string(), errno);
@@ -42,11 +41,26 @@ void Claim(const Fd& fd, const std::filesystem::path& path, mode_t type, mode_t 
   if ((st.st_mode & S_IFMT) != type) {
     throw Failure(err::kPathFileAccess, source, path.string() + " is not a " + kind);
   }
+  return st;
+}
+
+// What `fd` opened, of `type` and of this account, or a Failure.
+struct stat CheckOurs(const Fd& fd, const std::filesystem::path& path, mode_t type,
+                      const char* kind, const std::string& source) {
+  const struct stat st = CheckType(fd, path, type, kind, source);
   if (st.st_uid != ::geteuid()) {
     throw Failure(
         err::kPermissionDenied, source,
         path.string() + " belongs to another account (user " + std::to_string(st.st_uid) + ")");
   }
+  return st;
+}
+
+// Takes what `fd` opened for this account alone: it must be of `type` and
+// ours, and gets `mode`.
+void Claim(const Fd& fd, const std::filesystem::path& path, mode_t type, mode_t mode,
+           const char* kind, const std::string& source) {
+  const struct stat st = CheckOurs(fd, path, type, kind, source);
   if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0) {
     throw FileFailure(source, "cannot make owner-only", path.string(), errno);
   }
@@ -72,6 +86,30 @@ void MakeOwnerOnlyFolder(const std::filesystem::path& path, const std::string& s
   const Fd fd = Fd::Open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
   if (!fd.valid()) FailOpen(path, errno, "folder", source);
   Claim(fd, path, S_IFDIR, kFolderMode, "folder", source);
+}
+
+Fd OpenOwnFileToRead(const std::filesystem::path& path, const std::string& source) {
+  Fd fd = Fd::Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!fd.valid()) {
+    if (errno == ENOENT) return fd;
+    FailOpen(path, errno, "regular file", source);
+  }
+  CheckOurs(fd, path, S_IFREG, "regular file", source);
+  return fd;
+}
+
+Fd OpenPlacedFile(const std::filesystem::path& path, int flags, mode_t mode,
+                  const std::string& source) {
+  Fd fd = Fd::Open(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
+  if (!fd.valid()) {
+    if (errno == ENOENT && !(flags & O_CREAT)) return fd;
+    FailOpen(path, errno, "regular file", source);
+  }
+  if (CheckType(fd, path, S_IFREG, "regular file", source).st_nlink != 1) {
+    throw Failure(err::kPathFileAccess, source,
+                  path.string() + " has another name (a hard link), which is not written through");
+  }
+  return fd;
 }
 
 }  // namespace velmori

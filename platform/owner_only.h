@@ -6,6 +6,8 @@
 // the account that runs the programs and only it may use them, and no name
 // of theirs is followed elsewhere: another account can neither take a
 // program's lock nor make a program make or open a file somewhere else.
+// The same holds for files in a folder that another account may write
+// too: their names lead nowhere else.
 
 #include <filesystem>
 #include <string>
@@ -27,6 +29,22 @@ Fd OpenOwnerOnlyFile(const std::filesystem::path& path, const std::string& sourc
 // symbolic link in its place, something that is no folder and a folder of
 // another account are a Failure naming `source` and the path.
 void MakeOwnerOnlyFolder(const std::filesystem::path& path, const std::string& source);
+
+// Opens the regular file `path` of this account for reading, refusing
+// what OpenOwnerOnlyFile refuses, but neither making it nor changing its
+// mode: a file of ours that stands where another account may write. A
+// missing file gives an empty Fd (errno ENOENT).
+Fd OpenOwnFileToRead(const std::filesystem::path& path, const std::string& source);
+
+// Opens `path` as open(2) does with `flags` (and `mode` where it makes
+// the file) when another account may have put a file in its place, whose
+// owner is therefore not asked: a symbolic link is not followed, nothing
+// but a regular file is taken, and one with a second name is refused, as
+// that name may be one of our own files hard-linked there. Each is a
+// Failure naming `source` and the path. Without O_CREAT a missing file
+// gives an empty Fd (errno ENOENT).
+Fd OpenPlacedFile(const std::filesystem::path& path, int flags, mode_t mode,
+                  const std::string& source);
 
 }  // namespace velmori
 

@@ -1,5 +1,6 @@
 #include "platform/owner_only.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,7 @@ TEST_F(OwnerOnlyTest, NothingButAFileOrFolderOfItsOwnIsTaken) {
   fs::create_symlink(Path("target"), Path("link"));
   fs::create_symlink(Path("nowhere"), Path("dangling"));
   fs::create_symlink(Path("target-folder"), Path("folder-link"));
+  fs::create_hard_link(Path("target"), Path("hard-link"));
 
   const struct {
     const char* name;
@@ -78,6 +80,15 @@ TEST_F(OwnerOnlyTest, NothingButAFileOrFolderOfItsOwnIsTaken) {
       {"dangling", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "symbolic link"},
       {"target", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "not a folder"},
       {"fifo", [](const fs::path& p) { MakeOwnerOnlyFolder(p, "test"); }, "not a folder"},
+      {"link", [](const fs::path& p) { OpenOwnFileToRead(p, "test"); }, "symbolic link"},
+      {"fifo", [](const fs::path& p) { OpenOwnFileToRead(p, "test"); }, "not a regular file"},
+      {"link", [](const fs::path& p) { OpenPlacedFile(p, O_RDWR, 0, "test"); }, "symbolic link"},
+      {"dangling", [](const fs::path& p) { OpenPlacedFile(p, O_RDWR | O_CREAT, 0644, "test"); },
+       "symbolic link"},
+      {"fifo", [](const fs::path& p) { OpenPlacedFile(p, O_RDONLY, 0, "test"); },
+       "not a regular file"},
+      {"hard-link", [](const fs::path& p) { OpenPlacedFile(p, O_RDWR, 0, "test"); },
+       "has another name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,9 +114,33 @@ TEST_F(OwnerOnlyTest, AnotherAccountsFileOrFolderIsRefused) {
                       [&] { OpenOwnerOnlyFile(Path("theirs.lock"), "test"); }, {"another account"});
   test::ExpectFailure(err::kPermissionDenied, [&] { MakeOwnerOnlyFolder(Path("theirs"), "test"); },
                       {"another account"});
+  test::ExpectFailure(err::kPermissionDenied,
+                      [&] { OpenOwnFileToRead(Path("theirs.lock"), "test"); }, {"another account"});
   // Nor are they changed: they are not ours to change.
   EXPECT_EQ(Mode(Path("theirs.lock")), S_IFREG | 0666u);
   EXPECT_EQ(Mode(Path("theirs")), S_IFDIR | 0777u);
+  // A file another account may place is taken whoever owns it.
+  EXPECT_TRUE(OpenPlacedFile(Path("theirs.lock"), O_RDWR, 0, "test").valid());
+}
+
+// Files that may be missing: none is made unless asked, and a file of ours
+// is read as it stands, its mode left alone.
+TEST_F(OwnerOnlyTest, FilesToReadOrPlacedAreTakenAsTheyStand) {
+  EXPECT_FALSE(OpenOwnFileToRead(Path("none"), "test").valid());
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(OpenPlacedFile(Path("none"), O_RDWR, 0, "test").valid());
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(fs::exists(Path("none")));
+  EXPECT_TRUE(OpenPlacedFile(Path("made"), O_RDWR | O_CREAT, 0644, "test").valid());
+  EXPECT_EQ(Mode(Path("made")), S_IFREG | 0644u);
+
+  temp_.Write("ours", "read");
+  ASSERT_EQ(chmod(Path("ours").c_str(), 0644), 0);
+  const Fd fd = OpenOwnFileToRead(Path("ours"), "test");
+  char byte = 0;
+  EXPECT_EQ(read(fd.get(), &byte, 1), 1);
+  EXPECT_EQ(byte, 'r');
+  EXPECT_EQ(Mode(Path("ours")), S_IFREG | 0644u);
 }
 
 }  // namespace

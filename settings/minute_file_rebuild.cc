@@ -17,6 +17,7 @@
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
+#include "platform/owner_only.h"
 #include "platform/whole_file.h"
 #include "settings/day_file_layout.h"
 #include "settings/error_notice.h"
@@ -38,9 +39,16 @@ int SyncFolder(const fs::path& folder) {
   return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
-// Replaces `path` with `bytes`, whole and flushed, or leaves it as it was.
-void WriteWhole(const fs::path& path, std::string_view bytes) {
-  if (const int e = WriteFileWhole(path, bytes)) Fail("cannot write", path, e);
+// Replaces the rebuild's own file `path` (work.dat, the mark) with
+// `bytes`, whole and flushed, or leaves it as it was. It holds the day's
+// values, which no other account is to read, so it is owner-only whatever
+// stood there; something that is not ours in its place is refused, never
+// written through or taken over.
+void WriteOwnWhole(const fs::path& path, std::string_view bytes) {
+  OpenOwnFileToRead(path, kSource);
+  if (const int e = WriteFileWhole(path, bytes, 0600, WholeFile::Inherit::kNothing)) {
+    Fail("cannot write", path, e);
+  }
 }
 
 // Gives `bytes` the name `path`, whole and flushed, unless a file of that
@@ -64,19 +72,12 @@ void CheckRecordCount(const fs::path& path, off_t size) {
   }
 }
 
-// The whole file, or nothing when there is none. Anything but a regular
-// file in its place (a FIFO, a device) is a failure, never waited on.
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-  Fd fd = Fd::Open(path, O_RDONLY | O_NONBLOCK);
-  if (!fd.valid()) {
-    if (errno == ENOENT) return std::nullopt;
-    Fail("cannot open", path, errno);
-  }
+// The whole of the file `fd` opened, or nothing when it is empty (there
+// was no file).
+std::optional<std::string> ReadWhole(const Fd& fd, const fs::path& path) {
+  if (!fd.valid()) return std::nullopt;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) Fail("cannot read", path, errno);
-  if (!S_ISREG(st.st_mode)) {
-    throw Failure(err::kPathFileAccess, kSource, path.string() + " is not a regular file");
-  }
   CheckRecordCount(path, st.st_size);
   std::string bytes(static_cast<size_t>(st.st_size), '\0');
   size_t got = 0;
@@ -85,6 +86,18 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
   }
   bytes.resize(got);  // cut short meanwhile
   return bytes;
+}
+
+// The rebuild's own file (work.dat, the mark), or nothing when there is none.
+std::optional<std::string> ReadOwnFile(const fs::path& path) {
+  return ReadWhole(OpenOwnFileToRead(path, kSource), path);
+}
+
+// A day file, which the collection engine's account may have made, or
+// nothing when there is none. Anything but a regular file with this one
+// name (a FIFO, a link) is a failure, never waited on or read through.
+std::optional<std::string> ReadDayFile(const fs::path& path) {
+  return ReadWhole(OpenPlacedFile(path, O_RDONLY, 0, kSource), path);
 }
 
 // The names of the collected tags in TAG order, as the aggregation
@@ -121,7 +134,7 @@ void RemoveMark(const fs::path& mark) {
 // The day file a rebuild under way was rebuilding, when the mark is there
 // and names one. A mark that names no day file is nobody's.
 std::optional<std::string> MarkedDayFile(const fs::path& mark) {
-  const std::optional<std::string> text = ReadWholeFile(mark);
+  const std::optional<std::string> text = ReadOwnFile(mark);
   if (!text) return std::nullopt;
   const std::string& name = *text;
   const bool day_file =
@@ -137,8 +150,7 @@ std::optional<std::string> MarkedDayFile(const fs::path& mark) {
 // part new.
 void RewriteInPlace(const fs::path& path, std::string_view bytes,
                     const std::optional<std::string_view>& before, const fs::path& mark) {
-  Fd fd = Fd::Open(path, O_RDWR | O_CREAT, 0644);
-  if (!fd.valid()) Fail("cannot open", path, errno);
+  Fd fd = OpenPlacedFile(path, O_RDWR | O_CREAT, 0644, kSource);
   int e = WriteAllAt(fd.get(), bytes, 0);
   if (!e && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) e = errno;
   if (!e && ::fsync(fd.get()) != 0) e = errno;
@@ -182,24 +194,24 @@ void RebuildDayFile(db::Database& master, const fs::path& program_folder, DateTi
   // A rebuild that did not finish: its day file is made again from the
   // copy it left, which is the only sure record of that day's values.
   if (const std::optional<std::string> marked = MarkedDayFile(mark)) {
-    if (const std::optional<std::string> carried = ReadWholeFile(work)) {
+    if (const std::optional<std::string> carried = ReadOwnFile(work)) {
       RewriteInPlace(folder / *marked, LayOutDayFile(names, *carried, before_each_record),
                      std::nullopt, mark);
       if (*marked == today.filename().string()) return;
     }
   }
 
-  std::optional<std::string> old = ReadWholeFile(today);
+  std::optional<std::string> old = ReadDayFile(today);
   if (!old) {
     // Nothing collected today yet: no copy to keep.
     if (PlaceWhole(today, LayOutDayFile(names, {}, before_each_record))) return;
-    old = ReadWholeFile(today);  // the engine made it meanwhile
+    old = ReadDayFile(today);  // the engine made it meanwhile
     if (!old) Fail("cannot read", today, ENOENT);
   }
   // Laid out first, so that a failure here touches nothing.
   const std::string rebuilt = LayOutDayFile(names, *old, before_each_record);
-  WriteWhole(work, *old);
-  WriteWhole(mark, today.filename().string());
+  WriteOwnWhole(work, *old);
+  WriteOwnWhole(mark, today.filename().string());
   RewriteInPlace(today, rebuilt, *old, mark);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +120,124 @@ TEST_F(MinuteFileRebuildTest, AFifoInPlaceOfTodaysFileIsToldNotWaitedOn) {
   EXPECT_TRUE(fs::is_fifo(plant_.Path(today_)));
   EXPECT_FALSE(fs::exists(plant_.Path(work_)));
   EXPECT_FALSE(fs::exists(plant_.Path(mark_)));
+}
+
+// LX_RawData is open to the collection engine's account: whatever it
+// puts in place of today's file, work.dat or the mark, the rebuild never
+// reads or writes another file through it, and refuses before it touches
+// today's file.
+TEST_F(MinuteFileRebuildTest, NothingPlantedInTheRawFolderLeadsElsewhere) {
+  Tag("A");
+  const std::string day = FileOf({{"A", {{1, 1}}}});
+  const std::string secret = FileOf({{"A", {{2, 2}}}});
+  const std::string secret_path = "LX_DataBase/secret.dat";
+  const fs::path to_secret = plant_.Path(secret_path);
+  const bool superuser = geteuid() == 0;
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    const char* says;
+    int number;
+  } cases[] = {
+      {"today's file a link", [&] { fs::create_symlink(to_secret, plant_.Path(today_)); },
+       "20240105.dat is a symbolic link", 75},
+      {"today's file a hard link", [&] { fs::create_hard_link(to_secret, plant_.Path(today_)); },
+       "20240105.dat has another name", 75},
+      {"work.dat a link, a rebuild left to redo",
+       [&] {
+         plant_.Write(today_, day);
+         plant_.Write(mark_, "20240105.dat");
+         fs::create_symlink(to_secret, plant_.Path(work_));
+       },
+       "work.dat is a symbolic link", 75},
+      {"work.dat a link",
+       [&] {
+         plant_.Write(today_, day);
+         fs::create_symlink(to_secret, plant_.Path(work_));
+       },
+       "work.dat is a symbolic link", 75},
+      {"the mark a link",
+       [&] {
+         plant_.Write(today_, day);
+         plant_.Write(secret_path, "20240105.dat");
+         fs::create_symlink(to_secret, plant_.Path(mark_));
+       },
+       "work.pending is a symbolic link", 75},
+      {"work.dat another account's",
+       [&] {
+         plant_.Write(today_, day);
+         plant_.Write(work_, day);
+         ASSERT_EQ(chown(plant_.Path(work_).c_str(), 65534, 65534), 0);
+       },
+       "work.dat belongs to another account", 70},
+      {"the mark another account's",
+       [&] {
+         plant_.Write(today_, day);
+         plant_.Write(mark_, "20240105.dat");
+         ASSERT_EQ(chown(plant_.Path(mark_).c_str(), 65534, 65534), 0);
+       },
+       "work.pending belongs to another account", 70},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string says = c.says;
+    if (says.find("another account") != std::string::npos && !superuser) continue;
+    fs::remove_all(plant_.Path("LX_RawData"));
+    fs::create_directories(plant_.Path("LX_RawData"));
+    plant_.Write(secret_path, secret);
+    ASSERT_EQ(chmod(to_secret.c_str(), 0600), 0);
+    c.plant();
+    const std::string secret_before = plant_.Read(secret_path);
+    const bool today_is_file = fs::is_regular_file(fs::symlink_status(plant_.Path(today_))) &&
+                               fs::hard_link_count(plant_.Path(today_)) == 1;
+    seam_.Clear();
+
+    EXPECT_FALSE(Rebuild());
+    EXPECT_EQ(seam_.texts().size(), 1u);
+    const std::string told = seam_.texts().empty() ? "" : seam_.texts()[0];
+    EXPECT_EQ(told.rfind("ｴﾗｰ番号  " + std::to_string(c.number) + ":", 0), 0u) << told;
+    EXPECT_NE(told.find(says), std::string::npos) << told;
+    EXPECT_EQ(plant_.Read(secret_path), secret_before);
+    EXPECT_EQ(fs::status(to_secret).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    if (today_is_file) {
+      EXPECT_EQ(plant_.Read(today_), day);
+    }
+    // Nor was it copied out.
+    if (fs::is_regular_file(fs::symlink_status(plant_.Path(work_)))) {
+      EXPECT_NE(plant_.Read(work_), secret_before);
+    }
+  }
+}
+
+// work.dat holds the day's values for the rebuild alone: it is the
+// programs' account's and no other may read it, whatever the umask or an
+// older work.dat allowed. Today's file stays whose it was: the engine's
+// account may own it.
+TEST_F(MinuteFileRebuildTest, WorkDatIsOwnerOnly) {
+  Tag("A");
+  const mode_t umask_before = umask(022);
+  plant_.Write(today_, FileOf({{"A", {{1, 1}}}}));
+  const bool superuser = geteuid() == 0;
+  if (superuser) {
+    ASSERT_EQ(chown(plant_.Path(today_).c_str(), 65534, 65534), 0);
+  }
+  const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_TRUE(Rebuild()) << (seam_.texts().empty() ? "" : seam_.texts()[0]);
+  EXPECT_EQ(fs::status(plant_.Path(work_)).permissions(), owner_only);
+  fs::permissions(plant_.Path(work_), fs::perms::others_read | fs::perms::group_read,
+                  fs::perm_options::add);
+  EXPECT_TRUE(Rebuild());
+  EXPECT_EQ(fs::status(plant_.Path(work_)).permissions(), owner_only);
+  umask(umask_before);
+  struct stat work {
+  }, today{};
+  ASSERT_EQ(stat(plant_.Path(work_).c_str(), &work), 0);
+  ASSERT_EQ(stat(plant_.Path(today_).c_str(), &today), 0);
+  EXPECT_EQ(work.st_uid, geteuid());
+  if (superuser) {
+    EXPECT_EQ(today.st_uid, 65534u);
+  }
+  EXPECT_EQ(Records(today_), (std::vector<Record>{{"A", {{1, 1}}}}));
 }
 
 // Tags added and deleted since the engine wrote the file: every tag keeps

@@ -1,10 +1,7 @@
 #include "settings/settings_transfer.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string>
-#include <string_view>
 
 #include "core/config_keys.h"
 #include "core/db_paths.h"
@@ -19,6 +16,7 @@
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/whole_file.h"
+#include "settings/drive_import_checks.h"
 #include "settings/error_notice.h"
 
 namespace velmori {
@@ -36,71 +34,6 @@ std::string ReadWhole(const fs::path& path) {
     throw FileFailure(kSource, "cannot read", path.string(), e);
   }
   return bytes;
-}
-
-// Far more than any installation's configuration holds; a larger file is
-// something else that bears its name, and is not read in.
-constexpr off_t kMaxConfigBytes = 1 << 20;
-
-// Whether `bytes` are a configuration file: text (tabs and line ends are
-// its only control bytes, and the end-of-file mark of old editors) with at
-// least one "[section]" line.
-bool LooksLikeConfiguration(std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1a) {
-      return false;
-    }
-  }
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    const size_t first = line.find_first_not_of(" \t\r\v\f");
-    // A line that begins with '[' and holds a ']' will do: the check looks
-    // for a file of sections, not for one section's name.
-    if (first != std::string_view::npos && line[first] == '[' &&
-        line.find(']', first + 1) != std::string_view::npos) {
-      return true;
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
-Failure NotConfiguration(const fs::path& path, const std::string& why) {
-  return Failure(err::kPathFileAccess, kSource,
-                 path.string() + " is not a configuration file: " + why);
-}
-
-// The drive's configuration file, read whole once it is known to be one.
-std::string ReadDriveConfiguration(const fs::path& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxConfigBytes) {
-    throw NotConfiguration(path, std::to_string(st.st_size) + " bytes long");
-  }
-  const std::string bytes = ReadWhole(path);
-  if (static_cast<off_t>(bytes.size()) > kMaxConfigBytes) {
-    throw NotConfiguration(path, std::to_string(bytes.size()) + " bytes long");
-  }
-  if (!LooksLikeConfiguration(bytes)) throw NotConfiguration(path, "no text with sections");
-  return bytes;
-}
-
-// What the import takes for a master database: sound pages, and every
-// table of the master's layout. The data database, copied by mistake, or
-// an empty one would leave the installation without its tags.
-void CheckImportedMaster(db::Database& source) {
-  db::CheckIntegrity(source);
-  std::string missing;
-  for (const std::string& table : MasterTableNames()) {
-    if (!source.TableExists(table)) missing += (missing.empty() ? "" : ", ") + table;
-  }
-  if (!missing.empty()) {
-    throw Failure(err::kDbTableNotFound, kSource,
-                  source.path() + " is not a master database: it lacks the tables " + missing);
-  }
 }
 
 // The drive's master database into the master schema of the server's
@@ -124,23 +57,6 @@ void ImportIntoServer(const fs::path& drive_master, const std::string& uri) {
   }
   transaction.Commit();
   master->Close();
-}
-
-// The import's look-up on the drive: whether its root holds the database;
-// a root that cannot be looked into is a Failure.
-bool DriveHoldsDatabase(const fs::path& root) {
-  struct stat st;
-  if (::stat(root.c_str(), &st) != 0)
-    throw FileFailure(kSource, "cannot read the drive", root, errno);
-  if (!S_ISDIR(st.st_mode)) {
-    throw FileFailure(kSource, "cannot read the drive", root.string(), ENOTDIR);
-  }
-  const fs::path database = root / kDriveDatabaseName;
-  if (::stat(database.c_str(), &st) != 0) {
-    if (errno == ENOENT) return false;
-    throw FileFailure(kSource, "cannot read the drive", database.string(), errno);
-  }
-  return S_ISREG(st.st_mode);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/message_seam.h"
 #include "settings/busy.h"
+#include "settings/drive_import_checks.h"
 #include "settings/session.h"
 
 namespace velmori {
@@ -23,9 +24,6 @@ namespace velmori {
 // FdMode: the direction frmMain opens frmFD for.
 inline constexpr int16_t kFdExport = 1;
 inline constexpr int16_t kFdImport = 2;
-
-inline constexpr char kDriveDatabaseName[] = "Velmori.mdb";
-inline constexpr char kDriveConfigName[] = "velmori.ini";
 
 inline constexpr char kNoTransferDatabaseText[] = "ＤＢが存在しません";
 inline constexpr char kNoImportDatabaseText[] = "展開するDBが存在しません";

@@ -1,0 +1,104 @@
+#include "settings/drive_import_checks.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/schema.h"
+#include "platform/db/db_file.h"
+#include "platform/error.h"
+#include "platform/fd.h"
+#include "platform/file_failure.h"
+
+namespace velmori {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSource[] = "設定";
+
+// Far more than any installation's configuration holds; a larger file is
+// something else that bears its name, and is not read in.
+constexpr off_t kMaxConfigBytes = 1 << 20;
+
+}  // namespace
+
+bool LooksLikeConfiguration(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1a) {
+      return false;
+    }
+  }
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    const size_t first = line.find_first_not_of(" \t\r\v\f");
+    // A line that begins with '[' and holds a ']' will do: the check looks
+    // for a file of sections, not for one section's name.
+    if (first != std::string_view::npos && line[first] == '[' &&
+        line.find(']', first + 1) != std::string_view::npos) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+namespace {
+
+Failure NotConfiguration(const fs::path& path, const std::string& why) {
+  return Failure(err::kPathFileAccess, kSource,
+                 path.string() + " is not a configuration file: " + why);
+}
+
+}  // namespace
+
+std::string ReadDriveConfiguration(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxConfigBytes) {
+    throw NotConfiguration(path, std::to_string(st.st_size) + " bytes long");
+  }
+  std::string bytes;
+  if (const int e = ReadFileWhole(path, &bytes); e != 0) {
+    throw FileFailure(kSource, "cannot read", path.string(), e);
+  }
+  if (static_cast<off_t>(bytes.size()) > kMaxConfigBytes) {
+    throw NotConfiguration(path, std::to_string(bytes.size()) + " bytes long");
+  }
+  if (!LooksLikeConfiguration(bytes)) throw NotConfiguration(path, "no text with sections");
+  return bytes;
+}
+
+// The data database, copied by mistake, or an empty one would leave the
+// installation without its tags.
+void CheckImportedMaster(db::Database& source) {
+  db::CheckIntegrity(source);
+  std::string missing;
+  for (const std::string& table : MasterTableNames()) {
+    if (!source.TableExists(table)) missing += (missing.empty() ? "" : ", ") + table;
+  }
+  if (!missing.empty()) {
+    throw Failure(err::kDbTableNotFound, kSource,
+                  source.path() + " is not a master database: it lacks the tables " + missing);
+  }
+}
+
+bool DriveHoldsDatabase(const fs::path& root) {
+  struct stat st;
+  if (::stat(root.c_str(), &st) != 0)
+    throw FileFailure(kSource, "cannot read the drive", root, errno);
+  if (!S_ISDIR(st.st_mode)) {
+    throw FileFailure(kSource, "cannot read the drive", root.string(), ENOTDIR);
+  }
+  const fs::path database = root / kDriveDatabaseName;
+  if (::stat(database.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    throw FileFailure(kSource, "cannot read the drive", database.string(), errno);
+  }
+  return S_ISREG(st.st_mode);
+}
+
+}  // namespace velmori
