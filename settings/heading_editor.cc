@@ -107,10 +107,10 @@ void ListRef(HeadingEditorState& state, db::Database& master) {
 }
 
 void ChooseHeadingKind(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
-                       HeadingKind kind) {
+                       HeadingKind kind, const BusyRunner& busy) {
   state.kind = kind;
   state.CurrentKey.reset();
-  NoticeOnFailure(seam, kListReadFailedText, [&] { ListRef(state, master); });
+  NoticeOnFailure(seam, kListReadFailedText, [&] { busy([&] { ListRef(state, master); }); });
 }
 
 void ClickHeadingName(HeadingEditorState& state, int index) {

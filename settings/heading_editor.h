@@ -79,9 +79,9 @@ void ListRef(HeadingEditorState& state, db::Database& master);
 
 // A choice in the kind box. A list that cannot be read is told with the
 // notice kListReadFailedText and the list keeps what it showed; either way
-// there is no current row.
+// there is no current row. The reading runs through `busy`.
 void ChooseHeadingKind(HeadingEditorState& state, db::Database& master, MessageSeam& seam,
-                       HeadingKind kind);
+                       HeadingKind kind, const BusyRunner& busy = RunPlainly);
 
 // A mouse click on entry `index`: the edit box takes its text, and the
 // first listed row bearing exactly that name becomes current.

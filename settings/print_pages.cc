@@ -48,9 +48,9 @@ void ListSet(PrintPagesState& state, db::Database& master) {
 }
 
 void ChoosePrintPagesKind(PrintPagesState& state, db::Database& master, MessageSeam& seam,
-                          int position) {
+                          int position, const BusyRunner& busy) {
   state.kind_index = position;
-  NoticeOnFailure(seam, kListReadFailedText, [&] { ListSet(state, master); });
+  NoticeOnFailure(seam, kListReadFailedText, [&] { busy([&] { ListSet(state, master); }); });
 }
 
 void AddPrintPage(PrintPagesState& state, MessageSeam& seam) {

@@ -33,9 +33,10 @@ inline constexpr char kPrintPagesStoreFailed[] = "印刷ページを登録でき
 
 // ListSet: both lists of the kind shown, read afresh. Throws on failure.
 void ListSet(PrintPagesState& state, db::Database& master);
-// cmbJyoho_Click: the kind chosen; a list that cannot be read is told.
+// cmbJyoho_Click: the kind chosen; a list that cannot be read is told. The
+// reading runs through `busy`.
 void ChoosePrintPagesKind(PrintPagesState& state, db::Database& master, MessageSeam& seam,
-                          int position);
+                          int position, const BusyRunner& busy = RunPlainly);
 
 // ＞, ＞＞, ＜, ＜＜.
 void AddPrintPage(PrintPagesState& state, MessageSeam& seam);

@@ -218,19 +218,24 @@ void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, Messa
 }
 
 void FindTagById(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam,
-                 std::string_view id) {
+                 std::string_view id, const BusyRunner& busy) {
+  // Told after the work, not from inside it.
+  const char* nothing = nullptr;
   NoticeOnFailure(seam, kFindTagFailed, [&] {
-    db::Recordset& set = *store.TagBrowseSet;
-    if (set.RecordCount() == 0) {
-      seam.Notice(kNothingToFind, kNoticeTitle);
-      return;
-    }
-    if (!FindKeepingPlace(set, TagNumber(id))) {
-      seam.Notice(kTagNotFound, kNoticeTitle);
-      return;
-    }
-    ShowTag(store, form, calc);
+    busy([&] {
+      db::Recordset& set = *store.TagBrowseSet;
+      if (set.RecordCount() == 0) {
+        nothing = kNothingToFind;
+        return;
+      }
+      if (!FindKeepingPlace(set, TagNumber(id))) {
+        nothing = kTagNotFound;
+        return;
+      }
+      ShowTag(store, form, calc);
+    });
   });
+  if (nothing != nullptr) seam.Notice(nothing, kNoticeTitle);
 }
 
 }  // namespace velmori

@@ -46,9 +46,9 @@ void ClearTagForm(TagEditorState& form);
 void DeleteTag(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam,
                const BusyRunner& busy = RunPlainly);
 
-// Makes the tag numbered `id` current and shows it.
+// Makes the tag numbered `id` current and shows it, through `busy`.
 void FindTagById(TagStore& store, TagEditorState& form, CalcFormState& calc, MessageSeam& seam,
-                 std::string_view id);
+                 std::string_view id, const BusyRunner& busy = RunPlainly);
 
 }  // namespace velmori
 

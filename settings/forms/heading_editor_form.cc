@@ -10,10 +10,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/tag_list_form.h"
 
 namespace velmori {
@@ -68,7 +68,8 @@ void HeadingEditorForm::Build() {
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
     Handle([&] {
       if (index < 0 || !session().SharedDatabase) return;
-      ChooseHeadingKind(state_, *session().SharedDatabase, seam(), kHeadingKinds[index]);
+      ChooseHeadingKind(state_, *session().SharedDatabase, seam(), kHeadingKinds[index],
+                        RunKeepingPainted);
     });
   });
   // A press of any mouse button; moving through the list by keyboard

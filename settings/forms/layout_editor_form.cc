@@ -13,10 +13,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/tag_list_form.h"
 
 namespace velmori {
@@ -244,9 +244,13 @@ void LayoutEditorForm::Render() {
 }
 
 void LayoutEditorForm::Show() {
-  Handle([&] {
-    if (session().SharedDatabase) ShowLayoutPage(state_, *session().SharedDatabase);
-  });
+  Handle([&] { ReadPage(); });
+}
+
+void LayoutEditorForm::ReadPage() {
+  if (!session().SharedDatabase) return;
+  db::Database& master = *session().SharedDatabase;
+  RunKeepingPainted([&] { ShowLayoutPage(state_, master); });
 }
 
 void LayoutEditorForm::OnCellPressed(int row, int col) {
@@ -280,7 +284,7 @@ void LayoutEditorForm::OpenOperation(LayoutOperation op) {
     if (dialog.outcome() != LayoutOperationOutcome::kCloseAndReset) return;
     state_.page = kFirstPage;
     state_.kind_index = 0;
-    ShowLayoutPage(state_, master);
+    ReadPage();
   });
 }
 

@@ -31,7 +31,8 @@ class LayoutEditorForm : public SettingsDialog {
   void Build() override;
   void ReadControls() override;
   void Render() override;
-  void Show();  // the kind and page of the boxes, read afresh
+  void Show();      // the kind and page of the boxes, read afresh
+  void ReadPage();  // the page of the state, read afresh
   void OnCellPressed(int row, int col);
   void OpenOperation(LayoutOperation op);
 

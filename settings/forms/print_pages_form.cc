@@ -9,10 +9,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 
 namespace velmori {
 namespace {
@@ -95,7 +95,7 @@ void PrintPagesForm::Build() {
   connect(kind_, &QComboBox::currentIndexChanged, this, [this](int index) {
     Handle([&] {
       if (session().SharedDatabase) {
-        ChoosePrintPagesKind(state_, *session().SharedDatabase, seam(), index);
+        ChoosePrintPagesKind(state_, *session().SharedDatabase, seam(), index, RunKeepingPainted);
       }
     });
   });

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "platform/program_folder.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "platform/text/datetime.h"
 #include "settings/error_notice.h"
 #include "settings/forms/calc_form.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/tag_list_form.h"
 #include "settings/minute_file_rebuild.h"
 #include "settings/opc_fetch.h"
@@ -313,8 +313,10 @@ QLayout* TagEditorForm::BuildButtons(QWidget* main) {
                                                     {last, TagMove::kLast}};
   for (const auto& entry : moves) {
     const TagMove move = entry.second;
-    connect(entry.first, &QPushButton::clicked, this,
-            [this, move] { Handle([&] { MoveTag(editor_, session().CalcForm, move); }); });
+    // Showing a calculated tag reads its operands' names.
+    connect(entry.first, &QPushButton::clicked, this, [this, move] {
+      Handle([&] { RunKeepingPainted([&] { MoveTag(editor_, session().CalcForm, move); }); });
+    });
   }
   connect(list, &QPushButton::clicked, this, [this] { OnTagList(); });
   connect(fetch, &QPushButton::clicked, this, [this] { OnFetch(); });
@@ -461,7 +463,8 @@ void TagEditorForm::OnTagList() {
   Handle([&] {
     session().TagList.mode = kTagListForEditor;
     OpenTagList(session(), seam(), this, [this](const TagListRow& tag) {
-      FindTagById(editor_.store, editor_.form, session().CalcForm, seam(), tag.TAG_ID);
+      FindTagById(editor_.store, editor_.form, session().CalcForm, seam(), tag.TAG_ID,
+                  RunKeepingPainted);
     });
   });
 }

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "platform/error.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 
 namespace velmori {
 
@@ -121,11 +121,14 @@ void TagListForm::Sort(bool by_name) {
     TagListState& list = session().TagList;
     list.sort_by_name = by_name;
     if (!session().SharedDatabase) return;
-    if (by_name) {
-      Disp1(list, *session().SharedDatabase);
-    } else {
-      Disp2(list, *session().SharedDatabase);
-    }
+    db::Database& master = *session().SharedDatabase;
+    RunKeepingPainted([&] {
+      if (by_name) {
+        Disp1(list, master);
+      } else {
+        Disp2(list, master);
+      }
+    });
   });
 }
 
