@@ -49,9 +49,10 @@ const TableLayout& CounterTable(const std::vector<TableLayout>& tables, const st
 // ("TEXT", "INTEGER", "REAL" or "DATETIME"), or "" when it can. Null goes
 // anywhere; a text into TEXT, unless it holds a NUL byte, which a server's
 // text cannot; an integer into INTEGER; an integer or a real number into
-// REAL; a date-time into DATETIME. The layer reads a file's values so: a
-// text only where the file's own column would not take it for a number or
-// a date-time.
+// REAL; a date-time into DATETIME. A file the programs wrote holds nothing
+// else: its engine keeps a text that reads as a number as that number in a
+// number column, and the layer reads a date-time column's texts that read
+// as date-times as date-times.
 std::string ValueRefusal(const db::Value& value, const std::string& type);
 
 }  // namespace velmori

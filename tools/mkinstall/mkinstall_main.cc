@@ -10,7 +10,9 @@
 // URI names, and [DB] Name is the URI. With --from OLD the rows of the
 // SQLite installation OLD and its configuration move there; the server's
 // part is one transaction, kept only when every table holds as many rows
-// as the source's.
+// as the source's. OLD's files may come from anyone: a file with a table or
+// a column the installation's layout does not have, without one, or with a
+// value the server's column cannot hold, changes nothing.
 //
 // mkinstall --client URI FOLDER makes a client PC's installation on the
 // databases a server installation keeps at URI: [SERVER] FLG 1, [DB] Name
