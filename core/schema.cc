@@ -310,6 +310,22 @@ void CreateServerSchemas(db::Database& server) {
   CreateMasterSchema(server);
 }
 
+std::vector<TableLayout> SchemaTables(const std::string& schema) {
+  std::vector<TableSpec> specs;
+  if (schema == kMasterSchema) {
+    specs = MasterTables();
+  } else if (schema == kDataSchema) {
+    specs = DataTables();
+    for (const std::string& name : IntervalTableNames()) specs.push_back(IntervalTable(name));
+  }
+  std::vector<TableLayout> tables;
+  for (TableSpec& spec : specs) {
+    tables.push_back(
+        {std::move(spec.name), std::move(spec.fields), std::move(spec.autonumber_key)});
+  }
+  return tables;
+}
+
 std::vector<std::string> MasterTableNames() { return NamesOf(MasterTables()); }
 
 std::vector<std::string> MasterQueryNames() {

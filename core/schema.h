@@ -60,6 +60,21 @@ inline constexpr char kDataSchema[] = "data";
 // file's. Without the master's default rows; leaves "master" in use.
 void CreateServerSchemas(db::Database& server);
 
+// A table of the layout: its name, its columns with their types, and the
+// column the database numbers when a row comes without it (empty for a
+// table without one). For whatever moves rows into the layout from
+// elsewhere and must know every column by name.
+struct TableLayout {
+  std::string name;
+  std::vector<db::FieldDef> fields;
+  std::string autonumber_key;
+};
+
+// The tables of a server's schema (kMasterSchema, or kDataSchema with the
+// interval tables after the others), in creation order; none for any
+// other name.
+std::vector<TableLayout> SchemaTables(const std::string& schema);
+
 // Names of what the functions above make, in creation order.
 std::vector<std::string> MasterTableNames();
 std::vector<std::string> MasterQueryNames();

@@ -11,7 +11,9 @@
 
 #include "core/db_paths.h"
 #include "core/schema.h"
+#include "core/server_copy_check.h"
 #include "platform/db/db_file.h"
+#include "platform/db/sql_translate.h"
 #include "platform/error.h"
 #include "platform/file_failure.h"
 
@@ -55,21 +57,6 @@ class WorkFile {
   std::string path_;
 };
 
-// The server's names are the layout's in lower case.
-std::string ServerName(std::string name) {
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
-}
-
-std::vector<std::string> LayoutTables(const std::string& schema) {
-  if (schema == kMasterSchema) return MasterTableNames();
-  std::vector<std::string> tables = DataTableNames();
-  for (const std::string& t : IntervalTableNames()) tables.push_back(t);
-  return tables;
-}
-
 void CreateLayout(db::Database& file, const std::string& schema) {
   if (schema == kMasterSchema) {
     CreateMasterSchema(file);
@@ -93,11 +80,11 @@ void CarryOverAutonumbers(db::Database& server, const std::string& schema, db::D
   for (; !keys->Eof(); keys->MoveNext()) {
     const std::string table = keys->Field(0).AsText();
     const std::string column = keys->Field(1).AsText();
-    auto last =
-        server.OpenRecordset("SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)) AS [v]",
-                             db::RecordsetType::kSnapshot,
-                             {db::Value("\"" + schema + "\".\"" + ServerName(table) + "\""),
-                              db::Value(ServerName(column))});
+    auto last = server.OpenRecordset(
+        "SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)) AS [v]",
+        db::RecordsetType::kSnapshot,
+        {db::Value(db::QuoteName(schema) + "." + db::QuoteName(ServerName(table))),
+         db::Value(ServerName(column))});
     const db::Value highest = last->Field(0);
     last->Close();
     if (highest.IsNull()) continue;
@@ -123,9 +110,9 @@ void WriteSchemaFile(db::Database& server, const std::string& schema, const std:
   auto file = db::Database::Create(path);
   db::Transaction transaction(*file);
   CreateLayout(*file, schema);
-  for (const std::string& table : LayoutTables(schema)) {
+  for (const TableLayout& table : SchemaTables(schema)) {
     // A table the server lacks stays empty in the file, as a new one is.
-    if (server.TableExists(table)) CopyTableRows(server, *file, table, kSource);
+    if (server.TableExists(table.name)) CopyTableRows(server, *file, table, kSource);
   }
   for (const std::string& name : server.QueryDefNames()) {
     db::QueryDef q = server.GetQueryDef(name);
@@ -138,37 +125,65 @@ void WriteSchemaFile(db::Database& server, const std::string& schema, const std:
 
 }  // namespace
 
-int64_t CopyTableRows(db::Database& from, db::Database& to, const std::string& table,
+std::vector<TableLayout> FileTablesToCopy(db::Database& file, const std::string& schema,
+                                          const char* source) {
+  std::vector<FileTable> listed;
+  auto tables = file.OpenRecordset(
+      "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table' ORDER BY [name]",
+      db::RecordsetType::kSnapshot);
+  for (; !tables->Eof(); tables->MoveNext()) listed.push_back({tables->Field(0).AsText(), {}});
+  tables->Close();
+  for (FileTable& table : listed) {
+    try {
+      auto columns = file.OpenRecordset("SELECT [name] FROM pragma_table_info(?) ORDER BY [cid]",
+                                        db::RecordsetType::kSnapshot, {db::Value(table.name)});
+      for (; !columns->Eof(); columns->MoveNext())
+        table.columns.push_back(columns->Field(0).AsText());
+      columns->Close();
+    } catch (const Failure& f) {
+      // A table whose columns cannot be listed (one of a module the engine
+      // lacks) is told by its name.
+      throw Failure(f.number(), source,
+                    "cannot read the columns of the table \"" + table.name + "\" of " +
+                        file.path() + ": " + f.description());
+    }
+  }
+  return TablesToCopy(schema, listed, file.path(), source);
+}
+
+int64_t CopyTableRows(db::Database& from, db::Database& to, const TableLayout& table,
                       const char* source) {
-  if (!to.TableExists(table)) {
-    throw Failure(err::kDbTableNotFound, source,
-                  "no table " + table + " in " + to.path() + " for the rows of " + from.path());
+  if (!to.TableExists(table.name)) {
+    throw Failure(
+        err::kDbTableNotFound, source,
+        "no table " + table.name + " in " + to.path() + " for the rows of " + from.path());
   }
   constexpr int kReadRows = 5000;
   constexpr int kMaxValuesPerInsert = 4000;
-  const std::string key = "[" + from.RowidColumn() + "]";
+  const std::string key = db::QuoteName(from.RowidColumn());
+  const std::string quoted_table = db::QuoteName(table.name);
+  const int columns = static_cast<int>(table.fields.size());
+  std::string names;
+  std::string row = "(";
+  for (int c = 0; c < columns; ++c) {
+    names += (c == 0 ? "" : ", ") + db::QuoteName(table.fields[c].name);
+    row += c == 0 ? "?" : ", ?";
+  }
+  row += ")";
+  const std::string read = "SELECT " + key + " AS " + db::QuoteName("velmori_source_row") + ", " +
+                           names + " FROM " + quoted_table + " WHERE " + key + " > ? ORDER BY " +
+                           key + " LIMIT " + std::to_string(kReadRows);
+  const int rows_per_insert = std::max(1, kMaxValuesPerInsert / std::max(1, columns));
   int64_t last = 0;
   int64_t copied = 0;
   for (;;) {
-    auto set = from.OpenRecordset("SELECT " + key + " AS [velmori_source_row], * FROM [" + table +
-                                      "] WHERE " + key + " > ? ORDER BY " + key + " LIMIT " +
-                                      std::to_string(kReadRows),
-                                  db::RecordsetType::kSnapshot, {db::Value(last)});
+    auto set = from.OpenRecordset(read, db::RecordsetType::kSnapshot, {db::Value(last)});
     if (set->Eof()) break;
-    const int columns = set->FieldCount() - 1;
-    std::string names;
-    std::string row = "(";
-    for (int c = 0; c < columns; ++c) {
-      names += (c == 0 ? "[" : ", [") + set->FieldName(c + 1) + "]";
-      row += c == 0 ? "?" : ", ?";
-    }
-    row += ")";
-    const int rows_per_insert = std::max(1, kMaxValuesPerInsert / std::max(1, columns));
     std::vector<db::Value> values;
     int pending = 0;
     const auto flush = [&] {
       if (pending == 0) return;
-      std::string sql = "INSERT INTO [" + table + "] (" + names + ") VALUES ";
+      std::string sql = "INSERT INTO " + quoted_table + " (" + names + ") VALUES ";
       for (int r = 0; r < pending; ++r) sql += (r == 0 ? "" : ", ") + row;
       to.Execute(sql, values);
       copied += pending;
@@ -177,7 +192,17 @@ int64_t CopyTableRows(db::Database& from, db::Database& to, const std::string& t
     };
     for (; !set->Eof(); set->MoveNext()) {
       last = set->Field(0).AsInteger();
-      for (int c = 0; c < columns; ++c) values.push_back(set->Field(c + 1));
+      for (int c = 0; c < columns; ++c) {
+        const db::Value& value = set->Field(c + 1);
+        const db::FieldDef& field = table.fields[c];
+        if (const std::string refusal = ValueRefusal(value, field.type); !refusal.empty()) {
+          throw Failure(err::kTypeMismatch, source,
+                        "the table " + table.name + " of " + from.path() + " holds " + refusal +
+                            " in the column " + field.name + " of its row " + std::to_string(last) +
+                            ", which the column of the type " + field.type + " cannot hold");
+        }
+        values.push_back(value);
+      }
       if (++pending == rows_per_insert) flush();
     }
     flush();
@@ -188,26 +213,30 @@ int64_t CopyTableRows(db::Database& from, db::Database& to, const std::string& t
 
 // A row of the key, added and deleted again, moves the server's counter
 // (its trigger does), unless a copied row holds the key.
-void CarryAutonumbersToServer(db::Database& file, db::Database& server) {
+void CarryAutonumbersToServer(db::Database& file, db::Database& server,
+                              const std::vector<TableLayout>& tables, const char* source) {
   if (!file.TableExists("sqlite_sequence")) return;
   auto seq = file.OpenRecordset("SELECT [name], [seq] FROM [sqlite_sequence]",
                                 db::RecordsetType::kSnapshot);
   for (; !seq->Eof(); seq->MoveNext()) {
-    const std::string table = seq->Field(0).AsText();
+    const TableLayout& table = CounterTable(tables, seq->Field(0).AsText(), file.path(), source);
     const db::Value highest = seq->Field(1);
-    auto key = file.OpenRecordset("SELECT [name] FROM pragma_table_info(?) WHERE [pk] = 1",
-                                  db::RecordsetType::kSnapshot, {db::Value(table)});
-    const std::string column = key->Eof() ? "" : key->Field(0).AsText();
-    key->Close();
-    if (column.empty() || highest.IsNull()) continue;
-    const std::string where = " WHERE [" + column + "] = ?";
-    auto held = server.OpenRecordset("SELECT count(*) AS [n] FROM [" + table + "]" + where,
+    if (const std::string refusal = ValueRefusal(highest, "INTEGER"); !refusal.empty()) {
+      throw Failure(err::kTypeMismatch, source,
+                    file.path() + " keeps " + refusal + " as the auto-number counter of " +
+                        table.name + ", which is no key");
+    }
+    if (highest.IsNull()) continue;
+    const std::string quoted_table = db::QuoteName(table.name);
+    const std::string column = db::QuoteName(table.autonumber_key);
+    const std::string where = " WHERE " + column + " = ?";
+    auto held = server.OpenRecordset("SELECT count(*) AS [n] FROM " + quoted_table + where,
                                      db::RecordsetType::kSnapshot, {highest});
     const bool taken = held->Field(0).AsInteger() != 0;
     held->Close();
     if (taken) continue;
-    server.Execute("INSERT INTO [" + table + "] ([" + column + "]) VALUES (?)", {highest});
-    server.Execute("DELETE FROM [" + table + "]" + where, {highest});
+    server.Execute("INSERT INTO " + quoted_table + " (" + column + ") VALUES (?)", {highest});
+    server.Execute("DELETE FROM " + quoted_table + where, {highest});
   }
   seq->Close();
 }

@@ -10,23 +10,36 @@
 #include <string>
 #include <vector>
 
+#include "core/schema.h"
 #include "platform/db/db.h"
 
 namespace velmori {
 
-// Every row of `table` in `from` added to the same table of `to` (the
-// schema in use on a server), a few thousand rows read at a time in the
-// order they were added, each value as it is stored (Null, number, text,
-// date-time). `to` without the table fails with err::kDbTableNotFound,
-// naming `source`. The number of rows copied.
-int64_t CopyTableRows(db::Database& from, db::Database& to, const std::string& table,
+// The tables of the SQLite file `file` whose rows go into `schema` (the
+// schema's name on a server) and their columns, read from the file and
+// checked by TablesToCopy: a file that holds a table or a column the
+// layout does not know, or lacks one, is a Failure naming it.
+std::vector<TableLayout> FileTablesToCopy(db::Database& file, const std::string& schema,
+                                          const char* source);
+
+// Every row of `table` (one of the layout's) in `from` added to the same
+// table of `to` (the schema in use on a server), a few thousand rows read
+// at a time in the order they were added: the layout's columns, each value
+// as it is stored (Null, number, text, date-time). A value the column
+// cannot hold on the server (ValueRefusal) is a Failure naming the table,
+// the column and the row. `to` without the table fails with
+// err::kDbTableNotFound, naming `source`. The number of rows copied.
+int64_t CopyTableRows(db::Database& from, db::Database& to, const TableLayout& table,
                       const char* source);
 
 // An auto-number never hands out a key twice, not even one whose row was
 // deleted: the file remembers the highest it gave (sqlite_sequence). The
 // counter of each such table in the schema in use of `server` is moved
-// there, unless it stands beyond it already. For rows copied from the file.
-void CarryAutonumbersToServer(db::Database& file, db::Database& server);
+// there, unless it stands beyond it already. For rows copied from the file
+// into `tables` (FileTablesToCopy): a counter of any other table, or one
+// that is no integer, is a Failure naming it.
+void CarryAutonumbersToServer(db::Database& file, db::Database& server,
+                              const std::vector<TableLayout>& tables, const char* source);
 
 // One schema of a server's database and the file it is written to.
 struct SchemaFile {

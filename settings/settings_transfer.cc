@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/config_keys.h"
 #include "core/db_paths.h"
@@ -10,6 +12,7 @@
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_uri.h"
+#include "platform/db/sql_translate.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
@@ -37,20 +40,23 @@ std::string ReadWhole(const fs::path& path) {
 }
 
 // The drive's master database into the master schema of the server's
-// database `uri`: checked first, then every table of the master's layout
-// emptied and filled from it, and its stored queries stored, in one
-// transaction. The drive's file is read as one moment of it.
+// database `uri`: checked first (a table or a column the layout does not
+// know is refused too, as none of its names goes into a statement), then
+// every table of the master's layout emptied and filled from it, and its
+// stored queries stored, in one transaction. The drive's file is read as
+// one moment of it.
 void ImportIntoServer(const fs::path& drive_master, const std::string& uri) {
   auto source = db::Database::OpenReadOnly(drive_master.string());
   db::ReadSnapshot moment(*source);
   CheckImportedMaster(*source);
+  const std::vector<TableLayout> tables = FileTablesToCopy(*source, kMasterSchema, kSource);
   auto master = OpenDatabaseAt(uri, kMasterSchema);
   db::Transaction transaction(*master);
-  for (const std::string& table : MasterTableNames()) {
-    master->Execute("DELETE FROM [" + table + "]");
+  for (const TableLayout& table : tables) {
+    master->Execute("DELETE FROM " + db::QuoteName(table.name));
     CopyTableRows(*source, *master, table, kSource);
   }
-  CarryAutonumbersToServer(*source, *master);
+  CarryAutonumbersToServer(*source, *master, tables, kSource);
   for (const std::string& name : source->QueryDefNames()) {
     db::QueryDef q = source->GetQueryDef(name);
     master->CreateQueryDef(q.name(), q.sql(), q.parameters());

@@ -12,6 +12,7 @@
 #include "core/schema.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
+#include "platform/db/sql_translate.h"
 #include "platform/error.h"
 #include "settings/launch.h"
 #include "testsupport/damaged_database.h"
@@ -249,6 +250,103 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_EQ(Tags(Master()), 1);
   EXPECT_NE(Config().find("別の工場"), std::string::npos);
+}
+
+// An import into a server takes the layout's tables and columns by the
+// layout's names, and only values the server's columns hold as they are:
+// a drive's file that holds anything else changes nothing there, and no
+// name of it ever reaches the server as SQL.
+TEST_P(SettingsTransferTest, AServerImportTakesOnlyTheLayoutsTablesColumnsAndValues) {
+  if (!on_server()) GTEST_SKIP() << "a file's import replaces the file whole";
+  const test::PgDatabase& server = *plant_->server();
+  server.Psql("INSERT INTO master.日報ページタイトル (page, title) VALUES (1, 'Boiler')");
+  // What the cases could change on the server.
+  const auto master_rows = [&] {
+    return server.Psql(
+        "SELECT (SELECT string_agg(tag || '/' || coalesce(tag名称, '-') || '/' || "
+        "coalesce(最大値::text, '-'), ',' ORDER BY tag) FROM master.m_tag), (SELECT "
+        "string_agg(page || '/' || coalesce(title, '-'), ',' ORDER BY page) FROM "
+        "master.日報ページタイトル), (SELECT count(*) FROM master.m_unit), (SELECT "
+        "count(*) FROM master.パルステーブル), (SELECT count(*) FROM master.日報情報)");
+  };
+  const std::string before = master_rows();
+  const std::string config = Config();
+  const fs::path database = Drive("Velmori.mdb");
+  const std::string hostile =
+      "Title]) SELECT ?, current_user || ' on ' || version() || left(?, 0) --";
+  const struct {
+    const char* name;
+    std::string statement;  // on the exported file
+    std::vector<db::Value> values;
+    int number;
+    std::string named;
+  } cases[] = {
+      {"a column named like SQL",
+       "ALTER TABLE 日報ページタイトル RENAME COLUMN Title TO " + db::QuoteName(hostile),
+       {},
+       err::kDbItemNotFound,
+       hostile},
+      {"a table the layout does not have",
+       "CREATE TABLE ZZ_NOTES (A INTEGER)",
+       {},
+       err::kDbTableNotFound,
+       "ZZ_NOTES"},
+      {"a column the layout does not have",
+       "ALTER TABLE M_UNIT ADD COLUMN 備考 TEXT",
+       {},
+       err::kDbItemNotFound,
+       "備考"},
+      {"a table without a column of the layout",
+       "ALTER TABLE パルステーブル DROP COLUMN 読取時刻",
+       {},
+       err::kDbItemNotFound,
+       "読取時刻"},
+      {"a text in a number column",
+       "UPDATE M_TAG SET 最大値 = 'high' WHERE TAG = 'B_FLOW'",
+       {},
+       err::kTypeMismatch,
+       "最大値"},
+      {"a real number in an integer column",
+       "INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 1.5, 1)",
+       {},
+       err::kTypeMismatch,
+       "項目NO"},
+      {"a text in a date-time column",
+       "INSERT INTO パルステーブル (TAG_ID, data, 読取時刻) VALUES (1, '5', 'yesterday')",
+       {},
+       err::kTypeMismatch,
+       "読取時刻"},
+      {"a text that starts with a NUL byte",
+       "UPDATE M_TAG SET TAG名称 = ? WHERE TAG = 'A_FLOW'",
+       {db::Value(std::string("\0流量", 7))},
+       err::kTypeMismatch,
+       "TAG名称"},
+      {"an auto-number counter of a table the layout does not have",
+       "INSERT INTO sqlite_sequence (name, seq) VALUES (?, 7)",
+       {db::Value("M_TAG] ([TAG_ID]) SELECT 99 --")},
+       err::kDbTableNotFound,
+       "M_TAG] ([TAG_ID]) SELECT 99 --"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(database);
+    ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+    {
+      auto exported = db::Database::Open(database.string());
+      exported->Execute(c.statement, c.values);
+    }
+    drive_.Write("velmori.ini", "[Title]\r\nName=別の工場\r\n");
+    seam_.Clear();
+    EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+    ASSERT_EQ(seam_.texts().size(), 1u);
+    const std::string notice = seam_.texts()[0];
+    EXPECT_EQ(notice.rfind("展開できませんでした ｴﾗｰ番号  " + std::to_string(c.number) + ":", 0),
+              0u)
+        << notice;
+    EXPECT_NE(notice.find(c.named), std::string::npos) << notice;
+    EXPECT_EQ(master_rows(), before);
+    EXPECT_EQ(Config(), config);
+  }
 }
 
 // Nothing in the installation changes unless both files of the drive can

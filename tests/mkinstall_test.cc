@@ -17,6 +17,7 @@
 #include "core/config_keys.h"
 #include "core/schema.h"
 #include "platform/db/db.h"
+#include "platform/db/sql_translate.h"
 #include "platform/profile.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
@@ -481,7 +482,8 @@ TEST_F(MkinstallMoveTest, MovesEveryRowOntoTheServer) {
 }
 
 TEST_F(MkinstallMoveTest, AFailurePartWayLeavesTheServerAndTheFolderAsTheyWere) {
-  // A table the server's schema lacks, after rows of others were copied.
+  // A table the layout does not have, after the master's rows were copied:
+  // refused before a row of its file is.
   auto data = db::Database::Open((old_ / "LX_DataBase" / "LXData.mdb").string());
   data->Execute("CREATE TABLE [ZZ_EXTRA] ([A] INTEGER)");
   data->Execute("INSERT INTO [ZZ_EXTRA] VALUES (1)");
@@ -489,9 +491,44 @@ TEST_F(MkinstallMoveTest, AFailurePartWayLeavesTheServerAndTheFolderAsTheyWere) 
   const std::string before = ServerContents();
   EXPECT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 1);
   EXPECT_NE(err_.find("ZZ_EXTRA"), std::string::npos) << err_;
-  EXPECT_NE(out_.find("copied 3 rows of D_5DAT"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("copied 2 rows of M_TAG"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("rows of D_5DAT"), std::string::npos) << out_;
   EXPECT_EQ(ServerContents(), before);
   EXPECT_FALSE(fs::exists(new_)) << out_;
+}
+
+// A column's name is never part of a statement: one that reads as SQL is a
+// column the layout does not have, and the server runs none of it.
+TEST_F(MkinstallMoveTest, AColumnNamedLikeSqlIsRefusedAndRunsNothing) {
+  const std::string hostile =
+      "Title]) SELECT ?, current_user || ' on ' || version() || left(?, 0) --";
+  auto master = db::Database::Open((old_ / "LX_DataBase" / "Velmori.mdb").string());
+  // One row, which the statement that name would make adds one of too.
+  master->Execute("DELETE FROM [日報ページタイトル] WHERE [PAGE] = 2");
+  master->Execute("ALTER TABLE [日報ページタイトル] RENAME COLUMN [Title] TO " +
+                  db::QuoteName(hostile));
+  master->Close();
+  const std::string before = ServerContents();
+  EXPECT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 1);
+  EXPECT_NE(err_.find(hostile), std::string::npos) << err_;
+  EXPECT_NE(err_.find("日報ページタイトル"), std::string::npos) << err_;
+  EXPECT_EQ(ServerContents(), before);
+  EXPECT_FALSE(fs::exists(new_)) << out_;
+}
+
+// A data database from before the table converter has no interval tables:
+// it moves, and the server's stay empty.
+TEST_F(MkinstallMoveTest, ADataDatabaseWithoutTheIntervalTablesMoves) {
+  auto data = db::Database::Open((old_ / "LX_DataBase" / "LXData.mdb").string());
+  for (const std::string& table : IntervalTableNames()) data->DeleteTable(table);
+  data->Close();
+  ASSERT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 0) << err_;
+  EXPECT_NE(out_.find("copied 2 rows of D_DDAT"), std::string::npos) << out_;
+  auto server = db::Database::OpenServer(pg_->uri(), kDataSchema);
+  for (const std::string& table : IntervalTableNames()) {
+    EXPECT_TRUE(TypedRows(*server, table).empty()) << table;
+  }
+  server->Close();
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 // URI names, and [DB] Name is the URI. With --from OLD the rows of the
 // SQLite installation OLD and its configuration move there; the server's
 // part is one transaction, kept only when every table holds as many rows
-// as the source's.
+// as the source's. OLD's files may come from anyone: a file with a table or
+// a column the installation's layout does not have, without one, or with a
+// value the server's column cannot hold, changes nothing.
 //
 // mkinstall --client URI FOLDER makes a client PC's installation on the
 // databases a server installation keeps at URI: [SERVER] FLG 1, [DB] Name
@@ -39,6 +41,7 @@
 #include "core/server_copy.h"
 #include "platform/db/db.h"
 #include "platform/db/db_uri.h"
+#include "platform/db/sql_translate.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
@@ -225,50 +228,39 @@ struct ServerPlan {
   fs::path raw_data;  // the client's LX_RawData points here; empty for a folder of its own
 };
 
-int64_t RowCount(db::Database& db, const std::string& table, const std::string& where = "",
-                 const std::vector<db::Value>& params = {}) {
-  auto set = db.OpenRecordset("SELECT COUNT(*) AS [n] FROM [" + table + "]" + where,
-                              db::RecordsetType::kSnapshot, params);
+int64_t RowCount(db::Database& db, const std::string& table) {
+  auto set = db.OpenRecordset("SELECT COUNT(*) AS [n] FROM " + db::QuoteName(table),
+                              db::RecordsetType::kSnapshot);
   const int64_t n = set->Field(0).AsInteger();
   set->Close();
   return n;
 }
 
-// The tables of a SQLite file, its stored queries' table left out: the
-// server's schema has its own, and the file's are stored over them.
-std::vector<std::string> FileTables(db::Database& file) {
-  auto set = file.OpenRecordset(
-      "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table' AND [name] NOT LIKE 'sqlite%' "
-      "AND [name] <> '_QueryDefs' ORDER BY [name]",
-      db::RecordsetType::kSnapshot);
-  std::vector<std::string> names;
-  for (; !set->Eof(); set->MoveNext()) names.push_back(set->Field(0).AsText());
-  set->Close();
-  return names;
-}
-
-// Copies the file's rows and stored queries into the schema in use, then
-// holds every table's row count against the file's.
-void CopyDatabase(db::Database& file, db::Database& server) {
-  const std::vector<std::string> tables = FileTables(file);
-  for (const std::string& table : tables) {
-    std::printf("mkinstall: copying %s of %s\n", table.c_str(), file.path().c_str());
+// Copies the file's rows and stored queries into the schema in use (the
+// file's: `schema`), then holds every table's row count against the
+// file's. Only the layout's tables and columns move, under its names: a
+// file that holds anything else is refused before a row is copied.
+void CopyDatabase(db::Database& file, db::Database& server, const std::string& schema) {
+  const std::vector<TableLayout> tables = FileTablesToCopy(file, schema, "mkinstall");
+  for (const TableLayout& table : tables) {
+    std::printf("mkinstall: copying %s of %s\n", table.name.c_str(), file.path().c_str());
     std::fflush(stdout);
     const int64_t n = CopyTableRows(file, server, table, "mkinstall");
-    std::printf("mkinstall: copied %lld rows of %s\n", static_cast<long long>(n), table.c_str());
+    std::printf("mkinstall: copied %lld rows of %s\n", static_cast<long long>(n),
+                table.name.c_str());
     std::fflush(stdout);
   }
-  CarryAutonumbersToServer(file, server);
+  CarryAutonumbersToServer(file, server, tables, "mkinstall");
   for (const std::string& name : file.QueryDefNames()) {
     db::QueryDef q = file.GetQueryDef(name);
     server.CreateQueryDef(q.name(), q.sql(), q.parameters());
   }
-  for (const std::string& table : tables) {
-    const int64_t want = RowCount(file, table);
-    const int64_t got = RowCount(server, table);
+  for (const TableLayout& table : tables) {
+    const int64_t want = RowCount(file, table.name);
+    const int64_t got = RowCount(server, table.name);
     if (want != got) {
       throw Failure(err::kDbGeneric, "mkinstall",
-                    table + " holds " + std::to_string(got) + " rows on the server, " +
+                    table.name + " holds " + std::to_string(got) + " rows on the server, " +
                         std::to_string(want) + " in " + file.path());
     }
   }
@@ -285,11 +277,11 @@ void MakeServerDatabases(const ServerPlan& plan, const fs::path& old_master,
     InstallMasterDefaults(*server);
   } else {
     auto master = db::Database::OpenReadOnly(old_master.string());
-    CopyDatabase(*master, *server);
+    CopyDatabase(*master, *server, kMasterSchema);
     master->Close();
     server->UseSchema(kDataSchema);
     auto data = db::Database::OpenReadOnly(old_data.string());
-    CopyDatabase(*data, *server);
+    CopyDatabase(*data, *server, kDataSchema);
     data->Close();
   }
   transaction.Commit();
