@@ -264,6 +264,10 @@ std::vector<std::string> NamesOf(const std::vector<TableSpec>& tables) {
 
 void CreateMasterSchema(db::Database& master) {
   CreateTables(master, MasterTables());
+  CreateMasterQueries(master);
+}
+
+void CreateMasterQueries(db::Database& master) {
   for (const QuerySpec& q : MasterQueries()) {
     master.CreateQueryDef(q.name, q.sql, q.parameters);
   }

@@ -31,6 +31,11 @@ inline constexpr char kCounterReadTimeField[] = "読取時刻";
 // printing program reads. The database must be empty.
 void CreateMasterSchema(db::Database& master);
 
+// The master's stored queries, made anew (a query of the same name is
+// replaced). A copy from another database takes these, never the other
+// database's: a query's text is SQL that the programs run.
+void CreateMasterQueries(db::Database& master);
+
 // The rows every installed master database holds: key 1 ("no heading",
 // "no unit", name "") of 大項目情報, 中項目情報, 小項目情報 and M_UNIT.
 // Kept apart from the schema so a schema can be built without rows.

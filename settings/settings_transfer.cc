@@ -42,8 +42,8 @@ std::string ReadWhole(const fs::path& path) {
 // The drive's master database into the master schema of the server's
 // database `uri`: checked first (a table or a column the layout does not
 // know is refused too, as none of its names goes into a statement), then
-// every table of the master's layout emptied and filled from it, and its
-// stored queries stored, in one transaction. The drive's file is read as
+// every table of the master's layout emptied and filled from it, and the
+// layout's stored queries made anew, in one transaction. The drive's file is read as
 // one moment of it.
 void ImportIntoServer(const fs::path& drive_master, const std::string& uri) {
   auto source = db::Database::OpenReadOnly(drive_master.string());
@@ -57,10 +57,9 @@ void ImportIntoServer(const fs::path& drive_master, const std::string& uri) {
     CopyTableRows(*source, *master, table, kSource);
   }
   CarryAutonumbersToServer(*source, *master, tables, kSource);
-  for (const std::string& name : source->QueryDefNames()) {
-    db::QueryDef q = source->GetQueryDef(name);
-    master->CreateQueryDef(q.name(), q.sql(), q.parameters());
-  }
+  // The layout's own stored queries, never the drive's: their text is SQL
+  // that the programs run.
+  CreateMasterQueries(*master);
   transaction.Commit();
   master->Close();
 }

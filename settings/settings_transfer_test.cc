@@ -349,6 +349,32 @@ TEST_P(SettingsTransferTest, AServerImportTakesOnlyTheLayoutsTablesColumnsAndVal
   }
 }
 
+// A stored query's text is SQL the programs run: an import into a server
+// keeps the layout's own, whatever the drive's file holds.
+TEST_P(SettingsTransferTest, AServerImportKeepsTheLayoutsStoredQueries) {
+  if (!on_server()) GTEST_SKIP() << "a file's import replaces the file whole";
+  const test::PgDatabase& server = *plant_->server();
+  const auto queries = [&] {
+    return server.Psql(
+        "SELECT string_agg(name || '=' || sql, ',' ORDER BY name) FROM "
+        "master._querydefs");
+  };
+  const std::string before = queries();
+  ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  {
+    auto exported = db::Database::Open(Drive("Velmori.mdb").string());
+    // Written past the layer, which would not store a query SQLite cannot run.
+    exported->Execute("UPDATE [_QueryDefs] SET [SQL] = ? WHERE [Name] = 'M_UNITGET'",
+                      {db::Value("SELECT version() AS [単位NO], '' AS [名称]")});
+    exported->Execute(
+        "INSERT INTO [_QueryDefs] ([Name], [SQL], [Parameters]) VALUES "
+        "('Planted', 'SELECT 1', '')");
+  }
+  seam_.Clear();
+  EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  EXPECT_EQ(queries(), before);
+}
+
 // Nothing in the installation changes unless both files of the drive can
 // be read.
 TEST_P(SettingsTransferTest, AnImportWithAMissingOrUnreadableSourceChangesNothing) {

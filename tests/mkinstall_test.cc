@@ -516,6 +516,34 @@ TEST_F(MkinstallMoveTest, AColumnNamedLikeSqlIsRefusedAndRunsNothing) {
   EXPECT_FALSE(fs::exists(new_)) << out_;
 }
 
+// A stored query's text is SQL the programs run: the server keeps the
+// layout's own, whatever the moved file holds under the same name or another.
+TEST_F(MkinstallMoveTest, TheFilesStoredQueriesStayBehind) {
+  const std::string page_query = "日報情報ページ単位抽出";
+  std::string layout_sql;
+  {
+    auto layout = db::Database::Create((root_ / "layout.mdb").string());
+    CreateMasterSchema(*layout);
+    layout_sql = layout->GetQueryDef(page_query).sql();
+    layout->Close();
+  }
+  auto master = db::Database::Open((old_ / "LX_DataBase" / "Velmori.mdb").string());
+  // Written past the layer, which would not store a query SQLite cannot run.
+  master->Execute(
+      "UPDATE [_QueryDefs] SET [SQL] = ? WHERE [Name] = ?",
+      {db::Value("SELECT version() AS [TAG_ID] WHERE [Set_Date] = 1"), db::Value(page_query)});
+  master->Execute(
+      "INSERT INTO [_QueryDefs] ([Name], [SQL], [Parameters]) VALUES ('Planted', "
+      "'SELECT 1', '')");
+  master->Close();
+  ASSERT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 0) << err_;
+  auto server = db::Database::OpenServer(pg_->uri(), kMasterSchema);
+  EXPECT_EQ(server->GetQueryDef(page_query).sql(), layout_sql);
+  const std::vector<std::string> names = server->QueryDefNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Planted"), 0);
+  server->Close();
+}
+
 // A data database from before the table converter has no interval tables:
 // it moves, and the server's stay empty.
 TEST_F(MkinstallMoveTest, ADataDatabaseWithoutTheIntervalTablesMoves) {

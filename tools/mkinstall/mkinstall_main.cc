@@ -236,7 +236,7 @@ int64_t RowCount(db::Database& db, const std::string& table) {
   return n;
 }
 
-// Copies the file's rows and stored queries into the schema in use (the
+// Copies the file's rows into the schema in use (the
 // file's: `schema`), then holds every table's row count against the
 // file's. Only the layout's tables and columns move, under its names: a
 // file that holds anything else is refused before a row is copied.
@@ -251,10 +251,8 @@ void CopyDatabase(db::Database& file, db::Database& server, const std::string& s
     std::fflush(stdout);
   }
   CarryAutonumbersToServer(file, server, tables, "mkinstall");
-  for (const std::string& name : file.QueryDefNames()) {
-    db::QueryDef q = file.GetQueryDef(name);
-    server.CreateQueryDef(q.name(), q.sql(), q.parameters());
-  }
+  // The file's stored queries stay behind: a query's text is SQL that the
+  // programs run, and the server's schema already holds the layout's own.
   for (const TableLayout& table : tables) {
     const int64_t want = RowCount(file, table.name);
     const int64_t got = RowCount(server, table.name);
