@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/error.h"
 #include "platform/file_failure.h"
@@ -18,6 +19,12 @@ constexpr mode_t kFolderMode = 0700;
 // Why `path` could not be opened as the kind of thing it should be: a
 // symbolic link or something else in its place is said so, any other
 // refusal with the system's reason.
+std::string OctalMode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
 [[noreturn]] void FailOpen(const std::filesystem::path& path, int e, const char* kind,
                            const std::string& source) {
   struct stat st;
@@ -110,6 +117,50 @@ Fd OpenPlacedFile(const std::filesystem::path& path, int flags, mode_t mode,
                   path.string() + " has another name (a hard link), which is not written through");
   }
   return fd;
+}
+
+bool OwnerOnlySocketThere(const std::filesystem::path& path, const std::string& source) {
+  // A folder that others may write to keeps a file of ours in place only
+  // with the sticky bit: without it, another account could swap the
+  // socket after it was looked at.
+  const std::filesystem::path folder = path.parent_path();
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0) {
+    throw FileFailure(source, "cannot look at", folder.string(), errno);
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    throw Failure(err::kPathFileAccess, source, folder.string() + " is not a folder");
+  }
+  const bool open_to_others = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if ((st.st_uid != 0 && st.st_uid != ::geteuid()) ||
+      (open_to_others && (st.st_mode & S_ISVTX) == 0)) {
+    throw Failure(err::kPermissionDenied, source,
+                  folder.string() + " lets other accounts replace what is in it (user " +
+                      std::to_string(st.st_uid) + ", mode " + OctalMode(st.st_mode) + ")");
+  }
+
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    throw FileFailure(source, "cannot look at", path.string(), errno);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    throw Failure(err::kPathFileAccess, source,
+                  path.string() + " is a symbolic link, which is not followed");
+  }
+  if (!S_ISSOCK(st.st_mode)) {
+    throw Failure(err::kPathFileAccess, source, path.string() + " is not a socket");
+  }
+  if (st.st_uid != ::geteuid()) {
+    throw Failure(
+        err::kPermissionDenied, source,
+        path.string() + " belongs to another account (user " + std::to_string(st.st_uid) + ")");
+  }
+  if ((st.st_mode & 077) != 0) {
+    throw Failure(
+        err::kPermissionDenied, source,
+        path.string() + " is open to other accounts (mode " + OctalMode(st.st_mode) + ")");
+  }
+  return true;
 }
 
 }  // namespace velmori

@@ -46,6 +46,14 @@ Fd OpenOwnFileToRead(const std::filesystem::path& path, const std::string& sourc
 Fd OpenPlacedFile(const std::filesystem::path& path, int flags, mode_t mode,
                   const std::string& source);
 
+// Whether `path` is a socket that this account alone may reach, in a
+// folder where no other account can put another in its place (this
+// account's, or root's and sticky when others may write there); false
+// while nothing is at `path`. A symbolic link, anything but a socket, a
+// socket of another account or one open to others, and a folder that
+// others could change are a Failure naming `source` and the path.
+bool OwnerOnlySocketThere(const std::filesystem::path& path, const std::string& source);
+
 }  // namespace velmori
 
 #endif  // VELMORI_PLATFORM_OWNER_ONLY_H_

@@ -1,8 +1,12 @@
 #include "platform/owner_only.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
@@ -141,6 +145,58 @@ TEST_F(OwnerOnlyTest, FilesToReadOrPlacedAreTakenAsTheyStand) {
   EXPECT_EQ(read(fd.get(), &byte, 1), 1);
   EXPECT_EQ(byte, 'r');
   EXPECT_EQ(Mode(Path("ours")), S_IFREG | 0644u);
+}
+
+// A socket bound at `path`, with the mode the fixture's empty umask
+// leaves changed to `mode`; nothing listens on it.
+void BindSocket(const fs::path& path, mode_t mode) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  close(fd);
+  ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+// A socket is trusted only as this account's alone, in a folder where no
+// other account can put another in its place.
+TEST_F(OwnerOnlyTest, ASocketIsTrustedOnlyAsTheOwnersAloneWhereNoOneCanSwapIt) {
+  ASSERT_EQ(mkdir(Path("open").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(Path("sticky").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(Path("sticky").c_str(), 01777), 0);
+  BindSocket(Path("ours"), 0700);
+  BindSocket(Path("sticky/ours"), 0600);
+  BindSocket(Path("open-to-all"), 0777);
+  BindSocket(Path("open/ours"), 0700);
+  temp_.Write("file", "");
+  fs::create_symlink(Path("ours"), Path("link"));
+  EXPECT_FALSE(OwnerOnlySocketThere(Path("missing"), "test"));
+  EXPECT_TRUE(OwnerOnlySocketThere(Path("ours"), "test"));
+  EXPECT_TRUE(OwnerOnlySocketThere(Path("sticky/ours"), "test"));
+
+  const struct {
+    const char* name;
+    int number;
+    const char* says;
+  } refused[] = {
+      {"open-to-all", err::kPermissionDenied, "open to other accounts (mode 0777)"},
+      {"open/ours", err::kPermissionDenied, "lets other accounts replace"},
+      {"open/missing", err::kPermissionDenied, "lets other accounts replace"},
+      {"file", err::kPathFileAccess, "not a socket"},
+      {"link", err::kPathFileAccess, "symbolic link"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    test::ExpectFailureFrom("test", r.number, [&] { OwnerOnlySocketThere(Path(r.name), "test"); },
+                            {Path(r.name).parent_path().string(), r.says});
+  }
+
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser may give a socket away";
+  BindSocket(Path("theirs"), 0700);
+  ASSERT_EQ(lchown(Path("theirs").c_str(), 65534, 65534), 0);
+  test::ExpectFailure(err::kPermissionDenied, [&] { OwnerOnlySocketThere(Path("theirs"), "test"); },
+                      {"another account (user 65534)"});
 }
 
 }  // namespace

@@ -106,6 +106,11 @@ double ResultNumber(const CellValue& value, std::string_view cell_name) {
 
 }  // namespace
 
+std::string ExcelResultText(const CellValue& value, std::string_view cell_name,
+                            std::string_view pattern) {
+  return FormatValueText(ResultNumber(value, cell_name), pattern);
+}
+
 std::string LinkWorkbookName() { return ReadConfigValue(keys::kExcelFileName); }
 
 fs::path LinkWorkbookPath(std::string_view workbook_name) {
@@ -215,8 +220,9 @@ void ReadExcelResultTag(AggregationRun& run, db::Recordset& rows, bool is_new,
   OpenTagRowForWriting(run, rows, is_new);
   if (!cell_name.empty()) {
     try {
-      const double v = ResultNumber(sheet->Read(cell_name), cell_name);
-      rows.SetField(SlotField(run.periods.hour_slot), FormatValueText(v, PatternOf(tag)));
+      const CellValue cell = sheet->Read(cell_name);
+      rows.SetField(SlotField(run.periods.hour_slot),
+                    ExcelResultText(cell, cell_name, PatternOf(tag)));
     } catch (const Failure& failure) {
       // One bad cell costs only its own tag.
       LogLinkFailure(pass.options, kExcelReadFailure, cell_name, failure);

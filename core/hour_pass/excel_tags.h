@@ -16,6 +16,7 @@
 
 #include "core/aggregation_run.h"
 #include "platform/db/db.h"
+#include "platform/spreadsheet/spreadsheet.h"
 
 namespace velmori {
 
@@ -69,6 +70,14 @@ struct ExcelResultPass {
   // keep their cells without trying again.
   bool work_copy_unusable = false;
 };
+
+// The slot text a result tag takes from its cell as the office read it,
+// formatted with the tag's pattern: an empty cell (or one of blanks) gives
+// 0, a text counts when it is a number. A text that is no number and a
+// formula's error are a type-mismatch Failure naming the cell; a number
+// beyond the double range an overflow Failure.
+std::string ExcelResultText(const CellValue& value, std::string_view cell_name,
+                            std::string_view pattern);
 
 // Reads the result cell of the tag on which the run's tag cursor stands
 // from the work copy and writes its slot cell, formatted with the tag's

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@
 #include "platform/owner_only.h"
 #include "platform/program_folder.h"
 #include "platform/spawn.h"
+#include "platform/spreadsheet/office_sockets.h"
 #include "platform/spreadsheet/spreadsheet.h"
 
 namespace velmori::office {
@@ -73,7 +75,12 @@ struct State {
   std::filesystem::path profile;
   int profile_lock = -1;
   bool profile_was_there = false;  // when the office was launched on it
-  std::string pipe;                // the launched office's connection
+  // The launched office's connection and the sockets it listens on.
+  std::string connection_name;
+  std::filesystem::path connection;
+  std::filesystem::path instance;
+  // The connection's socket was not this account's alone.
+  bool connection_refused = false;
   Reference<css::uno::XComponentContext> context;
   Reference<css::frame::XDesktop2> desktop;
   uint64_t generation = 0;
@@ -225,6 +232,10 @@ void KillAndReapOffice(pid_t office) {
   }
 }
 
+void RemoveSockets(char* const sockets[]) {
+  for (; *sockets != nullptr; ++sockets) unlink(*sockets);
+}
+
 // The office's keeper: a child of ours, leader of a process group of its
 // own, that starts the office in another group and stays its parent and
 // the parent of every process the office leaves behind. It ends as the
@@ -232,11 +243,12 @@ void KillAndReapOffice(pid_t office) {
 // pipe whose write end only the program holds, reads end of file however
 // the program ended) it kills the office; either way not before every
 // process of the office has been reaped, so an office whose keeper has
-// ended has wholly gone. A parent-death signal would do neither: it is
-// bound to the thread that forked and reaches one process, not those the
-// office forks. Runs in a fork of a program with threads, so only
-// async-signal-safe calls.
-[[noreturn]] void KeepOffice(char* const argv[], int lifeline) {
+// ended has wholly gone, and so have the sockets in `sockets`, which an
+// office killed cannot remove itself. A parent-death signal would do
+// neither: it is bound to the thread that forked and reaches one process,
+// not those the office forks. Runs in a fork of a program with threads, so
+// only async-signal-safe calls.
+[[noreturn]] void KeepOffice(char* const argv[], int lifeline, char* const sockets[]) {
   // The program's own handlers have no business here: its stop signals end
   // the keeper as they would any program.
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -264,6 +276,7 @@ void KillAndReapOffice(pid_t office) {
     const int n = poll(watch, office_fd >= 0 ? 2 : 1, office_fd >= 0 ? -1 : 50);
     if ((n < 0 && errno != EINTR) || (n > 0 && watch[0].revents != 0)) {
       KillAndReapOffice(office);
+      RemoveSockets(sockets);
       _exit(127);
     }
     // Looked at without reaping, so the starter's group cannot go to
@@ -274,6 +287,7 @@ void KillAndReapOffice(pid_t office) {
       continue;
     }
     KillAndReapOffice(office);
+    RemoveSockets(sockets);
     if (info.si_code == CLD_EXITED) _exit(info.si_status);
     // Ended by the same signal, so the program reads the same end; no core
     // file of this copy of the program.
@@ -290,11 +304,18 @@ void KillAndReapOffice(pid_t office) {
 
 // Starts the office under its keeper, with nothing of ours open in either
 // but /dev/null. Returns the keeper; *lifeline is the write end that keeps
-// the office alive while it is open.
-pid_t Launch(const std::vector<std::string>& args, int* lifeline) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+// the office alive while it is open. The keeper removes `sockets` once the
+// office has gone.
+pid_t Launch(const std::vector<std::string>& args, const std::vector<std::string>& sockets,
+             int* lifeline) {
+  const auto c_strings = [](const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const std::string& t : texts) pointers.push_back(const_cast<char*>(t.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+  };
+  std::vector<char*> argv = c_strings(args);
+  std::vector<char*> socket_paths = c_strings(sockets);
   const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (devnull < 0) {
     throw Failure(err::kApplicationDefined, kSpreadsheetSource,
@@ -319,7 +340,12 @@ pid_t Launch(const std::vector<std::string>& args, int* lifeline) {
     dup2(devnull, 2);
     if (read_end < 0 || dup2(read_end, 3) < 0) _exit(127);
     close_range(4, ~0U, 0);
-    KeepOffice(argv.data(), 3);
+    // The office makes its sockets with the mode the umask leaves, in a
+    // folder open to all: with a lax umask any account could reach an
+    // office that runs as ours. Its other files are this account's alone
+    // too; a workbook it saves is given the program's mode (see SaveAs).
+    umask(077);
+    KeepOffice(argv.data(), 3, socket_paths.data());
   }
   const int fork_errno = errno;
   close(devnull);
@@ -415,18 +441,34 @@ void StartProcess(State& s) {
   TakeProfile(s);
   std::error_code ec;
   s.profile_was_there = std::filesystem::exists(s.profile, ec);
-  s.pipe = "velmori_office_" + std::to_string(getpid()) + "_" + std::to_string(s.starts + 1);
-  const std::string profile_url = ToUtf8(FileUrl(s.profile.string()));
+  const OUString profile_url = FileUrl(s.profile.string());
+  s.connection_name = NewConnectionName();
+  s.connection = ConnectionSocket(s.connection_name);
+  s.instance = InstanceSocket(profile_url);
+  s.connection_refused = false;
   // An office left running on this profile by a program of ours that was
   // killed: only one office may use a profile.
-  KillOfficesOf(profile_url);
-  s.pid =
-      Launch({VELMORI_OFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--nologo",
-              "--nodefault", "--norestore", "--nolockcheck", "-env:UserInstallation=" + profile_url,
-              "--accept=pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext"},
-             &s.lifeline);
+  KillOfficesOf(ToUtf8(profile_url));
+  RemoveLeftConnections();
+  s.pid = Launch({VELMORI_OFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--nologo",
+                  "--nodefault", "--norestore", "--nolockcheck",
+                  "-env:UserInstallation=" + ToUtf8(profile_url),
+                  "--accept=pipe,name=" + s.connection_name + ";urp;StarOffice.ComponentContext"},
+                 {s.connection.string(), s.instance.string()}, &s.lifeline);
   ++s.starts;
   ++s.generation;
+}
+
+// Whether the office has made its connection's socket; a socket there that
+// is not this account's alone is a failure.
+bool ConnectionIsOurs(State& s) {
+  try {
+    return OwnerOnlySocketThere(s.connection, kSpreadsheetSource);
+  } catch (const Failure& f) {
+    s.connection_refused = true;
+    throw Failure(f.number(), kSpreadsheetSource,
+                  "The office's connection cannot be trusted: " + f.description() + ".");
+  }
 }
 
 // Connects to the launched office; on a failure nothing of it is left
@@ -435,24 +477,30 @@ void Connect(State& s) {
   try {
     const Reference<css::bridge::XUnoUrlResolver> resolver =
         css::bridge::UnoUrlResolver::create(LocalContext());
-    const OUString url = FromUtf8("uno:pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext");
+    const OUString url =
+        FromUtf8("uno:pipe,name=" + s.connection_name + ";urp;StarOffice.ComponentContext");
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     for (;;) {
-      try {
-        s.context.set(resolver->resolve(url), UNO_QUERY_THROW);
-        break;
-      } catch (const css::connection::NoConnectException&) {
-        if (HasEnded(s.pid)) {
-          throw Failure(err::kApplicationDefined, kSpreadsheetSource,
-                        "The office did not come up: " + EndText(s.pid) + ".");
+      // Reached only once it is seen to be this account's alone: the
+      // folder is open to all, and the office's workbooks are given to
+      // whatever answers there. Ours in that folder, it stays ours.
+      if (ConnectionIsOurs(s)) {
+        try {
+          s.context.set(resolver->resolve(url), UNO_QUERY_THROW);
+          break;
+        } catch (const css::connection::NoConnectException&) {
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-          throw Failure(err::kApplicationDefined, kSpreadsheetSource,
-                        "The office did not answer within " +
-                            std::to_string(kStartTimeout.count()) + " seconds.");
-        }
-        SleepMs(kPollMs);
       }
+      if (HasEnded(s.pid)) {
+        throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                      "The office did not come up: " + EndText(s.pid) + ".");
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                      "The office did not answer within " + std::to_string(kStartTimeout.count()) +
+                          " seconds.");
+      }
+      SleepMs(kPollMs);
     }
     SetUpProfile(s.context);
     s.desktop = css::frame::Desktop::create(s.context);
@@ -473,8 +521,9 @@ void Start(State& s) {
     Connect(s);
   } catch (const Failure&) {
     // A profile that a killed office left damaged keeps the next one from
-    // coming up: it is made anew, once.
-    if (!s.profile_was_there) throw;
+    // coming up: it is made anew, once. A connection that was not ours
+    // says nothing about the profile.
+    if (!s.profile_was_there || s.connection_refused) throw;
     std::error_code ec;
     std::filesystem::remove_all(s.profile, ec);
     StartProcess(s);
@@ -565,6 +614,11 @@ void Prepare() noexcept {
 
 uint64_t Generation() { return TheState().generation; }
 std::filesystem::path Profile() { return TheState().profile; }
+std::vector<std::filesystem::path> Sockets() {
+  const State& s = TheState();
+  if (s.connection.empty()) return {};
+  return {s.connection, s.instance};
+}
 bool Running() { return TheState().pid > 0; }
 std::size_t StartCount() { return TheState().starts; }
 

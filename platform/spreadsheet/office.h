@@ -13,6 +13,7 @@
 #include <rtl/ustring.hxx>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -34,6 +35,7 @@ bool Running();
 std::size_t StartCount();
 // The profile the office runs on, once it has been started.
 std::filesystem::path Profile();
+std::vector<std::filesystem::path> Sockets();
 
 void ShutDown() noexcept;
 // Tells the office to end and returns at once; the program waits for it

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmori {
 
@@ -123,6 +124,10 @@ std::size_t OfficeStartCount();
 // The profile folder the office runs on, beneath the run folder; empty
 // before the first start. It stays when the office ends, for the next start.
 std::filesystem::path OfficeProfileFolder();
+// The socket files the office listens on while it runs: its connection,
+// and the one through which a second office on the profile would hand its
+// work to it. Empty before the first start.
+std::vector<std::filesystem::path> OfficeSockets();
 
 }  // namespace velmori
 

@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +107,104 @@ fs::path Profile(const fs::path& folder, int n) {
   return folder / "run" /
          ("office-" + fs::read_symlink("/proc/self/exe").filename().string() + "-" +
           std::to_string(n));
+}
+
+bool Exists(const fs::path& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// A socket bound at `path` by a child process running as `owner` under no
+// umask, so open to all, that counts the connections this test process
+// makes to it.
+class PlantedSocket {
+ public:
+  PlantedSocket(const fs::path& path, uid_t owner) : path_(path) {
+    int ready[2], reached[2];
+    if (pipe(ready) != 0 || pipe2(reached, O_NONBLOCK) != 0) return;
+    const pid_t us = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+      // Nothing of the test's stays open here: a lifeline of the office's
+      // keeper would keep the office alive.
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != ready[1] && fd != reached[1]) close(fd);
+      }
+      close_range(1024, ~0U, 0);
+      if (owner != geteuid() && (setgid(owner) != 0 || setuid(owner) != 0)) _exit(1);
+      umask(0);
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                         listen(fd, 8) == 0;
+      if (write(ready[1], bound ? "B" : "F", 1) != 1 || !bound) _exit(1);
+      for (;;) {
+        const int connection = accept(fd, nullptr, nullptr);
+        if (connection < 0) continue;
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == us) {
+          (void)!write(reached[1], "C", 1);
+        }
+        close(connection);
+      }
+    }
+    pid_ = pid;
+    close(ready[1]);
+    close(reached[1]);
+    char answer = 0;
+    bound_ = read(ready[0], &answer, 1) == 1 && answer == 'B';
+    close(ready[0]);
+    reached_ = reached[0];
+  }
+  ~PlantedSocket() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (reached_ >= 0) close(reached_);
+    if (bound_) unlink(path_.c_str());
+  }
+  PlantedSocket(const PlantedSocket&) = delete;
+  PlantedSocket& operator=(const PlantedSocket&) = delete;
+
+  bool bound() const { return bound_; }
+  bool ReachedByUs() const {
+    char c;
+    return read(reached_, &c, 1) == 1;
+  }
+
+ private:
+  fs::path path_;
+  pid_t pid_ = -1;
+  int reached_ = -1;
+  bool bound_ = false;
+};
+
+// A socket file at `path` that nothing listens on, as an office that was
+// killed leaves behind.
+void LeaveSocket(const fs::path& path, uid_t owner) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  close(fd);
+  if (owner != geteuid()) {
+    ASSERT_EQ(lchown(path.c_str(), owner, owner), 0);
+  }
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
 }
 
 TEST_F(SpreadsheetTest, WorkbookIsWrittenComputedSavedAndReadBack) {
@@ -367,6 +470,112 @@ TEST_F(SpreadsheetTest, ProfilesAreKeptNeverSharedAndMadeAnewWhenDamaged) {
   EXPECT_EQ(OfficeStartCount(), starts + 2);  // the failed start and the good one
   ShutDownOffice();
   close(held);
+}
+
+// The office's sockets let no other account in whatever the umask, and go
+// with the office, also with one that was killed; a new file it saves gets
+// the program's umask all the same. Sockets that offices of ended programs
+// left behind go at the next start; those of running programs, of other
+// accounts and any that answer stay.
+TEST_F(SpreadsheetTest, TheOfficesSocketsAreTheOwnersAloneAndGoWithTheOffice) {
+  const mode_t old_umask = umask(0);
+  MakeTemplate("Format.ods");
+  umask(old_umask);
+  struct stat st {};
+  ASSERT_EQ(stat((folder_ / "Format.ods").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  const std::vector<fs::path> first = OfficeSockets();
+  EXPECT_EQ(first.size(), 2u);
+  for (const fs::path& socket : first) {
+    SCOPED_TRACE(socket);
+    ASSERT_EQ(lstat(socket.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+  }
+  ShutDownOffice();
+  for (const fs::path& socket : first) EXPECT_FALSE(Exists(socket)) << socket;
+
+  ASSERT_FALSE(first.empty());
+  const fs::path folder = first.front().parent_path();
+  const std::string ours = "OSL_PIPE_" + std::to_string(geteuid()) + "_velmori_office_";
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string running = std::to_string(getpid());
+  const std::string tail = "_0123456789abcdef0123456789abcdef";
+  const struct {
+    std::string name;
+    uid_t owner;
+    bool answers;
+    bool stays;
+  } left[] = {
+      {ours + ended + tail, geteuid(), false, false},
+      {ours + ended + "_1", geteuid(), false, false},  // as older programs named it
+      {ours + running + tail, geteuid(), false, true},
+      {ours + ended + "_2", geteuid(), true, true},
+      {ours + ended + "_3", kNobody, false, true},
+  };
+  std::vector<std::unique_ptr<PlantedSocket>> answering;
+  for (const auto& l : left) {
+    if (l.owner != geteuid() && geteuid() != 0) continue;
+    if (l.answers) {
+      answering.push_back(std::make_unique<PlantedSocket>(folder / l.name, l.owner));
+      ASSERT_TRUE(answering.back()->bound());
+    } else {
+      LeaveSocket(folder / l.name, l.owner);
+    }
+  }
+  Workbook book = Workbook::Open(folder_ / "Format.ods");
+  for (const auto& l : left) {
+    if (l.owner != geteuid() && geteuid() != 0) continue;
+    EXPECT_EQ(Exists(folder / l.name), l.stays) << l.name;
+    if (l.stays && !l.answers) unlink((folder / l.name).c_str());
+  }
+
+  const std::vector<fs::path> second = OfficeSockets();
+  for (const fs::path& socket : second) EXPECT_TRUE(Exists(socket)) << socket;
+  for (pid_t pid : ProcessesMentioning(folder_.string())) kill(pid, SIGKILL);
+  ShutDownOffice();
+  for (const fs::path& socket : second) EXPECT_FALSE(Exists(socket)) << socket;
+}
+
+// A socket that someone else put where the office's connection will be,
+// before the office could make it, is never trusted: the open fails and
+// names it, nothing of ours reaches it, no office is left, and the profile
+// is kept.
+TEST_F(SpreadsheetTest, ASocketPlantedWhereTheConnectionWillBeIsNeverTrusted) {
+  MakeTemplate("Format.ods");
+  ShutDownOffice();
+  std::ofstream(Profile(folder_, 1) / "kept") << "kept";
+  struct Case {
+    const char* what;
+    uid_t owner;
+  };
+  std::vector<Case> cases = {{"this account's, open to all", geteuid()}};
+  if (geteuid() == 0) cases.push_back({"another account's", kNobody});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<PlantedSocket> impostor;
+    fs::path connection;
+    // The office takes a while to make its socket; should it still come
+    // first, it is started anew.
+    for (int attempt = 0; attempt < 5 && !(impostor && impostor->bound()); ++attempt) {
+      impostor.reset();
+      ShutDownOffice();
+      PrepareOffice();
+      ASSERT_FALSE(OfficeSockets().empty());
+      connection = OfficeSockets().front();
+      impostor.emplace(connection, c.owner);
+    }
+    ASSERT_TRUE(impostor->bound());
+    ExpectFailureFrom(kSpreadsheetSource, err::kPermissionDenied,
+                      [&] { Workbook::Open(folder_ / "Format.ods"); }, {connection.string()});
+    EXPECT_FALSE(impostor->ReachedByUs());
+    EXPECT_FALSE(OfficeRunning());
+    EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
+  }
+  EXPECT_DOUBLE_EQ(Workbook::Open(folder_ / "Format.ods").Sheet("Ledrix").Read("Result_out").number,
+                   4);
+  EXPECT_TRUE(fs::exists(Profile(folder_, 1) / "kept"));
 }
 
 }  // namespace

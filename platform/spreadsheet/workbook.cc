@@ -1,5 +1,8 @@
 // Workbooks and sheets over the office's UNO interfaces.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -356,6 +359,15 @@ void Workbook::SaveAs(const std::filesystem::path& path) {
       "Cannot save the workbook " + impl_->Label() + " as '" + target.string() + "'";
   const std::string filter =
       impl_->from_file ? impl_->filter : FilterForExtension(LowerExtension(target));
+  // The office makes its files for this account alone, and keeps the mode
+  // of a file it writes over: a new workbook is made here first, so that
+  // it gets the mode any new file of the program gets. A failed save
+  // leaves nothing of it.
+  const int made = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (made >= 0) close(made);
+  const auto forget_made = [&] {
+    if (made >= 0) unlink(target.c_str());
+  };
   try {
     std::vector<css::beans::PropertyValue> args{Property("Overwrite", css::uno::Any(true))};
     if (!filter.empty()) {
@@ -364,7 +376,11 @@ void Workbook::SaveAs(const std::filesystem::path& path) {
     Reference<css::frame::XStorable>(impl_->Document(), UNO_QUERY_THROW)
         ->storeToURL(office::FileUrl(target.string()), Args(args));
   } catch (const css::uno::Exception& e) {
+    forget_made();
     throw office::FailureFrom(err::kApplicationDefined, what, e);
+  } catch (...) {
+    forget_made();
+    throw;
   }
 }
 
@@ -465,5 +481,6 @@ void EndOfficeInBackground() noexcept { office::EndInBackground(); }
 bool OfficeRunning() { return office::Running(); }
 std::size_t OfficeStartCount() { return office::StartCount(); }
 std::filesystem::path OfficeProfileFolder() { return office::Profile(); }
+std::vector<std::filesystem::path> OfficeSockets() { return office::Sockets(); }
 
 }  // namespace velmori
