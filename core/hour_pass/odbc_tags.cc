@@ -4,12 +4,11 @@
 
 #include "core/config.h"
 #include "core/error_log.h"
+#include "core/fetched_value_text.h"
 #include "core/tag_fields.h"
 #include "core/tag_kind_pass.h"
-#include "core/value_text.h"
 #include "platform/db/odbc.h"
 #include "platform/error.h"
-#include "platform/text/format.h"
 
 namespace velmori {
 namespace {
@@ -18,15 +17,6 @@ std::string_view TrimBlanks(std::string_view s) {
   const size_t first = s.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// The stored text of the value the source gave: a number, or a text that
-// reads as one, formatted with the tag's pattern. No range check: the
-// source is trusted for its own values. Anything else is no value.
-std::string OdbcValueText(const db::Value& v, std::string_view pattern) {
-  if (v.IsInteger() || v.IsDouble()) return FormatValueText(v.AsDouble(), pattern);
-  if (v.IsText() && IsNumeric(v.AsText())) return FormatValueText(ToDouble(v.AsText()), pattern);
-  return "";
 }
 
 }  // namespace
@@ -44,8 +34,9 @@ void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
     odbc::Connection connection(source, limits);
     odbc::Result result(connection, TrimBlanks(tag.Field("QueryTEXT").AsText()));
     const std::string text =
-        result.Eof() ? ""
-                     : OdbcValueText(result.Field(std::string(kOdbcValueColumn)), PatternOf(tag));
+        result.Eof()
+            ? ""
+            : FetchedValueText(result.Field(std::string(kOdbcValueColumn)), PatternOf(tag));
     rows.SetField(SlotField(run.periods.hour_slot), text);
   } catch (const Failure& failure) {
     std::string message(kOdbcFailureMessage);
