@@ -4,12 +4,11 @@
 
 #include "core/config.h"
 #include "core/error_log.h"
+#include "core/fetched_value_text.h"
 #include "core/tag_fields.h"
 #include "core/tag_kind_pass.h"
-#include "core/value_text.h"
 #include "platform/db/odbc.h"
 #include "platform/error.h"
-#include "platform/text/format.h"
 
 namespace velmori {
 namespace {
@@ -20,32 +19,38 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// The stored text of the value the source gave: a number, or a text that
-// reads as one, formatted with the tag's pattern. No range check: the
-// source is trusted for its own values. Anything else is no value.
-std::string OdbcValueText(const db::Value& v, std::string_view pattern) {
-  if (v.IsInteger() || v.IsDouble()) return FormatValueText(v.AsDouble(), pattern);
-  if (v.IsText() && IsNumeric(v.AsText())) return FormatValueText(ToDouble(v.AsText()), pattern);
-  return "";
-}
-
 }  // namespace
 
 std::string OdbcSourceName() { return ReadConfigValue(keys::kOdbcName); }
 
 void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
-                     const odbc::TimeLimits& limits) {
+                     const OdbcAccess& access, std::set<std::string>& timed_out_sources) {
   const db::Recordset& tag = *run.tag_cursor;
   try {
     const std::string source = OdbcSourceName();
     OpenTagRowForWriting(run, rows, is_new);
 
+    // Another wait would only cost the hour another limit and leave another
+    // log-on waiting: a source that did not log on in time stays away.
+    if (timed_out_sources.contains(source)) {
+      throw Failure(err::kDbGeneric, std::string(odbc::kFailureSource),
+                    "the data source \"" + source +
+                        "\" did not log on in time earlier in this run and is not tried again");
+    }
     // Both are closed and released on leaving this block, whichever way.
-    odbc::Connection connection(source, limits);
-    odbc::Result result(connection, TrimBlanks(tag.Field("QueryTEXT").AsText()));
+    std::unique_ptr<odbc::Connection> connection;
+    try {
+      connection = access.log_on ? access.log_on(source, access.limits)
+                                 : std::make_unique<odbc::Connection>(source, access.limits);
+    } catch (const odbc::LogOnTimedOut&) {
+      timed_out_sources.insert(source);
+      throw;
+    }
+    odbc::Result result(*connection, TrimBlanks(tag.Field("QueryTEXT").AsText()));
     const std::string text =
-        result.Eof() ? ""
-                     : OdbcValueText(result.Field(std::string(kOdbcValueColumn)), PatternOf(tag));
+        result.Eof()
+            ? ""
+            : FetchedValueText(result.Field(std::string(kOdbcValueColumn)), PatternOf(tag));
     rows.SetField(SlotField(run.periods.hour_slot), text);
   } catch (const Failure& failure) {
     std::string message(kOdbcFailureMessage);
@@ -56,9 +61,10 @@ void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
   }
 }
 
-void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows, const odbc::TimeLimits& limits) {
-  RunTagKindPass(run, rows, kOdbcTag, [&limits](AggregationRun& r, db::Recordset& s, bool is_new) {
-    OdbcGetTagValue(r, s, is_new, limits);
+void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows, const OdbcAccess& access) {
+  std::set<std::string> timed_out_sources;
+  RunTagKindPass(run, rows, kOdbcTag, [&](AggregationRun& r, db::Recordset& s, bool is_new) {
+    OdbcGetTagValue(r, s, is_new, access, timed_out_sources);
   });
 }
 

@@ -5,6 +5,9 @@
 // "LXDATA" that its query (QueryTEXT) gives on the outside data source
 // named by [ODBC] Name.
 
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,16 @@ inline constexpr std::string_view kOdbcFailureMessage = "ODBCデータ取得エ�
 // The data source's name from the configuration, read anew each call.
 std::string OdbcSourceName();
 
+// How the pass reaches the data source: the limits of each log-on and
+// query, and the log-on itself, which tests count or replace.
+using OdbcLogOn = std::function<std::unique_ptr<odbc::Connection>(const std::string& source,
+                                                                  const odbc::TimeLimits& limits)>;
+struct OdbcAccess {
+  odbc::TimeLimits limits;
+  // Empty: a connection of its own for each tag.
+  OdbcLogOn log_on;
+};
+
 // Fetches the value of the ODBC tag on which the run's tag cursor stands
 // and writes its cell of the run's hour slot; returns with the tag's row of
 // `rows` open for writing, not stored. A query without a row, or whose
@@ -31,14 +44,19 @@ std::string OdbcSourceName();
 // source cannot be reached, the query is refused, the column is missing)
 // is logged with the tag's name and leaves the cell as it was: one
 // unreachable source must not cost the other tags and the roll-ups their
-// values. So is a source that does not log on or answer within `limits`.
+// values. So is a source that does not log on or answer within the limits.
 // Each call connects afresh and disconnects before it returns.
+// `timed_out_sources`: the sources that did not log on in time earlier in
+// the run; a tag of one of them is left as a failed tag without a log-on,
+// and a source that does not log on in time now is added.
 void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
-                     const odbc::TimeLimits& limits = {});
+                     const OdbcAccess& access, std::set<std::string>& timed_out_sources);
 
 // The tag-kind pass over every ODBC tag, in tag cursor order. It runs
-// before the calculated tags, so formulas see this slot's ODBC values.
-void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows, const odbc::TimeLimits& limits = {});
+// before the calculated tags, so formulas see this slot's ODBC values. A
+// source that does not log on in time costs the run its wait once: its
+// later tags are not tried.
+void ProcessOdbcTags(AggregationRun& run, db::Recordset& rows, const OdbcAccess& access = {});
 
 }  // namespace velmori
 

@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
 #include "hourly/hourly_run.h"
 #include "testsupport/odbc_test_source.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -33,7 +36,7 @@ int64_t AddOdbcTag(PlantFixture& plant, TagSpec spec, const std::string& query) 
 }
 
 // The pass alone, for hour 11 of the business day.
-void RunOdbcPass(PlantFixture& plant, const odbc::TimeLimits& limits = {}) {
+void RunOdbcPass(PlantFixture& plant, const OdbcAccess& access = {}) {
   auto tags = plant.master().OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
                                            db::RecordsetType::kSnapshot);
   AggregationRun run;
@@ -46,7 +49,7 @@ void RunOdbcPass(PlantFixture& plant, const odbc::TimeLimits& limits = {}) {
   run.slot_count = 24;
   auto rows = plant.data().OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = ?",
                                          db::RecordsetType::kDynaset, {kDay});
-  ProcessOdbcTags(run, *rows, limits);
+  ProcessOdbcTags(run, *rows, access);
 }
 
 size_t CountOf(const std::string& text, const std::string& part) {
@@ -183,29 +186,58 @@ TEST_F(OdbcTagsTest, ASourceThatCannotBeReachedGivesOneLinePerTag) {
   }
 }
 
-TEST_F(OdbcTagsTest, ASourceThatDoesNotLogOnInTimeCostsEachTagItsCellAndOneLine) {
+TEST_F(OdbcTagsTest, ASourceThatDoesNotLogOnInTimeIsWaitedForOnceInARun) {
   plant.SetConfig("ODBC", "Name", TestOdbcSource::kBusyName);
   const char* query = "SELECT 1 AS LXDATA";
   const int64_t first = AddOdbcTag({.name = "A"}, query);
   const int64_t second = AddOdbcTag({.name = "B"}, query);
-  plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_11) VALUES (?, ?, ?)",
-                       {first, kDay, "5.0"});
+  const int64_t third = AddOdbcTag({.name = "C", .pattern = "0.00"}, query);
+  for (const auto& [tag, cell] : {std::pair{first, "5.0"}, std::pair{third, "7.0"}}) {
+    plant.data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_11) VALUES (?, ?, ?)",
+                         {tag, kDay, cell});
+  }
+  int log_ons = 0;
+  const auto counted = [&log_ons](const std::string& source, const odbc::TimeLimits& limits) {
+    ++log_ons;
+    return std::make_unique<odbc::Connection>(source, limits);
+  };
+  // Those of other tests end once their lock is gone.
+  ASSERT_TRUE(test::WaitUntil([] { return odbc::AbandonedLogOns() == 0; }));
   {
     test::BusySourceLock lock;
-    RunOdbcPass(plant, {.login = std::chrono::seconds(1)});
+    RunOdbcPass(plant, {.limits = {.login = std::chrono::milliseconds(50)}, .log_on = counted});
+    EXPECT_EQ(odbc::AbandonedLogOns(), 1);
   }
+  EXPECT_EQ(log_ons, 1);
   EXPECT_EQ(Cell(first), "5.0");
   EXPECT_EQ(Cell(second), kNull);
+  EXPECT_EQ(Cell(third), "7.0");
   const std::string log = plant.TodaysLogText();
-  for (const char* tag : {"A", "B"}) {
-    EXPECT_EQ(CountOf(log, std::string("ODBCデータ取得エラー : TAGNAME = ") + tag +
-                               " ｴﾗｰ番号  3146ODBC でｴﾗｰが発生しました。\r"
-                               "the data source did not log on within 1 s; the log-on was "
-                               "abandoned   Value:   Index:999\r\n"),
+  const std::string line = "ODBCデータ取得エラー : TAGNAME = ";
+  const std::string detail = " ｴﾗｰ番号  3146ODBC でｴﾗｰが発生しました。\r";
+  const std::string end = "   Value:   Index:999\r\n";
+  EXPECT_EQ(CountOf(log, line + "A" + detail +
+                             "the data source did not log on within 50 ms; the log-on was "
+                             "abandoned" +
+                             end),
+            1u)
+      << log;
+  for (const char* tag : {"B", "C"}) {
+    EXPECT_EQ(CountOf(log, line + tag + detail +
+                               "the data source \"LXDATA_BUSY\" did not log on in time "
+                               "earlier in this run and is not tried again" +
+                               end),
               1u)
         << log;
   }
-  EXPECT_EQ(CountOf(log, "\r\n"), 2u) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 3u) << log;
+
+  // The next run tries the source again, and it answers now.
+  RunOdbcPass(plant, {.log_on = counted});
+  EXPECT_EQ(log_ons, 4);
+  EXPECT_EQ(Cell(second), "1.0");
+  EXPECT_EQ(Cell(third), "1.00");
+  EXPECT_EQ(CountOf(plant.TodaysLogText(), "\r\n"), 3u);
 }
 
 // The whole hour: the ODBC pass runs before the calculated tags, and a

@@ -3,13 +3,17 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 
+#include "platform/db/odbc_column.h"
 #include "platform/error.h"
 
 namespace velmori::odbc {
@@ -63,36 +67,57 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsIntegerType(SQLSMALLINT type) {
-  return type == SQL_BIT || type == SQL_TINYINT || type == SQL_SMALLINT || type == SQL_INTEGER ||
-         type == SQL_BIGINT;
-}
+// One column of the statement's current row, read through SQLGetData.
+class StatementColumn final : public ColumnData {
+ public:
+  StatementColumn(SQLHSTMT stmt, SQLUSMALLINT column) : stmt_(stmt), column_(column) {}
 
-bool IsDecimalType(SQLSMALLINT type) {
-  return type == SQL_REAL || type == SQL_FLOAT || type == SQL_DOUBLE || type == SQL_DECIMAL ||
-         type == SQL_NUMERIC;
-}
-
-// A text column in pieces: drivers hand long values out chunk by chunk.
-db::Value ReadText(SQLHSTMT stmt, SQLUSMALLINT column) {
-  std::string text;
-  char chunk[1024];
-  for (;;) {
-    SQLLEN indicator = 0;
-    const SQLRETURN r = SQLGetData(stmt, column, SQL_C_CHAR, chunk, sizeof chunk, &indicator);
-    if (r == SQL_NO_DATA) break;
-    Check(r, SQL_HANDLE_STMT, stmt, "SQLGetData");
-    if (indicator == SQL_NULL_DATA) return db::Value();
-    const SQLLEN room = static_cast<SQLLEN>(sizeof chunk - 1);
-    const bool truncated =
-        r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > room);
-    if (!truncated) {
-      text.append(chunk, static_cast<size_t>(indicator < room ? indicator : room));
-      break;
-    }
-    text.append(chunk, static_cast<size_t>(room));
+  std::optional<int64_t> Integer() override {
+    SQLBIGINT v = 0;
+    if (!Get(SQL_C_SBIGINT, &v)) return std::nullopt;
+    return static_cast<int64_t>(v);
   }
-  return db::Value(std::move(text));
+
+  std::optional<double> Decimal() override {
+    SQLDOUBLE v = 0;
+    if (!Get(SQL_C_DOUBLE, &v)) return std::nullopt;
+    return static_cast<double>(v);
+  }
+
+  TextPiece NextText(std::span<char> buffer) override {
+    SQLLEN indicator = 0;
+    const SQLRETURN r = SQLGetData(stmt_, column_, SQL_C_CHAR, buffer.data(),
+                                   static_cast<SQLLEN>(buffer.size()), &indicator);
+    if (r == SQL_NO_DATA) return {};
+    Check(r, SQL_HANDLE_STMT, stmt_, "SQLGetData");
+    return {r == SQL_SUCCESS_WITH_INFO ? TextPiece::Result::kSuccessWithInfo
+                                       : TextPiece::Result::kSuccess,
+            static_cast<int64_t>(indicator)};
+  }
+
+ private:
+  // A fixed-size value into `v`; false when the column is Null.
+  bool Get(SQLSMALLINT c_type, SQLPOINTER v) {
+    SQLLEN indicator = 0;
+    Check(SQLGetData(stmt_, column_, c_type, v, 0, &indicator), SQL_HANDLE_STMT, stmt_,
+          "SQLGetData");
+    return indicator != SQL_NULL_DATA;
+  }
+
+  SQLHSTMT stmt_;
+  SQLUSMALLINT column_;
+};
+
+// A limit as the messages give it: whole seconds as such.
+std::string LimitText(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+  return std::to_string(limit.count()) + " ms";
+}
+
+// ODBC's time-out attributes count whole seconds, and 0 would mean none.
+uintptr_t AttributeSeconds(std::chrono::milliseconds limit) {
+  const auto seconds = (limit.count() + 999) / 1000;
+  return static_cast<uintptr_t>(seconds < 1 ? 1 : seconds);
 }
 
 // Cancels a statement that runs past its limit. Drivers are free to ignore
@@ -101,7 +126,7 @@ db::Value ReadText(SQLHSTMT stmt, SQLUSMALLINT column) {
 // thread is how ODBC stops a statement that is executing.
 class QueryWatch {
  public:
-  QueryWatch(SQLHSTMT stmt, std::chrono::seconds limit)
+  QueryWatch(SQLHSTMT stmt, std::chrono::milliseconds limit)
       : thread_([this, stmt, limit] {
           std::unique_lock<std::mutex> lock(mutex_);
           if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
@@ -158,7 +183,7 @@ namespace {
 
 // Handles of one connection of their own, connected by `text`; a Failure
 // when the driver manager or the driver refuses.
-std::unique_ptr<Connection::Handles> LogOn(std::string text, std::chrono::seconds limit) {
+std::unique_ptr<Connection::Handles> LogOn(std::string text, std::chrono::milliseconds limit) {
   auto handles = std::make_unique<Connection::Handles>();
   Connection::Handles& h = *handles;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.env))) {
@@ -172,7 +197,7 @@ std::unique_ptr<Connection::Handles> LogOn(std::string text, std::chrono::second
   // Drivers that cannot keep a limit say so with a warning; the connection
   // goes ahead without it. Those that ignore it are held to it by the wait
   // in Connection.
-  const auto login = static_cast<uintptr_t>(limit.count());
+  const uintptr_t login = AttributeSeconds(limit);
   SQLSetConnectAttr(h.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
   SQLSetConnectAttr(h.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
   // No prompt: the batch programs run unattended, so a data source that
@@ -196,7 +221,12 @@ struct PendingLogOn {
   std::exception_ptr failure;
 };
 
+// The abandoned log-ons of the process whose driver has not returned yet.
+std::atomic<int> abandoned_log_ons{0};
+
 }  // namespace
+
+int AbandonedLogOns() { return abandoned_log_ons.load(); }
 
 // A log-on cannot be cancelled: ODBC offers no way to stop a driver inside
 // SQLDriverConnect (a driver waiting on a locked database waits its whole
@@ -207,9 +237,16 @@ struct PendingLogOn {
 // handles; when the driver returns at last, the thread disconnects and
 // frees them itself. The driver manager keeps handles of separate
 // environments apart, so later connections go ahead beside it, and a
-// program that ends meanwhile ends it with the process.
+// program that ends meanwhile ends it with the process. Each abandoned
+// log-on holds its thread that long, so their number is bounded.
 Connection::Connection(std::string_view data_source_name, TimeLimits limits) : limits_(limits) {
   std::string text = ConnectionText(data_source_name);
+  if (abandoned_log_ons.load() >= kMaxAbandonedLogOns) {
+    throw Failure(err::kDbGeneric, kSource,
+                  std::to_string(kMaxAbandonedLogOns) +
+                      " abandoned log-ons still wait for their drivers; no further log-on is "
+                      "started");
+  }
   auto pending = std::make_shared<PendingLogOn>();
   std::thread thread;
   try {
@@ -225,7 +262,9 @@ Connection::Connection(std::string_view data_source_name, TimeLimits limits) : l
       pending->done = true;
       if (pending->abandoned) {
         lock.unlock();
-        return;  // `handles` disconnects and frees on its way out
+        handles.reset();  // disconnects and frees
+        abandoned_log_ons.fetch_sub(1);
+        return;
       }
       pending->handles = std::move(handles);
       pending->failure = failure;
@@ -237,12 +276,15 @@ Connection::Connection(std::string_view data_source_name, TimeLimits limits) : l
   }
   std::unique_lock<std::mutex> lock(pending->mutex);
   if (!pending->done_cv.wait_for(lock, limits.login, [&] { return pending->done; })) {
+    // Counted before the thread can see it abandoned, so that its own
+    // count down always comes after.
     pending->abandoned = true;
+    abandoned_log_ons.fetch_add(1);
     lock.unlock();
     thread.detach();
-    throw Failure(err::kDbGeneric, kSource,
-                  "the data source did not log on within " + std::to_string(limits.login.count()) +
-                      " s; the log-on was abandoned");
+    throw LogOnTimedOut(err::kDbGeneric, kSource,
+                        "the data source did not log on within " + LimitText(limits.login) +
+                            "; the log-on was abandoned");
   }
   lock.unlock();
   thread.join();
@@ -263,8 +305,8 @@ Result::Result(Connection& connection, std::string_view query) {
   Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
   statement_.reset(stmt);
 
-  const std::chrono::seconds limit = connection.limits_.query;
-  const auto seconds = static_cast<uintptr_t>(limit.count());
+  const std::chrono::milliseconds limit = connection.limits_.query;
+  const uintptr_t seconds = AttributeSeconds(limit);
   SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
 
   std::string text(query);
@@ -274,9 +316,8 @@ Result::Result(Connection& connection, std::string_view query) {
   // whatever the driver made of the cancel.
   const auto check = [&](SQLRETURN rc, const char* call) {
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA && watch.Stop()) {
-      throw Failure(
-          err::kDbGeneric, kSource,
-          "the query gave no row within " + std::to_string(limit.count()) + " s and was cancelled");
+      throw Failure(err::kDbGeneric, kSource,
+                    "the query gave no row within " + LimitText(limit) + " and was cancelled");
     }
     Check(rc, SQL_HANDLE_STMT, stmt, call);
   };
@@ -314,22 +355,8 @@ db::Value Result::Field(std::string_view name) {
           SQL_HANDLE_STMT, stmt, "SQLDescribeCol");
     if (!SameName(reinterpret_cast<const char*>(column_name), name)) continue;
 
-    SQLLEN indicator = 0;
-    if (IsIntegerType(type)) {
-      SQLBIGINT v = 0;
-      Check(SQLGetData(stmt, c, SQL_C_SBIGINT, &v, 0, &indicator), SQL_HANDLE_STMT, stmt,
-            "SQLGetData");
-      if (indicator == SQL_NULL_DATA) return db::Value();
-      return db::Value(static_cast<int64_t>(v));
-    }
-    if (IsDecimalType(type)) {
-      SQLDOUBLE v = 0;
-      Check(SQLGetData(stmt, c, SQL_C_DOUBLE, &v, 0, &indicator), SQL_HANDLE_STMT, stmt,
-            "SQLGetData");
-      if (indicator == SQL_NULL_DATA) return db::Value();
-      return db::Value(static_cast<double>(v));
-    }
-    return ReadText(stmt, c);
+    StatementColumn column(stmt, c);
+    return ReadColumn(type, column);
   }
   throw Failure(err::kDbItemNotFound, kSource,
                 "the result has no column \"" + std::string(name) + "\"");

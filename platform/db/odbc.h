@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/db/db.h"
+#include "platform/error.h"
 
 namespace velmori::odbc {
 
@@ -34,11 +35,27 @@ class Result;
 // How long a data source may take. A source that stops answering must cost
 // one tag's cell, not the hour: the log-on and each query are bounded. A
 // query still running at its limit is cancelled and fails; a log-on still
-// running at its limit is abandoned (left to end on its own) and fails.
+// running at its limit is abandoned (left to end on its own) and fails
+// with LogOnTimedOut.
 struct TimeLimits {
-  std::chrono::seconds login{30};
-  std::chrono::seconds query{30};
+  std::chrono::milliseconds login{std::chrono::seconds(30)};
+  std::chrono::milliseconds query{std::chrono::seconds(30)};
 };
+
+// The failure of a log-on abandoned at its limit: the source did not answer
+// in time, which says more about the source than about the query.
+class LogOnTimedOut : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// Abandoned log-ons each hold a thread until their driver gives up, so only
+// this many may be waiting in a process; while they all are, no further
+// log-on is started and Connection fails at once.
+inline constexpr int kMaxAbandonedLogOns = 4;
+
+// The abandoned log-ons whose driver has not returned yet.
+int AbandonedLogOns();
 
 // One open connection; disconnected and released when destroyed. The
 // driver is never allowed to prompt: the programs run unattended.

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/odbc_test_source.h"
+#include "testsupport/wait.h"
 
 namespace velmori::odbc {
 namespace {
@@ -130,6 +132,38 @@ TEST_F(OdbcTest, ALogOnThatWaitsPastItsLimitIsAbandoned) {
                     [&] { Connection connection(TestOdbcSource::kBusyName, one_second); },
                     {"did not log on within 1 s; the log-on was abandoned"});
   // The abandoned log-on, still waiting, keeps no one else from working.
+  Connection connection(TestOdbcSource::kName);
+  Result result(connection, "SELECT whole AS LXDATA FROM readings WHERE id = 3");
+  EXPECT_EQ(result.Field("LXDATA"), int64_t{9});
+}
+
+TEST_F(OdbcTest, OnlyAFewAbandonedLogOnsWaitAtOnce) {
+  // Those of earlier tests end once their lock is gone.
+  ASSERT_TRUE(test::WaitUntil([] { return AbandonedLogOns() == 0; }));
+  const TimeLimits short_limit{.login = std::chrono::milliseconds(50)};
+  {
+    test::BusySourceLock lock;
+    for (int i = 0; i < kMaxAbandonedLogOns; ++i) {
+      try {
+        Connection connection(TestOdbcSource::kBusyName, short_limit);
+        FAIL() << "the busy source logged on";
+      } catch (const LogOnTimedOut& f) {
+        EXPECT_NE(f.description().find("did not log on within 50 ms"), std::string::npos)
+            << f.description();
+      }
+    }
+    EXPECT_EQ(AbandonedLogOns(), kMaxAbandonedLogOns);
+    // From here on no log-on starts, not even to a source that would answer.
+    for (const char* source : {TestOdbcSource::kBusyName, TestOdbcSource::kName}) {
+      SCOPED_TRACE(source);
+      ExpectFailureFrom("ODBC", err::kDbGeneric,
+                        [&] { Connection connection(source, short_limit); },
+                        {"no further log-on is started"});
+    }
+    EXPECT_EQ(AbandonedLogOns(), kMaxAbandonedLogOns);
+  }
+  // Each abandoned log-on ends when its driver returns, and frees its place.
+  ASSERT_TRUE(test::WaitUntil([] { return AbandonedLogOns() == 0; }));
   Connection connection(TestOdbcSource::kName);
   Result result(connection, "SELECT whole AS LXDATA FROM readings WHERE id = 3");
   EXPECT_EQ(result.Field("LXDATA"), int64_t{9});
