@@ -30,27 +30,28 @@ void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
     const std::string source = OdbcSourceName();
     OpenTagRowForWriting(run, rows, is_new);
 
-    // Another wait would only cost the hour another limit and leave another
-    // log-on waiting: a source that did not log on in time stays away.
+    // Another wait would only cost the hour another limit (and perhaps leave
+    // another log-on waiting): a source that did not answer in time, at its
+    // log-on or to a query, stays away for the rest of the run.
     if (timed_out_sources.contains(source)) {
       throw Failure(err::kDbGeneric, std::string(odbc::kFailureSource),
                     "the data source \"" + source +
-                        "\" did not log on in time earlier in this run and is not tried again");
+                        "\" did not answer in time earlier in this run and is not tried again");
     }
-    // Both are closed and released on leaving this block, whichever way.
-    std::unique_ptr<odbc::Connection> connection;
+    std::string text;
     try {
-      connection = access.log_on ? access.log_on(source, access.limits)
-                                 : std::make_unique<odbc::Connection>(source, access.limits);
-    } catch (const odbc::LogOnTimedOut&) {
+      // Both are closed and released on leaving this block, whichever way.
+      std::unique_ptr<odbc::Connection> connection =
+          access.log_on ? access.log_on(source, access.limits)
+                        : std::make_unique<odbc::Connection>(source, access.limits);
+      odbc::Result result(*connection, TrimBlanks(tag.Field("QueryTEXT").AsText()));
+      if (!result.Eof()) {
+        text = FetchedValueText(result.Field(std::string(kOdbcValueColumn)), PatternOf(tag));
+      }
+    } catch (const odbc::TimedOut&) {
       timed_out_sources.insert(source);
       throw;
     }
-    odbc::Result result(*connection, TrimBlanks(tag.Field("QueryTEXT").AsText()));
-    const std::string text =
-        result.Eof()
-            ? ""
-            : FetchedValueText(result.Field(std::string(kOdbcValueColumn)), PatternOf(tag));
     rows.SetField(SlotField(run.periods.hour_slot), text);
   } catch (const Failure& failure) {
     std::string message(kOdbcFailureMessage);

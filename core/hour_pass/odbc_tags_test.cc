@@ -224,7 +224,7 @@ TEST_F(OdbcTagsTest, ASourceThatDoesNotLogOnInTimeIsWaitedForOnceInARun) {
       << log;
   for (const char* tag : {"B", "C"}) {
     EXPECT_EQ(CountOf(log, line + tag + detail +
-                               "the data source \"LXDATA_BUSY\" did not log on in time "
+                               "the data source \"LXDATA_BUSY\" did not answer in time "
                                "earlier in this run and is not tried again" +
                                end),
               1u)
@@ -238,6 +238,31 @@ TEST_F(OdbcTagsTest, ASourceThatDoesNotLogOnInTimeIsWaitedForOnceInARun) {
   EXPECT_EQ(Cell(second), "1.0");
   EXPECT_EQ(Cell(third), "1.00");
   EXPECT_EQ(CountOf(plant.TodaysLogText(), "\r\n"), 3u);
+}
+
+// A source that logs on but does not answer a query in time costs one
+// query's limit too, not one per tag.
+TEST_F(OdbcTagsTest, ASourceThatDoesNotAnswerAQueryInTimeIsWaitedForOnceInARun) {
+  const int64_t first = AddOdbcTag(
+      {.name = "A"},
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) AS LXDATA "
+      "FROM c");
+  const int64_t second = AddOdbcTag({.name = "B"}, "SELECT 1 AS LXDATA");
+  int log_ons = 0;
+  const auto counted = [&log_ons](const std::string& source, const odbc::TimeLimits& limits) {
+    ++log_ons;
+    return std::make_unique<odbc::Connection>(source, limits);
+  };
+  RunOdbcPass(plant, {.limits = {.query = std::chrono::milliseconds(200)}, .log_on = counted});
+  EXPECT_EQ(log_ons, 1);
+  EXPECT_EQ(Cell(first), kNull);
+  EXPECT_EQ(Cell(second), kNull);
+  const std::string log = plant.TodaysLogText();
+  EXPECT_EQ(CountOf(log, "TAGNAME = A "), 1u) << log;
+  EXPECT_NE(log.find("the query gave no row within 200 ms and was cancelled"), std::string::npos)
+      << log;
+  EXPECT_EQ(CountOf(log, "TAGNAME = B "), 1u) << log;
+  EXPECT_NE(log.find("did not answer in time earlier in this run"), std::string::npos) << log;
 }
 
 // The whole hour: the ODBC pass runs before the calculated tags, and a

@@ -316,8 +316,8 @@ Result::Result(Connection& connection, std::string_view query) {
   // whatever the driver made of the cancel.
   const auto check = [&](SQLRETURN rc, const char* call) {
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA && watch.Stop()) {
-      throw Failure(err::kDbGeneric, kSource,
-                    "the query gave no row within " + LimitText(limit) + " and was cancelled");
+      throw TimedOut(err::kDbGeneric, kSource,
+                     "the query gave no row within " + LimitText(limit) + " and was cancelled");
     }
     Check(rc, SQL_HANDLE_STMT, stmt, call);
   };

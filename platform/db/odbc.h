@@ -42,11 +42,18 @@ struct TimeLimits {
   std::chrono::milliseconds query{std::chrono::seconds(30)};
 };
 
-// The failure of a log-on abandoned at its limit: the source did not answer
-// in time, which says more about the source than about the query.
-class LogOnTimedOut : public Failure {
+// The failure of a source that did not answer within a limit: a query
+// cancelled at its limit, or a log-on abandoned at its limit.
+class TimedOut : public Failure {
  public:
   using Failure::Failure;
+};
+
+// The failure of a log-on abandoned at its limit, which leaves a thread
+// waiting for the driver.
+class LogOnTimedOut : public TimedOut {
+ public:
+  using TimedOut::TimedOut;
 };
 
 // Abandoned log-ons each hold a thread until their driver gives up, so only
