@@ -17,11 +17,4 @@ std::string CsvQuoted(std::string_view text) {
   return cell;
 }
 
-std::string Enclosed(std::string_view text) {
-  std::string cell = "\"";
-  cell += text;
-  cell += '"';
-  return cell;
-}
-
 }  // namespace velmori

@@ -18,11 +18,10 @@ namespace velmori {
 std::string CsvText(std::string_view text);
 
 // A text in double quotes with inner quotes doubled, whatever it holds.
+// Every enclosed cell goes through it: a value's pattern may show a quote
+// (an inch mark behind the number), and a lone one would end the cell
+// early and shift the columns behind it.
 std::string CsvQuoted(std::string_view text);
-
-// A text between two double quotes as it is: for numbers and other texts
-// that hold no double quote.
-std::string Enclosed(std::string_view text);
 
 // The cells of one line, each followed by ",".
 class CsvLine {

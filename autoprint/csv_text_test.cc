@@ -23,11 +23,12 @@ TEST(CsvTextTest, FreeTextIsQuotedOnlyWhenItWouldSplitTheLine) {
   for (const Case& c : cases) EXPECT_EQ(CsvText(c.text), c.cell) << c.text;
 }
 
-TEST(CsvTextTest, QuotedAndEnclosed) {
+TEST(CsvTextTest, QuotedDoublesEveryInnerQuote) {
   EXPECT_EQ(CsvQuoted(""), "\"\"");
   EXPECT_EQ(CsvQuoted("a\"b"), "\"a\"\"b\"");
-  EXPECT_EQ(Enclosed("1,234.5"), "\"1,234.5\"");
-  EXPECT_EQ(Enclosed(""), "\"\"");
+  EXPECT_EQ(CsvQuoted("1,234.5"), "\"1,234.5\"");
+  EXPECT_EQ(CsvQuoted("1,234.5\""), "\"1,234.5\"\"\"");
+  EXPECT_EQ(CsvQuoted("\"\""), "\"\"\"\"\"\"");
 }
 
 TEST(CsvTextTest, EveryCellOfALineIsFollowedByAComma) {

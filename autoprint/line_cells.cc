@@ -14,9 +14,9 @@ std::string GroupedPattern(const PageItem& item) { return "#,##" + item.Pattern(
 // other cell whenever digit grouping is on.
 std::string Quoted(std::string text, const PageItem& item, int16_t digit_grouping) {
   if (item.KindIs(kRunTimeTag)) {
-    return text.find(',') != std::string::npos ? Enclosed(text) : text;
+    return text.find(',') != std::string::npos ? CsvQuoted(text) : text;
   }
-  return digit_grouping == 1 ? Enclosed(text) : text;
+  return digit_grouping == 1 ? CsvQuoted(text) : text;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ std::string ComputedValueText(double v, const PageItem& item, int16_t digit_grou
 
 std::string HourMinuteCell(double minutes, int16_t digit_grouping) {
   std::string text = FormatHourMinute(minutes, digit_grouping);
-  if (text.find(',') != std::string::npos) return Enclosed(text);
+  if (text.find(',') != std::string::npos) return CsvQuoted(text);
   return text;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error_log.h"
@@ -77,11 +78,129 @@ class RawFile {
     return size;
   }
 
+  // The file's size and time of last change: what tells whether it has
+  // changed since a search read its names.
+  struct Stamp {
+    off_t size = -1;
+    timespec changed{};
+    bool operator==(const Stamp& o) const {
+      return size == o.size && changed.tv_sec == o.changed.tv_sec &&
+             changed.tv_nsec == o.changed.tv_nsec;
+    }
+  };
+  Stamp Now() const {
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0) {
+      throw FileFailure(ProgramName(), "cannot read the raw data file", path_, errno);
+    }
+    return {st.st_size, st.st_mtim};
+  }
+
   const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;
   Fd fd_;
+};
+
+[[noreturn]] void ThrowNameWithoutBlank() {
+  throw Failure(err::kInvalidProcedureCall, ProgramName(), "raw data record name without a blank");
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// What the searches by name have read of a file's names: the first record
+// of each name in either form, as far as a search had to read. A search
+// reads the name fields alone, where the record size puts them, up to the
+// most records a day file holds, and goes on where the last one stopped,
+// so a file held through a run has its names read once however many tags
+// look for theirs, and a file far larger than any day file costs no more
+// than the largest one. A file that changed since (its size or time of
+// change) is read anew.
+class RawNameIndex {
+ public:
+  // The first record (from 1) whose name passes the test of `form`, as
+  // the records are read in file order; 0 when no whole record does. The
+  // first-blank test fails at a name field without a blank, so a search in
+  // that form fails when it meets one before the match.
+  int Find(const RawFile& file, std::string_view key, RawNameForm form) {
+    if (const RawFile::Stamp now = file.Now(); now != stamp_) Forget(now);
+    for (;;) {
+      const auto it = first_.find(key);
+      const int found = it == first_.end()                 ? 0
+                        : form == RawNameForm::kFirstBlank ? it->second.first_blank
+                                                           : it->second.trimmed;
+      if (form == RawNameForm::kFirstBlank && without_blank_ != 0 &&
+          (found == 0 || without_blank_ < found)) {
+        ThrowNameWithoutBlank();
+      }
+      if (found != 0) return found;
+      if (!ReadName(file)) return 0;
+    }
+  }
+
+  // Read anew at the next search: the file changed under a record found.
+  void Forget() { Forget({}); }
+
+ private:
+  struct FirstOf {
+    int first_blank = 0;
+    int trimmed = 0;
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+
+  void Forget(const RawFile::Stamp& now) {
+    first_.clear();
+    read_ = 0;
+    whole_ = 0;
+    without_blank_ = 0;
+    stamp_ = now;
+  }
+
+  // Reads the name field of the next record: false at the end of the
+  // whole records.
+  bool ReadName(const RawFile& file) {
+    if (read_ == whole_) {
+      whole_ = std::min(file.Size() / static_cast<off_t>(kRawRecordSize),
+                        static_cast<off_t>(kMaxRawRecords));
+      if (read_ == whole_) return false;
+    }
+    std::array<char, kRawNameSize> field;
+    if (file.ReadAt(field.data(), field.size(), read_ * static_cast<off_t>(kRawRecordSize)) <
+        field.size()) {
+      return false;  // cut meanwhile
+    }
+    const int record = static_cast<int>(++read_);
+    const std::string_view name(field.data(), field.size());
+    Note(TrimBlanks(name), record, &FirstOf::trimmed);
+    // A blank byte is never the second byte of a double-byte character.
+    if (const size_t blank = name.find(' '); blank != std::string_view::npos) {
+      Note(name.substr(0, blank), record, &FirstOf::first_blank);
+    } else if (without_blank_ == 0) {
+      without_blank_ = record;
+    }
+    return true;
+  }
+
+  void Note(std::string_view key, int record, int FirstOf::*form) {
+    auto it = first_.find(key);
+    if (it == first_.end()) it = first_.emplace(std::string(key), FirstOf{}).first;
+    if (it->second.*form == 0) it->second.*form = record;
+  }
+
+  std::unordered_map<std::string, FirstOf, KeyHash, std::equal_to<>> first_;
+  off_t read_ = 0;   // name fields read: records 1 .. read_
+  off_t whole_ = 0;  // whole records when last looked, up to kMaxRawRecords
+  // The first record whose name field has no blank; 0: none read yet.
+  int without_blank_ = 0;
+  RawFile::Stamp stamp_;
 };
 
 }  // namespace
@@ -90,6 +209,7 @@ struct RawDayFiles::Impl {
   struct Held {
     explicit Held(const std::filesystem::path& path) : file(path) {}
     RawFile file;
+    RawNameIndex names;
     // The folder and day (midnight) whose file this is, once a reader
     // asked for it by them; day -1: not yet.
     std::string folder;
@@ -106,15 +226,15 @@ struct RawDayFiles::Impl {
 
   // The held file of `day` beneath `folder`: once found, found again
   // without building its path.
-  const RawFile& ByDay(const std::filesystem::path& folder, DateTime day) {
+  Held& ByDay(const std::filesystem::path& folder, DateTime day) {
     const int64_t midnight = DateOnly(day).seconds;
-    for (const Held& h : held) {
-      if (h.day == midnight && h.folder == folder.native()) return h.file;
+    for (Held& h : held) {
+      if (h.day == midnight && h.folder == folder.native()) return h;
     }
     Held& h = ByPath(RawDataFilePath(folder, day));
     h.folder = folder.native();
     h.day = midnight;
-    return h.file;
+    return h;
   }
 
   // A run holds one or two files (today's and, at midnight, the previous
@@ -131,12 +251,19 @@ RawDayFiles::~RawDayFiles() = default;
 class RawFileFor {
  public:
   RawFileFor(const std::filesystem::path& file, RawDayFiles* files) {
-    file_ = files != nullptr ? &files->impl_->ByPath(file).file : &own_.emplace(file);
+    if (files != nullptr) {
+      Hold(files->impl_->ByPath(file));
+    } else {
+      file_ = &own_.emplace(file);
+    }
   }
   // The day file of `day` beneath `folder`.
   RawFileFor(const std::filesystem::path& folder, DateTime day, RawDayFiles* files) {
-    file_ = files != nullptr ? &files->impl_->ByDay(folder, day)
-                             : &own_.emplace(RawDataFilePath(folder, day));
+    if (files != nullptr) {
+      Hold(files->impl_->ByDay(folder, day));
+    } else {
+      file_ = &own_.emplace(RawDataFilePath(folder, day));
+    }
   }
   RawFileFor(const RawFileFor&) = delete;
   RawFileFor& operator=(const RawFileFor&) = delete;
@@ -149,13 +276,24 @@ class RawFileFor {
   // records.
   std::optional<RawRecordPart> ReadPart(int record_number, int first, int last) const;
 
+  // What the searches by name read of the file: the held file's, kept for
+  // the run, or this read's own.
+  RawNameIndex& names() const { return *names_; }
+
  private:
+  void Hold(RawDayFiles::Impl::Held& held) {
+    file_ = &held.file;
+    names_ = &held.names;
+  }
+
   // Fills `part` from record `record_number`: false when the file does not
   // hold the whole record.
   bool Fill(int record_number, RawRecordPart& part) const;
 
   std::optional<RawFile> own_;
   const RawFile* file_ = nullptr;
+  mutable RawNameIndex own_names_;
+  RawNameIndex* names_ = &own_names_;
 };
 
 std::optional<RawRecordPart> RawFileFor::ReadPart(int record_number, int first, int last) const {
@@ -200,12 +338,6 @@ namespace {
 
 constexpr std::string_view kBlank = " ";
 
-std::string_view TrimBlanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 DateTime PreviousDay(const RawReaderContext& ctx) { return AddDays(DateOnly(ctx.slot_end), -1); }
 
 void CheckRecordNumber(int record_number) {
@@ -241,29 +373,46 @@ void ForEachRecordOf(const RawFile& f, const std::function<bool(const RawRecordV
   }
 }
 
-// The first record of the previous day's file whose name passes `matches`.
-std::optional<RawRecord> FindByName(const RawReaderContext& ctx,
-                                    const std::function<bool(std::string_view)>& matches) {
-  std::optional<RawRecord> found;
-  const RawFileFor file(ctx.program_folder, PreviousDay(ctx), ctx.files);
-  ForEachRecordOf(*file, [&](const RawRecordView& record) {
-    if (!matches(record.NameField())) return true;
-    found.emplace(record);
-    return false;
-  });
-  return found;
+bool NameMatches(std::string_view name_field, std::string_view key, RawNameForm form) {
+  return form == RawNameForm::kFirstBlank ? RawNameMatchesFirstBlank(name_field, key)
+                                          : RawNameMatchesTrimmed(name_field, key);
 }
 
-// The tag's record in the file of `day` at `first` .. `last`, clamped to
-// the minutes there are: an index outside them fails when it is used, as
-// with a whole record.
-std::optional<RawRecordPart> ReadOwnRecord(const RawReaderContext& ctx, DateTime day, int first,
-                                           int last) {
+// Minutes `first` .. `last` clamped to those there are: an index outside
+// them fails when it is used, as with a whole record.
+struct Minutes {
+  int first;
+  int last;
+};
+Minutes Clamped(int first, int last) {
   const int max = static_cast<int>(kRawValueCount) - 1;
   first = std::clamp(first, 0, max);
-  last = std::clamp(last, first, max);
+  return {first, std::clamp(last, first, max)};
+}
+
+// The first record of `file` whose name passes the test of `form`. The
+// record found is read with its name, which is tested again: when the file
+// was rewritten in place since its names were read, it is searched anew.
+std::optional<RawRecordPart> FindRecordPart(const RawFileFor& file, std::string_view key,
+                                            RawNameForm form, int first, int last) {
+  const Minutes m = Clamped(first, last);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int record = file.names().Find(*file, key, form);
+    if (record == 0) return std::nullopt;
+    std::optional<RawRecordPart> part = file.ReadPart(record, m.first, m.last);
+    if (part && NameMatches(part->NameField(), key, form)) return part;
+    file.names().Forget();
+  }
+  return std::nullopt;  // changing while it is read
+}
+
+// The tag's record in the file of `day` at `first` .. `last`, clamped.
+std::optional<RawRecordPart> ReadOwnRecord(const RawReaderContext& ctx, DateTime day, int first,
+                                           int last) {
+  const Minutes m = Clamped(first, last);
   CheckRecordNumber(ctx.record_number);
-  return RawFileFor(ctx.program_folder, day, ctx.files).ReadPart(ctx.record_number, first, last);
+  return RawFileFor(ctx.program_folder, day, ctx.files)
+      .ReadPart(ctx.record_number, m.first, m.last);
 }
 
 // The count and statistic window: the record at the tag's number, today's
@@ -362,6 +511,12 @@ std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file
   return RawFileFor(file, files).ReadPart(record_number, first, last);
 }
 
+std::optional<RawRecordPart> FindRawRecordPart(const std::filesystem::path& file,
+                                               std::string_view key, RawNameForm form, int first,
+                                               int last, RawDayFiles* files) {
+  return FindRecordPart(RawFileFor(file, files), key, form, first, last);
+}
+
 std::optional<RawRecord> ReadRawRecord(const std::filesystem::path& file, int record_number) {
   CheckRecordNumber(record_number);
   const RawFile f(file);
@@ -393,10 +548,7 @@ bool RawNameMatchesFirstBlank(std::string_view name_field, std::string_view key)
   // A blank byte is never the second byte of a double-byte character, so
   // looking for it byte by byte is safe in code page 932.
   const size_t blank = name_field.find(kBlank);
-  if (blank == std::string_view::npos) {
-    throw Failure(err::kInvalidProcedureCall, ProgramName(),
-                  "raw data record name without a blank");
-  }
+  if (blank == std::string_view::npos) ThrowNameWithoutBlank();
   return name_field.substr(0, blank) == key;
 }
 
@@ -443,10 +595,11 @@ double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_vie
   }
   // Midnight: the record numbers of yesterday's file may differ, so the
   // tag is looked for by name.
-  const std::optional<RawRecord> found = FindByName(
-      ctx, [&key](std::string_view field) { return RawNameMatchesFirstBlank(field, key); });
+  const std::optional<RawRecordPart> found =
+      FindRecordPart(RawFileFor(ctx.program_folder, PreviousDay(ctx), ctx.files), key,
+                     RawNameForm::kFirstBlank, 1437, 1439);
   if (!found) return kMissingValue;
-  return FirstPresent(found->view(), std::array{1439, 1438, 1437});
+  return FirstPresent(*found, std::array{1439, 1438, 1437});
 }
 
 double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p, std::string_view tag_name) {
@@ -457,10 +610,11 @@ double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p, std::string
     if (!today || !RawNameMatchesTrimmed(today->NameField(), key)) return kMissingValue;
     if (p != 0) return FirstPresent(*today, std::array{p - n, p - n + 1, p - n + 2, p - n + 3});
   }
-  const std::optional<RawRecord> found =
-      FindByName(ctx, [&key](std::string_view field) { return RawNameMatchesTrimmed(field, key); });
+  const std::optional<RawRecordPart> found =
+      FindRecordPart(RawFileFor(ctx.program_folder, PreviousDay(ctx), ctx.files), key,
+                     RawNameForm::kTrimmed, 1438 - n, 1440 - n);
   if (!found) return kMissingValue;
-  return FirstPresent(found->view(), std::array{1440 - n, 1439 - n, 1438 - n});
+  return FirstPresent(*found, std::array{1440 - n, 1439 - n, 1438 - n});
 }
 
 int16_t RawSlotMinuteIndex(const RawReaderContext& ctx) {

@@ -12,10 +12,11 @@
 //
 // The engine writes the file while the readers run, so every reader reads
 // only what it needs (the name field and the minutes of its window) as the
-// file holds it at that moment; nothing read is kept from one call to the
-// next. A run keeps its files open (RawDayFiles); without them each reader
-// opens and closes the file itself. Only whole records count: a file cut
-// in the middle of a record has as many records as it has whole ones.
+// file holds it at that moment; no value read is kept from one call to the
+// next. A run keeps its files open (RawDayFiles), and with them where the
+// names its searches by name met lie; without them each reader opens and
+// closes the file itself. Only whole records count: a file cut in the
+// middle of a record has as many records as it has whole ones.
 
 #include <array>
 #include <bit>
@@ -42,6 +43,10 @@ constexpr size_t kRawNameSize = 255;
 constexpr size_t kRawValueCount = 1441;
 constexpr size_t kRawRecordSize = kRawNameSize + sizeof(double) * kRawValueCount;
 static_assert(kRawRecordSize == 11783);
+// A day file holds at most this many records, the tag master at most this
+// many rows: records and tags are numbered in 16 bits. A record past it
+// belongs to no tag, and a search by name does not read so far.
+constexpr size_t kMaxRawRecords = 32767;
 
 // LX_RawData/yyyymmdd.dat beneath `folder` for the calendar day of `day`.
 std::filesystem::path RawDataFilePath(const std::filesystem::path& folder, DateTime day);
@@ -117,7 +122,9 @@ class RawRecordPart {
 // and the readers find a day's file again by its folder and day without
 // naming it anew. Every read still sees what the file holds at that moment
 // (a file put in place of it meanwhile is not seen). A file that cannot be
-// opened is tried again at the next read.
+// opened is tried again at the next read. What the searches by name read
+// of a file's names is kept with it until the file changes, so a run reads
+// the names of the previous day's file once, not once per tag.
 class RawDayFiles {
  public:
   RawDayFiles();
@@ -145,6 +152,23 @@ std::optional<RawRecordPart> ReadRawRecordPart(const std::filesystem::path& file
 // be opened or read (err::kPermissionDenied,
 // err::kPathFileAccess), a record number below 1 (err::kInvalidProcedureCall).
 std::optional<RawRecord> ReadRawRecord(const std::filesystem::path& file, int record_number);
+
+// How a record's name is compared with a tag's (RawNameMatchesFirstBlank,
+// RawNameMatchesTrimmed).
+enum class RawNameForm { kFirstBlank, kTrimmed };
+
+// The first whole record of `file`, in file order and among its first
+// kMaxRawRecords, whose name passes the test of `form` against `key` (from
+// RawNameKey): its name field and values `first` .. `last` (clamped to
+// 0 .. 1440, so an index outside them fails when it is used), or nothing
+// when no record matches. The search reads the name fields alone.
+// `files`: the run's open files, which keep what the search read for the
+// next one. Failures as for ReadRawRecord, and in the first-blank form a
+// name field without a blank met before the match
+// (err::kInvalidProcedureCall).
+std::optional<RawRecordPart> FindRawRecordPart(const std::filesystem::path& file,
+                                               std::string_view key, RawNameForm form, int first,
+                                               int last, RawDayFiles* files = nullptr);
 
 // Hands the whole records of `file` to `visit` in file order until it
 // returns false. The file is read in large blocks, so a scan of a big file
@@ -195,13 +219,14 @@ double RawDataGetStat(const RawReaderContext& ctx, int16_t p, std::string_view t
 
 // The reading at p, else p - 1, p - 2, p - 3. At p = 0 the fallback is
 // minute 1439, 1438, 1437 of the first record of the previous day's file
-// whose name matches (first-blank form).
+// whose name matches (first-blank form, FindRawRecordPart: with the run's
+// files the search reads that file's names once for every tag).
 double RawDataGetInstant(const RawReaderContext& ctx, int16_t p, std::string_view tag_name);
 
 // A counter's reading at the start of the interval ending at p: p - N, else
 // the three minutes after it. At p = 0: 1440 - N, else 1439 - N, 1438 - N of
-// the first record of the previous day's file whose name matches. Names are
-// compared in the trimmed form here.
+// the first record of the previous day's file whose name matches, found as
+// for the instant reading. Names are compared in the trimmed form here.
 double RawDataGetPrevCounter(const RawReaderContext& ctx, int16_t p, std::string_view tag_name);
 
 // The count of running minutes (neither missing nor 0) and the statistic

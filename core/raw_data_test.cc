@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -395,6 +396,154 @@ TEST_F(RawDataTest, HeldFilesAreToldApartByDayAndFolder) {
     // A file put in place of a held one is not seen, by day or by path.
     WriteDay(Yesterday(), {Ramp("TAG0", 0), Ramp("TAG1", 30000)});
   }
+}
+
+// Bytes this process has read through read calls so far; -1 when the
+// system does not tell.
+int64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// The searches by name at midnight of one run read the names of the
+// previous day's file once for all tags, and nothing of the records they
+// pass: a file of many records of other tags costs the run its name
+// fields, not the whole file once per tag.
+TEST_F(RawDataTest, MidnightSearchesOfARunReadThePreviousDaysNamesOnce) {
+  constexpr int kOthers = 1000;
+  constexpr int kTags = 8;
+  std::vector<RawRecordContent> yesterday;
+  std::vector<RawRecordContent> today;
+  for (int i = 0; i < kOthers; ++i) yesterday.emplace_back("OTHER" + std::to_string(i));
+  for (int t = 0; t < kTags; ++t) {
+    const std::string name = "T" + std::to_string(t);
+    yesterday.push_back(Sparse(name, {{1439, 100.0 + t}, {1380, 200.0 + t}}));
+    today.emplace_back(name);
+  }
+  today.emplace_back("NONE");  // no record yesterday
+  WriteDay(Yesterday(), yesterday);
+  WriteDay(Today(), today);
+
+  const int64_t before = BytesReadSoFar();
+  if (before < 0) GTEST_SKIP() << "no count of the bytes read";
+  RawDayFiles files;
+  for (int t = 0; t <= kTags; ++t) {
+    RawReaderContext ctx = Ctx(0, 0, 60, static_cast<int16_t>(t + 1));
+    ctx.files = &files;
+    const std::string name = t < kTags ? "T" + std::to_string(t) : "NONE";
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RawDataGetInstant(ctx, 0, name), t < kTags ? 100.0 + t : kMissingValue);
+    EXPECT_EQ(RawDataGetPrevCounter(ctx, 0, name), t < kTags ? 200.0 + t : kMissingValue);
+  }
+  const int64_t read = BytesReadSoFar() - before;
+  // The names once; each reading a part of today's record and of the one found.
+  const size_t names = (kOthers + kTags) * kRawNameSize;
+  const size_t readings = 2 * (kTags + 1) * 2 * 3072;
+  EXPECT_LT(read, static_cast<int64_t>(names + readings));
+}
+
+// No day file holds more records than there can be tags: a search by name
+// ends there, so a file far larger, of anything but records, is not read
+// to its end.
+TEST_F(RawDataTest, ASearchByNameEndsAtTheMostRecordsADayFileHolds) {
+  WriteDay(Today(), {RawRecordContent("TAG1")});
+  const auto file = RawDataFilePath(install_.folder(), Yesterday());
+  const auto record_at = [&](size_t number) {
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>((number - 1) * kRawRecordSize));
+    out << EncodeRawRecord(Sparse("TAG1", {{1380, static_cast<double>(number)}}));
+  };
+  // Sparse: all but the tag's records are holes, names of zero bytes.
+  WriteDay(Yesterday(), {});
+  std::filesystem::resize_file(file, (kMaxRawRecords + 10) * kRawRecordSize);
+  record_at(kMaxRawRecords + 1);
+  const int64_t before = BytesReadSoFar();
+  EXPECT_EQ(RawDataGetPrevCounter(Ctx(0, 0, 60), 0, "TAG1"), kMissingValue);
+  if (before >= 0) {
+    EXPECT_LT(BytesReadSoFar() - before, static_cast<int64_t>((kMaxRawRecords + 8) * kRawNameSize));
+  }
+  record_at(kMaxRawRecords);
+  EXPECT_EQ(RawDataGetPrevCounter(Ctx(0, 0, 60), 0, "TAG1"), kMaxRawRecords);
+}
+
+// The searches give what a search of the file as it is gives, whether the
+// run holds the file (and what earlier searches read of it) or not.
+TEST_F(RawDataTest, SearchesByNameHeldOrNot) {
+  const RawRecordContent no_blank(std::string(kRawNameSize, 'X'));
+  struct Case {
+    const char* what;
+    std::vector<RawRecordContent> yesterday;
+    double instant;  // kMissingValue, or -1: the search fails
+    double counter;
+  };
+  const Case cases[] = {
+      {"the first of two records",
+       {Ramp("TAG0", 0), Sparse("TAG1", {{1439, 1}, {1380, 2}}),
+        Sparse("TAG1", {{1439, 3}, {1380, 4}})},
+       1,
+       2},
+      {"a name without a blank before it",
+       {no_blank, Sparse("TAG1", {{1439, 1}, {1380, 2}})},
+       -1,
+       2},
+      {"a name without a blank after it", {Sparse("TAG1", {{1439, 1}, {1380, 2}}), no_blank}, 1, 2},
+      {"only the trimmed name matches",
+       {Sparse("  TAG1", {{1439, 1}, {1380, 2}}), Sparse("TAG1", {{1439, 3}, {1380, 4}})},
+       3,
+       2},
+      {"no record of the tag", {Ramp("TAG0", 0), Ramp("TAG2", 0)}, kMissingValue, kMissingValue},
+  };
+  WriteDay(Today(), {Ramp("TAG0", 0), RawRecordContent("TAG1")});
+  const auto read = [](const RawReaderContext& ctx, auto reader) {
+    try {
+      return reader(ctx, int16_t{0}, "TAG1");
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), err::kInvalidProcedureCall);
+      return -1.0;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteDay(Yesterday(), c.yesterday);
+    RawDayFiles files;
+    RawReaderContext held = Ctx(0, 0, 60, 2);
+    held.files = &files;
+    for (const RawReaderContext& ctx : {Ctx(0, 0, 60, 2), held, held}) {
+      EXPECT_EQ(read(ctx, RawDataGetInstant), c.instant);
+      EXPECT_EQ(read(ctx, RawDataGetPrevCounter), c.counter);
+    }
+  }
+}
+
+// A held file that changes between the searches of a run is searched as
+// it now is: a record added at its end, a record found before that now
+// bears another name.
+TEST_F(RawDataTest, SearchesByNameSeeTheHeldFileAsItIsNow) {
+  WriteDay(Today(), {RawRecordContent("TAG1")});
+  WriteDay(Yesterday(), {Ramp("TAG0", 0)});
+  RawDayFiles files;
+  RawReaderContext ctx = Ctx(0, 0, 60);
+  ctx.files = &files;
+  EXPECT_EQ(RawDataGetPrevCounter(ctx, 0, "TAG1"), kMissingValue);
+
+  const auto file = RawDataFilePath(install_.folder(), Yesterday());
+  const auto write_at = [&](size_t offset, const std::string& bytes) {
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(offset));
+    out << bytes;
+  };
+  write_at(kRawRecordSize, EncodeRawRecord(Sparse("TAG1", {{1380, 5}})));
+  EXPECT_EQ(RawDataGetPrevCounter(ctx, 0, "TAG1"), 5);
+
+  // The names change in place: TAG0 becomes TAG1, the second record another tag.
+  write_at(0, EncodeRawRecord(RawRecordContent("TAG1")).substr(0, kRawNameSize));
+  write_at(kRawRecordSize, EncodeRawRecord(RawRecordContent("TAG2")).substr(0, kRawNameSize));
+  EXPECT_EQ(RawDataGetPrevCounter(ctx, 0, "TAG1"), RampValue(0, 1380));
 }
 
 TEST_F(RawDataTest, ReaderFailures) {

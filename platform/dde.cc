@@ -174,29 +174,34 @@ int DdeServer::Poll(int timeout_ms) {
     }
     const ssize_t n = recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (n <= 0) continue;  // a client that left without a question
-    const std::string_view question(buffer.data(), static_cast<size_t>(n));
-    std::string answer(1, kNo);
-    try {
-      if (question[0] == kRequest && Carriable(question.substr(1), 1)) {
-        const std::optional<std::string> text =
-            on_request_ ? on_request_(question.substr(1)) : std::nullopt;
-        if (text && text->size() + 1 <= kDdeMaxMessage) answer = kYes + *text;
-      } else if (question[0] == kPoke) {
-        const std::string_view rest = question.substr(1);
-        const size_t end = rest.find('\0');
-        if (end != std::string_view::npos && on_poke_ &&
-            on_poke_(rest.substr(0, end), rest.substr(end + 1))) {
-          answer = std::string(1, kYes);
-        }
-      }
-    } catch (...) {
-      // The owner's fault must not end its own loop: the client hears no.
-      answer = std::string(1, kNo);
-    }
+    const std::string answer =
+        DdeAnswer(std::string_view(buffer.data(), static_cast<size_t>(n)), on_request_, on_poke_);
     send(connection, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ++answered;
   }
   return answered;
+}
+
+std::string DdeAnswer(std::string_view question, const DdeServer::RequestHandler& on_request,
+                      const DdeServer::PokeHandler& on_poke) {
+  if (question.empty()) return std::string(1, kNo);
+  try {
+    if (question[0] == kRequest && Carriable(question.substr(1), 1)) {
+      const std::optional<std::string> text =
+          on_request ? on_request(question.substr(1)) : std::nullopt;
+      if (text && text->size() + 1 <= kDdeMaxMessage) return kYes + *text;
+    } else if (question[0] == kPoke) {
+      const std::string_view rest = question.substr(1);
+      const size_t end = rest.find('\0');
+      if (end != std::string_view::npos && on_poke &&
+          on_poke(rest.substr(0, end), rest.substr(end + 1))) {
+        return std::string(1, kYes);
+      }
+    }
+  } catch (...) {
+    // The owner's fault must not end its own loop: the client hears no.
+  }
+  return std::string(1, kNo);
 }
 
 std::optional<std::string> DdeRequest(std::string_view application, std::string_view topic,

@@ -73,6 +73,15 @@ class DdeServer {
   PokeHandler on_poke_;
 };
 
+// A server's answer, with these handlers, to one question as it came off
+// the socket: "+" and the item's text for a request the server has, "+"
+// for a poke it took, "-" for anything else (an empty question, an unknown
+// kind, an item the conversation cannot carry, a poke without the NUL that
+// ends its item, a text too long to answer, a handler that throws). This
+// is all a server makes of a client's bytes.
+std::string DdeAnswer(std::string_view question, const DdeServer::RequestHandler& on_request,
+                      const DdeServer::PokeHandler& on_poke);
+
 // The text of `item` from the server of (application, topic); nothing when
 // no server answers within `timeout_ms`, the server has no such item, or
 // the item text is not one the conversation can carry (a NUL in it, too

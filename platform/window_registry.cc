@@ -120,12 +120,14 @@ bool WindowHold::PollRequests() {
       if (errno == EINTR) continue;
       break;  // EAGAIN: nothing more waits
     }
-    if (std::string_view(buffer, static_cast<size_t>(n)) == kForegroundRequest) asked = true;
+    if (IsForegroundRequest(std::string_view(buffer, static_cast<size_t>(n)))) asked = true;
   }
   // Several requests that came together bring the window forward once.
   if (asked) on_foreground_();
   return asked;
 }
+
+bool IsForegroundRequest(std::string_view message) { return message == kForegroundRequest; }
 
 bool FindWindow(std::string_view window_class, std::string_view caption) {
   const std::string path =

@@ -53,6 +53,10 @@ class WindowHold {
   std::function<void()> on_foreground_;
 };
 
+// Whether a message that came to a holder's socket, as it came, asks for
+// the front; every other message is ignored.
+bool IsForegroundRequest(std::string_view message);
+
 // Whether some process holds the window (class, caption) at this moment.
 bool FindWindow(std::string_view window_class, std::string_view caption);
 

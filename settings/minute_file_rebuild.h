@@ -33,10 +33,6 @@ namespace velmori {
 inline constexpr char kCarryOverFile[] = "work.dat";
 inline constexpr char kRebuildMarkFile[] = "work.pending";
 
-// A day file holds at most this many records, the tag master at most
-// this many rows.
-inline constexpr size_t kMaxRawRecords = 32767;
-
 inline constexpr char kRebuildFailedText[] = "ｴﾗｰ番号 ";
 inline constexpr char kRebuildFailedTail[] = " 再設定ボタンにて1分ファイルを再度作成して下さい。";
 

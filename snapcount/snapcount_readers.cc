@@ -105,16 +105,12 @@ double RawDataGetPrevCounterOfHour(const RawReaderContext& ctx, std::string_view
   const std::optional<RawRecordPart> own =
       ReadRawRecordPart(file, ctx.record_number, 0, 0, ctx.files);
   if (!own || !RawNameMatchesTrimmed(own->NameField(), key)) return kMissingValue;
-  std::optional<RawRecord> found;
-  ForEachRawRecord(file, [&](const RawRecordView& record) {
-    if (!RawNameMatchesTrimmed(record.NameField(), key)) return true;
-    found.emplace(record);
-    return false;
-  });
+  const std::optional<RawRecordPart> found =
+      FindRawRecordPart(file, key, RawNameForm::kTrimmed, 1378, 1380, ctx.files);
   // The engine may rewrite the file between the two reads.
   if (!found) return kMissingValue;
   for (int i : {1380, 1379, 1378}) {
-    const double v = found->view().Value(i);
+    const double v = found->Value(i);
     if (v != kMissingValue) return v;
   }
   return kMissingValue;

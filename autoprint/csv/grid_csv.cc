@@ -12,7 +12,7 @@ namespace {
 bool IsTextCell(int row, int col) { return row < kGridHeadingRows || col == 0; }
 
 std::string GridCell(const std::string& text, bool free_text, int16_t digit_grouping) {
-  if (digit_grouping == 1) return free_text ? CsvQuoted(text) : Enclosed(text);
+  if (digit_grouping == 1) return CsvQuoted(text);
   return free_text ? CsvText(text) : text;
 }
 
