@@ -12,10 +12,10 @@
 //
 // Counters:
 //   sqlite_ms    the engine alone, committed as the run commits: the tag
-//                master read in TAG order, per collected tag one lookup of
-//                its (DATE, TAG_ID) row and one INSERT, the slot's rows
-//                read again and one INSERT per calculated tag, the purge
-//                DELETE; every write its own commit
+//                master read in TAG order, the slot's rows read, one
+//                INSERT per collected tag, the slot's rows read again and
+//                one INSERT per calculated tag, committed in groups of
+//                master rows as the run's, then the purge DELETE
 //   ratio        run time / sqlite_ms
 //   floor_ms     the engine alone, the same in one transaction
 //   floor_ratio  run time / floor_ms
@@ -44,6 +44,7 @@
 #include "core/schema.h"
 #include "core/tag_fields.h"
 #include "core/testing/plant_fixture.h"
+#include "core/write_groups.h"
 #include "interval/interval_backup.h"
 #include "interval/interval_build.h"
 #include "interval/interval_pass.h"
@@ -220,45 +221,79 @@ class IntervalPlant {
 
 enum class Commits { kAsTheRun, kOneTransaction };
 
+// The baseline's commits: as the run makes them, one per group of master
+// rows (write_groups.h), or one for everything.
+class BaselineGroups {
+ public:
+  BaselineGroups(BaselineDb& data, Commits commits) : data_(data), commits_(commits) {
+    data_.Begin();
+    open_ = true;
+  }
+  void BeginRow() {
+    if (!open_) data_.Begin();
+    open_ = true;
+  }
+  void EndRow() {
+    if (commits_ == Commits::kAsTheRun && ++rows_ == kRowsPerWriteGroup) Finish();
+  }
+  void Finish() {
+    if (open_) data_.Commit();
+    open_ = false;
+    rows_ = 0;
+  }
+
+ private:
+  BaselineDb& data_;
+  Commits commits_;
+  bool open_ = false;
+  int rows_ = 0;
+};
+
 // The reads and writes of one fivecount slot straight against the engine.
 void RunBaseline(const IntervalPlant& plant, DateTime slot_end, Commits commits) {
   const std::unique_ptr<BaselineDb> master = plant.BaselineMaster();
   const std::unique_ptr<BaselineDb> data = plant.BaselineData();
   const Cell date = ToIsoText(slot_end);
-  if (commits == Commits::kOneTransaction) data->Begin();
+  BaselineGroups groups(*data, commits);
 
   master->Prepare("SELECT * FROM M_TAG ORDER BY TAG")->Drain();
 
-  const auto find = data->Prepare("SELECT * FROM D_5DAT WHERE DATE = ? AND TAG_ID = ?");
+  const auto slot = data->Prepare("SELECT * FROM D_5DAT WHERE DATE = ?");
+  slot->Bind(1, date);
+  slot->Drain();
   const auto insert = data->Prepare("INSERT INTO D_5DAT (TAG_ID, DATE, DATA) VALUES (?, ?, ?)");
   int64_t id = 0;
   for (const Tag& tag : plant.tags()) {
     ++id;
-    if (!IsCollectedTag(tag.kind, tag.collection)) continue;
-    find->Bind(1, date);
-    find->Bind(2, id);
-    find->Drain();
-    insert->Bind(1, id);
-    insert->Bind(2, date);
-    insert->Bind(3, 50.5);
-    insert->Write();
+    groups.BeginRow();
+    if (IsCollectedTag(tag.kind, tag.collection)) {
+      insert->Bind(1, id);
+      insert->Bind(2, date);
+      insert->Bind(3, 50.5);
+      insert->Write();
+    }
+    groups.EndRow();
   }
-  const auto slot = data->Prepare("SELECT * FROM D_5DAT WHERE DATE = ?");
+  groups.BeginRow();
   slot->Bind(1, date);
   slot->Drain();
   id = 0;
   for (const Tag& tag : plant.tags()) {
     ++id;
     if (tag.kind != kCalcTag) continue;
+    groups.BeginRow();
     insert->Bind(1, id);
     insert->Bind(2, date);
     insert->Bind(3, 101.0);
     insert->Write();
+    groups.EndRow();
   }
+  // The run's purge is a statement of its own; the floor's joins the rest.
+  if (commits == Commits::kAsTheRun) groups.Finish();
   const auto purge = data->Prepare("DELETE FROM D_5DAT WHERE DATE <= ?");
   purge->Bind(1, Cell(ToIsoText(AddDays(DateOnly(slot_end), -365))));
   purge->Write();
-  if (commits == Commits::kOneTransaction) data->Commit();
+  groups.Finish();
 }
 
 // Takes the baseline's rows out again, so the run adds its own.

@@ -5,7 +5,6 @@
 
 #include "core/aggregation_run.h"
 #include "core/calc_tags.h"
-#include "core/run_stop.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
 #include "interval/interval_value.h"
@@ -62,17 +61,18 @@ void CalcFormulaIntervalTag(const IntervalRun& run, db::Recordset& slot_rows, bo
   slot_rows.SetField("DATA", data);
 }
 
-void ProcessCalcTagsInterval(IntervalRun& run, db::Recordset& slot_rows) {
+void ProcessCalcTagsInterval(IntervalRun& run, db::Recordset& slot_rows, WriteGroups& groups) {
   db::Recordset& tag = *run.tag_cursor;
   tag.MoveFirst();
   while (!tag.Eof()) {
     if (TagKindOf(tag) == kCalcTag) {
-      StopIfAsked();
+      groups.BeginRow();
       RunTagStep(tag, &slot_rows, [&] {
         const bool is_new = !FindPeriodRow(slot_rows, TagIdOf(tag));
         CalcFormulaIntervalTag(run, slot_rows, is_new);
         slot_rows.Update();
       });
+      groups.EndRow();
     }
     tag.MoveNext();
   }

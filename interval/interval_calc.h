@@ -4,6 +4,7 @@
 // Calculated tags of an interval slot: a tag's formula over the DATA that
 // its operands A to F hold in the same slot, stored as a number.
 
+#include "core/write_groups.h"
 #include "interval/interval_run_state.h"
 #include "platform/db/db.h"
 
@@ -19,8 +20,9 @@ namespace velmori {
 void CalcFormulaIntervalTag(const IntervalRun& run, db::Recordset& slot_rows, bool is_new);
 
 // Every calculated tag in tag cursor order, so a calculated operand sorting
-// before the tag already holds this slot's value.
-void ProcessCalcTagsInterval(IntervalRun& run, db::Recordset& slot_rows);
+// before the tag already holds this slot's value; each tag is a row of
+// `groups` (its check point for a stop included).
+void ProcessCalcTagsInterval(IntervalRun& run, db::Recordset& slot_rows, WriteGroups& groups);
 
 }  // namespace velmori
 

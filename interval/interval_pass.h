@@ -12,6 +12,9 @@ namespace velmori {
 // a tag whose stored texts cannot be converted costs its own row only
 // (RunTagStep); every other failure ends the pass and reaches the run's
 // handler. Each tag begins with a check point for a stop (StopIfAsked).
+// The rows are written in groups (write_groups.h), without a pause: a
+// failure undoes the group in hand whole, and a reader sees the rows of
+// whole groups only.
 void AggregateInterval(IntervalRun& run);
 
 }  // namespace velmori

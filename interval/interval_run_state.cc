@@ -16,12 +16,6 @@ std::unique_ptr<db::Recordset> OpenIntervalRows(db::Database& db, std::string_vi
                           db::RecordsetType::kDynaset, {date});
 }
 
-std::unique_ptr<db::Recordset> OpenIntervalTagRow(db::Database& db, std::string_view table,
-                                                  DateTime date, int64_t tag_id) {
-  return db.OpenRecordset("SELECT * FROM " + std::string(table) + " WHERE DATE = ? AND TAG_ID = ?",
-                          db::RecordsetType::kDynaset, {date, tag_id});
-}
-
 void FindOrAddIntervalRow(db::Recordset& rows, int64_t tag_id, DateTime date) {
   if (FindPeriodRow(rows, tag_id)) {
     rows.Edit();

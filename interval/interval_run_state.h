@@ -36,10 +36,6 @@ struct IntervalRun : RunDatabaseHandles {
 std::unique_ptr<db::Recordset> OpenIntervalRows(db::Database& db, std::string_view table,
                                                 DateTime date);
 
-// The row of one tag dated `date` (none or one), as a dynaset.
-std::unique_ptr<db::Recordset> OpenIntervalTagRow(db::Database& db, std::string_view table,
-                                                  DateTime date, int64_t tag_id);
-
 // Puts the tag's row of `rows` into add or edit mode; an added row gets
 // TAG_ID and DATE and nothing else.
 void FindOrAddIntervalRow(db::Recordset& rows, int64_t tag_id, DateTime date);

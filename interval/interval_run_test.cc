@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "core/config.h"
+#include "core/write_groups.h"
 #include "interval/interval_test_plant.h"
 
 namespace velmori {
@@ -204,6 +207,92 @@ TEST_F(IntervalRunTest, AChainStartThatFailsIsReportedAfterTheFlagWentDown) {
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   EXPECT_EQ(Data("D_5DAT", tag, "2024/01/05 10:30"), "2");
 }
+
+// The rows are written in groups: a failure in the middle of one undoes it
+// whole, so a reader never sees part of a group, and the log names the
+// slot for the run that does it again.
+class IntervalGroupTest : public ::testing::TestWithParam<test::DbEngine> {
+ protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant = std::make_unique<PlantFixture>(GetParam());
+  }
+  void TearDown() override { SetNowForTest(DateTime{-1}); }
+
+  int Run() {
+    SetNowForTest(MakeDateTime(2024, 1, 5, 11, 0, 20));
+    return RunIntervalAggregation(IntervalBuildFor(5), "", [](const std::string&) { return true; });
+  }
+
+  // Inserts of D_5DAT for the tag fail as a full disk would.
+  void RefuseRowsOf(int64_t tag_id) {
+    const std::string id = std::to_string(tag_id);
+    if (plant->on_server()) {
+      plant->server()->Psql(
+          "CREATE FUNCTION data.refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+          "IF NEW.tag_id = " +
+          id +
+          " THEN RAISE EXCEPTION 'disk full'; END IF; "
+          "RETURN NEW; END$$; CREATE TRIGGER refuse BEFORE INSERT ON data.d_5dat "
+          "FOR EACH ROW EXECUTE FUNCTION data.refuse()");
+    } else {
+      plant->data().Execute("CREATE TRIGGER refuse BEFORE INSERT ON D_5DAT WHEN NEW.TAG_ID = " +
+                            id + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
+  }
+
+  void AllowRows() {
+    if (plant->on_server()) {
+      plant->server()->Psql("DROP TRIGGER refuse ON data.d_5dat; DROP FUNCTION data.refuse()");
+    } else {
+      plant->data().Execute("DROP TRIGGER refuse");
+    }
+  }
+
+  std::unique_ptr<PlantFixture> plant;
+};
+
+TEST_P(IntervalGroupTest, AFailureInTheMiddleOfAGroupUndoesItWholeAndNamesTheSlot) {
+  const int tag_count = 2 * kRowsPerWriteGroup + 20;
+  const int failing = kRowsPerWriteGroup + 20;  // in the second group
+  std::vector<int64_t> tags;
+  std::map<std::string, std::map<int, double>> minutes;
+  for (int i = 0; i < tag_count; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "A%04d", i);
+    tags.push_back(plant->AddTag({.name = name}));
+    for (int t = 655; t < 660; ++t) minutes[name][t] = i;
+  }
+  plant->WriteRawDay(MakeDateTime(2024, 1, 5), minutes);
+  RefuseRowsOf(tags[failing]);
+
+  EXPECT_EQ(Run(), 1);
+  const std::string log = plant->TodaysLogText();
+  EXPECT_NE(log.find("5ﾒｲﾝDBの集計保存エラー発生   Value:fivecount 2024/01/05 11:00:00   "
+                     "Index:999\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+  // Another session sees the first group, and nothing of the second.
+  plant->ReopenDatabases();
+  auto rows = plant->data().OpenRecordset("SELECT COUNT(*) AS N, MAX(TAG_ID) AS LAST FROM D_5DAT",
+                                          db::RecordsetType::kSnapshot);
+  EXPECT_EQ(rows->Field("N").AsInteger(), kRowsPerWriteGroup);
+  EXPECT_EQ(rows->Field("LAST").AsInteger(), tags[kRowsPerWriteGroup - 1]);
+  rows->Close();
+
+  // The slot run again is whole.
+  AllowRows();
+  EXPECT_EQ(Run(), 0);
+  plant->ReopenDatabases();
+  rows = plant->data().OpenRecordset("SELECT COUNT(*) AS N, SUM(DATA) AS S FROM D_5DAT",
+                                     db::RecordsetType::kSnapshot);
+  EXPECT_EQ(rows->Field("N").AsInteger(), tag_count);
+  EXPECT_EQ(rows->Field("S").AsDouble(), tag_count * (tag_count - 1) / 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, IntervalGroupTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori
