@@ -121,11 +121,12 @@ class PgServerFaultTest : public ServerFaultTest {
       return Sessions("application_name = 'velmori_holder' AND wait_event = 'PgSleep'") == "1";
     }));
   }
+  // Only this test's holder: the tests run side by side on one cluster.
   void EndHolder() {
     if (!plant || !plant->server()) return;
     test::RunPsql(plant->server()->uri(),
                   "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                  "WHERE application_name = 'velmori_holder'");
+                  "WHERE application_name = 'velmori_holder' AND datname = current_database()");
   }
   void TearDown() override { EndHolder(); }
 
