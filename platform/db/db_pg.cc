@@ -848,17 +848,13 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
                                             const char* source) {
   auto conn = std::make_shared<Connection>();
   conn->path = ShownUri(uri) + (schema.empty() ? "" : " (schema " + schema + ")");
-  // Defaults first: what the URI says is read after them and counts (its
-  // own options replace these).
+  // Defaults first: what the URI says is read after them and counts.
   const std::string connect_timeout = std::to_string(kConnectTimeoutS);
-  const std::string options = "-c statement_timeout=" + std::to_string(kStatementTimeoutS * 1000);
-  const char* keys[] = {"connect_timeout",  "keepalives",
-                        "keepalives_idle",  "keepalives_interval",
-                        "keepalives_count", "tcp_user_timeout",
-                        "client_encoding",  "options",
-                        "dbname",           nullptr};
-  const char* values[] = {connect_timeout.c_str(), "1",         "30",   "10", "3", "60000", "UTF8",
-                          options.c_str(),         uri.c_str(), nullptr};
+  const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
+                        "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+                        "client_encoding",     "dbname",           nullptr};
+  const char* values[] = {
+      connect_timeout.c_str(), "1", "30", "10", "3", "60000", "UTF8", uri.c_str(), nullptr};
   PGconn* pg = PQconnectStartParams(keys, values, 1);
   const auto refused = [&](const std::string& why) {
     return Failure(err::kDbCannotOpen, source,
@@ -892,12 +888,13 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   e.lock_wait_ms_ = LockWaitMs();
   Result session = e.Run(
       "SELECT set_config('lock_timeout', $1, false), set_config('datestyle', 'ISO, YMD', false), "
-      "(SELECT setting FROM pg_settings WHERE name = 'statement_timeout')",
+      "setting, source FROM pg_settings WHERE name = 'statement_timeout'",
       {std::to_string(e.lock_wait_ms_)}, source, "the session's settings");
   int64_t statement_ms = std::atoll(PQgetvalue(session.get(), 0, 2));
-  if (statement_ms <= 0) {
-    // Options of the URI's own that leave the server without a limit: the
-    // layer's, so that the server still ends what it cannot finish.
+  // A limit the connection itself asked for (the URI's options, or
+  // PGOPTIONS) stands; the server's, a role's or none give way to the
+  // layer's, as ever.
+  if (std::strcmp(PQgetvalue(session.get(), 0, 3), "client") != 0 || statement_ms <= 0) {
     statement_ms = int64_t{kStatementTimeoutS} * 1000;
     e.Run(("SET statement_timeout = " + std::to_string(statement_ms)).c_str(), {}, source);
   }
