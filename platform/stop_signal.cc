@@ -5,10 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 
+#include "platform/poll_wait.h"
 #include "platform/spawn.h"
 
 namespace velmori {
@@ -102,6 +105,22 @@ void SleepUnlessStopped(int ms) {
     // Woken, timed out, or a poll that cannot wait: the pause is over.
     // Only a signal's interruption goes round again.
     if (poll(&wake, 1, static_cast<int>(left)) >= 0 || errno != EINTR) return;
+  }
+}
+
+WaitEnd WaitReadyUnlessStopped(int fd, short events,
+                               std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (stop_signal.load() != 0) return WaitEnd::kStopped;
+    const long long left = MillisecondsLeft(deadline);
+    if (left == 0) return WaitEnd::kDeadline;
+    pollfd p[2] = {{fd, events, 0}, {wake_read, POLLIN, 0}};
+    // Without the handlers' pipe only the descriptor is polled; the stop is
+    // then seen when a signal interrupts the poll.
+    const int rc =
+        poll(p, wake_read >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (rc < 0 && errno != EINTR) return WaitEnd::kDeadline;
+    if (rc > 0 && p[0].revents != 0) return WaitEnd::kReady;
   }
 }
 

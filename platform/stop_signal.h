@@ -7,6 +7,8 @@
 // there as after a failure. Nothing else can be done safely inside a
 // signal handler.
 
+#include <chrono>
+
 namespace velmori {
 
 // Installs the handlers once per process; later calls do nothing. A signal
@@ -26,6 +28,17 @@ const char* StopSignalName(int signal);
 // Sleeps `ms` milliseconds, or returns as soon as a stop is asked (at once
 // when it was asked before). Without the handlers it is a plain sleep.
 void SleepUnlessStopped(int ms);
+
+// What WaitReadyUnlessStopped ended with.
+enum class WaitEnd { kReady, kDeadline, kStopped };
+
+// Waits until `fd` is ready for `events` (as poll(2) takes them) or has an
+// error or hang-up to report, as WaitReady does, and also ends as soon as a
+// stop is asked (at once when it was asked before): for the waits on an
+// outside server, which a stop must not outlast. A poll that fails ends it
+// as the deadline does.
+WaitEnd WaitReadyUnlessStopped(int fd, short events,
+                               std::chrono::steady_clock::time_point deadline);
 
 }  // namespace velmori
 

@@ -1,14 +1,19 @@
 // The built 集計 on an installation whose databases lie on a PostgreSQL
 // server that fails it: a server it cannot reach, one that refuses its
-// password, one that ends its connection in the middle of the run. Each
-// ends the run as any database failure does, at once: exit status 1, the
+// password, one that ends its connection in the middle of the run, one
+// whose process stops answering (ended by the program's own limit or a
+// stop). Each ends the run as any database failure does: exit status 1, the
 // flag "0", the two failure lines, the server named once and never with a
 // password, and nothing of the group in hand kept.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,14 +43,16 @@ std::string Trimmed(std::string s) {
 class ServerFaultTest : public ::testing::Test {
  protected:
   void MakePlant(DbEngine engine) {
+    // The one before gives the program folder back before the next takes it.
+    plant.reset();
     plant = std::make_unique<PlantFixture>(VELMORI_BIN_DIR "/mkinstall", engine);
   }
 
-  // 集計 for the hour ending 11:00; a run that has not ended within the
-  // wait limit is killed and fails the test.
-  int RunHourly() {
-    const int status =
-        fault::WaitAtMost(fault::Start(plant->Path("集計"), kNow, "", plant->Path("output.txt")));
+  // 集計 for the hour ending 11:00 (or the hour `argument` names); a run that has not ended within
+  // the wait limit is killed and fails the test.
+  int RunHourly(const std::string& argument = "") {
+    const int status = fault::WaitAtMost(
+        fault::Start(plant->Path("集計"), kNow, argument, plant->Path("output.txt")));
     EXPECT_NE(status, fault::kStillRunning) << "集計 hung";
     return status;
   }
@@ -100,6 +107,42 @@ class PgServerFaultTest : public ServerFaultTest {
   void SetUp() override {
     if (!test::PgAvailable()) GTEST_SKIP() << test::kNoPgCluster;
     MakePlant(DbEngine::kPostgres);
+  }
+
+  // Another session holds the row of `tag` in D_DDAT (one the test made)
+  // until EndHolder, so a run that comes to write it waits there.
+  void HoldRow(int64_t tag) {
+    const std::string holder =
+        "PGAPPNAME=velmori_holder psql -X -q -d '" + plant->server()->uri() +
+        "' -c 'BEGIN; SELECT 1 FROM data.d_ddat WHERE tag_id = " + std::to_string(tag) +
+        " FOR UPDATE; SELECT pg_sleep(300); COMMIT' >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(holder.c_str()), 0);
+    ASSERT_TRUE(test::WaitUntil([&] {
+      return Sessions("application_name = 'velmori_holder' AND wait_event = 'PgSleep'") == "1";
+    }));
+  }
+  // Only this test's holder: the tests run side by side on one cluster.
+  void EndHolder() {
+    if (!plant || !plant->server()) return;
+    test::RunPsql(plant->server()->uri(),
+                  "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                  "WHERE application_name = 'velmori_holder' AND datname = current_database()");
+  }
+  void TearDown() override { EndHolder(); }
+
+  // Sessions on the plant's database that meet `where`, counted.
+  std::string Sessions(const std::string& where) {
+    return Trimmed(plant->server()->Psql(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND " + where));
+  }
+  // The server process of the run's session that waits for a row lock,
+  // once there is one. The programs leave application_name empty.
+  // 0 when none came.
+  pid_t RunWaitingOnALock() {
+    const std::string waiting = "application_name = '' AND wait_event_type = 'Lock'";
+    if (!test::WaitUntil([&] { return Sessions(waiting) == "1"; })) return 0;
+    return std::stoi(Trimmed(plant->server()->Psql(
+        "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND " + waiting)));
   }
 };
 
@@ -158,31 +201,9 @@ TEST_F(PgServerFaultTest, AConnectionEndedInTheMiddleOfTheRunFailsItAndUndoesThe
   plant->CloseDatabases();
 
   const test::PgDatabase& server = *plant->server();
-  const std::string holder =
-      "PGAPPNAME=velmori_holder psql -X -q -d '" + server.uri() +
-      "' -c 'BEGIN; SELECT 1 FROM data.d_ddat WHERE tag_id = " + std::to_string(second) +
-      " FOR UPDATE; SELECT pg_sleep(300); COMMIT' >/dev/null 2>&1 &";
-  ASSERT_EQ(std::system(holder.c_str()), 0);
-  struct EndHolder {
-    const test::PgDatabase& server;
-    ~EndHolder() {
-      test::RunPsql(server.uri(),
-                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                    "WHERE application_name = 'velmori_holder'");
-    }
-  } end_holder{server};
-  auto count = [&](const std::string& where) {
-    return Trimmed(server.Psql(
-        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND " + where));
-  };
-  ASSERT_TRUE(test::WaitUntil([&] {
-    return count("application_name = 'velmori_holder' AND wait_event = 'PgSleep'") == "1";
-  }));
-
+  HoldRow(second);
   const pid_t pid = fault::Start(plant->Path("集計"), kNow, "", plant->Path("output.txt"));
-  // The programs leave application_name empty.
-  ASSERT_TRUE(test::WaitUntil(
-      [&] { return count("application_name = '' AND wait_event_type = 'Lock'") == "1"; }));
+  ASSERT_GT(RunWaitingOnALock(), 0);
   // It has written in the group: the first tag's row.
   EXPECT_EQ(Trimmed(server.Psql(
                 "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
@@ -204,14 +225,100 @@ TEST_F(PgServerFaultTest, AConnectionEndedInTheMiddleOfTheRunFailsItAndUndoesThe
             "0");
 
   // Once the server serves again, the next run does the hour whole.
-  test::RunPsql(server.uri(),
-                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                "WHERE application_name = 'velmori_holder'");
+  EndHolder();
   EXPECT_EQ(RunHourly(), 0) << plant->Read("output.txt");
   plant->ReopenDatabases();
   EXPECT_EQ(plant->Cell("D_DDAT", first, "2024/1/5", "DATA_11"), "5.0");
   EXPECT_EQ(plant->Cell("D_DDAT", second, "2024/1/5", "DATA_11"), "7.0");
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+}
+
+// The server process of the run's session stops answering (SIGSTOP, as a
+// dead disk or a swapped-out process leaves it) while the run waits in its
+// first group on a row another session holds. The connection stays up and
+// the server's own time-outs are kept by the process that stopped: the
+// program's own limit ends the wait, or SIGTERM does. The run fails with
+// its two lines, the flag "0" and the hour named; once the server process
+// goes on, the run named gives the tables an undisturbed run gives.
+TEST_F(PgServerFaultTest, AServerProcessThatStopsAnsweringFailsTheRunAtItsLimitOrAStop) {
+  struct Case {
+    const char* name;
+    // The server's own statement limit, in the URI as an installation may
+    // set it: 5 s makes the program's limit 15 s, with its margin. Without
+    // one the layer's 30 minutes stand, and only the stop ends the wait.
+    const char* uri_options;
+    int signal;
+    const char* cause;
+    const char* number;
+  };
+  const Case cases[] = {
+      {"limit", "?options=-c%20statement_timeout%3D5000", 0,
+       "The database server did not answer within 15 s; the connection was given up",
+       "ｴﾗｰ番号  3146DAO.Recordset"},
+      {"SIGTERM", "", SIGTERM,
+       "SIGTERM ended the wait for the database server's answer; the connection was given up",
+       "ｴﾗｰ番号  18DAO.Recordset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakePlant(DbEngine::kPostgres);
+    const int64_t first = plant->AddTag({.name = "T0"});
+    const int64_t second = plant->AddTag({.name = "T1"});
+    std::map<std::string, std::map<int, double>> m;
+    PlantFixture::FillHour(m["T0"], 11, 5);
+    PlantFixture::FillHour(m["T1"], 11, 7);
+    plant->WriteRawDay(MakeDateTime(2024, 1, 5), m);
+    plant->data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE) VALUES (?, ?)",
+                          {second, std::string("2024/1/5")});
+    const std::string uri = plant->server()->uri() + c.uri_options;
+    plant->SetConfig("DB", "Name", uri);
+    plant->CloseDatabases();
+
+    // What an undisturbed run leaves.
+    fault::DatabaseSnapshot snapshot(*plant);
+    ASSERT_EQ(RunHourly(), 0) << plant->Read("output.txt");
+    const auto undisturbed = fault::Contents(*plant);
+    snapshot.Restore();
+    std::filesystem::remove(plant->Path("LXLOG/20240105.TXT"));
+
+    HoldRow(second);
+    const pid_t run = fault::Start(plant->Path("集計"), kNow, "", plant->Path("output.txt"));
+    const pid_t server_process = RunWaitingOnALock();
+    ASSERT_GT(server_process, 0);
+    ASSERT_EQ(kill(server_process, SIGSTOP), 0);
+    // Whatever becomes of the test, the server process goes on.
+    struct Resume {
+      pid_t pid;
+      ~Resume() { kill(pid, SIGCONT); }
+    } resume{server_process};
+    ASSERT_EQ(ReadConfigValue("SYUKEI", "FLG"), "1");
+    if (c.signal != 0) kill(run, c.signal);
+    // Well before the stall ends (never) or, for the stop, the limit.
+    EXPECT_EQ(fault::WaitAtMost(run, std::chrono::seconds(45)), 1);
+
+    ExpectFailureNaming(uri + " (schema data)", "password");
+    const std::vector<std::string> lines =
+        fault::LogLines(Cp932ToUtf8(plant->Read("LXLOG/20240105.TXT")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(c.number), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(c.cause), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("D_DDAT"), std::string::npos) << lines[1];  // the statement
+    const std::string named = "   Value:集計 2024/01/05 11:00:00   Index:999";
+    EXPECT_NE(lines[0].find(named), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(named), std::string::npos) << lines[1];
+
+    // The server process goes on, finds its statement cancelled and its
+    // client gone, and undoes the group.
+    kill(server_process, SIGCONT);
+    EndHolder();
+    ASSERT_TRUE(test::WaitUntil([&] { return Sessions("application_name = ''") == "0"; }));
+    EXPECT_EQ(RunHourly("2024/01/05 11:00:00"), 0) << plant->Read("output.txt");
+    EXPECT_EQ(fault::Contents(*plant), undisturbed);
+    EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+    plant->ReopenDatabases();
+    EXPECT_EQ(plant->Cell("D_DDAT", first, "2024/1/5", "DATA_11"), "5.0");
+    EXPECT_EQ(plant->Cell("D_DDAT", second, "2024/1/5", "DATA_11"), "7.0");
+  }
 }
 
 }  // namespace

@@ -118,7 +118,10 @@ class Recordset {
   void Update(const std::function<void(Recordset&)>& before_write);
   void CancelUpdate();
   // Whether a row is pending: AddNew or Edit since the last Update,
-  // CancelUpdate or move (DAO's EditMode other than none).
+  // CancelUpdate or move (DAO's EditMode other than none). An Edit or
+  // Update that fails and leaves no row pending is remembered until the
+  // next move, AddNew or Edit: Update, SetField and CancelUpdate then fail
+  // with that failure, not with 3020, so its cause is the one reported.
   bool EditPending() const;
   // Deletes the current row; it stays current, unreadable, until a move.
   void Delete();

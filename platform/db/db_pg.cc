@@ -2,18 +2,24 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <utility>
 
+#include "platform/db/db_pg_wait.h"
 #include "platform/db/db_uri.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
+#include "platform/stop_signal.h"
 
 namespace velmori::db {
 namespace {
@@ -36,6 +42,17 @@ constexpr Oid kNumericOid = 1700;
 std::atomic<int64_t> round_trips{0};
 
 void CountRoundTrip() { round_trips.fetch_add(1, std::memory_order_relaxed); }
+
+// What the program sends only to tidy up (a statement's undo, a prepared
+// statement let go, a rollback) is waited for this long at most: dropping
+// the connection does the same on the server, and a failure being unwound
+// must not wait a statement's whole limit again.
+constexpr std::chrono::milliseconds kTidyingWait{kAnswerMarginS * 1000};
+
+// "40 s", or "1500 ms" for a wait of no whole seconds.
+std::string WaitText(int64_t ms) {
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
 
 // The hidden key every table of the layer has on the server.
 constexpr char kRowidColumn[] = "velmori_rowid";
@@ -150,10 +167,12 @@ class PgStatement : public EngineStatement {
 
 class PgEngine : public Engine {
  public:
-  PgEngine(Connection* conn, PGconn* pg) : conn_(conn), pg_(pg) {}
+  PgEngine(Connection* conn, PGconn* pg, std::chrono::milliseconds answer_wait)
+      : conn_(conn), pg_(pg), answer_wait_(answer_wait) {}
   ~PgEngine() override { Close(); }
 
-  PGconn* pg() const { return pg_; }
+  // How long an answer of the server is waited for from now on.
+  void SetAnswerWait(std::chrono::milliseconds wait) { answer_wait_ = wait; }
   const std::string& path() const { return conn_->path; }
   void CountChanges(int64_t n) {
     last_changes_ = n;
@@ -169,10 +188,10 @@ class PgEngine : public Engine {
             r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
       text = primary;
     } else {
-      text = OneLine(PQerrorMessage(pg_));
+      text = pg_ != nullptr ? OneLine(PQerrorMessage(pg_)) : given_up_;
     }
     int number = err::kDbGeneric;
-    if (PQstatus(pg_) == CONNECTION_BAD) {
+    if (pg_ != nullptr && PQstatus(pg_) == CONNECTION_BAD) {
       text = "The connection to the database server was lost: " + text;
     } else if (code == "55P03" || code == "40P01") {
       number = err::kDbLocked;
@@ -194,16 +213,60 @@ class PgEngine : public Engine {
     return DbFailure(*conn_, number, OneLine(text), source, shown);
   }
 
+  // Sends with `send` (a PQsend* call, false when it could not send) and
+  // waits for every result: the last one, or the first that failed. Null
+  // when nothing could be sent (FailureOf tells why). A server that does
+  // not answer within the wait is given up (GiveUp).
+  Result Exchange(const std::function<bool()>& send, const char* source, const std::string& shown,
+                  std::chrono::milliseconds limit) {
+    RequireConnection(source, shown);
+    ServerWait wait(limit);
+    if (!send()) return Result(nullptr);
+    if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
+    Result kept;
+    for (;;) {
+      PGresult* r = nullptr;
+      if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
+      if (r == nullptr) break;
+      if (!kept || !Failed(kept.get())) {
+        kept.reset(r);
+      } else {
+        PQclear(r);
+      }
+    }
+    return kept;
+  }
+  Result Exchange(const std::function<bool()>& send, const char* source, const std::string& shown) {
+    return Exchange(send, source, shown, answer_wait_);
+  }
+
+  // Statements of the engine's own that only tidy up, without parameters:
+  // what fails of them, the connection given up included, is let go.
+  void Tidy(const std::string& sql) noexcept {
+    try {
+      Exchange([&] { return PQsendQuery(pg_, sql.c_str()) == 1; }, kDatabaseSource, sql,
+               std::min(answer_wait_, kTidyingWait));
+    } catch (...) {
+    }
+  }
+
   // A prepared statement run with its parameters. In a transaction it runs
   // under a savepoint of its own, sent with it in one go: a statement that
   // fails is undone alone and the transaction goes on, as in a SQLite file,
   // where the server would otherwise refuse every later statement of it.
-  Result Execute(const std::string& name, const std::vector<const char*>& values) {
+  Result Execute(const std::string& name, const std::vector<const char*>& values,
+                 const char* source, const std::string& shown) {
+    RequireConnection(source, shown);
     const int n = static_cast<int>(values.size());
     if (!InTransaction() || PQtransactionStatus(pg_) != PQTRANS_INTRANS ||
         PQenterPipelineMode(pg_) != 1) {
       CountRoundTrip();
-      return Result(PQexecPrepared(pg_, name.c_str(), n, values.data(), nullptr, nullptr, 0));
+      return Exchange(
+          [&] {
+            return PQsendQueryPrepared(pg_, name.c_str(), n, values.data(), nullptr, nullptr, 0) ==
+                   1;
+          },
+          source, shown);
     }
     constexpr char kSavepoint[] = "SAVEPOINT velmori_statement";
     constexpr char kRelease[] = "RELEASE SAVEPOINT velmori_statement";
@@ -215,8 +278,13 @@ class PgEngine : public Engine {
     Result results[3];
     if (sent) {
       CountRoundTrip();
+      ServerWait wait(answer_wait_);
+      if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
+      PGresult* r = nullptr;
       for (Result& result : results) {
-        for (PGresult* r; (r = PQgetResult(pg_)) != nullptr;) {
+        for (;;) {
+          if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
+          if (r == nullptr) break;
           if (result) {
             PQclear(r);
           } else {
@@ -224,15 +292,18 @@ class PgEngine : public Engine {
           }
         }
       }
-      Result sync(PQgetResult(pg_));  // the end of the pipeline
+      // The end of the pipeline.
+      if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
+      PQclear(r);
     }
     PQexitPipelineMode(pg_);
     if (!sent) return Result(nullptr);
     const ExecStatusType status = PQresultStatus(results[1].get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && PQstatus(pg_) == CONNECTION_OK) {
       CountRoundTrip();
-      Result undone(PQexec(
-          pg_, "ROLLBACK TO SAVEPOINT velmori_statement; RELEASE SAVEPOINT velmori_statement"));
+      // The statement's own failure is the one to report, whatever becomes
+      // of its undo.
+      Tidy("ROLLBACK TO SAVEPOINT velmori_statement; RELEASE SAVEPOINT velmori_statement");
     }
     return std::move(results[1]);
   }
@@ -242,12 +313,17 @@ class PgEngine : public Engine {
              const char* shown = nullptr) {
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
+    const std::string named = shown != nullptr ? shown : sql;
     CountRoundTrip();
-    Result r(PQexecParams(pg_, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                          nullptr, nullptr, 0));
+    Result r = Exchange(
+        [&] {
+          return PQsendQueryParams(pg_, sql, static_cast<int>(values.size()), nullptr,
+                                   values.data(), nullptr, nullptr, 0) == 1;
+        },
+        source, named);
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-      throw FailureOf(r.get(), source, shown != nullptr ? shown : sql);
+      throw FailureOf(r.get(), source, named);
     return r;
   }
 
@@ -256,11 +332,14 @@ class PgEngine : public Engine {
     const std::string name = "velmori_" + std::to_string(++statement_count_);
     const std::string text = PostgresDialect(sql);
     CountRoundTrip();
-    Result prepared(PQprepare(pg_, name.c_str(), text.c_str(), 0, nullptr));
+    Result prepared =
+        Exchange([&] { return PQsendPrepare(pg_, name.c_str(), text.c_str(), 0, nullptr) == 1; },
+                 source, shown);
     if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
       throw FailureOf(prepared.get(), source, shown);
     CountRoundTrip();
-    Result description(PQdescribePrepared(pg_, name.c_str()));
+    Result description =
+        Exchange([&] { return PQsendDescribePrepared(pg_, name.c_str()) == 1; }, source, shown);
     if (PQresultStatus(description.get()) != PGRES_COMMAND_OK) {
       Failure f = FailureOf(description.get(), source, shown);
       Deallocate(name);
@@ -271,18 +350,21 @@ class PgEngine : public Engine {
   }
 
   void Deallocate(const std::string& name) {
-    if (!IsOpen() || PQstatus(pg_) != CONNECTION_OK) return;
+    if (pg_ == nullptr || PQstatus(pg_) != CONNECTION_OK) return;
     // Not inside a transaction that failed: the statement goes with the
     // session's end all the same.
     if (PQtransactionStatus(pg_) == PQTRANS_INERROR) return;
     CountRoundTrip();
-    Result r(PQexec(pg_, ("DEALLOCATE " + name).c_str()));
+    Tidy("DEALLOCATE " + name);
   }
 
-  bool IsOpen() const override { return pg_ != nullptr; }
+  // A connection given up stays open to its users, who are told why it
+  // went, until it is closed.
+  bool IsOpen() const override { return pg_ != nullptr || !given_up_.empty(); }
   void Close() override {
-    if (pg_ != nullptr) PQfinish(pg_);
+    if (pg_ != nullptr) PQfinish(pg_);  // a connection in non-blocking mode: no wait
     pg_ = nullptr;
+    given_up_.clear();
   }
 
   bool InTransaction() override {
@@ -307,7 +389,7 @@ class PgEngine : public Engine {
   }
   void Commit(const char* source) override {
     CountRoundTrip();
-    Result r(PQexec(pg_, "COMMIT"));
+    Result r = Exchange([&] { return PQsendQuery(pg_, "COMMIT") == 1; }, source, "COMMIT");
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK) {
       Failure f = FailureOf(r.get(), source, "COMMIT");
@@ -326,8 +408,9 @@ class PgEngine : public Engine {
   void Rollback() noexcept override {
     if (!InTransaction()) return;
     CountRoundTrip();
-    Result r(PQexec(pg_, "ROLLBACK"));
-    conn_->TransactionEnded(true);
+    Tidy("ROLLBACK");
+    // A connection given up has ended its transaction with it.
+    if (pg_ != nullptr) conn_->TransactionEnded(true);
   }
 
   int64_t TotalChanges() override { return total_changes_; }
@@ -467,7 +550,7 @@ class PgEngine : public Engine {
       }
     } catch (...) {
       lock_wait_ms_ = kept_wait;
-      Result reset(PQexec(pg_, ("SET lock_timeout = " + std::to_string(kept_wait)).c_str()));
+      Tidy("SET lock_timeout = " + std::to_string(kept_wait));
       throw;
     }
     lock_wait_ms_ = kept_wait;
@@ -514,8 +597,46 @@ class PgEngine : public Engine {
   int lock_wait_ms_ = kBusyTimeoutMs;
 
  private:
+  static bool Failed(const PGresult* r) {
+    const ExecStatusType status = PQresultStatus(r);
+    return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY;
+  }
+
+  // Every exchange begins here: a connection given up tells why, as a
+  // connection the server ended does.
+  void RequireConnection(const char* source, const std::string& shown) const {
+    if (pg_ != nullptr) return;
+    throw DbFailure(*conn_, err::kDbGeneric,
+                    given_up_.empty()
+                        ? "The connection to the database server is closed"
+                        : "The connection to the database server was lost: " + given_up_,
+                    source, shown);
+  }
+
+  // Gives up the connection whose server did not answer within `wait` (or
+  // once a stop was asked): the server is asked to cancel, the connection
+  // dropped, which undoes its transaction there, and the statement fails
+  // naming the server. A stop's failure is the run's stop.
+  [[noreturn]] void GiveUp(const ServerWait& wait, const char* source, const std::string& shown) {
+    const bool in_transaction = InTransaction();
+    const int signal = wait.stop_signal();
+    given_up_ = signal != 0
+                    ? std::string(StopSignalName(signal)) +
+                          " ended the wait for the database server's answer"
+                    : "the database server did not answer within " + WaitText(wait.limit().count());
+    AbandonConnection(pg_);
+    pg_ = nullptr;
+    if (in_transaction) conn_->TransactionEnded(true);
+    std::string text = given_up_;
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    throw DbFailure(*conn_, signal != 0 ? err::kUserInterrupt : err::kDbGeneric,
+                    text + "; the connection was given up", source, shown);
+  }
+
   Connection* conn_;
   PGconn* pg_;
+  std::chrono::milliseconds answer_wait_;
+  std::string given_up_;  // why the connection was given up; "" while it serves
   uint64_t statement_count_ = 0;
   int64_t total_changes_ = 0;
   int64_t last_changes_ = 0;
@@ -578,7 +699,7 @@ bool PgStatement::Step() {
       if (own) engine_->Run("COMMIT", {}, source_);
     } catch (...) {
       trigger_ = std::move(trigger);
-      if (own) Result undone(PQexec(engine_->pg(), "ROLLBACK"));
+      if (own) engine_->Tidy("ROLLBACK");
       throw;
     }
     trigger_ = std::move(trigger);
@@ -587,7 +708,7 @@ bool PgStatement::Step() {
   if (!result_) {
     std::vector<const char*> values;
     for (const auto& p : params_) values.push_back(p ? p->c_str() : nullptr);
-    result_ = engine_->Execute(name_, values);
+    result_ = engine_->Execute(name_, values, source_, shown_);
     const ExecStatusType status = PQresultStatus(result_.get());
     if (status == PGRES_EMPTY_QUERY) {
       result_.reset();
@@ -684,6 +805,31 @@ void PgStatement::AppendColumns(int first, int count, const Affinity* affinities
 
 void NoNotices(void*, const char*) {}
 
+// How long the making of a connection is waited for: connect_timeout (the
+// layer's, or the URI's) for each host the URI names, as libpq would wait
+// for them in turn. One of 0, which libpq takes as no limit, is the
+// layer's: the program always keeps one.
+std::chrono::milliseconds ConnectWait(PGconn* pg) {
+  int64_t seconds = kConnectTimeoutS;
+  int64_t hosts = 1;
+  if (PQconninfoOption* info = PQconninfo(pg)) {
+    for (PQconninfoOption* o = info; o->keyword != nullptr; ++o) {
+      if (o->val == nullptr || *o->val == '\0') continue;
+      const std::string_view keyword = o->keyword;
+      if (keyword == "connect_timeout") {
+        // libpq waits at least two seconds.
+        if (const int64_t given = std::atoll(o->val); given > 0)
+          seconds = std::max<int64_t>(given, 2);
+      } else if (keyword == "host" || keyword == "hostaddr") {
+        const std::string_view list = o->val;
+        hosts = std::max<int64_t>(hosts, std::count(list.begin(), list.end(), ',') + 1);
+      }
+    }
+    PQconninfoFree(info);
+  }
+  return std::chrono::milliseconds(seconds * hosts * 1000);
+}
+
 // libpq quotes a URI it cannot read as it was given.
 std::string WithUriShown(std::string message, const std::string& uri) {
   const std::string shown = ShownUri(uri);
@@ -709,25 +855,50 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
                         "client_encoding",     "dbname",           nullptr};
   const char* values[] = {
       connect_timeout.c_str(), "1", "30", "10", "3", "60000", "UTF8", uri.c_str(), nullptr};
-  PGconn* pg = PQconnectdbParams(keys, values, 1);
-  if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
-    const std::string message =
-        pg == nullptr ? "out of memory" : WithUriShown(OneLine(PQerrorMessage(pg)), uri);
+  PGconn* pg = PQconnectStartParams(keys, values, 1);
+  const auto refused = [&](const std::string& why) {
+    return Failure(err::kDbCannotOpen, source,
+                   "Cannot connect to the database server: " + why + " (" + conn->path + ")");
+  };
+  if (pg == nullptr) throw refused("out of memory");
+  // Every exchange sends without blocking and waits on its own terms, and
+  // nothing waits while a connection says goodbye.
+  PQsetnonblocking(pg, 1);
+  const std::chrono::milliseconds connect_wait = ConnectWait(pg);
+  ServerWait wait(connect_wait);
+  if (PQstatus(pg) != CONNECTION_BAD && !ConnectWithin(pg, wait)) {
     PQfinish(pg);
-    throw Failure(err::kDbCannotOpen, source,
-                  "Cannot connect to the database server: " + message + " (" + conn->path + ")");
+    if (wait.stop_signal() != 0) {
+      throw Failure(err::kUserInterrupt, source,
+                    std::string(StopSignalName(wait.stop_signal())) +
+                        " ended the wait for the database server (" + conn->path + ")");
+    }
+    throw refused("the server did not answer within " + WaitText(connect_wait.count()));
+  }
+  if (PQstatus(pg) != CONNECTION_OK) {
+    const std::string message = WithUriShown(OneLine(PQerrorMessage(pg)), uri);
+    PQfinish(pg);
+    throw refused(message);
   }
   PQsetNoticeProcessor(pg, NoNotices, nullptr);
-  auto engine = std::make_unique<PgEngine>(conn.get(), pg);
+  // The session's set-up is waited for as the connection was.
+  auto engine = std::make_unique<PgEngine>(conn.get(), pg, connect_wait);
   PgEngine& e = *engine;
   conn->engine = std::move(engine);
   e.lock_wait_ms_ = LockWaitMs();
-  for (const std::string& set :
-       {"SET lock_timeout = " + std::to_string(e.lock_wait_ms_),
-        "SET statement_timeout = " + std::to_string(kStatementTimeoutS * 1000),
-        std::string("SET datestyle = 'ISO, YMD'")}) {
-    e.Run(set.c_str(), {}, source);
+  Result session = e.Run(
+      "SELECT set_config('lock_timeout', $1, false), set_config('datestyle', 'ISO, YMD', false), "
+      "setting, source FROM pg_settings WHERE name = 'statement_timeout'",
+      {std::to_string(e.lock_wait_ms_)}, source, "the session's settings");
+  int64_t statement_ms = std::atoll(PQgetvalue(session.get(), 0, 2));
+  // A limit the connection itself asked for (the URI's options, or
+  // PGOPTIONS) stands; the server's, a role's or none give way to the
+  // layer's, as ever.
+  if (std::strcmp(PQgetvalue(session.get(), 0, 3), "client") != 0 || statement_ms <= 0) {
+    statement_ms = int64_t{kStatementTimeoutS} * 1000;
+    e.Run(("SET statement_timeout = " + std::to_string(statement_ms)).c_str(), {}, source);
   }
+  e.SetAnswerWait(std::chrono::milliseconds(statement_ms + int64_t{kAnswerMarginS} * 1000));
   if (!schema.empty()) e.UseSchema(schema, source);
   return conn;
 }

@@ -173,6 +173,23 @@ struct Recordset::Impl {
   bool closed = false;
 
   Pending pending = Pending::kNone;
+  // The failure of an Edit or Update that left no row pending, kept until
+  // the next move, AddNew or Edit. An Update, SetField or CancelUpdate meant
+  // for that row reports it rather than finding nothing pending: when a
+  // caller's handler goes on to store the row anyway, the failure it ends
+  // with names the cause, not the empty edit (3020) that followed from it.
+  std::optional<Failure> failed_edit;
+
+  void SetPending(Pending p) {
+    pending = p;
+    failed_edit.reset();
+  }
+  // Leaves no row pending because of `failure`, and throws it.
+  [[noreturn]] void FailPending(Failure failure) {
+    pending = Pending::kNone;
+    failed_edit = failure;
+    throw failure;
+  }
   // The pending row. After AddNew, and once an Update step has taken in
   // the row as stored, it holds every field (buffer_whole); after Edit only
   // the fields set, the others being those of the row edited, which stays
@@ -539,9 +556,10 @@ struct Recordset::Impl {
   }
 
   void RequirePending() const {
-    if (pending == Pending::kNone)
-      throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
-                    "Update or CancelUpdate without AddNew or Edit. (" + Where() + ")");
+    if (pending != Pending::kNone) return;
+    if (failed_edit) throw *failed_edit;
+    throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
+                  "Update or CancelUpdate without AddNew or Edit. (" + Where() + ")");
   }
 
   // Whether a row just inserted from the pending row holds exactly what the
@@ -600,8 +618,8 @@ struct Recordset::Impl {
       if (!set.empty()) {
         if (!WriteColumns(rowids[p], set)) {
           MarkDeleted(p);
-          pending = Pending::kNone;
-          throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")");
+          FailPending(
+              Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")"));
         }
         // Edit read the row just before (or knew it current) and SetField
         // converted every value to its column's type, so the pending row is
@@ -615,7 +633,7 @@ struct Recordset::Impl {
       pos = p;
     }
     no_current = false;
-    pending = Pending::kNone;
+    SetPending(Pending::kNone);
   }
 
   // The rowid of the row inserted, or of the row another program added
@@ -754,7 +772,7 @@ bool Recordset::Bof() const {
 void Recordset::MoveFirst() {
   Impl& m = *impl_;
   m.CheckOpen();
-  m.pending = Impl::Pending::kNone;
+  m.SetPending(Impl::Pending::kNone);
   if (m.live == 0)
     throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
                   "No current record. (" + m.Where() + ")");
@@ -766,7 +784,7 @@ void Recordset::MoveFirst() {
 void Recordset::MoveLast() {
   Impl& m = *impl_;
   m.CheckOpen();
-  m.pending = Impl::Pending::kNone;
+  m.SetPending(Impl::Pending::kNone);
   if (m.live == 0)
     throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
                   "No current record. (" + m.Where() + ")");
@@ -778,7 +796,7 @@ void Recordset::MoveLast() {
 void Recordset::MoveNext() {
   Impl& m = *impl_;
   m.CheckOpen();
-  m.pending = Impl::Pending::kNone;
+  m.SetPending(Impl::Pending::kNone);
   if (m.live == 0 || m.no_current || m.pos >= m.size())
     throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
                   "No current record. (" + m.Where() + ")");
@@ -789,7 +807,7 @@ void Recordset::MoveNext() {
 void Recordset::MovePrevious() {
   Impl& m = *impl_;
   m.CheckOpen();
-  m.pending = Impl::Pending::kNone;
+  m.SetPending(Impl::Pending::kNone);
   if (m.live == 0 || m.no_current || m.pos < 0)
     throw Failure(err::kDbNoCurrentRecord, kRecordsetSource,
                   "No current record. (" + m.Where() + ")");
@@ -822,7 +840,7 @@ void Recordset::FindFirst(int field_index, const Value& value) {
   Impl& m = *impl_;
   m.CheckOpen();
   m.RequireField(field_index);
-  m.pending = Impl::Pending::kNone;
+  m.SetPending(Impl::Pending::kNone);
   no_match_ = true;
   m.no_current = true;
   if (value.IsNull()) return;
@@ -838,7 +856,7 @@ void Recordset::FindFirst(int field_index, const Value& value) {
 
 void Recordset::FindFirstAll(const std::vector<std::pair<std::string, Value>>& equalities) {
   Impl& m = *impl_;
-  m.pending = Impl::Pending::kNone;
+  m.SetPending(Impl::Pending::kNone);
   std::vector<int> columns;
   for (const auto& [field, value] : equalities) columns.push_back(m.Column(field));
   no_match_ = true;
@@ -886,10 +904,12 @@ void Recordset::SetField(int index, Value v) {
   Impl& m = *impl_;
   m.CheckOpen();
   m.RequireField(index);
-  if (m.pending == Impl::Pending::kNone)
+  if (m.pending == Impl::Pending::kNone) {
+    if (m.failed_edit) throw *m.failed_edit;
     throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
                   "Update or CancelUpdate without AddNew or Edit. (field '" + m.cols[index].name +
                       "' of " + m.Where() + ")");
+  }
   if (!m.Writable(index))
     throw Failure(err::kDbGeneric, kRecordsetSource,
                   "Field '" + m.cols[index].name + "' cannot be updated. (" + m.Where() + ")");
@@ -922,35 +942,39 @@ void Recordset::AddNew() {
   m.buffer_whole = true;
   m.changed.assign(m.cols.size(), 0);
   m.changed_columns.clear();
-  m.pending = Impl::Pending::kAdd;
+  m.SetPending(Impl::Pending::kAdd);
 }
 
 void Recordset::Edit() {
   Impl& m = *impl_;
   m.CheckOpen();
   m.RequireWritable();
-  m.pending = Impl::Pending::kNone;
-  m.RequireCurrent();
+  m.SetPending(Impl::Pending::kNone);
   m.edit_read_mark.reset();
   m.edit_lock_mark.reset();
-  // Another program may have stored the row since the set was read; in a
-  // transaction the set knows whether anything did.
-  if (!m.RowsCurrent()) {
-    m.edit_lock_mark = m.LockMark();
-    std::optional<Impl::Row> fresh = m.LoadRow(m.rowids[m.pos], &m.rows[m.pos]);
-    if (!fresh) {
-      m.MarkDeleted(m.pos);
-      throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+  try {
+    m.RequireCurrent();
+    // Another program may have stored the row since the set was read; in a
+    // transaction the set knows whether anything did.
+    if (!m.RowsCurrent()) {
+      m.edit_lock_mark = m.LockMark();
+      std::optional<Impl::Row> fresh = m.LoadRow(m.rowids[m.pos], &m.rows[m.pos]);
+      if (!fresh) {
+        m.MarkDeleted(m.pos);
+        throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+      }
+      m.ReplaceRow(m.pos, *fresh);
+      m.edit_read_mark = m.conn->MarkInTransaction();
     }
-    m.ReplaceRow(m.pos, *fresh);
-    m.edit_read_mark = m.conn->MarkInTransaction();
+  } catch (const Failure& failure) {
+    m.FailPending(failure);
   }
   m.buffer.resize(m.cols.size());
   m.buffer_whole = false;
   m.changed.assign(m.cols.size(), 0);
   m.changed_columns.clear();
   m.edit_pos = m.pos;
-  m.pending = Impl::Pending::kEdit;
+  m.SetPending(Impl::Pending::kEdit);
 }
 
 void Recordset::Update() {
@@ -982,8 +1006,8 @@ void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
       stored = m.LoadRow(m.rowids[m.edit_pos], &m.rows[m.edit_pos]);
       if (!stored) {
         m.MarkDeleted(m.edit_pos);
-        m.pending = Impl::Pending::kNone;
-        throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
+        m.FailPending(
+            Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")"));
       }
     }
   } else if (std::optional<int64_t> rowid = m.OtherProgramsRowWithSameKey()) {
@@ -1005,10 +1029,8 @@ void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
 void Recordset::CancelUpdate() {
   Impl& m = *impl_;
   m.CheckOpen();
-  if (m.pending == Impl::Pending::kNone)
-    throw Failure(err::kDbUpdateWithoutAddNew, kRecordsetSource,
-                  "Update or CancelUpdate without AddNew or Edit. (" + m.Where() + ")");
-  m.pending = Impl::Pending::kNone;
+  m.RequirePending();
+  m.SetPending(Impl::Pending::kNone);
 }
 
 bool Recordset::EditPending() const {
@@ -1020,7 +1042,7 @@ void Recordset::Delete() {
   Impl& m = *impl_;
   m.CheckOpen();
   m.RequireWritable();
-  m.pending = Impl::Pending::kNone;
+  m.SetPending(Impl::Pending::kNone);
   m.RequireCurrent();
   std::string sql = "DELETE FROM " + QuoteName(m.base) + " WHERE " + m.Rowid() + " = ?";
   Impl::OwnWrite own(m);

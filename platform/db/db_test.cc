@@ -44,6 +44,27 @@ std::string PrintEngine(const ::testing::TestParamInfo<EngineKind>& info) {
   return info.param == EngineKind::kSqlite ? "SQLite" : "PostgreSQL";
 }
 
+// A session of its own on the test's database, apart from the layer.
+class Session {
+ public:
+  explicit Session(const std::string& uri) : pg_(PQconnectdb(uri.c_str())) {
+    EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
+  }
+  ~Session() { PQfinish(pg_); }
+  std::string Run(const std::string& sql) {
+    PGresult* r = PQexec(pg_, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        << sql << ": " << PQerrorMessage(pg_);
+    std::string first = status == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return first;
+  }
+
+ private:
+  PGconn* pg_;
+};
+
 // The tables of a data database on a SQLite file; DbEngineTest makes them
 // on either engine.
 class DbTest : public ::testing::Test {
@@ -261,6 +282,45 @@ TEST_P(DbEngineTest, PendingRowRules) {
   rs->Edit();
   ExpectFailure(13, [&] { rs->Update([](Recordset&) { throw Failure(13, "step", "no"); }); });
   EXPECT_TRUE(rs->EditPending());
+}
+
+// An Edit that fails leaves no row pending. A caller that goes on to store
+// the row all the same (a pass that logs a failure of its own step and
+// then stores) is told what failed the Edit, not that nothing is pending,
+// until the next move.
+TEST_P(DbEngineTest, StoringAfterAFailedEditReportsWhatFailedTheEdit) {
+  struct Case {
+    const char* name;
+    bool server_only;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"row_deleted_by_another_program", false, "Record is deleted"},
+      {"connection_lost", true, "connection to the database server was lost"},
+  };
+  for (const Case& c : cases) {
+    if (c.server_only && !OnServer()) continue;
+    SCOPED_TRACE(c.name);
+    db_->Execute("DELETE FROM D_DDAT");
+    db_->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_1) VALUES (1, '2024/1/5', 'x')");
+    auto db = OpenAgain();
+    auto rows = db->OpenRecordset("SELECT * FROM D_DDAT");
+    rows->FindFirst("TAG_ID = 1");
+    if (c.server_only) {
+      const Value pid = db->OpenRecordset("SELECT pg_backend_pid() AS pid")->Field("pid");
+      Session(server_->uri()).Run("SELECT pg_terminate_backend(" + pid.AsText() + ")");
+    } else {
+      db_->Execute("DELETE FROM D_DDAT WHERE TAG_ID = 1");
+    }
+    ExpectFailure(err::kDbGeneric, [&] { rows->Edit(); }, {c.cause});
+    EXPECT_FALSE(rows->EditPending());
+    ExpectFailure(err::kDbGeneric, [&] { rows->SetField("DATA_1", "y"); }, {c.cause});
+    ExpectFailure(err::kDbGeneric, [&] { rows->Update(); }, {c.cause});
+    ExpectFailure(err::kDbGeneric, [&] { rows->Update([](Recordset&) {}); }, {c.cause});
+    ExpectFailure(err::kDbGeneric, [&] { rows->CancelUpdate(); }, {c.cause});
+    rows->FindFirst("TAG_ID = 1");
+    ExpectFailure(err::kDbUpdateWithoutAddNew, [&] { rows->Update(); });
+  }
 }
 
 TEST_P(DbEngineTest, ValuesKeepTheirKind) {
@@ -922,27 +982,6 @@ class ServerTest : public DbTest {
     SetLockWaitForTest(0);
     DbTest::TearDown();
   }
-};
-
-// A session of its own on the test's database, apart from the layer.
-class Session {
- public:
-  explicit Session(const std::string& uri) : pg_(PQconnectdb(uri.c_str())) {
-    EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
-  }
-  ~Session() { PQfinish(pg_); }
-  std::string Run(const std::string& sql) {
-    PGresult* r = PQexec(pg_, sql.c_str());
-    const ExecStatusType status = PQresultStatus(r);
-    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-        << sql << ": " << PQerrorMessage(pg_);
-    std::string first = status == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return first;
-  }
-
- private:
-  PGconn* pg_;
 };
 
 // A server that cannot be reached, or a URI libpq cannot read (it quotes

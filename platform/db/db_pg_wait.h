@@ -1,0 +1,72 @@
+#ifndef VELMORI_PLATFORM_DB_DB_PG_WAIT_H_
+#define VELMORI_PLATFORM_DB_DB_PG_WAIT_H_
+
+// Inside the database layer: every wait for a PostgreSQL server's answer,
+// bounded by the program itself. A server process that stopped answering
+// (stopped, swapped out, a dead disk under it) keeps its connection up, so
+// keepalives never fire, and its own time-outs are kept by the very
+// process that stopped: only a deadline the program holds ends such a
+// wait. A stop asked meanwhile (CatchStopSignals) ends it too.
+
+#include <libpq-fe.h>
+
+#include <chrono>
+
+namespace velmori::db {
+
+// How long past the server's own statement time-out an answer is waited
+// for: what a busy server and the network may add before it reports its
+// own time-out.
+inline constexpr int kAnswerMarginS = 10;
+// How long a server still has to answer once a stop was asked: one that
+// answers finishes the exchange, so a commit it is making is not left in
+// doubt for nothing.
+inline constexpr int kStopGraceMs = 1000;
+
+// One wait for an answer of the server.
+class ServerWait {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit ServerWait(std::chrono::milliseconds limit);
+
+  // Waits until the connection's socket is ready for `events` (POLLIN,
+  // POLLOUT). False when the server did not answer in time: the deadline
+  // passed, or the grace after a stop.
+  bool Ready(int socket, short events);
+
+  // The signal that asked to stop during the wait, or 0.
+  int stop_signal() const { return stop_signal_; }
+  std::chrono::milliseconds limit() const { return limit_; }
+
+ private:
+  std::chrono::milliseconds limit_;
+  Clock::time_point deadline_;
+  int stop_signal_ = 0;
+};
+
+// Sends what was queued on the connection, reading meanwhile what the
+// server sends back (it may not read before it has written). False when
+// the server did not answer in time; a connection that failed returns
+// true, and its next result tells.
+bool FlushWithin(PGconn* pg, ServerWait& wait);
+
+// The next result of what was sent, null when there is none (the
+// connection's own failure included, which PQgetResult reports then).
+// False when the server did not answer in time.
+bool NextResultWithin(PGconn* pg, ServerWait& wait, PGresult** result);
+
+// Makes the connection on `pg` (started by PQconnectStartParams) within
+// `wait`. False when the server did not answer in time; a connection that
+// failed returns true with PQstatus telling.
+bool ConnectWithin(PGconn* pg, ServerWait& wait);
+
+// Gives up a connection whose server did not answer: asks the server to
+// cancel what it runs (so a server that comes back does not go on with it
+// and keep its locks), then drops the connection, which ends its
+// transaction there.
+void AbandonConnection(PGconn* pg);
+
+}  // namespace velmori::db
+
+#endif  // VELMORI_PLATFORM_DB_DB_PG_WAIT_H_
