@@ -17,6 +17,7 @@
 #include "platform/fd.h"
 #include "platform/file_failure.h"
 #include "platform/profile.h"
+#include "platform/profile_cache.h"
 #include "platform/program_folder.h"
 #include "platform/whole_file.h"
 #include "settings/error_notice.h"
@@ -37,10 +38,6 @@ std::string ReadWhole(const fs::path& path) {
   }
   return bytes;
 }
-
-// Far more than any installation's configuration holds; a larger file is
-// something else that bears its name, and is not read in.
-constexpr off_t kMaxConfigBytes = 1 << 20;
 
 // Whether `bytes` are a configuration file: text (tabs and line ends are
 // its only control bytes, and the end-of-file mark of old editors) with at
@@ -77,11 +74,13 @@ Failure NotConfiguration(const fs::path& path, const std::string& why) {
 // The drive's configuration file, read whole once it is known to be one.
 std::string ReadDriveConfiguration(const fs::path& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxConfigBytes) {
+  // What the programs would refuse to read is not read in.
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<size_t>(st.st_size) > kMaxProfileBytes) {
     throw NotConfiguration(path, std::to_string(st.st_size) + " bytes long");
   }
   const std::string bytes = ReadWhole(path);
-  if (static_cast<off_t>(bytes.size()) > kMaxConfigBytes) {
+  if (bytes.size() > kMaxProfileBytes) {
     throw NotConfiguration(path, std::to_string(bytes.size()) + " bytes long");
   }
   if (!LooksLikeConfiguration(bytes)) throw NotConfiguration(path, "no text with sections");
