@@ -134,9 +134,9 @@ TEST_F(ConfigFaultTest, AFileLargerThanAnyConfigurationFailsEveryRunSayingSo) {
   const std::string ini =
       plant.Read("VELMORI.ini") + "[Junk]\r\nLine=" + std::string(16 << 20, 'x') + "\r\n";
   plant.Write("VELMORI.ini", ini);
-  const std::string said = "ｴﾗｰ番号  75ProfileGetString でｴﾗｰが発生しました。\r" +
-                           plant.Path("VELMORI.ini").string() + " is " +
-                           std::to_string(ini.size()) +
+  // The detail line after "ｴﾗｰ番号  75" and the run's source.
+  const std::string said = " でｴﾗｰが発生しました。\r" + plant.Path("VELMORI.ini").string() +
+                           " is " + std::to_string(ini.size()) +
                            " bytes long, more than the 1048576 bytes a configuration file may "
                            "hold: it is not read";
   const auto times_said = [&] {
@@ -160,6 +160,7 @@ TEST_F(ConfigFaultTest, AFileLargerThanAnyConfigurationFailsEveryRunSayingSo) {
     EXPECT_EQ(Run(r.program, r.now, r.argument), 1);
     EXPECT_EQ(times_said(), before + 1) << Log();
   }
+  EXPECT_NE(Log().find("ｴﾗｰ番号  75ProfileGetString" + said), std::string::npos) << Log();
   EXPECT_TRUE(plant.Read("VELMORI.ini") == ini);
   fault::RawDb data(plant.Path("LX_DataBase/LXData.mdb"));
   for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT", "D_30DAT", "D_5DAT"}) {

@@ -26,8 +26,8 @@ bool IsServerUri(const std::string& name);
 // user, password, service, sslmode...; in any case) followed by '=', with
 // blanks allowed before the '='. A file path with an '=' in it is none:
 // "/srv/a=b/Velmori.mdb", "backup=2024.mdb", "/srv/host=1/x.mdb". Only a
-// folder or file whose name begins with such a keyword and '=' right after
-// a blank is taken for one, and refused with it.
+// name with a blank right before such a keyword and '=' ("/srv/plant
+// host=a/x.mdb") is taken for one, and refused with it.
 bool IsConnectionText(std::string_view name);
 
 // `uri` as every log line and notice shows it: the password of the user

@@ -48,7 +48,7 @@ TEST(DbUriTest, ConnectionTextOrFile) {
       {"\thost\t=plant-db", true},
       {"Host=plant-db", true},  // libpq would refuse it; it is never shown all the same
       {"velmori host=plant-db password=s3cret", true},  // a pair after a blank
-      {"/srv/plant data/host=a/Velmori.mdb", true},     // a folder named so, after a blank
+      {"/srv/plant host=a/Velmori.mdb", true},          // a folder so named, after a blank
       {"LX_DataBase/Velmori.mdb", false},
       {"/srv/plant/a=b/Velmori.mdb", false},
       {"/srv/plant/host=db/Velmori.mdb", false},
