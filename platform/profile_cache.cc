@@ -87,6 +87,9 @@ ProfileRead ReadProfileFile(const std::string& path, std::string* text, struct s
   if (fstat(fd.get(), st) != 0 || !S_ISREG(st->st_mode)) return ProfileRead::kUnreadable;
   if (static_cast<size_t>(st->st_size) > kMaxProfileBytes) return ProfileRead::kTooLarge;
   text->clear();
+  // Room for the whole file at once: grown chunk by chunk, a file of a
+  // megabyte would be copied over and over.
+  text->reserve(static_cast<size_t>(st->st_size) + 1);
   char buf[65536];
   for (;;) {
     size_t got = 0;
