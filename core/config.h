@@ -2,8 +2,11 @@
 #define VELMORI_CORE_CONFIG_H_
 
 // Access to the installation's configuration file VELMORI.ini, one key per
-// call. Nothing is cached: every read goes to the file anew, because other
-// programs of the installation write it while we run.
+// call. The file is read from the disk once and kept while it stays as it
+// was read: other programs of the installation write it while we run, and
+// every read sees what they wrote (platform/profile_cache.h). A file larger
+// than kMaxProfileBytes is refused: every read of it is a Failure that
+// names the file and its size.
 
 #include <cstdint>
 #include <filesystem>

@@ -145,6 +145,39 @@ TEST(DbPathsTest, AUriWithAPasswordIsRefusedWithoutShowingIt) {
   }
 }
 
+// libpq's keyword=value text names neither a server (a URI does) nor a
+// file: it stands as it is, never joined into a path that would show it,
+// and opening it is refused before anything is tried, without showing it.
+TEST(DbPathsTest, AConnectionTextIsRefusedWithoutShowingIt) {
+  const std::string text = "host=127.0.0.1 port=1 user=velmori password=Secret1 dbname=velmori";
+  EXPECT_EQ(FormMasterDbPath(text, "/opt/plant"), text);
+  EXPECT_EQ(FormDataDbPath(text), text);
+  TempInstall install;
+  WriteConfigValue("DB", "Name", text);
+  WriteConfigValue("BackUpDB", "Name", "host = backup-db password = Secret1");
+  EXPECT_EQ(BackupDbPath(), "host = backup-db password = Secret1");
+  for (const std::string& place : {MasterDbPath(), DataDbPath(), BackupDbPath()}) {
+    SCOPED_TRACE(place);
+    for (const char* schema : {kMasterSchema, kDataSchema}) {
+      try {
+        OpenDatabaseAt(place, schema, DbAccess::kReadOnly);
+        ADD_FAILURE() << "opened";
+      } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), err::kDbCannotOpen);
+        EXPECT_NE(f.description().find("connection text"), std::string::npos) << f.what();
+        EXPECT_NE(f.description().find("password file"), std::string::npos) << f.what();
+        for (const char* part : {"Secret1", "127.0.0.1", "backup-db", "host="}) {
+          EXPECT_EQ(std::string(f.what()).find(part), std::string::npos) << f.what();
+        }
+      }
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(install.folder())) {
+    EXPECT_EQ(entry.path().filename().string().find("host"), std::string::npos)
+        << "made " << entry.path();
+  }
+}
+
 TEST(ErrorLogTest, LineHasTheExactLayout) {
   const DateTime at = MakeDateTime(2024, 3, 5, 7, 8, 9);
   EXPECT_EQ(ErrorLogLine(at, "msg", "", 999), "2024/3/5  07:08:09    msg   Value:   Index:999");

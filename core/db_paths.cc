@@ -8,15 +8,25 @@
 
 namespace velmori {
 
+namespace {
+
+// A server's URI, or a connection text that the opening refuses: never a
+// path, so that no part of it shows in one.
+bool NamesNoFile(const std::string& name) {
+  return db::IsServerUri(name) || db::IsConnectionText(name);
+}
+
+}  // namespace
+
 std::string FormMasterDbPath(const std::string& db_name,
                              const std::filesystem::path& program_folder) {
-  if (db::IsServerUri(db_name)) return db_name;
+  if (NamesNoFile(db_name)) return db_name;
   if (!db_name.empty()) return ResolveConfigPath(db_name, program_folder);
   return (program_folder / "LX_DataBase" / "Velmori.mdb").string();
 }
 
 std::string FormDataDbPath(const std::string& master_db_path) {
-  if (db::IsServerUri(master_db_path)) return master_db_path;
+  if (NamesNoFile(master_db_path)) return master_db_path;
   const size_t sep = master_db_path.find_last_of('/');
   const std::string folder = sep == std::string::npos ? "." : master_db_path.substr(0, sep);
   return folder + "/LXData.mdb";
@@ -36,16 +46,14 @@ std::string DataDbPath() { return FormDataDbPath(MasterDbPath()); }
 
 std::string BackupDbPath() {
   const std::string name = ReadConfigValue(keys::kBackUpDbName);
-  if (db::IsServerUri(name)) return name;
+  if (NamesNoFile(name)) return name;
   return ResolveConfigPath(name, ProgramFolder());
 }
 
 std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
                                              DbAccess access) {
-  if (db::IsServerUri(place)) {
-    db::RefusePasswordInUri(place);
-    return db::Database::OpenServer(place, schema);
-  }
+  db::RefusePasswordInName(place);
+  if (db::IsServerUri(place)) return db::Database::OpenServer(place, schema);
   return access == DbAccess::kReadOnly ? db::Database::OpenReadOnly(place)
                                        : db::Database::Open(place);
 }

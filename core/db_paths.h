@@ -17,13 +17,15 @@
 namespace velmori {
 
 // [DB] Name when it is not empty (beneath the program folder when it is not
-// absolute; a server URI as it stands), else LX_DataBase/Velmori.mdb
-// beneath the program folder. A client names the server's file here.
+// absolute; a server URI, or a connection text, as it stands), else
+// LX_DataBase/Velmori.mdb beneath the program folder. A client names the
+// server's file here.
 std::string FormMasterDbPath(const std::string& db_name,
                              const std::filesystem::path& program_folder);
 // LXData.mdb in the folder of the master database, whatever the master file
 // is called, so a client also uses the server's data database. A server
-// URI holds both: it is its own data database's place.
+// URI holds both: it is its own data database's place (a connection text
+// too, which is refused when opened).
 std::string FormDataDbPath(const std::string& master_db_path);
 
 std::string MasterDbPath();
@@ -32,8 +34,8 @@ std::string MasterDbPath();
 std::string MasterDbPathOf(const std::filesystem::path& program_folder);
 std::string DataDbPath();
 // [BackUpDB] Name, beneath the program folder when it is not absolute (a
-// server URI as it stands); "" when it is not set. Only used when
-// [BackUpDB] Flg is 1.
+// server URI, or a connection text, as it stands); "" when it is not set.
+// Only used when [BackUpDB] Flg is 1.
 std::string BackupDbPath();
 
 enum class DbAccess {
@@ -45,9 +47,10 @@ enum class DbAccess {
 };
 
 // Opens the database at `place`: the file, or `schema` of the server's
-// database a URI names. A URI that carries a password is refused before
-// any connection is tried (the password belongs in the password file);
-// every failure shows a URI without its password.
+// database a URI names. A URI that carries a password, and a connection
+// text of keyword=value pairs, are refused before anything is tried (the
+// password belongs in the password file); every failure shows a URI
+// without its password, and a connection text not at all.
 std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
                                              DbAccess access = DbAccess::kReadWrite);
 // The installation's master database, where [DB] Name says.

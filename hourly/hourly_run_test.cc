@@ -11,6 +11,7 @@
 #include "core/purge_key.h"
 #include "core/schema.h"
 #include "core/testing/plant_fixture.h"
+#include "platform/profile_cache.h"
 
 namespace velmori {
 namespace {
@@ -351,6 +352,19 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
       {"backup on without a path", [](PlantFixture& p) { p.SetConfig("BackUpDB", "Flg", "1"); }, "",
        "ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生",
        "ｴﾗｰ番号  3024DAO.Workspace でｴﾗｰが発生しました。\r[BackUpDB] Name is empty"},
+      // A server named as libpq's keyword=value text, which may carry a
+      // password: refused, and never shown.
+      {"master named by a connection text",
+       [](PlantFixture& p) {
+         p.SetConfig("DB", "Name", "host=plant-db user=velmori password=s3cret dbname=velmori");
+       },
+       "", "ﾒｲﾝDBの集計保存エラー発生", "ｴﾗｰ番号  3024DAO.Database でｴﾗｰが発生しました。"},
+      {"backup named by a connection text",
+       [](PlantFixture& p) {
+         p.SetConfig("BackUpDB", "Flg", "1");
+         p.SetConfig("BackUpDB", "Name", "host = plant-db password = s3cret");
+       },
+       "", "ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生", "ｴﾗｰ番号  3024DAO.Database でｴﾗｰが発生しました。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,6 +382,8 @@ TEST_F(HourlyRunTest, FailuresAreLoggedAndResetTheFlag) {
       ++lines;
     }
     EXPECT_EQ(lines, 2u) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("plant-db"), std::string::npos) << log;
     EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
     const bool main_phase = std::string(c.phase_line).find("ﾒｲﾝ") == 0;
     EXPECT_EQ(p.Cell("D_DDAT", t, "2024/1/5", "DATA_11"),
@@ -592,6 +608,45 @@ TEST_F(HourlyRunTest, AnHourAfterAFailedRunBooksOnlyItsOwnIncrease) {
     EXPECT_EQ(plant.Cell("D_MDAT", ids[i], "2024/1", "DATA_5"), cases[i].total);
   }
   EXPECT_EQ(plant.CounterMemory(ids[0]), "175");
+}
+
+// A run asks its configuration key by key. The file is read from the disk
+// by the two writes of the running flag, which keep its other lines, and by
+// nothing else: every key comes from what was read.
+TEST_F(HourlyRunTest, TheConfigurationFileIsReadOnlyByTheFlagsWrites) {
+  plant.AddTag({.name = "A"});
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"A", {{600, 1.0}}}});
+  int reads = 0;
+  SetProfileReadProbeForTest([&](const std::string& path) {
+    if (path == ConfigFilePath().string()) ++reads;
+  });
+  const int status = RunAt("2024/01/05 11:05:00");
+  SetProfileReadProbeForTest(nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(plant.TodaysLogText(), "");
+  EXPECT_EQ(reads, 2);
+}
+
+// A file larger than any configuration is refused: the run fails with a
+// line that says so, and neither reads nor rewrites the file.
+TEST_F(HourlyRunTest, AConfigurationFileTooLargeFailsTheRunAndSaysSo) {
+  const std::string ini =
+      plant.Read("VELMORI.ini") + "[Junk]\r\nLine=" + std::string(kMaxProfileBytes, 'x') + "\r\n";
+  plant.Write("VELMORI.ini", ini);
+  EXPECT_EQ(RunAt("2024/01/05 11:05:00"), 1);
+  const std::string log = plant.TodaysLogText();
+  EXPECT_NE(log.find("ﾒｲﾝDBの集計保存エラー発生   Value:集計 2024/01/05 11:00:00"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("ｴﾗｰ番号  75ProfileGetString でｴﾗｰが発生しました。\r" +
+                     ConfigFilePath().string() + " is " + std::to_string(ini.size()) +
+                     " bytes long, more than the 1048576 bytes a configuration file may hold"),
+            std::string::npos)
+      << log;
+  // The flag cannot be written into it either, which is said as always.
+  EXPECT_NE(log.find("SYUKEI FLG書込みエラー発生   Value:1"), std::string::npos) << log;
+  EXPECT_NE(log.find("SYUKEI FLG書込みエラー発生   Value:0"), std::string::npos) << log;
+  EXPECT_TRUE(plant.Read("VELMORI.ini") == ini);
 }
 
 TEST_F(HourlyRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUpOrCopy) {

@@ -1,6 +1,5 @@
 #include "platform/profile.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -12,6 +11,7 @@
 #include "platform/cp932.h"
 #include "platform/fd.h"
 #include "platform/owner_only.h"
+#include "platform/profile_cache.h"
 #include "platform/whole_file.h"
 
 namespace velmori {
@@ -142,28 +142,6 @@ bool WritableByFormat(std::string_view section, std::string_view key, std::strin
   return !HasAny(value, line_breaks);
 }
 
-// Reads a whole file. *missing tells a file that is not there from one
-// that cannot be read. A symbolic link is not followed, and the open never
-// waits on a FIFO in the file's place: both are files that cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* out, bool* missing,
-                   struct stat* read = nullptr) {
-  Fd fd = Fd::Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  *missing = !fd.valid() && (errno == ENOENT || errno == ENOTDIR);
-  struct stat own;
-  struct stat& st = read != nullptr ? *read : own;
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  out->clear();
-  char buf[65536];
-  for (;;) {
-    size_t got = 0;
-    if (ReadAt(fd.get(), buf, sizeof buf, static_cast<off_t>(out->size()), &got) != 0) {
-      return false;
-    }
-    out->append(buf, got);
-    if (got < sizeof buf) return true;
-  }
-}
-
 void SplitPath(const std::string& path, std::string* dir, std::string* base) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
@@ -276,18 +254,26 @@ void WriteProfile(const std::string& path, std::span<const ProfileEntry> entries
   if (!lock.held()) return;
 
   // A symbolic link in the file's place reads as a file that cannot be
-  // read, so it is never written through.
+  // read, so it is never written through; a file too large to be read is
+  // not rewritten either.
   std::string old_text;
-  bool missing = false;
   struct stat read {};
-  if (!ReadWholeFile(path, &old_text, &missing, &read)) {
-    if (!missing) return;
-    old_text.clear();
+  switch (ReadProfileFile(path, &old_text, &read)) {
+    case ProfileRead::kRead: break;
+    case ProfileRead::kMissing: old_text.clear(); break;
+    case ProfileRead::kUnreadable:
+    case ProfileRead::kTooLarge: return;
   }
   std::string text = old_text;
   for (const EncodedEntry& e : encoded) text = SetProfileValue(text, e.section, e.key, e.value);
-  if (!WriteText(path, old_text, text, read)) return;
+  // Nor is a file made that the readers would refuse.
+  if (text.size() > kMaxProfileBytes) return;
+  if (!WriteText(path, old_text, text, read)) {
+    ForgetProfileText(path);
+    return;
+  }
   for (const EncodedEntry& e : encoded) written[e.index] = true;
+  RememberProfileText(path, std::move(text));
 }
 
 }  // namespace
@@ -364,10 +350,8 @@ std::string ProfileGetString(const std::string& path, std::string_view section,
   std::optional<std::string> value;
   key = Trim(key);
   if (!key.empty()) {
-    std::string text;
-    bool missing = false;
-    if (ReadWholeFile(path, &text, &missing)) {
-      value = FindProfileValue(text, Utf8ToCp932(Trim(section)), Utf8ToCp932(key));
+    if (const std::shared_ptr<const std::string> text = KnownProfileText(path)) {
+      value = FindProfileValue(*text, Utf8ToCp932(Trim(section)), Utf8ToCp932(key));
     }
   }
   std::string result = value ? std::move(*value) : Utf8ToCp932(TrimRight(default_value));
@@ -403,7 +387,13 @@ int ProfileReplaceWhole(const std::string& path, std::string_view bytes) {
     if (base.empty()) return EISDIR;
     WriterLock lock(dir + "/." + base + ".lock", kProfileLockWait);
     if (!lock.held()) return ENOLCK;
-    return WriteFileWhole(path, bytes, 0600);
+    const int e = WriteFileWhole(path, bytes, 0600);
+    if (e == 0) {
+      RememberProfileText(path, std::string(bytes));
+    } else {
+      ForgetProfileText(path);
+    }
+    return e;
   } catch (...) {
     return ENOLCK;  // a lock file that could not be had
   }

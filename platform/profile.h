@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/profile_cache.h"  // kMaxProfileBytes
+
 namespace velmori {
 
 // The configuration file the plant's software shares: "[section]" lines,
@@ -29,6 +31,10 @@ namespace velmori {
 // place (never followed) or anything but a regular file. The result is
 // cut to buffer_size - 1 bytes of code page 932, as a fixed buffer of
 // buffer_size bytes would hold it, without splitting a character.
+// The file's text is read from the disk once and kept while the file stays
+// as it was; platform/profile_cache.h tells how the writes of other
+// programs are seen. A file larger than kMaxProfileBytes is a Failure
+// (err::kPathFileAccess) that names it and its size.
 std::string ProfileGetString(const std::string& path, std::string_view section,
                              std::string_view key, std::string_view default_value,
                              size_t buffer_size = 128);
@@ -45,10 +51,11 @@ std::string ProfileGetString(const std::string& path, std::string_view section,
 // and writable by their owner only, since the profile holds passwords.
 // False, with the file untouched, when the write is not possible: a
 // read-only file (as Windows refuses it), a folder that cannot be written,
-// a symbolic link in the file's place (never written through), a lock that
-// its holder did not give up in time or a lock file that is not this
-// account's own, names or a value that the format cannot hold (an empty
-// name, a line break, '=' in a key, ']' in a section).
+// a symbolic link in the file's place (never written through), a file
+// larger than kMaxProfileBytes or one the write would make larger, a lock that its holder did not give up in
+// time or a lock file that is not this account's own, names or a value
+// that the format cannot hold (an empty name, a line break, '=' in a key,
+// ']' in a section). The readers of this process see the write at once.
 bool ProfileWriteString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 

@@ -20,6 +20,10 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/error.h"
+#include "platform/fd.h"
+#include "platform/profile_cache.h"
+#include "platform/whole_file.h"
 #include "testsupport/temp_folder.h"
 
 namespace velmori {
@@ -166,12 +170,49 @@ TEST_F(ProfileFileTest, ValueIsCutToTheBuffer) {
 }
 
 TEST_F(ProfileFileTest, VeryLongLines) {
-  const std::string huge(1 << 20, 'x');
+  // Two of them still make a file the size limit lets through.
+  const std::string huge(500000, 'x');
   Store(path_, "[S]\r\n" + huge + "\r\nbig=" + huge + "\r\n[T]\nk=1");
   EXPECT_EQ(Get("S", "big"), std::string(127, 'x'));
   EXPECT_EQ(Get("T", "k"), "1");
   ASSERT_TRUE(ProfileWriteString(path_, "T", "j", "2"));
   EXPECT_EQ(Load(path_), "[S]\r\n" + huge + "\r\nbig=" + huge + "\r\n[T]\r\nk=1\r\nj=2\r\n");
+}
+
+// A file larger than any configuration is something else that bears the
+// name: it is refused, said with its size, and never rewritten.
+TEST_F(ProfileFileTest, AFileLargerThanTheLimitIsRefused) {
+  const std::string head = "[S]\r\nk=1\r\n[Pad]\r\nx=";
+  const struct {
+    size_t size;
+    bool refused;
+  } cases[] = {{kMaxProfileBytes, false}, {kMaxProfileBytes + 1, true}, {16u << 20, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string bytes = head + std::string(c.size - head.size() - 2, 'x') + "\r\n";
+    Store(path_, bytes);
+    if (!c.refused) {
+      EXPECT_EQ(Get("S", "k"), "1");
+      EXPECT_TRUE(ProfileWriteString(path_, "S", "k", "2"));
+      EXPECT_EQ(Get("S", "k"), "2");
+      // A key more would make it too large.
+      EXPECT_FALSE(ProfileWriteString(path_, "S", "more", "3"));
+      EXPECT_EQ(fs::file_size(path_), c.size);
+      continue;
+    }
+    try {
+      Get("S", "k");
+      ADD_FAILURE() << "read";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), err::kPathFileAccess);
+      EXPECT_NE(f.description().find(path_ + " is " + std::to_string(c.size) + " bytes long"),
+                std::string::npos)
+          << f.description();
+      EXPECT_NE(f.description().find("1048576"), std::string::npos) << f.description();
+    }
+    EXPECT_FALSE(ProfileWriteString(path_, "S", "k", "2"));
+    EXPECT_TRUE(Load(path_) == bytes);
+  }
 }
 
 TEST_F(ProfileFileTest, WriteMakesFileSectionAndKey) {
@@ -517,6 +558,100 @@ TEST_F(ProfileFileTest, ConcurrentThreadsLoseNoWrite) {
   for (auto& t : threads) t.join();
   for (bool b : ok) EXPECT_TRUE(b);
   ExpectAllKeys(path_, kWriters, kRounds);
+}
+
+// The file's text is read from the disk once and kept while the file stays
+// as it was: a program that asks key after key does not read the whole
+// file for each.
+class ProfileCacheTest : public ProfileFileTest {
+ protected:
+  ProfileCacheTest() {
+    SetProfileReadProbeForTest([this](const std::string& path) {
+      if (path == path_) ++disk_reads_;
+    });
+  }
+  ~ProfileCacheTest() override {
+    SetProfileReadProbeForTest(nullptr);
+    SetProfileClockForTest(nullptr);
+  }
+
+  // The disk reads that `reads` reads of every key cost.
+  int DiskReadsOf(int reads) {
+    disk_reads_ = 0;
+    for (int i = 0; i < reads; ++i) {
+      EXPECT_EQ(Get("DB", "Hozon"), "5");
+      EXPECT_EQ(Get("Nippou", "Hour"), "1");
+      EXPECT_EQ(Get("Nippou", "none"), "");
+    }
+    return disk_reads_;
+  }
+
+  // The clock seen `after` the file's last change.
+  void SetClockAfterLastChange(std::chrono::nanoseconds after) {
+    struct stat st;
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_ctim.tv_sec) +
+            std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
+    SetProfileClockForTest([=] { return changed + after; });
+  }
+
+  int disk_reads_ = 0;
+};
+
+TEST_F(ProfileCacheTest, TheFileIsReadOnceWhileItStaysAsItWas) {
+  // What this process wrote, it knows without reading.
+  ASSERT_TRUE(ProfileWriteString(path_, "DB", "Hozon", "5"));
+  ASSERT_TRUE(ProfileWriteString(path_, "Nippou", "Hour", "1"));
+  EXPECT_EQ(DiskReadsOf(10), 0);
+
+  // Written by another program: read once, once it has stood still.
+  Store(path_, "[DB]\r\nHozon=5\r\n[Nippou]\r\nHour=1\r\n; by hand\r\n");
+  SetClockAfterLastChange(kProfileSettleTime);
+  EXPECT_EQ(DiskReadsOf(10), 1);
+  EXPECT_EQ(DiskReadsOf(10), 0);
+
+  // Just written, it may change again within the same time stamp: every
+  // read reads it.
+  Store(path_, "[DB]\r\nHozon=5\r\n[Nippou]\r\nHour=1\r\n");
+  SetClockAfterLastChange(std::chrono::milliseconds(10));
+  EXPECT_EQ(DiskReadsOf(2), 6);
+}
+
+// Another program's write is seen by the next read, whichever way it
+// writes: in place (the running flag keeps its size), by a new file renamed
+// over the old one, by rewriting the file; and a file taken away. Written
+// here past the profile functions, as another program writes it; round
+// after round, so that writes land within one time stamp of the file
+// system, which a stat alone cannot tell apart.
+TEST_F(ProfileCacheTest, AReaderSeesEveryWriteOfAnotherProgram) {
+  const auto text = [](int flag) { return "[SYUKEI]\r\nFLG=" + std::to_string(flag) + "\r\n"; };
+  const struct {
+    const char* how;
+    std::function<void(const std::string& bytes)> write;
+  } cases[] = {
+      {"in place",
+       [&](const std::string& bytes) {
+         Fd fd = Fd::Open(path_, O_WRONLY);
+         ASSERT_TRUE(fd.valid());
+         ASSERT_EQ(WriteAllAt(fd.get(), bytes, 0), 0);
+       }},
+      {"renamed over it",
+       [&](const std::string& bytes) { ASSERT_EQ(WriteFileWhole(path_, bytes), 0); }},
+      {"rewritten", [&](const std::string& bytes) { Store(path_, bytes); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Store(path_, text(0));
+    for (int round = 1; round <= 200; ++round) {
+      ASSERT_EQ(Get("SYUKEI", "FLG"), std::to_string((round - 1) % 2)) << round;
+      c.write(text(round % 2));
+    }
+    EXPECT_EQ(Get("SYUKEI", "FLG"), "0");
+    fs::remove(path_);
+    EXPECT_EQ(Get("SYUKEI", "FLG"), "");
+  }
 }
 
 }  // namespace

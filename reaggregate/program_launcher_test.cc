@@ -62,6 +62,40 @@ TEST_F(ProgramLauncherTest, AProgramThatNeverEndsIsStoppedAtTheLimit) {
   }
 }
 
+// Another aggregation runs when the loop begins: the loop waits on the
+// flag and starts its slot once that program has lowered it, also when the
+// flag came down right after the loop first read it (the file is read once
+// and kept: a kept flag must never hide the program's write).
+TEST_F(ProgramLauncherTest, AFlagLoweredByAnotherProgramIsSeenAtOnce) {
+  WriteProgram("集計", "#!/bin/sh\nexit 0\n");
+  install.Write("VELMORI.ini", "[SYUKEI]\r\nFLG=1\r\n");
+  // Lowers the flag as the other program does, in place, past this
+  // process's own writes, right after the loop's first read.
+  class LoweredAfterFirstRead : public ProgramLauncher {
+   public:
+    explicit LoweredAfterFirstRead(fs::path ini) : ini_(std::move(ini)) {}
+    std::string ReadRunningFlag() override {
+      std::string flag = ProgramLauncher::ReadRunningFlag();
+      if (++reads == 1) {
+        std::fstream file(ini_, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(std::string("[SYUKEI]\r\nFLG=").size()));
+        file << '0';
+      }
+      return flag;
+    }
+    int reads = 0;
+
+   private:
+    fs::path ini_;
+  } launcher(install.Path("VELMORI.ini"));
+  const SlotLoopResult r = RunSlotLoop(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
+                                       MakeDateTime(2024, 1, 5, 1), install.folder().string(),
+                                       launcher, {}, {.flag_poll_ms = 10, .slot_limit_ms = 10000});
+  EXPECT_EQ(r.end, SlotLoopResult::End::kDone) << SlotLoopNotice(ReaggregateMode::kReports, r);
+  EXPECT_EQ(r.started, 1);
+  EXPECT_EQ(launcher.reads, 3) << "the first read, the one after the flag came down, the end";
+}
+
 TEST_F(ProgramLauncherTest, TheLimitFollowsTheNumberOfTags) {
   EXPECT_EQ(InstallationLoopSettings().slot_limit_ms, kLeastSlotLimitMs) << "no master database";
 

@@ -2,8 +2,9 @@
 #define VELMORI_SETTINGS_CONFIG_FILE_H_
 
 // VELMORI.ini as the settings dialogs use it: one key per read, one key
-// per write, nothing cached. An interface so that a test can see each
-// read and write in its order; the dialogs use the installation's file.
+// per write, as the batch programs read and write it. An interface so that
+// a test can see each read and write in its order; the dialogs use the
+// installation's file.
 
 #include <chrono>
 #include <string>

@@ -75,13 +75,16 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
                 kNoticeTitle);
     return false;
   }
-  // The copy is a file: a server's database is no place for it.
-  if (db::IsServerUri(target)) {
-    seam.Notice(ErrorNoticeText(kCopyFailedText,
-                                Failure(err::kBadFileNameOrNumber, "DbCopy",
-                                        "Bad file name or number: the copy is a file, not " +
-                                            db::ShownUri(target))),
-                kNoticeTitle);
+  // The copy is a file: a server's database is no place for it, and a
+  // connection text, which may hold a password, is not shown.
+  if (db::IsServerUri(target) || db::IsConnectionText(target)) {
+    seam.Notice(
+        ErrorNoticeText(kCopyFailedText,
+                        Failure(err::kBadFileNameOrNumber, "DbCopy",
+                                "Bad file name or number: the copy is a file, not " +
+                                    (db::IsServerUri(target) ? db::ShownUri(target)
+                                                             : std::string("a connection text")))),
+        kNoticeTitle);
     return false;
   }
   const CopyPlan plan = PlanDbCopy(session, target);
@@ -103,6 +106,8 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
   if (!seam.AskYesNo(exists ? kAskOverwriteCopy : kAskCopy, kNoticeTitle)) return false;
   return NoticeOnFailure(seam, kCopyFailedText, [&] {
     busy([&] {
+      // [DB] Name as a connection text: refused as the opening refuses it.
+      db::RefusePasswordInName(plan.data_from);
       if (db::IsServerUri(plan.data_from)) {
         // Both schemas as one moment saw them, as files of their own.
         CopyServerToFiles(plan.data_from,

@@ -158,10 +158,11 @@ TEST_P(DbMaintenanceTest, CopyToANewAndToAnExistingTarget) {
 // refused before anything is asked or written.
 TEST_P(DbMaintenanceTest, CopyOntoADatabaseInUseIsRefused) {
   // A target is a file, never a server's database (nor shown with its
-  // password).
+  // password, nor a connection text shown at all).
   for (const std::string& uri :
        {plant_->on_server() ? data_path() : std::string("postgresql://velmori@plant-db/velmori"),
-        std::string("postgresql://velmori:secret@plant-db/velmori")}) {
+        std::string("postgresql://velmori:secret@plant-db/velmori"),
+        std::string("host=plant-db password=secret")}) {
     seam_.Clear();
     EXPECT_FALSE(DbCopy(session_, uri, seam_));
     ASSERT_EQ(seam_.texts().size(), 1u);

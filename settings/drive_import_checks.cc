@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
+#include "platform/profile_cache.h"
 
 namespace velmori {
 namespace {
@@ -16,10 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kSource[] = "設定";
-
-// Far more than any installation's configuration holds; a larger file is
-// something else that bears its name, and is not read in.
-constexpr off_t kMaxConfigBytes = 1 << 20;
 
 }  // namespace
 
@@ -58,14 +55,16 @@ Failure NotConfiguration(const fs::path& path, const std::string& why) {
 
 std::string ReadDriveConfiguration(const fs::path& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxConfigBytes) {
+  // What the programs would refuse to read is not read in.
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<size_t>(st.st_size) > kMaxProfileBytes) {
     throw NotConfiguration(path, std::to_string(st.st_size) + " bytes long");
   }
   std::string bytes;
   if (const int e = ReadFileWhole(path, &bytes); e != 0) {
     throw FileFailure(kSource, "cannot read", path.string(), e);
   }
-  if (static_cast<off_t>(bytes.size()) > kMaxConfigBytes) {
+  if (bytes.size() > kMaxProfileBytes) {
     throw NotConfiguration(path, std::to_string(bytes.size()) + " bytes long");
   }
   if (!LooksLikeConfiguration(bytes)) throw NotConfiguration(path, "no text with sections");

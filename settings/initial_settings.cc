@@ -19,9 +19,13 @@ using namespace keys;
 
 // Registration writes [DB] Name "" in server mode, whatever file the box
 // names: the server works on its own LX_DataBase. A database server's URI
-// stays, since the server PC works on that server too.
+// stays, since the server PC works on that server too; so does a
+// connection text, meant for a server, for the check to refuse.
 std::string ServerDbName(const S& s) {
-  return s.client_mode || db::IsServerUri(s.server_db_path) ? s.server_db_path : std::string();
+  return s.client_mode || db::IsServerUri(s.server_db_path) ||
+                 db::IsConnectionText(s.server_db_path)
+             ? s.server_db_path
+             : std::string();
 }
 
 // Rows 1 to 29, then the mode, the server's database and the user; the
@@ -149,7 +153,7 @@ bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, Mess
     }
     // The password belongs in the password file, never in VELMORI.ini.
     return NoticeOnFailure(seam, kInitialSettingsFailed,
-                           [&] { db::RefusePasswordInUri(ServerDbName(state)); });
+                           [&] { db::RefusePasswordInName(ServerDbName(state)); });
   };
   // The mode takes effect at once: dialogs opened from now on work on the
   // databases of the mode just registered.

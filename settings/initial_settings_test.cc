@@ -478,18 +478,24 @@ TEST_F(InitialSettingsTest, AServersUriInEitherMode) {
   Load();
   EXPECT_EQ(state_.server_db_path, "");
 
-  for (const bool client : {false, true}) {
-    SCOPED_TRACE(client ? "client" : "server");
-    seam_.Clear();
-    file_.writes.clear();
-    state_.client_mode = client;
-    state_.server_db_path = "postgresql://velmori:s3cret@plant-db/velmori";
-    EXPECT_FALSE(Register());
-    ASSERT_EQ(seam_.texts().size(), 1u);
-    EXPECT_EQ(seam_.texts()[0].rfind("設定内容に問題があります。 ｴﾗｰ番号  3024:", 0), 0u)
-        << seam_.texts()[0];
-    EXPECT_EQ(seam_.texts()[0].find("s3cret"), std::string::npos);
-    EXPECT_TRUE(file_.writes.empty());
+  // So is libpq's keyword=value text, which is not shown at all.
+  for (const char* name : {"postgresql://velmori:s3cret@plant-db/velmori",
+                           "host=plant-db user=velmori password=s3cret dbname=velmori",
+                           "dbname = velmori host = plant-db"}) {
+    for (const bool client : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (client ? " client" : " server"));
+      seam_.Clear();
+      file_.writes.clear();
+      state_.client_mode = client;
+      state_.server_db_path = name;
+      EXPECT_FALSE(Register());
+      ASSERT_EQ(seam_.texts().size(), 1u);
+      EXPECT_EQ(seam_.texts()[0].rfind("設定内容に問題があります。 ｴﾗｰ番号  3024:", 0), 0u)
+          << seam_.texts()[0];
+      EXPECT_EQ(seam_.texts()[0].find("s3cret"), std::string::npos);
+      EXPECT_EQ(seam_.texts()[0].find("plant-db "), std::string::npos);
+      EXPECT_TRUE(file_.writes.empty());
+    }
   }
 }
 

@@ -1,9 +1,9 @@
 // The batch programs on configuration files an engineer or a failed tool
-// left odd: garbage lines, sections and keys given twice, a line of a
-// megabyte, bytes that are no code page 932 text, a read-only file, no
-// file. The programs read what the profile rules give (the first section
-// and the first key of a name count), never crash, and leave every line
-// they do not write as it was.
+// left odd: garbage lines, sections and keys given twice, lines of half a
+// megabyte, bytes that are no code page 932 text, a file larger than any
+// configuration, a read-only file, no file. The programs read what the profile rules give (the
+// first section and the first key of a name count), never crash, and leave every line they do not
+// write as it was.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,8 +55,9 @@ TEST_F(ConfigFaultTest, GarbageTwiceGivenNamesLongLinesAndForeignBytes) {
   // A NUL, bytes that are no code page 932 character, a lead byte without
   // its second byte.
   static const char kJunk[] = "a nul\0byte, \x80\xA0\xFD\xFE\xFF, a lone lead byte\x81\r\n";
-  const std::string megabyte_x(1 << 20, 'x');
-  const std::string megabyte_y(1 << 20, 'y');
+  // Two of them still make a file the size limit lets through.
+  const std::string megabyte_x(500000, 'x');
+  const std::string megabyte_y(500000, 'y');
   const std::string ini = std::string("\xEF\xBB\xBF; a byte-order mark before a comment\r\n") +
                           "this line means nothing\r\n"
                           "=a value without a key\r\n"
@@ -124,6 +125,47 @@ TEST_F(ConfigFaultTest, GarbageTwiceGivenNamesLongLinesAndForeignBytes) {
   // Each run set the flag to "1" and back to "0" on its own line; every
   // other byte of the file is as the engineer left it.
   EXPECT_TRUE(plant.Read("VELMORI.ini") == ini);
+}
+
+// A file larger than any configuration is something else that bears the
+// name: every batch program fails its run with a line that says so, and
+// neither reads nor rewrites it.
+TEST_F(ConfigFaultTest, AFileLargerThanAnyConfigurationFailsEveryRunSayingSo) {
+  const std::string ini =
+      plant.Read("VELMORI.ini") + "[Junk]\r\nLine=" + std::string(16 << 20, 'x') + "\r\n";
+  plant.Write("VELMORI.ini", ini);
+  // The detail line after "ｴﾗｰ番号  75" and the run's source.
+  const std::string said = " でｴﾗｰが発生しました。\r" + plant.Path("VELMORI.ini").string() +
+                           " is " + std::to_string(ini.size()) +
+                           " bytes long, more than the 1048576 bytes a configuration file may "
+                           "hold: it is not read";
+  const auto times_said = [&] {
+    const std::string log = Log();
+    size_t count = 0;
+    for (size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++count;
+    return count;
+  };
+  const struct {
+    const char* program;
+    const char* now;
+    const char* argument;
+  } runs[] = {{"集計", "2024/01/05 11:05:00", ""},
+              {"fivecount", "2024/01/05 11:05:20", ""},
+              {"halfcount", "2024/01/05 11:10:00", "2024/01/05 11:00:00"},
+              {"snapcount", "2024/01/05 11:05:30", ""},
+              {"autoprint", "2024/01/05 11:06:00", ""}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.program);
+    const size_t before = times_said();
+    EXPECT_EQ(Run(r.program, r.now, r.argument), 1);
+    EXPECT_EQ(times_said(), before + 1) << Log();
+  }
+  EXPECT_NE(Log().find("ｴﾗｰ番号  75ProfileGetString" + said), std::string::npos) << Log();
+  EXPECT_TRUE(plant.Read("VELMORI.ini") == ini);
+  fault::RawDb data(plant.Path("LX_DataBase/LXData.mdb"));
+  for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT", "D_30DAT", "D_5DAT"}) {
+    EXPECT_EQ(data.Scalar(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
+  }
 }
 
 TEST_F(ConfigFaultTest, AReadOnlyFileLogsThatTheFlagCannotBeWritten) {

@@ -74,8 +74,8 @@ class ServerFaultTest : public ::testing::Test {
   std::unique_ptr<PlantFixture> plant;
 };
 
-// Neither needs a server: the first is refused before any connection is
-// tried, the second finds nothing at port 1.
+// None needs a server: a password in the URI and a connection text are
+// refused before any connection is tried, the last finds nothing at port 1.
 TEST_F(ServerFaultTest, APasswordInTheUriOrAServerThatIsNotThereFailsTheRun) {
   struct Case {
     const char* name;
@@ -87,6 +87,9 @@ TEST_F(ServerFaultTest, APasswordInTheUriOrAServerThatIsNotThereFailsTheRun) {
        "URI postgresql://velmori@127.0.0.1:1/velmori carries", "ｴﾗｰ番号  3024"},
       {"postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable&password=Secret1",
        "postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable", "password file"},
+      // libpq's keyword=value text: refused, and never shown.
+      {"host=127.0.0.1 port=1 user=velmori password=Secret1 dbname=velmori",
+       "connection text of keyword=value pairs", "ｴﾗｰ番号  3024"},
       {"postgresql://velmori@127.0.0.1:1/velmori?connect_timeout=5",
        "postgresql://velmori@127.0.0.1:1/velmori?connect_timeout=5 (schema master)",
        "Cannot connect to the database server"},

@@ -481,6 +481,21 @@ TEST_F(MkinstallMoveTest, MovesEveryRowOntoTheServer) {
   master->Close();
 }
 
+// An old installation whose [DB] Name is libpq's keyword=value text has no
+// databases to move; the text, which may hold a password, is never shown.
+TEST_F(MkinstallMoveTest, AnOldDatabaseNamedByAConnectionTextIsRefusedUnshown) {
+  ASSERT_TRUE(ProfileWriteString((old_ / "VELMORI.ini").string(), "DB", "Name",
+                                 "host=old-db user=velmori password=s3cret"));
+  const std::string before = ServerContents();
+  EXPECT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 1);
+  EXPECT_NE(err_.find("connection text"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+  EXPECT_EQ(err_.find("s3cret"), std::string::npos) << err_;
+  EXPECT_EQ(err_.find("old-db"), std::string::npos) << err_;
+  EXPECT_EQ(ServerContents(), before);
+  EXPECT_FALSE(fs::exists(new_));
+}
+
 TEST_F(MkinstallMoveTest, AFailurePartWayLeavesTheServerAndTheFolderAsTheyWere) {
   // A table the layout does not have, after the master's rows were copied:
   // refused before a row of its file is.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "enginewatch/counter_tags.h"
 #include "platform/qt/qt_window.h"
@@ -21,7 +22,14 @@ WatchForm::WatchForm(MessageSeam& messages, EngineWatch& watch, int check_interv
   label->setObjectName("Label1(0)");
   auto* boxes = new QVBoxLayout;
   boxes->setSpacing(4);
-  const CounterTags tags = ReadCounterTags();
+  // A configuration file that cannot be read is told; the watch over the
+  // engine goes on all the same, with the boxes empty.
+  CounterTags tags;
+  try {
+    tags = ReadCounterTags();
+  } catch (const std::exception& e) {
+    messages_.Notice(e.what(), "確認");
+  }
   for (int i = 0; i < 10; ++i) {
     txtCounter_[i] = new QLineEdit(QString::fromStdString(tags[i]), this);
     txtCounter_[i]->setObjectName(QString("txtCounter(%1)").arg(i));

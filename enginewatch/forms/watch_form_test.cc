@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "platform/profile_cache.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/focus.h"
 #include "testsupport/scripted_messages.h"
@@ -69,6 +70,22 @@ TEST_F(WatchFormTest, LoadsTheTenCounterTagsAndChecksEveryThirtySeconds) {
   ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(timer->isActive());
   EXPECT_EQ(timer->interval(), 30000);
+}
+
+// A configuration file too large to be read is told, and the watch goes
+// on with the boxes empty.
+TEST_F(WatchFormTest, AConfigurationFileThatCannotBeReadIsToldAndTheWatchGoesOn) {
+  install.Write("VELMORI.ini", "[Skarvel]\r\nCounter1=FIC101.PV\r\n; " +
+                                   std::string(kMaxProfileBytes, 'x') + "\r\n");
+  WatchForm form(messages, watch, 20);
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_NE(messages.texts()[0].find(install.Path("VELMORI.ini").string() + " is "),
+            std::string::npos)
+      << messages.texts()[0];
+  EXPECT_EQ(Box(form, 0)->text(), "");
+  engine_there = false;
+  RunEvents(100);
+  EXPECT_FALSE(started.empty());
 }
 
 TEST_F(WatchFormTest, TheTimerStartsTheEngineOnlyWhileItsWindowIsGone) {

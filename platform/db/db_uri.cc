@@ -103,6 +103,79 @@ bool GivesSecret(const std::string& parameter) {
 
 bool IsServerUri(const std::string& name) { return PrefixLength(name) != 0; }
 
+bool IsConnectionText(std::string_view name) {
+  // libpq's keywords, those of later versions too: a text meant for any of
+  // them may carry a password.
+  static constexpr std::string_view kKeywords[] = {"host",
+                                                   "hostaddr",
+                                                   "port",
+                                                   "dbname",
+                                                   "user",
+                                                   "password",
+                                                   "passfile",
+                                                   "require_auth",
+                                                   "channel_binding",
+                                                   "connect_timeout",
+                                                   "client_encoding",
+                                                   "options",
+                                                   "application_name",
+                                                   "fallback_application_name",
+                                                   "keepalives",
+                                                   "keepalives_idle",
+                                                   "keepalives_interval",
+                                                   "keepalives_count",
+                                                   "tcp_user_timeout",
+                                                   "replication",
+                                                   "gssencmode",
+                                                   "sslmode",
+                                                   "sslnegotiation",
+                                                   "requiressl",
+                                                   "sslcompression",
+                                                   "sslcert",
+                                                   "sslkey",
+                                                   "sslpassword",
+                                                   "sslcertmode",
+                                                   "sslrootcert",
+                                                   "sslcrl",
+                                                   "sslcrldir",
+                                                   "sslsni",
+                                                   "sslkeylogfile",
+                                                   "requirepeer",
+                                                   "ssl_min_protocol_version",
+                                                   "ssl_max_protocol_version",
+                                                   "min_protocol_version",
+                                                   "max_protocol_version",
+                                                   "krbsrvname",
+                                                   "gsslib",
+                                                   "gssdelegation",
+                                                   "service",
+                                                   "target_session_attrs",
+                                                   "load_balance_hosts",
+                                                   "scram_client_key",
+                                                   "scram_server_key",
+                                                   "oauth_issuer",
+                                                   "oauth_client_id",
+                                                   "oauth_client_secret",
+                                                   "oauth_scope"};
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  for (size_t start = 0; start < name.size(); ++start) {
+    if (start > 0 && !blank(name[start - 1])) continue;
+    std::string word;
+    size_t end = start;
+    for (; end < name.size(); ++end) {
+      const auto c = static_cast<unsigned char>(name[end]);
+      if (!std::isalpha(c) && c != '_') break;
+      word += static_cast<char>(std::tolower(c));
+    }
+    while (end < name.size() && blank(name[end])) ++end;
+    if (word.empty() || end == name.size() || name[end] != '=') continue;
+    for (std::string_view keyword : kKeywords) {
+      if (word == keyword) return true;
+    }
+  }
+  return false;
+}
+
 std::string ShownUri(const std::string& uri) {
   if (!IsServerUri(uri)) return uri;
   const UriParts p = Split(uri);
@@ -128,12 +201,23 @@ bool UriHasPassword(const std::string& uri) {
   return false;
 }
 
-void RefusePasswordInUri(const std::string& uri) {
-  if (!UriHasPassword(uri)) return;
-  throw Failure(err::kDbCannotOpen, kSource,
-                "The database server's URI " + ShownUri(uri) +
-                    " carries a password. Keep the password in the password file "
-                    "(~/.pgpass, or the file PGPASSFILE names), never in VELMORI.ini.");
+void RefusePasswordInName(const std::string& name) {
+  constexpr char kWherePasswordsBelong[] =
+      "Keep the password in the password file (~/.pgpass, or the file PGPASSFILE names), never "
+      "in VELMORI.ini.";
+  if (IsServerUri(name)) {
+    if (!UriHasPassword(name)) return;
+    throw Failure(err::kDbCannotOpen, kSource,
+                  "The database server's URI " + ShownUri(name) + " carries a password. " +
+                      kWherePasswordsBelong);
+  }
+  if (IsConnectionText(name)) {
+    throw Failure(err::kDbCannotOpen, kSource,
+                  std::string("The database is named by a connection text of keyword=value "
+                              "pairs, which is not shown since it may carry a password. Name a "
+                              "database server by its URI (postgresql://user@host/database). ") +
+                      kWherePasswordsBelong);
+  }
 }
 
 }  // namespace velmori::db

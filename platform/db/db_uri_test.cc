@@ -32,6 +32,42 @@ TEST(DbUriTest, ServerUriOrFile) {
   }
 }
 
+// libpq's keyword=value text is told by its shape; a file path with an '='
+// in it is not taken for one.
+TEST(DbUriTest, ConnectionTextOrFile) {
+  struct Case {
+    const char* name;
+    bool text;
+  } cases[] = {
+      {"host=plant-db dbname=velmori user=velmori", true},
+      {"host = plant-db password = s3cret", true},
+      {"password=s3cret", true},
+      {"dbname=velmori", true},
+      {"service=plant", true},
+      {"  sslmode=require host=plant-db", true},
+      {"\thost\t=plant-db", true},
+      {"Host=plant-db", true},  // libpq would refuse it; it is never shown all the same
+      {"velmori host=plant-db password=s3cret", true},  // a pair after a blank
+      {"/srv/plant host=a/Velmori.mdb", true},          // a folder so named, after a blank
+      {"LX_DataBase/Velmori.mdb", false},
+      {"/srv/plant/a=b/Velmori.mdb", false},
+      {"/srv/plant/host=db/Velmori.mdb", false},
+      {"D:\\data\\user=me.mdb", false},
+      {"backup=2024.mdb", false},
+      {"hostname=x.mdb", false},
+      {"ports =1.mdb", false},
+      {"/srv/plant data/Velmori.mdb", false},
+      {"=host", false},
+      {"host", false},
+      {"host:plant-db", false},
+      {"postgresql://plant-db/velmori?sslmode=require&password=s3cret", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsConnectionText(c.name), c.text) << c.name;
+  }
+}
+
 TEST(DbUriTest, ShownWithoutPassword) {
   struct Case {
     const char* uri;
@@ -75,14 +111,28 @@ TEST(DbUriTest, ShownWithoutPassword) {
 TEST(DbUriTest, PasswordInConfigurationIsRefused) {
   auto refused = test::ExpectFailure(
       err::kDbCannotOpen,
-      [] { RefusePasswordInUri("postgresql://velmori:s3cret@plant-db/velmori?sslmode=require"); },
+      [] { RefusePasswordInName("postgresql://velmori:s3cret@plant-db/velmori?sslmode=require"); },
       {"postgresql://velmori@plant-db/velmori?sslmode=require", "password file", "PGPASSFILE"});
   ASSERT_TRUE(refused);
   EXPECT_EQ(std::string(refused->what()).find("s3cret"), std::string::npos);
   EXPECT_EQ(refused->description().find("s3cret"), std::string::npos);
 
-  RefusePasswordInUri("postgresql://velmori@plant-db/velmori");
-  RefusePasswordInUri("LX_DataBase/Velmori.mdb");
+  RefusePasswordInName("postgresql://velmori@plant-db/velmori");
+  RefusePasswordInName("LX_DataBase/Velmori.mdb");
+  RefusePasswordInName("/srv/plant/a=b/Velmori.mdb");
+  RefusePasswordInName("");
+
+  // A connection text is refused whatever it holds, and never shown.
+  for (const char* text : {"host=plant-db user=velmori password=s3cret dbname=velmori",
+                           "host=plant-db dbname=velmori"}) {
+    SCOPED_TRACE(text);
+    refused = test::ExpectFailure(err::kDbCannotOpen, [&] { RefusePasswordInName(text); },
+                                  {"connection text", "postgresql://", "password file"});
+    ASSERT_TRUE(refused);
+    for (const char* part : {"s3cret", "plant-db", "dbname"}) {
+      EXPECT_EQ(std::string(refused->what()).find(part), std::string::npos) << part;
+    }
+  }
 }
 
 }  // namespace

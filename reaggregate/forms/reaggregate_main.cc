@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "core/error_log.h"
 #include "platform/program_folder.h"
@@ -40,8 +41,16 @@ int main(int argc, char** argv) {
                                velmori::kAggregationWindowCaption);
   };
   services.pause = velmori::PauseKeepingPainted;
-  velmori::RangeForm form(services);
-  velmori::CentreOnScreen(&form);
-  form.show();
+  // The form reads the configuration: a file that cannot be read is told,
+  // and nothing can be re-aggregated.
+  std::unique_ptr<velmori::RangeForm> form;
+  try {
+    form = std::make_unique<velmori::RangeForm>(services);
+  } catch (const std::exception& e) {
+    messages.Notice(e.what(), "確認");
+    return 1;
+  }
+  velmori::CentreOnScreen(form.get());
+  form->show();
   return app.exec();
 }

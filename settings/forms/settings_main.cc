@@ -13,6 +13,7 @@
 #include "platform/qt/qt_message_seam.h"
 #include "platform/single_instance.h"
 #include "platform/spawn.h"
+#include "settings/error_notice.h"
 #include "settings/forms/settings_menu.h"
 #include "settings/launch.h"
 #include "settings/session.h"
@@ -39,9 +40,13 @@ int main(int argc, char** argv) {
   LoadJapaneseQtTranslations();
   KeepControlMapWhenAsked();
 
-  SettingsSession session;
-  session.SetPaths(ReadSettingsPaths());
   QtMessageSeam seam;
+  SettingsSession session;
+  // Where the databases lie comes from the configuration: a file that
+  // cannot be read is told, and no dialog is opened on a guess.
+  if (!NoticeOnFailure(seam, kHandlerFailedText, [&] { session.SetPaths(ReadSettingsPaths()); })) {
+    return 1;
+  }
   SettingsMenu menu(session, seam);
   // The whole screen also where no window manager maximises a window.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

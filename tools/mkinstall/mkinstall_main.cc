@@ -383,7 +383,7 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
                       " takes a PostgreSQL URI (postgresql://...)";
             return 0;
           }
-          db::RefusePasswordInUri(server->uri);
+          db::RefusePasswordInName(server->uri);
           if (server->client) {
             if (!server->raw_data.empty() && !fs::is_directory(server->raw_data)) {
               refusal = server->raw_data.string() +
@@ -402,6 +402,8 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
               return 0;
             }
             const std::string old_db = MasterDbPathOf(old);
+            // Nor is an old [DB] Name that could show a password.
+            db::RefusePasswordInName(old_db);
             if (db::IsServerUri(old_db)) {
               refusal = old.string() + " keeps its databases on a server already (" +
                         db::ShownUri(old_db) + ")";
