@@ -15,14 +15,18 @@ namespace {
 
 using db::RecordsetType;
 
+constexpr int kHoursPerDay = 24;  // DATA_1 .. DATA_24 of a D_DDAT row
+
 struct RollupShape {
   const char* target_table;
   const std::string* target_key;
   const char* source_table;
   const std::string* source_key;
-  int column;           // slot written in the target row
-  int last_value_slot;  // source slot up to which the "last value" kind looks
-  int slot_count;       // cells the target row's summary covers
+  int column;        // slot written in the target row
+  int source_slots;  // value cells of a source row
+  int own_slot;      // source slot of the hour or day the run aggregated
+  bool from_hours;   // the source rows are days of hours
+  int slot_count;    // cells the target row's summary covers
 };
 
 bool IsSummarizedKind(int16_t tag_kind) {
@@ -34,8 +38,9 @@ bool IsSummarizedKind(int16_t tag_kind) {
 struct RollupFields {
   TagColumns tag;
   int source_tag_id;
-  std::vector<int> last_value_cells;  // source DATA_1 .. DATA_<last value slot>
-  int target;                         // the column written
+  std::vector<int> source_cells;  // source DATA_1 .. DATA_<source slots>
+  int own_cell;                   // source DATA_<own slot>
+  int target;                     // the column written
   SummaryFields summary;
 };
 
@@ -45,18 +50,25 @@ std::vector<int> SourceCells(const db::Recordset& source, int last_slot) {
   return cells;
 }
 
-// The "last value" of a source row: its latest filled cell up to the slot
-// just aggregated. That slot's own cell may still be empty: an hour-before
-// tag fills its hour one hour later, so in the business day's first hour
-// its day, and the month's cell of that day, hold nothing yet. With no
-// filled cell the slot's own cell is carried, as it is.
-const db::Value& LastValueCell(const db::Recordset& source, const std::vector<int>& cells) {
-  static const db::Value kNone;
-  for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-    const db::Value& v = source.Field(*it);
+// The "last value" of a source row: its latest filled cell, whichever hour
+// or day the run aggregated, so that an hour run again after later ones
+// leaves the month and the year as the runs in order left them. An
+// hour-before tag fills each hour one hour later: its day's last hour comes
+// with the next day's first run, which rolls up the next day, so the day's
+// own runs never carried it and it is left out here too.
+int LastValueSlots(const RollupShape& shape, int16_t tag_kind) {
+  return shape.from_hours && tag_kind == kHourBeforeTag ? shape.source_slots - 1
+                                                        : shape.source_slots;
+}
+
+// With no filled cell among the first `slots` (an hour-before tag in the
+// day's first hour) the run's own cell is carried, as it is.
+const db::Value& LastValueCell(const db::Recordset& source, const RollupFields& fields, int slots) {
+  for (int slot = slots; slot >= 1; --slot) {
+    const db::Value& v = source.Field(fields.source_cells[slot - 1]);
     if (!v.IsNull() && !v.AsText().empty()) return v;
   }
-  return cells.empty() ? kNone : source.Field(cells.back());
+  return source.Field(fields.own_cell);
 }
 
 // Carries the source row into its tag's target row.
@@ -72,7 +84,8 @@ void RollUpRow(AggregationRun& run, const RollupShape& shape, const RollupFields
     FindOrAddPeriodRow(rows, tag_id, *shape.target_key);
     const int16_t rollup = fields.tag.Rollup(tag);
     if (rollup == kRollupLastValue) {
-      rows.SetField(fields.target, LastValueCell(source, fields.last_value_cells));
+      rows.SetField(fields.target,
+                    LastValueCell(source, fields, LastValueSlots(shape, fields.tag.Kind(tag))));
     } else {
       const std::string field = RollupSourceField(rollup, "");
       if (!field.empty()) rows.SetField(fields.target, source.Field(field));
@@ -98,8 +111,10 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
   auto source = run.data->OpenRecordset(
       std::string("SELECT * FROM ") + shape.source_table + " WHERE DATE = ?",
       RecordsetType::kSnapshot, {*shape.source_key});
-  const RollupFields fields{TagColumns(*run.tag_cursor), source->FieldIndex("TAG_ID"),
-                            SourceCells(*source, shape.last_value_slot),
+  const RollupFields fields{TagColumns(*run.tag_cursor),
+                            source->FieldIndex("TAG_ID"),
+                            SourceCells(*source, shape.source_slots),
+                            source->FieldIndex(SlotField(shape.own_slot)),
                             rows->FieldIndex(SlotField(shape.column)),
                             SummaryFields(*rows, *run.tag_cursor, shape.slot_count)};
 
@@ -121,14 +136,15 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
 void AggregateDayIntoMonth(AggregationRun& run, Target target) {
   const BusinessPeriods& p = run.periods;
   Rollup(run, target,
-         RollupShape{"D_MDAT", &p.month_key, "D_DDAT", &p.day_key, p.day_slot, p.hour_slot,
-                     p.month_slot_count});
+         RollupShape{"D_MDAT", &p.month_key, "D_DDAT", &p.day_key, p.day_slot, kHoursPerDay,
+                     p.hour_slot, true, p.month_slot_count});
 }
 
 void AggregateMonthIntoYear(AggregationRun& run, Target target) {
   const BusinessPeriods& p = run.periods;
   Rollup(run, target,
-         RollupShape{"D_YDAT", &p.year_key, "D_MDAT", &p.month_key, p.month_slot, p.day_slot, 12});
+         RollupShape{"D_YDAT", &p.year_key, "D_MDAT", &p.month_key, p.month_slot,
+                     p.month_slot_count, p.day_slot, false, 12});
 }
 
 void PurgeOldRows(const AggregationRun& run, const std::string& table, int16_t years,

@@ -136,6 +136,48 @@ TEST_F(HourlyRunTest, AnHourBeforeTagsLastValueAtTheFirstHourIsTheMonthsLatest) 
   EXPECT_EQ(plant.Cell("D_YDAT", h, "2024", "DATA_1"), "3.0");
 }
 
+// An hour of 2024/1/5 run again once the day and later days of the month
+// are done: the month's cell of the day keeps the day's last hour (an
+// hour-before tag's hour 23, its hour 24 coming with the next day's first
+// run), and the year's cell the month's last day, as the runs in order
+// left them.
+TEST_F(HourlyRunTest, AnEarlierHourRunAgainLeavesTheLastValuesOfTheDayAndTheMonth) {
+  struct Case {
+    int16_t kind;
+    const char* hour_cell;  // the cell the run writes
+    std::string month_cell;
+  };
+  const Case cases[] = {{0, "DATA_10", "24"}, {9, "DATA_9", "23"}};
+  std::vector<int64_t> ids;
+  Minutes m;
+  for (const Case& c : cases) {
+    const std::string name = "T" + std::to_string(c.kind);
+    ids.push_back(plant.AddTag({.name = name, .kind = c.kind, .rollup = 4, .pattern = "0"}));
+    for (int t = 540; t < 600; ++t) m[name][t] = 99;  // hour ending 10:00
+    // Every hour of the day done, hour n holding n.
+    std::string columns = "TAG_ID, DATE", marks = "?, '2024/1/5'";
+    std::vector<db::Value> values{ids.back()};
+    for (int slot = 1; slot <= 24; ++slot) {
+      columns += ", DATA_" + std::to_string(slot);
+      marks += ", ?";
+      values.emplace_back(std::to_string(slot));
+    }
+    plant.data().Execute("INSERT INTO D_DDAT (" + columns + ") VALUES (" + marks + ")", values);
+    plant.data().Execute(
+        "INSERT INTO D_MDAT (TAG_ID, DATE, DATA_5, DATA_9, DATA_10) VALUES (?, '2024/1', ?, ?, ?)",
+        {ids.back(), c.month_cell, "8", "7"});
+  }
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+
+  ASSERT_EQ(RunAt("2024/01/11 00:30:00", "2024/01/05 10:00:00"), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].kind);
+    EXPECT_EQ(plant.Cell("D_DDAT", ids[i], "2024/1/5", cases[i].hour_cell), "99");
+    EXPECT_EQ(plant.Cell("D_MDAT", ids[i], "2024/1", "DATA_5"), cases[i].month_cell);
+    EXPECT_EQ(plant.Cell("D_YDAT", ids[i], "2024", "DATA_1"), "7");
+  }
+}
+
 // Counter tags: readings at 10:00 and 11:00 of one day; the first run (for
 // 10:00) seeds the memory, the second gives the hour's increase.
 TEST_F(HourlyRunTest, PulseCountersFollowTheirMemory) {

@@ -592,70 +592,12 @@ def reaggregate(inst, slots, now):
     return lines
 
 
-def ini_value(install, section, key, default=""):
-    text = (Path(install) / "VELMORI.ini").read_bytes().decode("cp932", "replace")
-    current = None
-    for line in text.splitlines():
-        line = line.strip()
-        if line.startswith("[") and line.endswith("]"):
-            current = line[1:-1]
-        elif current == section and line.split("=", 1)[0] == key:
-            return line.split("=", 1)[1]
-    return default
-
-
-def day_rows(install):
-    with read_only(Path(install) / "LX_DataBase" / "LXData.mdb") as db:
-        return sorted(db.execute("SELECT * FROM D_DDAT").fetchall(), key=repr)
-
-
-def business_day_last_slot(hour_end, first_hour, last_slot):
-    """The last hour (named by its end) of the business day that holds the
-    hour ending at `hour_end`, when a business day begins with the hour that
-    ends at `first_hour` ([Nippou] Hour); at most `last_slot`, the last hour
-    the schedule ran."""
-    t = hour_end
-    while t.hour != (first_hour - 1) % 24:
-        t += dt.timedelta(hours=1)
-    return min(t, last_slot)
-
-
-def last_hours(inst, slots, last_slot):
-    """The last hours of the business days that had an hour run again."""
-    first_hour = int(ini_value(inst.inst, "Nippou", "Hour", "0") or 0)
-    return sorted({business_day_last_slot(parse_time(slot), first_hour, last_slot)
-                   for program, slot in slots if program == HOURLY})
-
-
-def roll_up_again(inst, lasts, now, diffs):
-    """A roll-up of kind 最終値 takes the cell of the hour the run has just
-    aggregated, as it stands then: a past hour run again rolls up its own
-    cell, and an hour-before tag's cell is filled only by the next hour's
-    run. So the order of the runs shows in the monthly and yearly cells.
-    Both installations end with the same runs: the last hour of each
-    business day that had an hour run again, once more. That hour was
-    whole already: a run that changes a cell of the day table is a
-    difference (it would otherwise hide a wrong hour)."""
-    lines = []
-    for t in lasts:
-        before = day_rows(inst.inst)
-        status = inst.run(HOURLY, now, stamp(t))
-        after = day_rows(inst.inst)
-        lines.append(f"{HOURLY} {stamp(t)}: status {status} (the business day's last hour)")
-        if before != after:
-            changed = [r for r in after if r not in before]
-            diffs.append(f"{inst.root.name}: running the whole hour {stamp(t)} again changed "
-                         f"{len(changed)} D_DDAT row(s), such as "
-                         f"{changed[0][:2] if changed else ''}")
-    return lines
-
-
 def next_scheduled_hour(inst, end, diffs):
     """The counter memory moves only with a scheduled run: an hour run
     again from the command line measures its counters from the raw data
-    and leaves the memory where the last scheduled run put it, so after the
-    last hour was run again the two installations' memories differ in their
-    time and reading. Both end with the next hour's scheduled run (the raw
+    and leaves the memory where the last scheduled run put it, so when the
+    disturbed replay's last hour was run again the two installations'
+    memories differ in their time and reading. Both end with the next hour's scheduled run (the raw
     data reaches it), which moves both memories and books that hour from
     each: a lagging memory that books it wrong is a difference in its cells."""
     t = end + dt.timedelta(hours=1)
@@ -913,10 +855,7 @@ def main():
         slots = slots_not_aggregated(hurt.inst, faults, o.slots_from, diffs)
         later = end + dt.timedelta(minutes=50)
         again = reaggregate(hurt, slots, later)
-        lasts = last_hours(hurt, slots, end)
-        clean_again = roll_up_again(clean, lasts, later, diffs)
-        again += roll_up_again(hurt, lasts, later, diffs)
-        clean_again.append(next_scheduled_hour(clean, end, diffs))
+        clean_again = [next_scheduled_hour(clean, end, diffs)]
         again.append(next_scheduled_hour(hurt, end, diffs))
         print_all(clean, start, end)
         faults.check_leftovers("the runs again")

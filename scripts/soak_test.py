@@ -1,9 +1,7 @@
 #!/usr/bin/env python3
 """The soak's own parts that decide what it reports: the comparison finds
-what differs and only that, the slots are read from the error log, and a
-business day's last hour is found."""
+what differs and only that, and the slots are read from the error log."""
 
-import datetime as dt
 import sqlite3
 import sys
 import tempfile
@@ -108,25 +106,6 @@ class TextChangesTest(unittest.TestCase):
             self.assertEqual(diffs, [f"sheets: 日報 ({name}) text differs\n"
                                      "    line 2: 'x 1' -> 'x 2'"])
             self.assertEqual(notes, [])
-
-
-class BusinessDayTest(unittest.TestCase):
-    def test_last_hour_of_the_business_day(self):
-        t = dt.datetime
-        last = t(2026, 4, 1, 0, 0)
-        # The day begins with the hour that ends at [Nippou] Hour.
-        cases = [
-            (t(2026, 3, 30, 1, 0), 1, t(2026, 3, 31, 0, 0)),
-            (t(2026, 3, 30, 23, 0), 1, t(2026, 3, 31, 0, 0)),
-            (t(2026, 3, 31, 0, 0), 1, t(2026, 3, 31, 0, 0)),
-            (t(2026, 3, 31, 2, 0), 1, last),  # capped by the schedule's last hour
-            (t(2026, 3, 30, 7, 0), 7, t(2026, 3, 31, 6, 0)),
-            (t(2026, 3, 30, 6, 0), 7, t(2026, 3, 30, 6, 0)),
-            (t(2026, 3, 30, 5, 0), 0, t(2026, 3, 30, 23, 0)),
-        ]
-        for hour_end, first_hour, want in cases:
-            self.assertEqual(soak.business_day_last_slot(hour_end, first_hour, last), want,
-                             (hour_end, first_hour))
 
 
 if __name__ == "__main__":

@@ -44,7 +44,8 @@ TEST_P(HourlyE2eTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   plant->SetConfig("Geppou", "Day", "21");
   plant->SetConfig("Nenpou", "Month", "4");
   const int64_t a = plant->AddTag({.name = "A", .rollup = 1});
-  // Reads what A reads, an hour later, and carries its last value.
+  // Read what A reads (H an hour later) and carry their last value.
+  const int64_t last = plant->AddTag({.name = "L", .rollup = 4});
   const int64_t before = plant->AddTag({.name = "H", .kind = 9, .rollup = 4});
   const int64_t p =
       plant->AddTag({.name = "P", .kind = 1, .collection = 0, .pattern = "0", .max = 100000});
@@ -52,7 +53,7 @@ TEST_P(HourlyE2eTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   for (int day : {20, 21}) {
     std::map<std::string, std::map<int, double>> m;
     for (int i = 0; i < 1440; ++i) {
-      m["A"][i] = m["H"][i] = i / 60;
+      m["A"][i] = m["L"][i] = m["H"][i] = i / 60;
       m["P"][i] = 10.0 * ((day - 20) * 1440 + i);
     }
     plant->WriteRawDay(MakeDateTime(2024, 1, day), m);
@@ -90,12 +91,22 @@ TEST_P(HourlyE2eTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   EXPECT_EQ(plant->Cell("D_MDAT", a, "2024/1", "DATA_1"), "7.5");
   EXPECT_EQ(plant->Cell("D_YDAT", a, "2023", "DATA_9"), "8.7");
   EXPECT_EQ(plant->Cell("D_YDAT", a, "2023", "DATA_10"), "7.5");
-  // H's last value of a day is its latest hour so far, one behind A's.
+  // L's last value of a day is its latest hour so far; H's is one behind
+  // A's, its last hour of the 20th coming with the 21st's first run.
   EXPECT_EQ(plant->Cell("D_DDAT", before, "2024/1/20", "DATA_23"), "6.0");
-  EXPECT_EQ(plant->Cell("D_MDAT", before, "2023/12", "DATA_31"), "6.0");
-  EXPECT_EQ(plant->Cell("D_YDAT", before, "2023", "DATA_9"), "6.0");
-  EXPECT_EQ(plant->Cell("D_MDAT", before, "2024/1", "DATA_1"), "8.0");
-  EXPECT_EQ(plant->Cell("D_YDAT", before, "2023", "DATA_10"), "8.0");
+  EXPECT_EQ(plant->Cell("D_DDAT", before, "2024/1/20", "DATA_24"), "7.0");
+  const struct LastValue {
+    int64_t tag;
+    const char *table, *key, *field, *text;
+  } last_values[] = {
+      {last, "D_MDAT", "2023/12", "DATA_31", "6.0"},   {last, "D_YDAT", "2023", "DATA_9", "6.0"},
+      {last, "D_MDAT", "2024/1", "DATA_1", "8.0"},     {last, "D_YDAT", "2023", "DATA_10", "8.0"},
+      {before, "D_MDAT", "2023/12", "DATA_31", "6.0"}, {before, "D_YDAT", "2023", "DATA_9", "6.0"},
+      {before, "D_MDAT", "2024/1", "DATA_1", "8.0"},   {before, "D_YDAT", "2023", "DATA_10", "8.0"},
+  };
+  for (const LastValue& v : last_values) {
+    EXPECT_EQ(plant->Cell(v.table, v.tag, v.key, v.field), v.text) << v.tag << " " << v.field;
+  }
   EXPECT_EQ(plant->CounterMemory(p), "19800");
 
   // The re-aggregation of the hour ending at midnight takes the counter's
@@ -107,6 +118,11 @@ TEST_P(HourlyE2eTest, HoursAcrossMidnightAndTheBusinessDaysFirstHour) {
   EXPECT_EQ(plant->Cell("D_DDAT", p, "2024/1/20", "DATA_17"), "600");
   EXPECT_EQ(plant->Cell("D_DDAT", a, "2024/1/20", "DATA_17"), "23.0");
   EXPECT_EQ(plant->CounterMemory(p), "19800");
+  // The month and the year still carry the day's last values, as the runs
+  // in order left them, not the hour run again.
+  for (const LastValue& v : last_values) {
+    EXPECT_EQ(plant->Cell(v.table, v.tag, v.key, v.field), v.text) << v.tag << " " << v.field;
+  }
 
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
   const std::string log = Cp932ToUtf8(plant->Read("LXLOG/20240120.TXT"));
