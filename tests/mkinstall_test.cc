@@ -525,7 +525,7 @@ TEST_F(MkinstallMoveTest, BringsTheWorkbookTheEngineAndTheRawFolder) {
     fs::perms mode;
   } files[] = {{"LX_Format/Plant.xls", owner_only},
                {"LX_Format/workPlant.xls", fs::perms(0644)},
-               {"LXEnd", program}};
+               {"LxEnd", program}};
   for (const auto& f : files) {
     std::ofstream(old_ / f.name) << f.name;
     fs::permissions(old_ / f.name, f.mode);

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,52 +111,42 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
   return files;
 }
 
-// The cells of the day's rows (D_DDAT) of every EXCEL link result tag
-// that are empty where a collected tag of the same day has a value: each
-// as "TAG DATE DATA_n".
-std::vector<std::string> EmptyExcelCells(db::Database& master, db::Database& data) {
-  const auto cells = [&](int64_t tag_id) {
-    std::map<std::string, std::string> by_place;
+// The hours that hold a value (DATA_1 to DATA_24 of the day's rows in
+// D_DDAT, neither empty nor "*") of each tag `where` picks in M_TAG, by
+// TAG, each as "DATE DATA_n".
+std::map<std::string, std::set<std::string>> FilledHours(db::Database& master, db::Database& data,
+                                                         const std::string& where) {
+  std::map<std::string, std::set<std::string>> filled;
+  auto tags = master.OpenRecordset("SELECT [TAG_ID], [TAG] FROM [M_TAG] WHERE " + where,
+                                   db::RecordsetType::kSnapshot);
+  for (; !tags->Eof(); tags->MoveNext()) {
+    std::set<std::string>& hours = filled[tags->Field(1).AsText()];
     auto rows = data.OpenRecordset("SELECT * FROM [D_DDAT] WHERE [TAG_ID] = ?",
-                                   db::RecordsetType::kSnapshot, {tag_id});
+                                   db::RecordsetType::kSnapshot, {tags->Field(0)});
     for (; !rows->Eof(); rows->MoveNext()) {
       for (int hour = 1; hour <= 24; ++hour) {
         const std::string field = "DATA_" + std::to_string(hour);
         const db::Value& v = rows->Field(field);
-        by_place[rows->Field("DATE").AsText() + " " + field] = v.IsNull() ? "" : v.AsText();
+        if (v.IsNull() || v.AsText().empty() || v.AsText() == "*") continue;
+        hours.insert(rows->Field("DATE").AsText() + " " + field);
       }
     }
     rows->Close();
-    return by_place;
-  };
-  const auto tag_id = [&](const std::string& where) {
-    auto tag = master.OpenRecordset("SELECT [TAG_ID], [TAG] FROM [M_TAG] WHERE " + where,
-                                    db::RecordsetType::kSnapshot);
-    std::vector<std::pair<int64_t, std::string>> tags;
-    for (; !tag->Eof(); tag->MoveNext()) {
-      tags.push_back({tag->Field(0).AsInteger(), tag->Field(1).AsText()});
-    }
-    tag->Close();
-    return tags;
-  };
-  const auto collected = tag_id("[TAG] = 'E01_KWH'");
-  const auto excel = tag_id("[P種別] = " + std::to_string(kExcelResultTag));
-  EXPECT_EQ(collected.size(), 1u);
-  EXPECT_EQ(excel.size(), 2u);
-  std::vector<std::string> empty;
-  if (collected.empty()) return empty;
-  const std::map<std::string, std::string> measured = cells(collected[0].first);
-  for (const auto& [id, name] : excel) {
-    const std::map<std::string, std::string> computed = cells(id);
-    for (const auto& [place, value] : measured) {
-      if (value.empty()) continue;
-      const auto it = computed.find(place);
-      if (it == computed.end() || it->second.empty() || it->second == "*") {
-        empty.push_back(name + " " + place);
-      }
-    }
   }
-  return empty;
+  tags->Close();
+  return filled;
+}
+
+// Every EXCEL link result tag has a value in each hour the plant's
+// electricity meter has one, and the meter in `meter_hours` hours.
+void ExpectExcelHoursFilled(db::Database& master, db::Database& data, size_t meter_hours) {
+  const auto meter = FilledHours(master, data, "[TAG] = 'E01_KWH'");
+  ASSERT_EQ(meter.size(), 1u);
+  const std::set<std::string>& hours = meter.begin()->second;
+  EXPECT_EQ(hours.size(), meter_hours);
+  const auto excel = FilledHours(master, data, "[P種別] = " + std::to_string(kExcelResultTag));
+  EXPECT_EQ(excel.size(), 2u);
+  for (const auto& [tag, filled] : excel) EXPECT_EQ(filled, hours) << tag;
 }
 
 class MovedInstallE2eTest : public ::testing::Test {
@@ -253,10 +244,10 @@ TEST_F(MovedInstallE2eTest, TheSameDayGivesTheSameRowsFilesAndSheetsAfterTheMove
     }
   }
   // The day filled what it should: every slot and hour, and the counters;
-  // every hour of the EXCEL link tags that the plant's meters have.
+  // on the moved installation the EXCEL link tags of all 24 hours run.
   EXPECT_EQ(ExactRows(*old_data, "D_5DAT").rows.size() % 288, 0u);
   EXPECT_FALSE(ExactRows(*old_data, "D_30DAT").rows.empty());
-  EXPECT_EQ(EmptyExcelCells(*new_master, *new_data), std::vector<std::string>{});
+  ExpectExcelHoursFilled(*new_master, *new_data, 24);
 
   // Every CSV file byte for byte, every sheet's text.
   for (const char* folder : {"CSV", "PDF"}) {
@@ -296,9 +287,8 @@ TEST_F(MovedInstallE2eTest, AClientComputesTheExcelLinkTagsFromTheWorkbookItWasG
   EXPECT_EQ(log, "");
   auto master = db::Database::OpenServer(server_->uri(), kMasterSchema);
   auto data = db::Database::OpenServer(server_->uri(), kDataSchema);
-  EXPECT_EQ(EmptyExcelCells(*master, *data), std::vector<std::string>{});
-  // The hour in progress was written.
-  EXPECT_FALSE(ExactRows(*data, "D_DDAT").rows.empty());
+  // The hour in progress, the only one written.
+  ExpectExcelHoursFilled(*master, *data, 1);
 }
 
 }  // namespace

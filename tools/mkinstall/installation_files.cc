@@ -1,12 +1,12 @@
 #include "tools/mkinstall/installation_files.h"
 
 #include <string>
-#include <string_view>
 #include <system_error>
 
 #include "core/config_keys.h"
 #include "core/config_path.h"
 #include "platform/profile.h"
+#include "platform/spawn.h"
 
 namespace velmori {
 
@@ -14,18 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FoldCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// The programs find one another by name without regard to ASCII case.
+// The names the programs start the engine and its stop program by.
 bool IsEngineProgram(const std::string& name) {
-  const std::string folded = FoldCase(name);
-  return folded == "lxengine" || folded == "lxend";
+  return NamesProgram(name, "LXEngine") || NamesProgram(name, "LXEnd");
 }
 
 bool Exists(const fs::path& p) {
