@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "platform/error.h"
 #include "platform/file_failure.h"
@@ -72,6 +73,8 @@ void Claim(const Fd& fd, const std::filesystem::path& path, mode_t type, mode_t 
     throw FileFailure(source, "cannot make owner-only", path.string(), errno);
   }
 }
+
+bool OursOrTheSuperusers(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
 }  // namespace
 
@@ -161,6 +164,42 @@ bool OwnerOnlySocketThere(const std::filesystem::path& path, const std::string& 
         path.string() + " is open to other accounts (mode " + OctalMode(st.st_mode) + ")");
   }
   return true;
+}
+
+std::filesystem::path ResolveFolderOthersCannotMove(const std::filesystem::path& path,
+                                                    const std::string& source) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::canonical(path, ec);
+  if (ec) throw FileFailure(source, "cannot look at", path.string(), ec.value());
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) {
+    throw FileFailure(source, "cannot look at", folder.string(), errno);
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    throw Failure(err::kPathFileAccess, source, folder.string() + " is not a folder");
+  }
+  // Up from the folder: whoever may write a folder on the way may put a
+  // name of their own in the place of the one below it.
+  uid_t below = st.st_uid;
+  for (std::filesystem::path p = folder; p.has_relative_path(); p = p.parent_path()) {
+    const std::filesystem::path holder = p.parent_path();
+    struct stat h;
+    if (::lstat(holder.c_str(), &h) != 0) {
+      throw FileFailure(source, "cannot look at", holder.string(), errno);
+    }
+    const bool others_write = (h.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const bool sticky_keeps = (h.st_mode & S_ISVTX) != 0 && OursOrTheSuperusers(below);
+    if (!OursOrTheSuperusers(h.st_uid) || (others_write && !sticky_keeps)) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(h.st_mode & 07777));
+      throw Failure(err::kPermissionDenied, source,
+                    holder.string() + " may be changed by another account (owner user " +
+                        std::to_string(h.st_uid) + ", mode " + mode +
+                        "), which could put something else in the place of " + folder.string());
+    }
+    below = h.st_uid;
+  }
+  return folder;
 }
 
 }  // namespace velmori

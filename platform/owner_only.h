@@ -54,6 +54,16 @@ Fd OpenPlacedFile(const std::filesystem::path& path, int flags, mode_t mode,
 // others could change are a Failure naming `source` and the path.
 bool OwnerOnlySocketThere(const std::filesystem::path& path, const std::string& source);
 
+// The folder `path` leads to, its symbolic links resolved now, for a link
+// of ours to lead to: taken only when no other account can make that path
+// lead elsewhere later. Every folder above it must belong to this account
+// or the superuser and let no other account write, unless its sticky bit
+// keeps others from moving what is ours there (as in /tmp). The folder
+// itself may be written by others: what lies in it is theirs to change.
+// Anything else is a Failure naming `source` and the folder at fault.
+std::filesystem::path ResolveFolderOthersCannotMove(const std::filesystem::path& path,
+                                                    const std::string& source);
+
 }  // namespace velmori
 
 #endif  // VELMORI_PLATFORM_OWNER_ONLY_H_

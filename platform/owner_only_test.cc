@@ -199,5 +199,62 @@ TEST_F(OwnerOnlyTest, ASocketIsTrustedOnlyAsTheOwnersAloneWhereNoOneCanSwapIt) {
                       {"another account (user 65534)"});
 }
 
+// A folder a link of ours may lead to: found through links once, and
+// only where no other account can move it or a folder above it.
+TEST_F(OwnerOnlyTest, AFolderToLinkToLiesWhereNoOtherAccountCanMoveIt) {
+  ASSERT_EQ(mkdir(Path("tree").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("tree/raw").c_str(), 0777), 0);  // written by others: theirs to fill
+  ASSERT_EQ(symlink("tree/raw", Path("via-link").c_str()), 0);
+  ASSERT_EQ(mkdir(Path("sticky").c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(Path("sticky/raw").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("open").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(Path("open/raw").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("group").c_str(), 0775), 0);
+  ASSERT_EQ(mkdir(Path("group/raw").c_str(), 0755), 0);
+  temp_.Write("tree/file", "");
+  const fs::path real = fs::canonical(Path("tree/raw"));
+
+  const struct {
+    const char* path;
+    fs::path resolved;  // empty: refused
+    int number;
+    std::string says;
+  } cases[] = {
+      {"tree/raw", real},
+      {"via-link", real},
+      {"sticky/raw", fs::canonical(Path("sticky/raw"))},
+      {"open/raw", {}, err::kPermissionDenied, "open may be changed by another account"},
+      {"group/raw", {}, err::kPermissionDenied, "mode 0775"},
+      {"tree/file", {}, err::kPathFileAccess, "is not a folder"},
+      {"nowhere", {}, err::kPathNotFound, "nowhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!c.resolved.empty()) {
+      EXPECT_EQ(ResolveFolderOthersCannotMove(Path(c.path), "test"), c.resolved);
+    } else {
+      test::ExpectFailure(c.number, [&] { ResolveFolderOthersCannotMove(Path(c.path), "test"); },
+                          {c.says});
+    }
+  }
+}
+
+TEST_F(OwnerOnlyTest, AFolderBeneathAnotherAccountsFolderIsNotLinkedTo) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser may give a folder away";
+  ASSERT_EQ(mkdir(Path("theirs").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("theirs/raw").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("sticky").c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(Path("sticky/raw").c_str(), 0755), 0);
+  ASSERT_EQ(chown(Path("theirs").c_str(), 65534, 65534), 0);
+  // In a sticky folder the owner of a name may move it.
+  ASSERT_EQ(chown(Path("sticky/raw").c_str(), 65534, 65534), 0);
+  test::ExpectFailure(err::kPermissionDenied,
+                      [&] { ResolveFolderOthersCannotMove(Path("theirs/raw"), "test"); },
+                      {"owner user 65534"});
+  test::ExpectFailure(err::kPermissionDenied,
+                      [&] { ResolveFolderOthersCannotMove(Path("sticky/raw"), "test"); },
+                      {"sticky may be changed"});
+}
+
 }  // namespace
 }  // namespace velmori

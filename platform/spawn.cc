@@ -71,7 +71,6 @@ ParsedCommand ParseCommandLine(const std::string& line) {
 // case; an exact match wins when the folder holds more than one.
 std::optional<std::filesystem::path> FindProgram(const std::string& name) {
   if (name.empty()) return std::nullopt;
-  const std::string folded = FoldCase(name);
   std::optional<std::filesystem::path> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder(), ec)) {
@@ -79,7 +78,7 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name) {
     if (!entry.is_regular_file(type_ec)) continue;
     const std::string file = entry.path().filename().string();
     if (file == name) return entry.path();
-    if (FoldCase(file) == folded && (!found || entry.path() < *found)) found = entry.path();
+    if (NamesProgram(file, name) && (!found || entry.path() < *found)) found = entry.path();
   }
   return found;
 }
@@ -150,6 +149,10 @@ bool SpawnDetached(const std::string& path, const std::string& argument) {
 }
 
 }  // namespace
+
+bool NamesProgram(std::string_view file, std::string_view name) {
+  return FoldCase(file) == FoldCase(name);
+}
 
 bool StartProgram(const std::string& command_line) {
   const ParsedCommand parsed = ParseCommandLine(command_line);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace velmori {
 
@@ -23,6 +24,10 @@ namespace velmori {
 // zombie is left behind. Returns false, without running anything, when no
 // such program is found or it cannot be started. No shell is involved.
 bool StartProgram(const std::string& command_line);
+
+// Whether the file name `file` is the program `name` as StartProgram looks
+// for it: letters compared without regard to ASCII case.
+bool NamesProgram(std::string_view file, std::string_view name);
 
 // The same start for a caller that must know when the program has ended:
 // the program is our child, in a session of its own, and the caller waits

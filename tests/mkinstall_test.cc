@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -172,6 +173,7 @@ TEST_F(MkinstallTest, RefusesClientOptionsThatDoNotGoTogether) {
   } cases[] = {
       {{"--raw-data", root_.string(), folder.string()}, 2, "usage: mkinstall"},
       {{"--database", uri, "--raw-data", root_.string(), folder.string()}, 2, "usage: mkinstall"},
+      {{"--database", uri, "--workbook", root_.string(), folder.string()}, 2, "usage: mkinstall"},
       {{"--client", uri, "--from", root_.string(), folder.string()}, 2, "usage: mkinstall"},
       {{"--client", uri, "--database", uri, folder.string()}, 2, "usage: mkinstall"},
       {{"--client", "host=plant-db password=s3cret", folder.string()},
@@ -322,11 +324,17 @@ class MkinstallClientTest : public MkinstallServerTest {
 TEST_F(MkinstallClientTest, MakesAClientOnTheServersDatabases) {
   const std::string before = ServerContents();
   const fs::path raw = server_ / "LX_RawData";
+  // The server's link workbook, its owner's alone, under a name of its own.
+  const fs::path workbook = server_ / "LX_Format" / "Plant.xls";
+  std::ofstream(workbook) << "the workbook";
+  fs::permissions(workbook, fs::perms::owner_read | fs::perms::owner_write);
   for (bool linked : {true, false}) {
-    SCOPED_TRACE(linked ? "--raw-data" : "a raw data folder of its own");
+    SCOPED_TRACE(linked ? "--raw-data and --workbook" : "folders of its own");
     const fs::path folder = client_ / (linked ? "linked" : "own");
     std::vector<std::string> args = {"--client", pg_->uri(), folder.string()};
-    if (linked) args.insert(args.begin() + 2, {"--raw-data", raw.string()});
+    if (linked) {
+      args.insert(args.begin() + 2, {"--raw-data", raw.string(), "--workbook", workbook.string()});
+    }
     ASSERT_EQ(RunArgs(args), 0) << err_;
 
     const std::string ini = (folder / "VELMORI.ini").string();
@@ -340,8 +348,15 @@ TEST_F(MkinstallClientTest, MakesAClientOnTheServersDatabases) {
     if (linked) {
       EXPECT_TRUE(fs::is_symlink(folder / "LX_RawData"));
       EXPECT_EQ(fs::read_symlink(folder / "LX_RawData"), raw);
+      const fs::path copy = folder / "LX_Format" / "Plant.xls";
+      EXPECT_EQ(Read(copy), "the workbook");
+      EXPECT_EQ(fs::symlink_status(copy).permissions(),
+                fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(ProfileGetString(ini, "EXCEL", "FileName", "?"), "Plant.xls");
     } else {
       EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder / "LX_RawData")));
+      EXPECT_FALSE(fs::exists(folder / "LX_Format" / "Format.xls"));
+      EXPECT_EQ(ProfileGetString(ini, "EXCEL", "FileName", "?"), "Format.xls");
     }
   }
   // Nothing on the server was made or changed.
@@ -375,6 +390,9 @@ TEST_F(MkinstallClientTest, RefusesWhatItCannotWorkOn) {
       {"no raw data folder",
        {"--client", pg_->uri(), "--raw-data", (root_ / "nowhere").string(), client_.string()},
        {(root_ / "nowhere").string() + " is no folder"}},
+      {"no workbook",
+       {"--client", pg_->uri(), "--workbook", server_.string(), client_.string()},
+       {server_.string() + " is no file"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -572,6 +590,76 @@ TEST_F(MkinstallMoveTest, ADataDatabaseWithoutTheIntervalTablesMoves) {
     EXPECT_TRUE(TypedRows(*server, table).empty()) << table;
   }
   server->Close();
+}
+
+// What the plant keeps beside its databases comes along: the link
+// workbook its configuration names and its work copy, the engine's
+// programs, and its raw folder, which the engine goes on writing.
+TEST_F(MkinstallMoveTest, BringsTheWorkbookTheEngineAndTheRawFolder) {
+  ASSERT_TRUE(
+      ProfileWriteString((old_ / "VELMORI.ini").string(), "EXCEL", "FileName", "Plant.xls"));
+  const fs::perms owner_only = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms program = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+  const struct {
+    const char* name;
+    fs::perms mode;
+  } files[] = {{"LX_Format/Plant.xls", owner_only},
+               {"LX_Format/workPlant.xls", fs::perms(0644)},
+               {"LxEnd", program}};
+  for (const auto& f : files) {
+    std::ofstream(old_ / f.name) << f.name;
+    fs::permissions(old_ / f.name, f.mode);
+  }
+  fs::create_symlink("standin-engine", old_ / "LXEngine");
+  // The raw folder on a disk of its own, through a link.
+  const fs::path disk = root_ / "disk" / "raw";
+  fs::create_directories(disk);
+  fs::remove(old_ / "LX_RawData");
+  fs::create_directory_symlink(disk, old_ / "LX_RawData");
+  std::ofstream(disk / "20261214.dat") << "minutes";
+
+  ASSERT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 0) << err_;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(Read(new_ / f.name), f.name);
+    EXPECT_EQ(fs::symlink_status(new_ / f.name).permissions(), f.mode);
+  }
+  // The stand-in is one of the programs: the link names the folder's own.
+  EXPECT_EQ(fs::read_symlink(new_ / "LXEngine"), "standin-engine");
+  EXPECT_TRUE(fs::is_regular_file(new_ / "LXEngine"));
+  // One raw folder: the new installation's link leads to it straight.
+  EXPECT_EQ(fs::read_symlink(new_ / "LX_RawData"), fs::canonical(disk));
+  EXPECT_EQ(Read(new_ / "LX_RawData" / "20261214.dat"), "minutes");
+}
+
+// A raw folder another account could swap is not linked to; nothing is
+// made.
+TEST_F(MkinstallMoveTest, RefusesARawFolderItCannotLinkToSafely) {
+  const struct {
+    std::string what;
+    std::function<void()> make;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"an old folder others may write",
+       [&] { fs::permissions(old_, fs::perms::all); },
+       {old_.string() + " may be changed by another account", "mode 0777"}},
+      {"no raw folder",
+       [&] {
+         fs::permissions(old_, fs::perms(0755));
+         fs::remove(old_ / "LX_RawData");
+       },
+       {(old_ / "LX_RawData").string()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const std::string before = ServerContents();
+    EXPECT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 1);
+    for (const std::string& says : c.says) EXPECT_NE(err_.find(says), std::string::npos) << err_;
+    EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(new_));
+    EXPECT_EQ(ServerContents(), before);
+  }
 }
 
 }  // namespace

@@ -12,14 +12,19 @@
 // part is one transaction, kept only when every table holds as many rows
 // as the source's. OLD's files may come from anyone: a file with a table or
 // a column the installation's layout does not have, without one, or with a
-// value the server's column cannot hold, changes nothing.
+// value the server's column cannot hold, changes nothing. FOLDER takes
+// OLD's link workbook, its work copy and the engine's programs too; its
+// LX_RawData is a link to OLD's, which the collection engine goes on
+// writing.
 //
 // mkinstall --client URI FOLDER makes a client PC's installation on the
 // databases a server installation keeps at URI: [SERVER] FLG 1, [DB] Name
 // the URI, no database of its own. It creates nothing on the server, and
 // refuses a database that does not hold the installation's schemas. With
 // --raw-data DIR its LX_RawData is a link to DIR, the server's raw data
-// folder as this PC reaches it.
+// folder as this PC reaches it; with --workbook FILE its LX_Format holds a
+// copy of FILE, the server's EXCEL link workbook, which [EXCEL] FileName
+// names.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,8 +50,11 @@
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
+#include "platform/owner_only.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "tools/mkinstall/installation_files.h"
+#include "tools/mkinstall/made_list.h"
 #include "tools/tool_main.h"
 
 namespace fs = std::filesystem;
@@ -76,51 +84,6 @@ std::vector<Setting> InitialSettings(const fs::path& folder) {
 }
 
 const char* const kDataFolders[] = {"LX_DataBase", "LX_RawData", "LXLOG", "LX_Format"};
-
-// What this run made, so a failure can take it back and leave the folder
-// as it found it.
-class MadeList {
- public:
-  void File(const fs::path& p) { made_.push_back({p, false}); }
-  void Folder(const fs::path& p) { made_.push_back({p, true}); }
-
-  void Undo() {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-      std::error_code ec;
-      if (!it->folder) {
-        // A database may leave its journal beside it.
-        fs::remove(it->path.string() + "-wal", ec);
-        fs::remove(it->path.string() + "-shm", ec);
-      }
-      fs::remove(it->path, ec);  // a folder only goes when it is empty
-    }
-  }
-
- private:
-  struct Entry {
-    fs::path path;
-    bool folder;
-  };
-  std::vector<Entry> made_;
-};
-
-void Say(const std::string& what, const fs::path& p) {
-  std::printf("mkinstall: %s %s\n", what.c_str(), p.string().c_str());
-}
-
-// Makes the folder and any missing parents, remembering each level made.
-void MakeFolder(const fs::path& folder, MadeList& made) {
-  std::vector<fs::path> missing;
-  for (fs::path p = folder; !p.empty() && !fs::exists(p); p = p.parent_path()) {
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    fs::create_directory(*it);
-    made.Folder(*it);
-    Say("made folder", *it);
-  }
-}
 
 bool IsProgram(const fs::directory_entry& entry) {
   if (!entry.is_regular_file()) return false;
@@ -225,7 +188,11 @@ struct ServerPlan {
   fs::path from;  // the SQLite installation whose rows move; empty for none
   // A client PC: the server's databases are there already.
   bool client = false;
-  fs::path raw_data;  // the client's LX_RawData points here; empty for a folder of its own
+  // LX_RawData points here: the server's raw folder as a client reaches it,
+  // or the folder the moved installation's engine writes. Empty for a
+  // folder of its own.
+  fs::path raw_data;
+  fs::path workbook;  // the link workbook a client gets; empty for none
 };
 
 int64_t RowCount(db::Database& db, const std::string& table) {
@@ -333,7 +300,7 @@ std::string ClientRefusal(const ServerPlan& plan) {
          missing;
 }
 
-int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
+int Run(const fs::path& requested, std::optional<ServerPlan> server) {
   const fs::path folder = fs::absolute(requested).lexically_normal();
   const fs::path ini = folder / "VELMORI.ini";
   const fs::path database_folder = folder / "LX_DataBase";
@@ -391,6 +358,11 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
                         "PC reaches it";
               return 0;
             }
+            if (!server->workbook.empty() && !fs::is_regular_file(server->workbook)) {
+              refusal = server->workbook.string() +
+                        " is no file: --workbook names the server's EXCEL link workbook";
+              return 0;
+            }
             refusal = ClientRefusal(*server);
             return 0;
           }
@@ -417,6 +389,9 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
                 return 0;
               }
             }
+            // The engine goes on writing OLD's raw folder: the new
+            // installation reads it there, through a link of its own.
+            server->raw_data = ResolveFolderOthersCannotMove(old / "LX_RawData", "mkinstall");
           }
           refusal = ServerRefusal(*server);
           return 0;
@@ -438,8 +413,12 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
   const int status = RunTool(
       "mkinstall: failed",
       [&] {
+        const fs::path old = server && !server->from.empty()
+                                 ? fs::absolute(server->from).lexically_normal()
+                                 : fs::path();
         MakeFolder(folder, made);
         CopyPrograms(ProgramFolder(), folder, made);
+        if (!old.empty()) BringEnginePrograms(old, folder, made);
         for (const char* name : kDataFolders) {
           const fs::path sub = folder / name;
           if (server && !server->raw_data.empty() && name == std::string_view("LX_RawData")) {
@@ -451,6 +430,8 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
           MakeFolder(sub, made);
         }
         CopyLayouts(ProgramFolder(), folder, made);
+        if (!old.empty()) CopyLinkWorkbook(old, folder, made);
+        if (server && !server->workbook.empty()) CopyWorkbookInto(server->workbook, folder, made);
         if (!server) {
           MakeMasterDatabase(master, made);
           MakeDataDatabase(data, made);
@@ -460,11 +441,14 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
         std::vector<Setting> changed = {{keys::kDbName.section, keys::kDbName.key, server->uri}};
         if (server->client) {
           changed.push_back({keys::kServerFlg.section, keys::kServerFlg.key, "1"});
+          if (!server->workbook.empty()) {
+            changed.push_back({keys::kExcelFileName.section, keys::kExcelFileName.key,
+                               server->workbook.filename().string()});
+          }
           WriteSettings(ini, folder, made, changed);
           return 0;
         }
-        const fs::path old_ini =
-            server->from.empty() ? fs::path() : fs::absolute(server->from) / "VELMORI.ini";
+        const fs::path old_ini = old.empty() ? fs::path() : old / "VELMORI.ini";
         WriteSettings(ini, folder, made, changed, old_ini);
         // Last: once its transaction is kept, nothing is left to fail.
         MakeServerDatabases(*server, old_master, old_data);
@@ -486,6 +470,7 @@ int main(int argc, char** argv) {
   std::optional<velmori::ServerPlan> server;
   std::string from;
   std::string raw_data;
+  std::string workbook;
   std::string folder;
   bool usage = false;
   for (int i = 1; i < argc && !usage; ++i) {
@@ -498,6 +483,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--raw-data" && i + 1 < argc && raw_data.empty()) {
       raw_data = argv[++i];
       usage = raw_data.empty();
+    } else if (arg == "--workbook" && i + 1 < argc && workbook.empty()) {
+      workbook = argv[++i];
+      usage = workbook.empty();
     } else if (folder.empty() && !arg.empty() && arg.rfind("--", 0) != 0) {
       folder = arg;
     } else {
@@ -506,14 +494,15 @@ int main(int argc, char** argv) {
   }
   const bool client = server && server->client;
   if (usage || folder.empty() || (!from.empty() && (!server || client)) ||
-      (!raw_data.empty() && !client)) {
+      ((!raw_data.empty() || !workbook.empty()) && !client)) {
     std::fprintf(stderr,
-                 "usage: mkinstall [--database URI [--from OLD] | --client URI [--raw-data DIR]] "
-                 "FOLDER\n");
+                 "usage: mkinstall [--database URI [--from OLD] | --client URI [--raw-data DIR] "
+                 "[--workbook FILE]] FOLDER\n");
     return 2;
   }
   if (server) server->from = from;
   // The link is read from the installation's folder: it names DIR whole.
   if (!raw_data.empty()) server->raw_data = fs::absolute(raw_data).lexically_normal();
+  if (!workbook.empty()) server->workbook = fs::absolute(workbook);
   return velmori::Run(folder, server);
 }

@@ -1,0 +1,67 @@
+#include "tools/mkinstall/installation_files.h"
+
+#include <string>
+#include <system_error>
+
+#include "core/config_keys.h"
+#include "core/config_path.h"
+#include "platform/profile.h"
+#include "platform/spawn.h"
+
+namespace velmori {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The names the programs start the engine and its stop program by.
+bool IsEngineProgram(const std::string& name) {
+  return NamesProgram(name, "LXEngine") || NamesProgram(name, "LXEnd");
+}
+
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+}  // namespace
+
+void CopyLinkWorkbook(const fs::path& old, const fs::path& folder, MadeList& made) {
+  std::string name = ProfileGetString((old / "VELMORI.ini").string(), keys::kExcelFileName.section,
+                                      keys::kExcelFileName.key, "", 128);
+  if (name.empty()) name = keys::kExcelFileName.when_missing;
+  if (fs::path(name).is_absolute()) return;
+  for (const std::string& file : {name, "work" + name}) {
+    const fs::path from = ResolveConfigPath(file, old / "LX_Format");
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) continue;
+    const fs::path to = folder / "LX_Format" / file;
+    MakeFolder(to.parent_path(), made);
+    CopyFileAndMode(from, to, made);
+  }
+}
+
+void CopyWorkbookInto(const fs::path& workbook, const fs::path& folder, MadeList& made) {
+  CopyFileAndMode(workbook, folder / "LX_Format" / workbook.filename(), made);
+}
+
+void BringEnginePrograms(const fs::path& old, const fs::path& folder, MadeList& made) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(old)) {
+    const fs::path name = entry.path().filename();
+    const fs::path target = folder / name;
+    if (!IsEngineProgram(name.string()) || Exists(target)) continue;
+    if (entry.is_symlink()) {
+      fs::path leads = fs::read_symlink(entry.path());
+      // A link to a program beside it names the copy `folder` holds of it.
+      const bool names_one_here = !leads.has_parent_path() && Exists(folder / leads);
+      if (leads.is_relative() && !names_one_here) leads = (old / leads).lexically_normal();
+      fs::create_symlink(leads, target);
+      made.File(target);
+      Say("linked " + target.string() + " to", leads);
+    } else if (entry.is_regular_file()) {
+      CopyFileAndMode(entry.path(), target, made);
+    }
+  }
+}
+
+}  // namespace velmori

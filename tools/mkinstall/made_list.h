@@ -1,0 +1,43 @@
+#ifndef VELMORI_TOOLS_MKINSTALL_MADE_LIST_H_
+#define VELMORI_TOOLS_MKINSTALL_MADE_LIST_H_
+
+// What one run of mkinstall made, so that a failure can take it back and
+// leave the folder as it found it, and the lines that tell each step.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmori {
+
+class MadeList {
+ public:
+  void File(const std::filesystem::path& p) { made_.push_back({p, false}); }
+  void Folder(const std::filesystem::path& p) { made_.push_back({p, true}); }
+
+  // Removes what was made, the last first; a folder only when empty.
+  void Undo();
+
+ private:
+  struct Entry {
+    std::filesystem::path path;
+    bool folder;
+  };
+  std::vector<Entry> made_;
+};
+
+// "mkinstall: <what> <path>" on standard output.
+void Say(const std::string& what, const std::filesystem::path& p);
+
+// Makes the folder and any missing parents, remembering each level made.
+void MakeFolder(const std::filesystem::path& folder, MadeList& made);
+
+// Copies the regular file `from` (through a link in its place) to `to`,
+// which must not exist yet, with its mode: a file only its owner may read
+// stays so, and its copy is never open to others, not even while written.
+void CopyFileAndMode(const std::filesystem::path& from, const std::filesystem::path& to,
+                     MadeList& made);
+
+}  // namespace velmori
+
+#endif  // VELMORI_TOOLS_MKINSTALL_MADE_LIST_H_
