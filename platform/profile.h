@@ -52,10 +52,11 @@ std::string ProfileGetString(const std::string& path, std::string_view section,
 // False, with the file untouched, when the write is not possible: a
 // read-only file (as Windows refuses it), a folder that cannot be written,
 // a symbolic link in the file's place (never written through), a file
-// larger than kMaxProfileBytes or one the write would make larger, a lock that its holder did not give up in
-// time or a lock file that is not this account's own, names or a value
-// that the format cannot hold (an empty name, a line break, '=' in a key,
-// ']' in a section). The readers of this process see the write at once.
+// larger than kMaxProfileBytes or one the write would make larger, a
+// lock that its holder did not give up in time or a lock file that is not
+// this account's own, names or a value that the format cannot hold (an
+// empty name, a line break, '=' in a key, ']' in a section). The readers
+// of this process see the write at once.
 bool ProfileWriteString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 
