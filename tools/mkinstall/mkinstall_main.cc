@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/config_keys.h"
+#include "core/config_value_check.h"
 #include "core/db_paths.h"
 #include "core/schema.h"
 #include "core/server_copy.h"
@@ -394,6 +395,12 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
             return 0;
           }
           db::RefusePasswordInUri(server->uri);
+          if (const std::string fault = ConfigValueFault(keys::kDbName, server->uri);
+              !fault.empty()) {
+            refusal = std::string(server->client ? "--client" : "--database") +
+                      " names a URI the programs could not read whole: " + fault;
+            return 0;
+          }
           if (server->client) {
             if (!server->raw_data.empty() && !fs::is_directory(server->raw_data)) {
               refusal = server->raw_data.string() +
