@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/db/db_uri.h"
+#include "platform/db/pg_password_file.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
 
@@ -702,17 +703,22 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
                                             const char* source) {
   auto conn = std::make_shared<Connection>();
   conn->path = ShownUri(uri) + (schema.empty() ? "" : " (schema " + schema + ")");
-  // Defaults first: what the URI says is read after them and counts.
+  // Defaults first: what the URI says is read after them and counts. The
+  // program's name stands unless the URI gives an application_name.
   const std::string connect_timeout = std::to_string(kConnectTimeoutS);
-  const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
-                        "keepalives_interval", "keepalives_count", "tcp_user_timeout",
-                        "client_encoding",     "dbname",           nullptr};
+  const char* keys[] = {"connect_timeout",  "keepalives",
+                        "keepalives_idle",  "keepalives_interval",
+                        "keepalives_count", "tcp_user_timeout",
+                        "client_encoding",  "fallback_application_name",
+                        "dbname",           nullptr};
   const char* values[] = {
-      connect_timeout.c_str(), "1", "30", "10", "3", "60000", "UTF8", uri.c_str(), nullptr};
+      connect_timeout.c_str(),         "1",         "30",   "10", "3", "60000", "UTF8",
+      ServerApplicationName().c_str(), uri.c_str(), nullptr};
   PGconn* pg = PQconnectdbParams(keys, values, 1);
   if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
     const std::string message =
-        pg == nullptr ? "out of memory" : WithUriShown(OneLine(PQerrorMessage(pg)), uri);
+        pg == nullptr ? "out of memory"
+                      : WithUriShown(OneLine(PQerrorMessage(pg)), uri) + UnreadPasswordFileHint(pg);
     PQfinish(pg);
     throw Failure(err::kDbCannotOpen, source,
                   "Cannot connect to the database server: " + message + " (" + conn->path + ")");

@@ -498,6 +498,7 @@ int Run(const fs::path& requested, const std::optional<ServerPlan>& server) {
 }  // namespace velmori
 
 int main(int argc, char** argv) {
+  velmori::db::SetServerApplicationName("velmori-mkinstall");
   std::optional<velmori::ServerPlan> server;
   std::string from;
   std::string raw_data;
