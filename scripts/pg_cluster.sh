@@ -71,21 +71,27 @@ as_owner() {
 make_certificates() {
   local t="$dir/tls" ext
   mkdir "$t"
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 7 \
+  ssl() {
+    openssl "$@" >>"$t/openssl.log" 2>&1 || {
+      echo "pg_cluster: openssl $1 failed:" >&2
+      cat "$t/openssl.log" >&2
+      exit 1
+    }
+  }
+  ssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 7 \
     -subj "/CN=velmori test CA" -addext basicConstraints=critical,CA:TRUE \
-    -addext keyUsage=critical,keyCertSign,cRLSign \
-    -keyout "$t/root.key" -out "$t/root.crt" >/dev/null 2>&1
-  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-    -subj "/CN=localhost" -keyout "$t/server.key" -out "$t/server.csr" >/dev/null 2>&1
+    -addext keyUsage=critical,keyCertSign,cRLSign -keyout "$t/root.key" -out "$t/root.crt"
+  ssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+    -subj "/CN=localhost" -keyout "$t/server.key" -out "$t/server.csr"
   ext="$t/server.ext"
   printf '%s\n' "subjectAltName=DNS:localhost,IP:127.0.0.1" "basicConstraints=CA:FALSE" \
     "keyUsage=critical,digitalSignature" "extendedKeyUsage=serverAuth" >"$ext"
-  openssl x509 -req -in "$t/server.csr" -CA "$t/root.crt" -CAkey "$t/root.key" \
-    -CAcreateserial -days 7 -extfile "$ext" -out "$t/server.crt" >/dev/null 2>&1
+  ssl x509 -req -in "$t/server.csr" -CA "$t/root.crt" -CAkey "$t/root.key" \
+    -CAcreateserial -days 7 -extfile "$ext" -out "$t/server.crt"
   chmod 0644 "$t/root.crt"
   install -m 0600 "$t/server.key" "$dir/data/server.key"
   install -m 0644 "$t/server.crt" "$dir/data/server.crt"
-  rm -f "$t/server.key" "$t/server.csr" "$ext"
+  rm -f "$t/server.key" "$t/server.csr" "$ext" "$t/openssl.log"
   if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir/data/server.key" "$dir/data/server.crt"; fi
   # The log names each connection, with its TLS and its application name.
   printf '\nssl = on\nlog_connections = on\n' >>"$dir/data/postgresql.conf"
