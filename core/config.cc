@@ -10,7 +10,8 @@ namespace velmori {
 std::filesystem::path ConfigFilePath() { return ProgramFolder() / "VELMORI.ini"; }
 
 std::string ReadConfigValue(std::string_view section, std::string_view key) {
-  return ProfileGetString(ConfigFilePath().string(), section, key, "", 128);
+  return ProfileGetString(ConfigFilePath().string(), section, key, "",
+                          ConfigValueBytes(section, key) + 1);
 }
 
 int16_t ReadConfigInt16(std::string_view section, std::string_view key) {

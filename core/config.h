@@ -19,8 +19,9 @@ namespace velmori {
 
 std::filesystem::path ConfigFilePath();
 
-// The key's value, trimmed and cut to 127 bytes; "" when the file, the
-// section or the key is missing.
+// The key's value, trimmed and cut to ConfigValueBytes (127 bytes but for
+// the databases' places); "" when the file, the section or the key is
+// missing.
 std::string ReadConfigValue(std::string_view section, std::string_view key);
 
 // A numeric key as a 16-bit integer. Empty or not a number: type-mismatch

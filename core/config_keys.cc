@@ -43,4 +43,9 @@ const ConfigKey* FindConfigKey(std::string_view section, std::string_view key) {
   return nullptr;
 }
 
+size_t ConfigValueBytes(std::string_view section, std::string_view key) {
+  const ConfigKey* k = FindConfigKey(section, key);
+  return k != nullptr && k->whole_up_to != 0 ? k->whole_up_to : kConfigValueBytes;
+}
+
 }  // namespace velmori

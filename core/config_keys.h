@@ -7,10 +7,21 @@
 // cannot drift apart. Section and key names match without regard to case
 // in the file; they are spelled here as a new installation writes them.
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
 namespace velmori {
+
+// The longest value a key gives its reader, in bytes of code page 932: a
+// longer one is cut there, as the fixed buffer of the plant's other
+// programs cuts it.
+inline constexpr size_t kConfigValueBytes = 127;
+// The longest [DB] Name and [BackUpDB] Name the programs read whole. A
+// server's URI with its TLS parameters and the root certificate's path
+// runs well past 127 bytes, and a cut one would fail every connection or,
+// worse, lose a trailing sslmode=verify-full.
+inline constexpr size_t kDatabasePlaceBytes = 4096;
 
 struct ConfigKey {
   std::string_view section;
@@ -27,6 +38,10 @@ struct ConfigKey {
   std::string_view written_by;
   // The initial value is a folder beneath the installation.
   bool initial_in_folder = false;
+  // 0: the value is cut to kConfigValueBytes. Otherwise it is read whole up
+  // to this many bytes, and the writers refuse what would not read back
+  // whole.
+  size_t whole_up_to = 0;
 };
 
 inline constexpr char kKeptForOutside[] = "kept for an outside program";
@@ -44,7 +59,7 @@ inline constexpr ConfigKey kServerFlg{
 inline constexpr ConfigKey kDbName{
     "DB", "Name", "", "",
     "full path of the master database; empty: LX_DataBase/Velmori.mdb of the program folder",
-    "every program", "設定 initial settings (client mode)"};
+    "every program", "設定 initial settings (client mode)", false, kDatabasePlaceBytes};
 inline constexpr ConfigKey kDbHozon{
     "DB", "Hozon", nullptr, "10", "years the rows of the data database stay before purging",
     "集計, fivecount, halfcount", "設定 printing and storage"};
@@ -53,7 +68,7 @@ inline constexpr ConfigKey kBackUpDbFlg{
     "集計, fivecount, halfcount", "設定 printing and storage"};
 inline constexpr ConfigKey kBackUpDbName{
     "BackUpDB", "Name", "", "", "path of the backup data database",
-    "集計, fivecount, halfcount", "設定 printing and storage"};
+    "集計, fivecount, halfcount", "設定 printing and storage", false, kDatabasePlaceBytes};
 inline constexpr ConfigKey kBackUpDbHozon{
     "BackUpDB", "Hozon", nullptr, "10", "years the rows of the backup database stay",
     "集計, fivecount, halfcount", "設定 printing and storage"};
@@ -236,6 +251,9 @@ std::span<const ConfigKey* const> ConfigKeys();
 // The entry whose section and key match, regardless of case; nullptr when
 // there is none.
 const ConfigKey* FindConfigKey(std::string_view section, std::string_view key);
+
+// The longest value a reader of `section`/`key` takes, as above.
+size_t ConfigValueBytes(std::string_view section, std::string_view key);
 
 }  // namespace velmori
 

@@ -64,10 +64,38 @@ TEST(ConfigTest, SectionsAndKeysMatchWithoutRegardToCase) {
             install.Read("VELMORI.ini").find('\r'));  // CR LF lines
 }
 
-TEST(ConfigTest, ALongValueIsReadAsItsFirst127Bytes) {
+// A value is cut as a fixed buffer of 128 bytes cuts it, but for the two
+// databases' places: a server's URI is read whole up to its bound.
+TEST(ConfigTest, ALongValueIsCutButADatabasesPlaceIsReadWhole) {
+  const std::string uri = "postgresql://velmori@plant-db:5432/velmori?sslrootcert=/" +
+                          std::string(300, 'd') +
+                          "/root.crt&application_name=x&sslmode=verify-full";
+  ASSERT_GT(uri.size(), 400u);
+  const struct {
+    const char* section;
+    const char* key;
+    std::string stored;
+    std::string read;
+  } cases[] = {
+      {"EXCEL", "FileName", std::string(130, 'x'), std::string(127, 'x')},
+      {"db", "NAME", uri, uri},
+      {"BackUpDB", "Name", uri, uri},
+      {"DB", "Name", std::string(kDatabasePlaceBytes + 9, 'y'),
+       std::string(kDatabasePlaceBytes, 'y')},
+  };
   TempInstall install;
-  install.Write("VELMORI.ini", "[EXCEL]\r\nFileName=" + std::string(130, 'x') + "\r\n");
-  EXPECT_EQ(ReadConfigValue("EXCEL", "FileName"), std::string(127, 'x'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " " + c.key);
+    install.Write("VELMORI.ini",
+                  std::string("[") + c.section + "]\r\n" + c.key + "=" + c.stored + "\r\n");
+    EXPECT_EQ(ReadConfigValue(c.section, c.key), c.read);
+  }
+  // Every reader of the two keys.
+  install.Write("VELMORI.ini", "[DB]\r\nName=" + uri + "\r\n[BackUpDB]\r\nName=" + uri + "\r\n");
+  EXPECT_EQ(MasterDbPath(), uri);
+  EXPECT_EQ(MasterDbPathOf(install.folder()), uri);
+  EXPECT_EQ(DataDbPath(), uri);
+  EXPECT_EQ(BackupDbPath(), uri);
 }
 
 TEST(DbPathsTest, DataDatabaseLiesBesideTheMasterWhateverItsName) {

@@ -37,8 +37,9 @@ std::string MasterDbPath() {
 }
 
 std::string MasterDbPathOf(const std::filesystem::path& program_folder) {
-  const std::string name = ProfileGetString((program_folder / "VELMORI.ini").string(),
-                                            keys::kDbName.section, keys::kDbName.key, "");
+  const std::string name = ProfileGetString(
+      (program_folder / "VELMORI.ini").string(), keys::kDbName.section, keys::kDbName.key, "",
+      ConfigValueBytes(keys::kDbName.section, keys::kDbName.key) + 1);
   return FormMasterDbPath(name, program_folder);
 }
 

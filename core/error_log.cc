@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/cp932.h"
 #include "platform/db/db.h"
@@ -25,7 +27,19 @@ std::string& NamedSlotStorage() {
 
 }  // namespace
 
+// The server shows printable ASCII only: the programs with Japanese names
+// go by what they do there.
+std::string ServerApplicationNameOf(const std::string& program) {
+  static const std::pair<std::string_view, std::string_view> kAscii[] = {
+      {"集計", "hourly"}, {"再集計", "reaggregate"}, {"設定", "settings"}};
+  for (const auto& [name, ascii] : kAscii) {
+    if (program == name) return "velmori-" + std::string(ascii);
+  }
+  return "velmori-" + program;
+}
+
 void SetProgramName(std::string name) {
+  db::SetServerApplicationName(ServerApplicationNameOf(name));
   ProgramNameStorage() = std::move(name);
   // Every program names itself first, before it opens a database; this is
   // where it learns to say that a database lies on a network file system.

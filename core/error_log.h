@@ -65,9 +65,15 @@ Failure AsFailure(const std::exception& e);
 // Name that failures raised by the programs' own routines carry as their
 // source, as the runtime named the program that raised them. Also makes
 // the program log, once, that it opened a database on a network file
-// system.
+// system, and name its connections to a database server
+// ServerApplicationNameOf(name).
 void SetProgramName(std::string name);
 const std::string& ProgramName();
+
+// "velmori-" and the program's name, in ASCII: "velmori-hourly" for 集計,
+// "velmori-reaggregate" for 再集計, "velmori-settings" for 設定,
+// "velmori-fivecount" for fivecount.
+std::string ServerApplicationNameOf(const std::string& program);
 
 }  // namespace velmori
 

@@ -13,8 +13,9 @@ packages=(
   # databases
   libsqlite3-dev sqlite3
   # the database server an installation may keep its databases on: libpq
-  # for the programs, a server and psql for the tests' private cluster
-  libpq-dev postgresql
+  # for the programs, a server and psql for the tests' private cluster, and
+  # openssl for the certificates of its TLS variant
+  libpq-dev postgresql openssl
   # the desktop programs and the message boxes of the batch programs, in
   # Japanese; a virtual display to try the windows for real, and a hand on
   # its keyboard for the pictures of them (scripts/screenshots.sh)

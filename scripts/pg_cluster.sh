@@ -3,6 +3,9 @@
 #
 #   scripts/pg_cluster.sh start DIR   makes DIR, starts a cluster there and
 #                                     prints its base URI
+#   scripts/pg_cluster.sh start DIR --tls
+#                                     the same, taking TCP connections over
+#                                     TLS only (see below)
 #   scripts/pg_cluster.sh stop DIR    stops it, leaves no server process
 #                                     and removes DIR
 #   scripts/pg_cluster.sh restart DIR starts the cluster of DIR again on its
@@ -16,10 +19,22 @@
 # cluster while it runs. initdb refuses root: as root the server runs as
 # the `postgres` account. stop may be called any number of times, also
 # after a start that failed half-way.
+#
+# With --tls, openssl makes a certificate authority (DIR/tls/root.crt, its
+# key beside it) and a server certificate it signs for localhost and
+# 127.0.0.1; the server runs with ssl = on and pg_hba.conf holds hostssl
+# lines only, so a connection without TLS finds no line and is refused.
+# The base URI it prints asks for sslmode=verify-full with
+# sslrootcert=DIR/tls/root.crt.
 set -euo pipefail
 
-usage() { echo "usage: $0 start|stop|restart DIR" >&2; exit 2; }
-(($# == 2)) || usage
+usage() { echo "usage: $0 start DIR [--tls] | stop DIR | restart DIR" >&2; exit 2; }
+tls=""
+if (($# == 3)) && [ "$1" = start ] && [ "$3" = --tls ]; then
+  tls=1
+elif (($# != 2)); then
+  usage
+fi
 cmd=$1
 dir=$2
 # Only a folder this script made is ever removed.
@@ -47,6 +62,40 @@ as_owner() {
   else
     "$@"
   fi
+}
+
+# The certificates of --tls, valid for a week: the authority in DIR/tls,
+# the server's certificate and key in the data folder, where the server
+# looks for them by default (the key readable by the server's account
+# only, as it demands).
+make_certificates() {
+  local t="$dir/tls" ext
+  mkdir "$t"
+  ssl() {
+    openssl "$@" >>"$t/openssl.log" 2>&1 || {
+      echo "pg_cluster: openssl $1 failed:" >&2
+      cat "$t/openssl.log" >&2
+      exit 1
+    }
+  }
+  ssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 7 \
+    -subj "/CN=velmori test CA" -addext basicConstraints=critical,CA:TRUE \
+    -addext keyUsage=critical,keyCertSign,cRLSign -keyout "$t/root.key" -out "$t/root.crt"
+  ssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+    -subj "/CN=localhost" -keyout "$t/server.key" -out "$t/server.csr"
+  ext="$t/server.ext"
+  printf '%s\n' "subjectAltName=DNS:localhost,IP:127.0.0.1" "basicConstraints=CA:FALSE" \
+    "keyUsage=critical,digitalSignature" "extendedKeyUsage=serverAuth" >"$ext"
+  ssl x509 -req -in "$t/server.csr" -CA "$t/root.crt" -CAkey "$t/root.key" \
+    -CAcreateserial -days 7 -extfile "$ext" -out "$t/server.crt"
+  chmod 0644 "$t/root.crt"
+  install -m 0600 "$t/server.key" "$dir/data/server.key"
+  install -m 0644 "$t/server.crt" "$dir/data/server.crt"
+  rm -f "$t/server.key" "$t/server.csr" "$ext" "$t/openssl.log"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir/data/server.key" "$dir/data/server.crt"; fi
+  # The log names each connection, with its TLS and its application name.
+  printf '\nssl = on\nlog_connections = on\n' >>"$dir/data/postgresql.conf"
+  sed -i 's/^host\([[:space:]]\)/hostssl\1/' "$dir/data/pg_hba.conf"
 }
 
 free_port() {
@@ -94,6 +143,7 @@ start() {
     exit 1
   }
   rm -f "$dir/run/initpw"
+  [ -z "$tls" ] || make_certificates
 
   # A port found free can be taken by someone else before the server binds
   # it: try a few.
@@ -102,7 +152,11 @@ start() {
     port=${PG_PORT:-$(free_port)}
     if serve "$bin" "$port"; then
       (umask 077 && printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$password" >"$dir/pgpass")
-      echo "postgresql://postgres@127.0.0.1:$port/postgres"
+      if [ -n "$tls" ]; then
+        echo "postgresql://postgres@127.0.0.1:$port/postgres?sslmode=verify-full&sslrootcert=$dir/tls/root.crt"
+      else
+        echo "postgresql://postgres@127.0.0.1:$port/postgres"
+      fi
       return
     fi
     [ -z "${PG_PORT:-}" ] || break

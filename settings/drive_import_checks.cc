@@ -4,11 +4,14 @@
 
 #include <cerrno>
 
+#include "core/config_keys.h"
+#include "core/config_value_check.h"
 #include "core/schema.h"
 #include "platform/db/db_file.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
+#include "platform/profile.h"
 #include "platform/profile_cache.h"
 
 namespace velmori {
@@ -69,6 +72,18 @@ std::string ReadDriveConfiguration(const fs::path& path) {
   }
   if (!LooksLikeConfiguration(bytes)) throw NotConfiguration(path, "no text with sections");
   return bytes;
+}
+
+void CheckWholeValues(std::string_view config, const fs::path& path) {
+  for (const ConfigKey* key : ConfigKeys()) {
+    if (key->whole_up_to == 0) continue;
+    const std::optional<std::string> stored = FindProfileValue(config, key->section, key->key);
+    if (!stored) continue;
+    if (const std::string fault = StoredValueFault(*key, *stored); !fault.empty()) {
+      throw Failure(err::kPathFileAccess, kSource,
+                    path.string() + ": " + fault + ", more than the programs could read");
+    }
+  }
 }
 
 // The data database, copied by mistake, or an empty one would leave the

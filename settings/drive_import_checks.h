@@ -32,6 +32,11 @@ bool LooksLikeConfiguration(std::string_view bytes);
 // Failure that says why.
 std::string ReadDriveConfiguration(const std::filesystem::path& path);
 
+// A key of the drive's configuration `config` (as read) that the programs
+// read whole but could not, being longer than they take
+// (StoredValueFault): a Failure that names it and the file `path`.
+void CheckWholeValues(std::string_view config, const std::filesystem::path& path);
+
 // What the import takes for a master database: sound pages, and every
 // table of the master's layout; otherwise a Failure.
 void CheckImportedMaster(db::Database& source);

@@ -499,6 +499,36 @@ TEST_F(InitialSettingsTest, AServersUriInEitherMode) {
   }
 }
 
+// [DB] Name is read whole up to its bound, so a server's URI with its TLS
+// parameters shows and registers as it stands; one the programs could not
+// read whole is refused before the question, naming the box.
+TEST_F(InitialSettingsTest, AServersUriIsReadWholeAndOneTheProgramsCouldNotReadIsRefused) {
+  const std::string uri = "postgresql://velmori@plant-db:5432/velmori?sslrootcert=/etc/velmori/" +
+                          std::string(400, 'c') + "/root.crt&sslmode=verify-full";
+  SetIni({"[SERVER]", "FLG=1", "[DB]", "NAME=" + uri});
+  Load();
+  EXPECT_EQ(state_.server_db_path, uri);
+  seam_.Answer(MsgResult::kYes);
+  ASSERT_TRUE(Register());
+  EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", uri}));
+  EXPECT_EQ(session_.MasterDbPath, uri);
+  Load();
+  EXPECT_EQ(state_.server_db_path, uri);
+
+  const std::string refused =
+      "Server側DB名は4096バイト以内の、シフトJISで書ける文字だけにして下さい。";
+  for (const std::string& path :
+       {uri + "&application_name=" + std::string(kDatabasePlaceBytes, 'a'),
+        std::string("/srv/plant/\xF0\x9F\x94\x92/Velmori.mdb")}) {
+    seam_.Clear();
+    file_.writes.clear();
+    state_.server_db_path = path;
+    EXPECT_FALSE(Register());
+    EXPECT_EQ(seam_.texts(), (std::vector<std::string>{refused}));
+    EXPECT_TRUE(file_.writes.empty());
+  }
+}
+
 // A line break would end the key's line and make a key or a section of
 // its own in the file; a list without a choice would write a business
 // period the batch runs cannot read. Both are refused before the question,

@@ -103,6 +103,11 @@ std::string NoChoiceNotice(std::string_view label) {
   return std::string(label) + "を選択して下さい。";
 }
 
+std::string WholeValueNotice(std::string_view label, size_t max_bytes) {
+  return std::string(label) + "は" + std::to_string(max_bytes) +
+         "バイト以内の、シフトJISで書ける文字だけにして下さい。";
+}
+
 bool HasLineBreak(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/config_keys.h"
+#include "core/config_value_check.h"
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/error_notice.h"
@@ -99,6 +100,9 @@ void ShowEntry(PickList& list, Shown shown, const std::string& stored, const cha
 // name the box, never its text: a box may hold a password.
 std::string LineBreakNotice(std::string_view label);
 std::string NoChoiceNotice(std::string_view label);
+// A key read whole whose text would not reach its readers whole: too
+// long, or a character the file cannot hold (ConfigValueFault).
+std::string WholeValueNotice(std::string_view label, size_t max_bytes);
 // A line break (CR, LF) or NUL would end the line in the file and make
 // what follows a key or section of its own.
 bool HasLineBreak(std::string_view text);
@@ -138,12 +142,17 @@ std::string WrittenText(const KeyRow<State>& row, const State& state) {
 }
 
 // The notice that refuses a registration: for the first row, in table
-// order, whose text holds a line break or whose list must hold a choice
-// and holds none. Nothing when every row can be written.
+// order, whose text holds a line break, or would not be read whole where
+// its key is read whole, or whose list must hold a choice and holds none.
+// Nothing when every row can be written.
 template <typename State>
 std::optional<std::string> RefusalOf(std::span<const KeyRow<State>> rows, const State& state) {
   for (const KeyRow<State>& row : rows) {
-    if (HasLineBreak(WrittenText(row, state))) return LineBreakNotice(row.label);
+    const std::string text = WrittenText(row, state);
+    if (HasLineBreak(text)) return LineBreakNotice(row.label);
+    if (row.config->whole_up_to != 0 && !ConfigValueFault(*row.config, text).empty()) {
+      return WholeValueNotice(row.label, row.config->whole_up_to);
+    }
     if (auto* list = std::get_if<PickList State::*>(&row.field)) {
       if (row.choice_required && (state.**list).chosen < 0) return NoChoiceNotice(row.label);
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/config_keys.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -73,6 +74,7 @@ TEST(FormSettingsPathsTest, Table) {
 
 TEST(ReadSettingsPathsTest, FromTheConfiguration) {
   const std::string long_name = "/srv/" + std::string(140, 'x') + "/Velmori.mdb";
+  const std::string too_long = "/srv/" + std::string(kDatabasePlaceBytes, 'x') + "/Velmori.mdb";
   const struct {
     const char* name;
     std::optional<std::string> ini;  // nothing: no VELMORI.ini
@@ -90,9 +92,10 @@ TEST(ReadSettingsPathsTest, FromTheConfiguration) {
       {"a database server from a client",
        "[SERVER]\r\nFLG=1\r\n[DB]\r\nName=postgresql://velmori@plant-db/velmori\r\n", true,
        "postgresql://velmori@plant-db/velmori"},
-      // Read through the 128-byte buffer: cut to 127 bytes.
-      {"a name past the buffer", "[DB]\r\nName=" + long_name + "\r\n", true,
-       long_name.substr(0, 127)},
+      // Read whole past the 127 bytes of other keys, up to its bound.
+      {"a name past 127 bytes", "[DB]\r\nName=" + long_name + "\r\n", true, long_name},
+      {"a name past the bound", "[DB]\r\nName=" + too_long + "\r\n", true,
+       too_long.substr(0, kDatabasePlaceBytes)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -220,6 +220,13 @@ TEST_F(PrintStorageTest, NoAndLineBreaksWriteNothing) {
   state_.backup_path = "/b.mdb\r\n[SERVER]\r\nFLG=1";
   EXPECT_FALSE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名に改行は使えません。"}));
+  // Longer than the programs read [BackUpDB] Name.
+  seam_.Clear();
+  state_.backup_path = "/" + std::string(kDatabasePlaceBytes, 'b') + ".mdb";
+  EXPECT_FALSE(Register());
+  EXPECT_EQ(seam_.texts(),
+            (std::vector<std::string>{
+                "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名は4096バイト以内の、シフトJISで書ける文字だけにして下さい。"}));
   state_.backup_path = "/c.mdb";
   seam_.Answer(MsgResult::kNo);
   EXPECT_FALSE(Register());

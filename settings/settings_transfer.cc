@@ -109,11 +109,15 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
       // the database copy checks its source in the read it copies.
       std::string config = ReadDriveConfiguration(root / kDriveConfigName);
       const std::string installed = MasterDbPath();
-      if (db::IsServerUri(installed)) {
-        ImportIntoServer(root / kDriveDatabaseName, installed);
-        // The master just imported lies on this server: the installation
-        // stays there, whichever database the drive's file names.
+      const bool on_server = db::IsServerUri(installed);
+      // The master imported lies on this server: the installation stays
+      // there, whichever database the drive's file names.
+      if (on_server) {
         config = SetProfileValue(config, keys::kDbName.section, keys::kDbName.key, installed);
+      }
+      CheckWholeValues(config, root / kDriveConfigName);
+      if (on_server) {
+        ImportIntoServer(root / kDriveDatabaseName, installed);
       } else {
         db::CopyDatabase((root / kDriveDatabaseName).string(),
                          FormMasterDbPath("", ProgramFolder()), -1, CheckImportedMaster);

@@ -52,7 +52,8 @@ bool BackupSettingsToDrive(const SettingsSession& session, const std::filesystem
 // VELMORI.ini replaced whole among its other writers. A drive's database
 // with damaged pages or without every table of the master's layout, and a
 // configuration file that is none (not text with sections, or over a
-// megabyte), replace nothing. Where [DB] Name is a server's URI, the
+// megabyte) or whose database places are longer than the programs read
+// (CheckWholeValues), replace nothing. Where [DB] Name is a server's URI, the
 // server's master schema is replaced instead, every table of the master's
 // layout in one transaction, and the installed [DB] Name stays. A failure
 // is the notice kImportFailedText.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config_keys.h"
 #include "core/db_paths.h"
 #include "core/schema.h"
 #include "core/testing/plant_fixture.h"
@@ -164,6 +165,10 @@ TEST_P(SettingsTransferTest, TheExportedConfigurationIsOwnerOnly) {
 TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
   const std::string config = Config();
   const fs::path database = Drive("Velmori.mdb");
+  // A backup database's place longer than 127 bytes, which the programs
+  // read whole.
+  const std::string backup =
+      "postgresql://velmori@backup-db/velmori?sslrootcert=/" + std::string(300, 'r') + "/root.crt";
   // A database the import would take: one tag fewer, and another
   // configuration.
   const auto sound_export = [&] {
@@ -172,7 +177,8 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
     auto exported = db::Database::Open(database.string());
     exported->Execute("DELETE FROM M_TAG WHERE TAG = 'B_FLOW'");
     exported->Close();
-    drive_.Write("velmori.ini", "[Title]\r\nName=別の工場\r\n");
+    drive_.Write("velmori.ini",
+                 "[Title]\r\nName=別の工場\r\n[BackUpDB]\r\nName=" + backup + "\r\n");
   };
   const auto other_database = [&](const std::function<void(db::Database&)>& fill) {
     fs::remove(database);
@@ -220,6 +226,12 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
       {"a configuration of megabytes",
        [&] { drive_.Write("velmori.ini", "[DB]\r\n" + std::string(3 << 20, 'x')); },
        err::kPathFileAccess, "bytes long"},
+      {"a place longer than the programs read",
+       [&] {
+         drive_.Write("velmori.ini", "[Title]\r\nName=別の工場\r\n[BackUpDB]\r\nName=" +
+                                         std::string(kDatabasePlaceBytes + 1, 'x') + "\r\n");
+       },
+       err::kPathFileAccess, "[BackUpDB] Name is read up to 4096 bytes"},
       {"text without a section",
        [&] { drive_.Write("velmori.ini", "just some notes\r\nName=x\r\n"); }, err::kPathFileAccess,
        "velmori.ini"},
@@ -250,6 +262,7 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_EQ(Tags(Master()), 1);
   EXPECT_NE(Config().find("別の工場"), std::string::npos);
+  EXPECT_EQ(BackupDbPath(), backup);
 }
 
 // An import into a server takes the layout's tables and columns by the

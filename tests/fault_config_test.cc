@@ -118,8 +118,9 @@ TEST_F(ConfigFaultTest, GarbageTwiceGivenNamesLongLinesAndForeignBytes) {
   EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_5DAT WHERE DATA = 5"), "1");
   EXPECT_EQ(data.Scalar("SELECT COUNT(*) FROM D_30DAT WHERE DATA = 5"), "1");
 
-  // A long value is read as its first 127 bytes, as a fixed buffer holds it.
-  EXPECT_EQ(ReadConfigValue("BackUpDB", "Name"), megabyte_x.substr(0, 127));
+  // A long value is read as far as its key is read: [BackUpDB] Name up to
+  // the bound of the databases' places.
+  EXPECT_EQ(ReadConfigValue("BackUpDB", "Name"), megabyte_x.substr(0, kDatabasePlaceBytes));
   EXPECT_EQ(ReadConfigValue("あい", "ソ"), "表");
   EXPECT_EQ(Log(), "");
   // Each run set the flag to "1" and back to "0" on its own line; every

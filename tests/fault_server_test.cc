@@ -1,8 +1,9 @@
 // The built 集計 on an installation whose databases lie on a PostgreSQL
 // server that fails it: a server it cannot reach, one that refuses its
-// password, one that ends its connection in the middle of the run, one
-// whose process stops answering (ended by the program's own limit or a
-// stop). Each ends the run as any database failure does: exit status 1, the
+// password or gets none from a password file libpq does not read, one
+// that ends its connection in the middle of the run, one whose process
+// stops answering (ended by the program's own limit or a stop). Each ends
+// the run as any database failure does: exit status 1, the
 // flag "0", the two failure lines, the server named once and never with a
 // password, and nothing of the group in hand kept.
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -131,7 +133,10 @@ class PgServerFaultTest : public ServerFaultTest {
                   "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                   "WHERE application_name = 'velmori_holder' AND datname = current_database()");
   }
-  void TearDown() override { EndHolder(); }
+  void TearDown() override {
+    EndHolder();
+    if (!role_.empty()) test::RunPsql(test::PgBaseUri(), "DROP ROLE IF EXISTS " + role_);
+  }
 
   // Sessions on the plant's database that meet `where`, counted.
   std::string Sessions(const std::string& where) {
@@ -139,54 +144,91 @@ class PgServerFaultTest : public ServerFaultTest {
         "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND " + where));
   }
   // The server process of the run's session that waits for a row lock,
-  // once there is one. The programs leave application_name empty.
+  // once there is one; 集計 names its connections.
   // 0 when none came.
   pid_t RunWaitingOnALock() {
-    const std::string waiting = "application_name = '' AND wait_event_type = 'Lock'";
+    const std::string waiting = "application_name = 'velmori-hourly' AND wait_event_type = 'Lock'";
     if (!test::WaitUntil([&] { return Sessions(waiting) == "1"; })) return 0;
     return std::stoi(Trimmed(plant->server()->Psql(
         "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND " + waiting)));
   }
+
+  // A role with the password "Right1", as which [DB] Name names the
+  // installation's database: postgresql://<role>@127.0.0.1:<port>/<database>.
+  // Its URI.
+  std::string UseRoleWithPassword() {
+    role_ = "velmori_pw_" + std::to_string(::getpid());
+    test::RunPsql(test::PgBaseUri(), "DROP ROLE IF EXISTS " + role_);
+    plant->server()->Psql("CREATE ROLE " + role_ + " LOGIN PASSWORD 'Right1'");
+    const std::string uri = plant->server()->uri();
+    const size_t user = uri.find("://") + 3;
+    const std::string host_part = uri.substr(uri.find('@', user) + 1);
+    port_ =
+        host_part.substr(host_part.find(':') + 1, host_part.find('/') - host_part.find(':') - 1);
+    const std::string role_uri = uri.substr(0, user) + role_ + "@" + host_part;
+    plant->SetConfig("DB", "Name", role_uri);
+    plant->CloseDatabases();
+    return role_uri;
+  }
+
+  // 集計 with PGPASSFILE naming a password file that gives the role
+  // `password`, with the file mode `mode`.
+  int RunHourlyWithPasswordFile(const std::string& password, mode_t mode) {
+    plant->Write("pgpass", "127.0.0.1:" + port_ + ":*:" + role_ + ":" + password + "\n");
+    EXPECT_EQ(::chmod(PasswordFile().c_str(), mode), 0);
+    const char* before = std::getenv("PGPASSFILE");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("PGPASSFILE", PasswordFile().c_str(), 1);
+    const int status = RunHourly();
+    if (before != nullptr) {
+      ::setenv("PGPASSFILE", saved.c_str(), 1);
+    } else {
+      ::unsetenv("PGPASSFILE");
+    }
+    return status;
+  }
+  std::string PasswordFile() const { return plant->Path("pgpass").string(); }
+  std::string Log() const { return Cp932ToUtf8(plant->Read("LXLOG/20240105.TXT")); }
+
+  std::string role_;
+  std::string port_;
 };
 
 // A role with a password, and a password file that gives the wrong one.
 TEST_F(PgServerFaultTest, APasswordTheServerRefusesFailsTheRun) {
-  const std::string role = "velmori_pw_" + std::to_string(::getpid());
-  test::RunPsql(test::PgBaseUri(), "DROP ROLE IF EXISTS " + role);
-  plant->server()->Psql("CREATE ROLE " + role + " LOGIN PASSWORD 'Right1'");
-  struct DropRole {
-    std::string role;
-    ~DropRole() { test::RunPsql(test::PgBaseUri(), "DROP ROLE IF EXISTS " + role); }
-  } drop{role};
-
-  // postgresql://postgres@127.0.0.1:<port>/<database>: the role in the
-  // user's place.
-  const std::string uri = plant->server()->uri();
-  const size_t user = uri.find("://") + 3;
-  const size_t at = uri.find('@', user);
-  const std::string host_part = uri.substr(at + 1);
-  const std::string role_uri = uri.substr(0, user) + role + "@" + host_part;
-  const std::string port =
-      host_part.substr(host_part.find(':') + 1, host_part.find('/') - host_part.find(':') - 1);
-  const std::string passfile = plant->Path("wrong-pgpass").string();
-  plant->Write("wrong-pgpass", "127.0.0.1:" + port + ":*:" + role + ":Wrong1\n");
-  ASSERT_EQ(::chmod(passfile.c_str(), 0600), 0);
-  plant->SetConfig("DB", "Name", role_uri);
-  plant->CloseDatabases();
-
-  const char* before = std::getenv("PGPASSFILE");
-  const std::string saved = before != nullptr ? before : "";
-  ::setenv("PGPASSFILE", passfile.c_str(), 1);
-  const int status = RunHourly();
-  if (before != nullptr) {
-    ::setenv("PGPASSFILE", saved.c_str(), 1);
-  } else {
-    ::unsetenv("PGPASSFILE");
-  }
-  EXPECT_EQ(status, 1);
+  const std::string role_uri = UseRoleWithPassword();
+  EXPECT_EQ(RunHourlyWithPasswordFile("Wrong1", 0600), 1);
   ExpectFailureNaming(role_uri + " (schema master)", "Wrong1");
-  EXPECT_NE(Cp932ToUtf8(plant->Read("LXLOG/20240105.TXT")).find("password authentication failed"),
-            std::string::npos);
+  EXPECT_NE(Log().find("password authentication failed"), std::string::npos);
+  EXPECT_EQ(Log().find("password file"), std::string::npos);
+}
+
+// libpq reads no password file that its group or others may use, and says
+// so only on standard error: the failure names the file and the remedy.
+TEST_F(PgServerFaultTest, APasswordFileOthersMayUseIsNamedInTheFailure) {
+  const std::string role_uri = UseRoleWithPassword();
+  for (const mode_t mode : {0640, 0604}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove(plant->Path("LXLOG/20240105.TXT"));
+    EXPECT_EQ(RunHourlyWithPasswordFile("Right1", mode), 1);
+    EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+    const std::vector<std::string> lines = fault::LogLines(Log());
+    ASSERT_EQ(lines.size(), 2u) << Log();
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(mode));
+    EXPECT_NE(lines[1].find("no password supplied; the password file " + PasswordFile() +
+                            " was not read: its group or others may use it (mode " + shown +
+                            "), and libpq reads only an owner-only one (chmod 0600 " +
+                            PasswordFile() + ") (" + role_uri + " (schema master))"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_EQ(Log().find("Right1"), std::string::npos);
+  }
+  // Owner-only, it is read: the role gets past the password.
+  std::filesystem::remove(plant->Path("LXLOG/20240105.TXT"));
+  RunHourlyWithPasswordFile("Right1", 0600);
+  EXPECT_EQ(Log().find("no password supplied"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("password file"), std::string::npos) << Log();
 }
 
 // The run waits inside its first group, on a row another session holds,
@@ -210,12 +252,13 @@ TEST_F(PgServerFaultTest, AConnectionEndedInTheMiddleOfTheRunFailsItAndUndoesThe
   // It has written in the group: the first tag's row.
   EXPECT_EQ(Trimmed(server.Psql(
                 "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
-                "WHERE a.application_name = '' AND a.wait_event_type = 'Lock' AND l.granted "
+                "WHERE a.application_name = 'velmori-hourly' AND a.wait_event_type = 'Lock' AND "
+                "l.granted "
                 "AND l.mode = 'RowExclusiveLock' AND l.relation = 'data.d_ddat'::regclass")),
             "1");
   server.Psql(
       "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-      "AND application_name = ''");
+      "AND application_name = 'velmori-hourly'");
   const int status = fault::WaitAtMost(pid);
   EXPECT_EQ(status, 1);
 
@@ -314,7 +357,8 @@ TEST_F(PgServerFaultTest, AServerProcessThatStopsAnsweringFailsTheRunAtItsLimitO
     // client gone, and undoes the group.
     kill(server_process, SIGCONT);
     EndHolder();
-    ASSERT_TRUE(test::WaitUntil([&] { return Sessions("application_name = ''") == "0"; }));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return Sessions("application_name = 'velmori-hourly'") == "0"; }));
     EXPECT_EQ(RunHourly("2024/01/05 11:00:00"), 0) << plant->Read("output.txt");
     EXPECT_EQ(fault::Contents(*plant), undisturbed);
     EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");

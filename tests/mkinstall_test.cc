@@ -189,6 +189,35 @@ TEST_F(MkinstallTest, RefusesClientOptionsThatDoNotGoTogether) {
   }
 }
 
+// The programs read [DB] Name whole up to its bound: a URI they could not
+// read whole is refused before any connection is tried.
+TEST_F(MkinstallTest, RefusesAUriTheProgramsCouldNotReadWhole) {
+  const fs::path folder = root_ / "plant";
+  const std::string uri = "postgresql://velmori@127.0.0.1:1/velmori?sslmode=verify-full";
+  const struct {
+    std::string uri;
+    const char* says;
+  } uris[] = {
+      {uri + "&application_name=" + std::string(kDatabasePlaceBytes, 'a'),
+       "[DB] Name is read up to 4096 bytes; this value has 4174"},
+      {uri + "&sslrootcert=/certs/\xF0\x9F\x94\x92.crt", "outside code page 932"},
+  };
+  for (const char* option : {"--database", "--client"}) {
+    for (const auto& u : uris) {
+      SCOPED_TRACE(std::string(option) + " " + u.says);
+      EXPECT_EQ(RunArgs({option, u.uri, folder.string()}), 1);
+      EXPECT_EQ(err_.rfind(std::string("mkinstall: ") + option +
+                               " names a URI the programs could not read whole: ",
+                           0),
+                0u)
+          << err_;
+      EXPECT_NE(err_.find(u.says), std::string::npos) << err_;
+      EXPECT_NE(err_.find("; nothing was changed"), std::string::npos) << err_;
+      EXPECT_FALSE(fs::exists(folder));
+    }
+  }
+}
+
 TEST_F(MkinstallTest, AFolderNameTheFileSystemRefusesIsToldNotThrown) {
   // A name longer than a file system allows fails the first look at it.
   const fs::path folder = root_ / std::string(300, 'p');

@@ -43,6 +43,19 @@ PlantFixture::PlantFixture(DbEngine engine) {
   if (engine == DbEngine::kPostgres) MoveToServer();
 }
 
+namespace {
+
+// The keys the batch programs need, set to working values.
+void SetWorkingKeys(PlantFixture& plant) {
+  const char* keys[][3] = {{"DB", "Hozon", "5"},
+                           {"Nippou", "Hour", "1"},
+                           {"Geppou", "Day", "1"},
+                           {"Nenpou", "Month", "1"}};
+  for (auto& k : keys) plant.SetConfig(k[0], k[1], k[2]);
+}
+
+}  // namespace
+
 PlantFixture::PlantFixture(const std::string& mkinstall, DbEngine engine) {
   const std::string command = "'" + mkinstall + "' '" + folder().string() + "' >/dev/null";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("mkinstall failed");
@@ -51,11 +64,16 @@ PlantFixture::PlantFixture(const std::string& mkinstall, DbEngine engine) {
   } else {
     ReopenDatabases();
   }
-  const char* keys[][3] = {{"DB", "Hozon", "5"},
-                           {"Nippou", "Hour", "1"},
-                           {"Geppou", "Day", "1"},
-                           {"Nenpou", "Month", "1"}};
-  for (auto& k : keys) SetConfig(k[0], k[1], k[2]);
+  SetWorkingKeys(*this);
+}
+
+PlantFixture::PlantFixture(const std::string& mkinstall, const std::string& server_uri) {
+  const std::string command =
+      "'" + mkinstall + "' --database '" + server_uri + "' '" + folder().string() + "' >/dev/null";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("mkinstall --database failed");
+  on_server_ = true;
+  ReopenDatabases();
+  SetWorkingKeys(*this);
 }
 
 void PlantFixture::CloseDatabases() {
@@ -76,6 +94,7 @@ void PlantFixture::MoveToServer() {
     std::filesystem::remove(Path("LX_DataBase") / f);
   }
   server_ = std::make_unique<PgDatabase>();
+  on_server_ = true;
   server_->Psql(std::string("CREATE SCHEMA ") + kMasterSchema + "; CREATE SCHEMA " + kDataSchema);
   auto master = db::Database::OpenServer(server_->uri(), kMasterSchema);
   CreateMasterSchema(*master);

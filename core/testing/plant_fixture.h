@@ -68,9 +68,13 @@ class PlantFixture : public TempInstall {
   // An installation made by the given mkinstall program; on a server its
   // database files are taken away, so nothing can use them by mistake.
   explicit PlantFixture(const std::string& mkinstall, DbEngine engine = DbEngine::kSqlite);
+  // An installation made by `mkinstall --database server_uri`, on a server
+  // database that the caller made empty and keeps.
+  PlantFixture(const std::string& mkinstall, const std::string& server_uri);
 
-  bool on_server() const { return server_ != nullptr; }
-  // The server's database ([DB] Name); null for SQLite files.
+  bool on_server() const { return on_server_; }
+  // The server's database ([DB] Name) the fixture made; null for SQLite
+  // files and for a database of the caller's.
   const PgDatabase* server() const { return server_.get(); }
 
   db::Database& master() { return *master_; }
@@ -102,6 +106,7 @@ class PlantFixture : public TempInstall {
   // Both schemas on a fresh server database, [DB] Name its URI.
   void MoveToServer();
 
+  bool on_server_ = false;
   std::unique_ptr<PgDatabase> server_;
   std::unique_ptr<db::Database> master_;
   std::unique_ptr<db::Database> data_;

@@ -174,6 +174,18 @@ void SetNetworkDatabaseNotice(std::function<void(const std::string& path)> notic
   NetworkDatabaseNotice() = std::move(notice);
 }
 
+namespace {
+
+std::string& ApplicationName() {
+  static std::string name = "velmori";
+  return name;
+}
+
+}  // namespace
+
+void SetServerApplicationName(std::string name) { ApplicationName() = std::move(name); }
+const std::string& ServerApplicationName() { return ApplicationName(); }
+
 Database::Database(std::shared_ptr<Connection> conn, std::string path)
     : conn_(std::move(conn)), path_(std::move(path)) {}
 

@@ -175,6 +175,13 @@ struct FieldDef {
 // among the processes of one host only, so the programs log the fact.
 void SetNetworkDatabaseNotice(std::function<void(const std::string& path)> notice);
 
+// The name the program gives a database server for each connection it
+// makes from now on (its application_name, unless the URI names one), so
+// that an operator can tell the programs' connections apart. "velmori"
+// until a program names itself. Printable ASCII only: the server shows any
+// other byte as '?'.
+void SetServerApplicationName(std::string name);
+
 // Makes OpenReadOnly ask `probe` whether a folder can be written, in place
 // of the file system (which lets the superuser write into any folder); an
 // empty function asks the file system again.

@@ -33,6 +33,9 @@ inline constexpr int kBusyTimeoutMs = 60 * 1000;
 int LockWaitMs();
 void SetLockWaitForTest(int ms);
 
+// What SetServerApplicationName set.
+const std::string& ServerApplicationName();
+
 // A point in a database's history as one connection sees it. Two marks are
 // equal when nothing changed the database between them: no other
 // connection committed, this one changed no row and undid nothing.

@@ -17,6 +17,7 @@
 
 #include "platform/db/db_pg_wait.h"
 #include "platform/db/db_uri.h"
+#include "platform/db/pg_password_file.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
 #include "platform/stop_signal.h"
@@ -848,13 +849,17 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
                                             const char* source) {
   auto conn = std::make_shared<Connection>();
   conn->path = ShownUri(uri) + (schema.empty() ? "" : " (schema " + schema + ")");
-  // Defaults first: what the URI says is read after them and counts.
+  // Defaults first: what the URI says is read after them and counts. The
+  // program's name stands unless the URI gives an application_name.
   const std::string connect_timeout = std::to_string(kConnectTimeoutS);
-  const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
-                        "keepalives_interval", "keepalives_count", "tcp_user_timeout",
-                        "client_encoding",     "dbname",           nullptr};
+  const char* keys[] = {"connect_timeout",  "keepalives",
+                        "keepalives_idle",  "keepalives_interval",
+                        "keepalives_count", "tcp_user_timeout",
+                        "client_encoding",  "fallback_application_name",
+                        "dbname",           nullptr};
   const char* values[] = {
-      connect_timeout.c_str(), "1", "30", "10", "3", "60000", "UTF8", uri.c_str(), nullptr};
+      connect_timeout.c_str(),         "1",         "30",   "10", "3", "60000", "UTF8",
+      ServerApplicationName().c_str(), uri.c_str(), nullptr};
   PGconn* pg = PQconnectStartParams(keys, values, 1);
   const auto refused = [&](const std::string& why) {
     return Failure(err::kDbCannotOpen, source,
@@ -876,7 +881,8 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
     throw refused("the server did not answer within " + WaitText(connect_wait.count()));
   }
   if (PQstatus(pg) != CONNECTION_OK) {
-    const std::string message = WithUriShown(OneLine(PQerrorMessage(pg)), uri);
+    const std::string message =
+        WithUriShown(OneLine(PQerrorMessage(pg)), uri) + UnreadPasswordFileHint(pg);
     PQfinish(pg);
     throw refused(message);
   }

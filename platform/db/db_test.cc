@@ -1012,6 +1012,25 @@ TEST(ServerConnectTest, AFailureToConnectShowsThePlaceWithoutThePassword) {
   }
 }
 
+// The program's name goes to the server with each connection, unless the
+// URI names one of its own.
+TEST_F(ServerTest, AConnectionCarriesTheProgramsNameUnlessTheUriGivesOne) {
+  const auto name_seen = [](const std::string& uri) {
+    auto db = Database::OpenServer(uri, "public");
+    return db->OpenRecordset("SELECT current_setting('application_name') AS n")
+        ->Field("n")
+        .AsText();
+  };
+  const std::string uri = server_->uri();
+  const std::string own =
+      uri + (uri.find('?') == std::string::npos ? "?" : "&") + "application_name=plant-report-7";
+  EXPECT_EQ(name_seen(uri), "velmori");
+  SetServerApplicationName("velmori-hourly");
+  EXPECT_EQ(name_seen(uri), "velmori-hourly");
+  EXPECT_EQ(name_seen(own), "plant-report-7");
+  SetServerApplicationName("velmori");
+}
+
 TEST_F(ServerTest, ALockHeldPastTheWaitFailsNamingTheTable) {
   SetLockWaitForTest(300);
   auto db = OpenAgain();  // opened with the short wait

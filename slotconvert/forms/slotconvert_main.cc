@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "platform/db/db.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
@@ -10,6 +11,7 @@
 #include "slotconvert/forms/convert_form.h"
 
 int main(int argc, char** argv) {
+  velmori::db::SetServerApplicationName("velmori-slotconvert");
   QApplication app(argc, argv);
   velmori::LoadJapaneseQtTranslations();
   velmori::KeepControlMapWhenAsked();

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "core/config_keys.h"
+#include "core/config_value_check.h"
 #include "core/db_paths.h"
 #include "core/schema.h"
 #include "core/server_copy.h"
@@ -351,6 +352,12 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
             return 0;
           }
           db::RefusePasswordInName(server->uri);
+          if (const std::string fault = ConfigValueFault(keys::kDbName, server->uri);
+              !fault.empty()) {
+            refusal = std::string(server->client ? "--client" : "--database") +
+                      " names a URI the programs could not read whole: " + fault;
+            return 0;
+          }
           if (server->client) {
             if (!server->raw_data.empty() && !fs::is_directory(server->raw_data)) {
               refusal = server->raw_data.string() +
@@ -467,6 +474,7 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
 }  // namespace velmori
 
 int main(int argc, char** argv) {
+  velmori::db::SetServerApplicationName("velmori-mkinstall");
   std::optional<velmori::ServerPlan> server;
   std::string from;
   std::string raw_data;
