@@ -6,11 +6,26 @@
 #   scripts/pg_cluster.sh start DIR --tls
 #                                     the same, taking TCP connections over
 #                                     TLS only (see below)
+#   scripts/pg_cluster.sh start DIR --durable
+#                                     the same, with the durability a
+#                                     plant's server has (fsync,
+#                                     synchronous_commit and
+#                                     full_page_writes on), for benchmarks
+#                                     and the soak; options combine
 #   scripts/pg_cluster.sh stop DIR    stops it, leaves no server process
 #                                     and removes DIR
 #   scripts/pg_cluster.sh restart DIR starts the cluster of DIR again on its
 #                                     port, after a stop of its server
 #                                     that left DIR (a kill)
+#   scripts/pg_cluster.sh restart DIR --immediate | --fast
+#                                     stops the running server of DIR in
+#                                     that mode (immediate: as a crash,
+#                                     recovered from the WAL at start;
+#                                     fast: clients cut off, a clean
+#                                     shutdown) and starts it again
+#
+# Without --durable the server runs with fsync off: the tests' many small
+# databases are not slowed by flushes no test looks at.
 #
 # Data, socket and log stay inside DIR; the server listens on a free
 # loopback port only (PG_PORT names one). Its superuser `postgres` has a
@@ -28,15 +43,26 @@
 # sslrootcert=DIR/tls/root.crt.
 set -euo pipefail
 
-usage() { echo "usage: $0 start DIR [--tls] | stop DIR | restart DIR" >&2; exit 2; }
-tls=""
-if (($# == 3)) && [ "$1" = start ] && [ "$3" = --tls ]; then
-  tls=1
-elif (($# != 2)); then
-  usage
-fi
+usage() {
+  echo "usage: $0 start DIR [--tls] [--durable] | stop DIR | restart DIR [--immediate|--fast]" >&2
+  exit 2
+}
+(($# >= 2)) || usage
 cmd=$1
 dir=$2
+shift 2
+tls=""
+durable=""
+stop_mode=""
+for opt in "$@"; do
+  case $cmd/$opt in
+    start/--tls) tls=1 ;;
+    start/--durable) durable=1 ;;
+    restart/--immediate) stop_mode=immediate ;;
+    restart/--fast) stop_mode=fast ;;
+    *) usage ;;
+  esac
+done
 # Only a folder this script made is ever removed.
 marker=.velmori-pg-cluster
 
@@ -49,10 +75,13 @@ bindir() {
   exit 1
 }
 
-# Starts the server of DIR's cluster on `port`.
+# Starts the server of DIR's cluster on `port`; a durable cluster (marked
+# by DIR/run/durable) keeps the server's own durable defaults.
 serve() {
+  local sync="-c fsync=off"
+  [ ! -e "$dir/run/durable" ] || sync="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"
   as_owner "$1/pg_ctl" -D "$dir/data" -l "$dir/run/server.log" -w -t 60 \
-    -o "-p $2 -k $dir/run -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null 2>&1
+    -o "-p $2 -k $dir/run -c listen_addresses=127.0.0.1 $sync" start >/dev/null 2>&1
 }
 
 # Runs a server command as the account that owns the cluster.
@@ -144,6 +173,7 @@ start() {
   }
   rm -f "$dir/run/initpw"
   [ -z "$tls" ] || make_certificates
+  [ -z "$durable" ] || touch "$dir/run/durable"
 
   # A port found free can be taken by someone else before the server binds
   # it: try a few.
@@ -175,6 +205,12 @@ restart() {
   bin=$(bindir)
   dir=$(cd "$dir" && pwd)
   port=$(cut -d: -f2 "$dir/pgpass")
+  if [ -n "$stop_mode" ]; then
+    as_owner "$bin/pg_ctl" -D "$dir/data" stop -m "$stop_mode" -w -t 60 >/dev/null 2>&1 || {
+      echo "pg_cluster: the server did not stop ($stop_mode)" >&2
+      exit 1
+    }
+  fi
   if ! serve "$bin" "$port"; then
     echo "pg_cluster: the server did not start again:" >&2
     tail -n 20 "$dir/run/server.log" >&2 || true
