@@ -193,6 +193,15 @@ std::unique_ptr<BaselineDb> OpenServerBaseline(const std::string& uri, const std
   return std::make_unique<PgDb>(uri, schema);
 }
 
+std::string ServerSetting(const std::string& uri, const std::string& name) {
+  PgDb server(uri, "public");
+  // SHOW's value, in a statement that can be prepared.
+  const std::unique_ptr<BaselineStmt> show = server.Prepare("SELECT current_setting(?)");
+  show->Bind(1, Cell(name));
+  if (!show->Step()) throw std::runtime_error("no setting " + name);
+  return show->ColumnText(0).value_or("");
+}
+
 int64_t BaselineRoundTrips() { return round_trips; }
 
 }  // namespace velmori::bench

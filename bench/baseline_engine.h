@@ -59,6 +59,9 @@ std::unique_ptr<BaselineDb> OpenSqliteBaseline(const std::string& path, const ch
 // A schema of the server database `uri` names.
 std::unique_ptr<BaselineDb> OpenServerBaseline(const std::string& uri, const std::string& schema);
 
+// The server's setting `name` as a new session of `uri` shows it (SHOW).
+std::string ServerSetting(const std::string& uri, const std::string& name);
+
 // Exchanges with a server the baselines have had so far (each statement run,
 // prepare and transaction statement counts one).
 int64_t BaselineRoundTrips();

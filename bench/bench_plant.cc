@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "bench/baseline_engine.h"
 #include "core/aggregation_run.h"
 #include "core/db_paths.h"
 #include "core/hour_pass/hour_pass.h"
@@ -51,21 +52,31 @@ void MakeServerSchemas(const test::PgDatabase& server) {
 }
 
 bool FinishRun(benchmark::State& state, const RunTotals& totals, int64_t log_bytes_before,
-               int64_t log_bytes_after, bool on_server) {
+               int64_t log_bytes_after, const std::string& server_uri) {
   if (state.error_occurred()) return false;
   if (log_bytes_after != log_bytes_before) {
     state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
     return false;
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["floor_ms"] = totals.floor_s / n * 1e3;
-  state.counters["floor_ratio"] = totals.run_s / totals.floor_s;
+  const double floor_s = totals.floor_s + totals.raw_s;
+  state.counters["floor_ms"] = floor_s / n * 1e3;
+  state.counters["floor_ratio"] = totals.run_s / floor_s;
   state.counters["raw_ms"] = totals.raw_s / n * 1e3;
-  if (on_server) {
+  if (!server_uri.empty()) {
     state.counters["round_trips"] = static_cast<double>(totals.round_trips) / n;
     state.counters["floor_round_trips"] = static_cast<double>(totals.floor_round_trips) / n;
+    ReportServerDurability(state, server_uri);
   }
   return true;
+}
+
+void ReportServerDurability(benchmark::State& state, const std::string& server_uri) {
+  const std::string fsync = ServerSetting(server_uri, "fsync");
+  const std::string sync_commit = ServerSetting(server_uri, "synchronous_commit");
+  state.SetLabel("fsync=" + fsync + " synchronous_commit=" + sync_commit);
+  state.counters["server_fsync"] = fsync == "off" ? 0 : 1;
+  state.counters["server_sync_commit"] = sync_commit == "off" ? 0 : 1;
 }
 
 BenchPlant::BenchPlant(int tag_count, bool on_server) : day_(MakeDateTime(2024, 1, 15)) {

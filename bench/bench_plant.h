@@ -63,10 +63,33 @@ struct RunTotals {
 // The end of a benchmark's runs. False, and the benchmark skipped, when a
 // run failed or a timed run wrote to the error log (which grew from
 // `log_bytes_before` to `log_bytes_after`): its time is not a clean run's.
-// Else sets floor_ms, floor_ratio and raw_ms, and on a server round_trips
-// and floor_round_trips, each per run.
+// Else sets, each per run, raw_ms and floor_ms, the floor of the whole
+// job: the engine's one transaction per database and the raw reads, as
+// every run reads its raw minutes as well as its rows; and floor_ratio,
+// the run's time over it. On a server (`server_uri` not empty) also
+// round_trips, floor_round_trips and the server's durability
+// (ReportServerDurability).
 bool FinishRun(benchmark::State& state, const RunTotals& totals, int64_t log_bytes_before,
-               int64_t log_bytes_after, bool on_server);
+               int64_t log_bytes_after, const std::string& server_uri);
+
+// The server's fsync and synchronous_commit as SHOW gives them, in the
+// benchmark's label and as the counters server_fsync and
+// server_sync_commit (1 on, 0 off): a time taken without the syncs a
+// plant's server makes at every commit shows as such.
+void ReportServerDurability(benchmark::State& state, const std::string& server_uri);
+
+// Keeps the benchmark's timer stopped for a scope, also when it is left by
+// an exception.
+class Untimed {
+ public:
+  explicit Untimed(benchmark::State& state) : state_(state) { state_.PauseTiming(); }
+  ~Untimed() { state_.ResumeTiming(); }
+  Untimed(const Untimed&) = delete;
+  Untimed& operator=(const Untimed&) = delete;
+
+ private:
+  benchmark::State& state_;
+};
 
 struct BenchTag {
   std::string name;

@@ -20,10 +20,11 @@
 //                     as the run commits them (engine_baseline.h)
 //   ratio             run time / sqlite_ms: what the database layer and
 //                     the run's own work cost on top of the engine
-//   floor_ms          the engine alone, same reads and writes in one
-//                     transaction per database
-//   floor_ratio       run time / floor_ms: what grouping the commits and
-//                     the layer together cost
+//   floor_ms          the floor of the whole job: the engine alone, same
+//                     reads and writes in one transaction per database,
+//                     and the run's raw-file reads (raw_ms)
+//   floor_ratio       run time / floor_ms: what grouping the commits, the
+//                     layer and the run's own work together cost
 //   cpu_ratio         run CPU time (user and system) / the CPU time of
 //                     sqlite_ms: less moved than the wall-clock ratio by
 //                     other programs' disk traffic, which slows both
@@ -45,7 +46,12 @@
 //                     transaction per schema
 //   round_trips       the layer's exchanges with the server per run
 //   floor_round_trips the floor's
-// HourlyRunServerPaused (--paused_all, 5,000 tags) as HourlyRunPaused.
+//   server_fsync, server_sync_commit
+//                     the server's fsync and synchronous_commit, 1 on and
+//                     0 off, also in the label: on a server without them
+//                     a commit waits for no disk
+// HourlyRunServerPaused (--paused_all, 5,000 tags) as HourlyRunPaused, with
+// the server's durability as above.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -85,19 +91,6 @@ double ThreadCpuSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-
-// Keeps the benchmark's timer stopped for a scope, also when it is left by
-// an exception.
-class Untimed {
- public:
-  explicit Untimed(benchmark::State& state) : state_(state) { state_.PauseTiming(); }
-  ~Untimed() { state_.ResumeTiming(); }
-  Untimed(const Untimed&) = delete;
-  Untimed& operator=(const Untimed&) = delete;
-
- private:
-  benchmark::State& state_;
-};
 
 // The raw readings one run takes: one reader call per collected tag.
 void ReadRawHour(const BenchPlant& plant, DateTime slot_end) {
@@ -163,7 +156,7 @@ void HourlyRun(benchmark::State& state) {
       break;
     }
   }
-  if (!FinishRun(state, t, log_bytes, plant->LogBytes(), false)) return;
+  if (!FinishRun(state, t, log_bytes, plant->LogBytes(), "")) return;
   const double n = static_cast<double>(state.iterations());
   state.counters["sqlite_ms"] = sqlite_s / n * 1e3;
   state.counters["ratio"] = t.run_s / sqlite_s;
@@ -205,7 +198,7 @@ void HourlyRunServer(benchmark::State& state) {
       break;
     }
   }
-  if (!FinishRun(state, t, log_bytes, plant->LogBytes(), true)) return;
+  if (!FinishRun(state, t, log_bytes, plant->LogBytes(), plant->target().server_uri)) return;
   SetHourCounters(state, *plant, last_hour, work, t.run_s);
 }
 
@@ -241,6 +234,7 @@ void HourlyRunPausedOn(benchmark::State& state, bool on_server) {
   state.counters["est_paused_s"] = estimate;
   state.counters["est_over_measured"] = estimate / (paused_s / n);
   state.counters["pause_overrun_us"] = ((paused_s - unpaused_s) / n / pauses - kPauseSeconds) * 1e6;
+  if (on_server) ReportServerDurability(state, plant->target().server_uri);
 }
 
 void HourlyRunPaused(benchmark::State& state) { HourlyRunPausedOn(state, false); }

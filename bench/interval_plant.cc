@@ -1,0 +1,186 @@
+#include "bench/interval_plant.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "bench/bench_plant.h"
+#include "core/raw_data.h"
+#include "core/raw_data_writer.h"
+#include "core/tag_codes.h"
+#include "core/tag_fields.h"
+#include "interval/interval_backup.h"
+#include "interval/interval_pass.h"
+#include "interval/interval_run.h"
+#include "interval/interval_run_state.h"
+#include "platform/db/db.h"
+#include "platform/text/format.h"
+
+namespace velmori::bench {
+namespace {
+
+struct TagMix {
+  int16_t kind;
+  int16_t collection;
+};
+
+// The mix of a working plant, of every 100 tags: 2 counters, 1 calculated
+// tag over the two tags before it, 3 each of sums, maxima, minima and
+// instantaneous readings, and 85 averages.
+TagMix TagMixOf(int i) {
+  const int r = i % 100;
+  if (r < 2) return {kPulseTag, 0};
+  if (r == 2) return {kCalcTag, kRawAverage};
+  if (r < 6) return {kNormalTag, kRawSum};
+  if (r < 9) return {kNormalTag, kRawMaximum};
+  if (r < 12) return {kNormalTag, kRawMinimum};
+  if (r < 15) return {kNormalTag, 0};
+  return {kNormalTag, kRawAverage};
+}
+
+}  // namespace
+
+IntervalPlant::IntervalPlant(const IntervalBuild& build, int tag_count, bool on_server)
+    : build_(build) {
+  plant_.SetConfig("DB", "Hozon", std::to_string(kRetentionYears));
+  if (on_server) {
+    if (!test::PgAvailable()) throw std::runtime_error(test::kNoPgCluster);
+    server_ = std::make_unique<test::PgDatabase>();
+    MakeServerSchemas(*server_);
+    AddTags(*db::Database::OpenServer(server_->uri(), "master"), tag_count);
+  } else {
+    AddTags(plant_.master(), tag_count);
+  }
+  WriteRawDay();
+  // The runs open the databases themselves, as the program does.
+  plant_.CloseDatabases();
+  FillPreviousDay();
+}
+
+IntervalPlant::~IntervalPlant() { SetNowForTest(DateTime{-1}); }
+
+// In one transaction and by plain INSERTs: tens of thousands of tags are
+// made in seconds.
+void IntervalPlant::AddTags(db::Database& master, int tag_count) {
+  {
+    db::Transaction t(master);
+    for (int i = 0; i < tag_count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "T%05d", i);
+      const TagMix mix = TagMixOf(i);
+      // A calculated tag adds the two tags before it (TAG_ID from 1).
+      const bool calc = mix.kind == kCalcTag;
+      master.Execute(
+          "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, 小項目NO, "
+          "単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, P種別, パルスMAX, "
+          "換算係数, A, B, C, D, E, F, CALC, CellName, ExFlg) VALUES (?, ?, '0.0', 1e9, -1e9, 1, "
+          "1, 1, 1, 1, 1, 1, 1, ?, 0, ?, 99999999, 1, ?, ?, 0, 0, 0, 0, ?, '', 0)",
+          {std::string(name), std::string(name), int64_t{mix.collection}, int64_t{mix.kind},
+           int64_t{calc ? i - 1 : 0}, int64_t{calc ? i : 0}, std::string(calc ? "A+B" : "")});
+    }
+    t.Commit();
+  }
+  auto rs = master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+    tags_.push_back({TagIdOf(*rs), TagNameOf(*rs), TagKindOf(*rs), CollectionKindOf(*rs)});
+  }
+  for (size_t i = 0; i < tags_.size(); ++i) {
+    if (tags_[i].id != static_cast<int64_t>(i) + 1) {
+      throw std::runtime_error("the tags' TAG_IDs do not count up from 1 in TAG order");
+    }
+  }
+}
+
+// Every minute filled: averages, sums, maxima and minima that differ, and
+// counters that count up.
+void IntervalPlant::WriteRawDay() const {
+  std::vector<RawRecordContent> records;
+  records.reserve(tags_.size());
+  for (size_t k = 0; k < tags_.size(); ++k) {
+    if (!IsCollectedTag(tags_[k].kind, tags_[k].collection)) continue;
+    RawRecordContent r(tags_[k].name);
+    for (int minute = 0; minute < 1440; ++minute) {
+      r.values[minute] = tags_[k].kind == kPulseTag
+                             ? 1000.0 + static_cast<double>(k) + minute * 0.75
+                             : 50.0 + static_cast<double>((k * 13 + minute) % 40) * 0.25;
+    }
+    records.push_back(std::move(r));
+  }
+  WriteRawDataFile(RawDataFilePath(plant_.folder(), day_), records);
+}
+
+// The previous day's slots as the schedule left them, a row for every tag
+// (the mix has collected and calculated tags only), one statement a slot.
+void IntervalPlant::FillPreviousDay() const {
+  const std::unique_ptr<BaselineDb> data = BaselineData();
+  data->Begin();
+  for (int slot = 1; slot <= SlotsPerDay(); ++slot) {
+    const std::string date = ToIsoText(AddMinutes(AddDays(day_, -1), build_.minutes * slot));
+    data->Exec("WITH RECURSIVE ids(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM ids WHERE n < " +
+               std::to_string(tags_.size()) + ") INSERT INTO " + std::string(build_.table) +
+               " (TAG_ID, DATE, DATA) SELECT n, '" + date + "', 50.5 FROM ids");
+  }
+  data->Commit();
+}
+
+DateTime IntervalPlant::TakeSlot() {
+  if (next_slot_ >= SlotsPerDay()) throw std::runtime_error("no slot of the day is left");
+  return AddMinutes(day_, build_.minutes * next_slot_++);
+}
+
+void IntervalPlant::RunSlot(DateTime end) const {
+  SetNowForTest(AddSeconds(end, 20));
+  if (server_) {
+    RunSlotOnServer(end);
+    return;
+  }
+  // The chain's next program is not started: its run is not this one's.
+  const int status = RunIntervalAggregation(build_, FormatDateTime(end, "yyyy/mm/dd hh:nn:ss"),
+                                            [](const std::string&) { return true; });
+  if (status != 0) {
+    throw std::runtime_error(std::string(build_.program) + " ended with status " +
+                             std::to_string(status) + "; its log says:\n" + plant_.TodaysLogText());
+  }
+}
+
+// The run's passes in the order the program runs them, on two sessions of
+// the server, without the run's frame (running flag, single-instance lock).
+void IntervalPlant::RunSlotOnServer(DateTime end) const {
+  const auto master = db::Database::OpenServer(server_->uri(), "master");
+  const auto data = db::Database::OpenServer(server_->uri(), "data");
+  const auto tag_cursor =
+      master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  IntervalRun run;
+  run.build = &build_;
+  run.slot = SlotOf(build_, end);
+  run.master = master.get();
+  run.data = data.get();
+  run.tag_cursor = tag_cursor.get();
+  AggregateInterval(run);
+  PurgeOldIntervalRows(run, kRetentionYears, Target::kData);
+  tag_cursor->Close();
+  master->Close();
+  data->Close();
+}
+
+std::unique_ptr<BaselineDb> IntervalPlant::BaselineMaster() const {
+  return server_ ? OpenServerBaseline(server_->uri(), "master")
+                 : OpenSqliteBaseline(plant_.Path("LX_DataBase/Velmori.mdb").string(), "NORMAL");
+}
+
+std::unique_ptr<BaselineDb> IntervalPlant::BaselineData() const {
+  return server_ ? OpenServerBaseline(server_->uri(), "data")
+                 : OpenSqliteBaseline(plant_.Path("LX_DataBase/LXData.mdb").string(), "NORMAL");
+}
+
+int64_t IntervalPlant::LogBytes() const {
+  std::error_code ec;
+  int64_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(plant_.Path("LXLOG"), ec)) {
+    bytes += static_cast<int64_t>(entry.file_size());
+  }
+  return bytes;
+}
+
+}  // namespace velmori::bench
