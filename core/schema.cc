@@ -189,12 +189,12 @@ std::vector<QuerySpec> MasterQueries() {
 
 // A server keeps the version a row had before each update until it is
 // reclaimed, and every hourly run updates each tag's row of the day, the
-// month and the year. A tenth of each page kept free when rows are added
-// holds the next version of its rows, so an update stays on its page, where
-// the server reclaims the old version itself and adds no index entry; a
-// vacuum soon after the runs returns whatever is left. A page kept emptier
-// only makes the table larger (bench/table_space_bench.cc).
-constexpr char kPeriodTableStorage[] = "fillfactor = 90, autovacuum_vacuum_scale_factor = 0.01";
+// month and the year. A twentieth of each page kept free when rows are
+// added holds the next versions of its rows, so an update stays on its page,
+// where the server reclaims the old version itself and adds no index entry;
+// a vacuum soon after the runs returns whatever is left. A page kept
+// emptier only makes the table larger (bench/table_space_bench.cc).
+constexpr char kPeriodTableStorage[] = "fillfactor = 95, autovacuum_vacuum_scale_factor = 0.01";
 
 // D_DDAT (24 hours), D_MDAT (31 days), D_YDAT (12 months): one row per tag
 // and period key, every value a text. The aggregation finds a tag's row
