@@ -92,7 +92,7 @@ BenchPlant::BenchPlant(int tag_count, bool on_server) : day_(MakeDateTime(2024, 
   } else {
     AddTags(plant_.master(), tag_count);
   }
-  WriteRawDay();
+  WriteRawDay(day_);
   // The runs open the databases themselves, as the program does.
   plant_.CloseDatabases();
 
@@ -130,7 +130,7 @@ void BenchPlant::AddTags(db::Database& master, int tag_count) {
   }
 }
 
-void BenchPlant::WriteRawDay() const {
+void BenchPlant::WriteRawDay(DateTime day) const {
   std::vector<RawRecordContent> records;
   records.reserve(tags_.size());
   for (size_t k = 0; k < tags_.size(); ++k) {
@@ -142,7 +142,7 @@ void BenchPlant::WriteRawDay() const {
     }
     records.push_back(std::move(r));
   }
-  WriteRawDataFile(RawDataFilePath(plant_.folder(), day_), records);
+  WriteRawDataFile(RawDataFilePath(plant_.folder(), day), records);
 }
 
 DateTime BenchPlant::TakeFreshHour() {

@@ -126,6 +126,12 @@ class BenchPlant {
   // Bytes of the day's error log; a timed run that logs is not a clean one.
   int64_t LogBytes() const;
 
+  // The plant's first day, whose raw file the plant is made with.
+  DateTime first_day() const { return day_; }
+  // The raw file of `day`, written as the first day's is: for runs that go
+  // on past the first day.
+  void WriteRawDay(DateTime day) const;
+
   const std::vector<BenchTag>& tags() const { return tags_; }  // in TAG order
   // The plant's databases, for the baselines and for a look at the rows.
   BaselineTarget target() const;
@@ -139,7 +145,6 @@ class BenchPlant {
   static constexpr int kLastHour = 23;
 
   void AddTags(db::Database& master, int tag_count);
-  void WriteRawDay() const;
   // The run's passes in the order the program runs them, on the server's
   // schemas.
   void RunHourOnServer(DateTime slot_end, int pause_ms) const;

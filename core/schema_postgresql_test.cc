@@ -265,6 +265,37 @@ TEST_F(PgSchemaTest, SameStoredQueries) {
             0);
 }
 
+// The day, month and year tables, whose rows every hourly run updates, keep
+// room on their pages and are vacuumed soon after the runs; every other
+// table keeps the server's defaults.
+TEST_F(PgSchemaTest, PeriodTablesKeepRoomForTheirUpdates) {
+  const auto tables = Rows(*pg_,
+                           "SELECT n.nspname || '.' || c.relname, "
+                           "COALESCE(array_to_string(c.reloptions, ' '), '') FROM pg_class c "
+                           "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN "
+                           "('master', 'data') AND c.relkind = 'r' ORDER BY 1");
+  ASSERT_FALSE(tables.empty());
+  const std::set<std::string> period = {"data.d_ddat", "data.d_mdat", "data.d_ydat"};
+  for (const std::vector<std::string>& row : tables) {
+    SCOPED_TRACE(row[0]);
+    std::istringstream options(row[1]);
+    std::map<std::string, double> set;
+    for (std::string option; options >> option;) {
+      const size_t eq = option.find('=');
+      set[option.substr(0, eq)] = std::stod(option.substr(eq + 1));
+    }
+    if (!period.contains(row[0])) {
+      EXPECT_TRUE(set.empty()) << row[1];
+      continue;
+    }
+    ASSERT_TRUE(set.contains("fillfactor")) << row[1];
+    EXPECT_LT(set["fillfactor"], 100);
+    ASSERT_TRUE(set.contains("autovacuum_vacuum_scale_factor")) << row[1];
+    // The server's own 0.2 of a table of years waits months for a vacuum.
+    EXPECT_LT(set["autovacuum_vacuum_scale_factor"], 0.2);
+  }
+}
+
 // A key given explicitly is never handed out again by the auto-number, in
 // every table that has one.
 TEST_F(PgSchemaTest, AutoNumberPassesExplicitKeys) {

@@ -65,7 +65,8 @@ int RunCurrentPointAggregation(int rollup_pause_ms) {
   AggregationRun run;
   RunDatabases databases;
   try {
-    if (AnotherInstanceRunning(kProgram)) return 0;
+    // snapcount names no slot: the hourly run does its hour in any case.
+    if (AnotherInstanceRunning(kProgram)) return EndAsSecondCopy();
     // A client PC looks at the hour so far as well, when it can read the
     // server's raw data.
     SetRunningFlag(true);

@@ -18,8 +18,8 @@ DateTime SnapSlotEnd(DateTime now);
 // One run: the hour pass without a pause, with the up-to-now readers and
 // counters, then the day and month roll-ups into the data database, which
 // pause `rollup_pause_ms` per source row. On a client PC that finds no day
-// file for the hour it writes one log line and nothing else. Returns the
-// exit status: 0 also when another copy runs and on such a client, 1 after
+// file for the hour, and when another copy runs, it writes one log line and
+// nothing else. Returns the exit status: 0 also in those two cases, 1 after
 // a failure that was logged.
 int RunCurrentPointAggregation(int rollup_pause_ms = 10);
 

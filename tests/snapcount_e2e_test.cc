@@ -13,6 +13,7 @@
 
 #include "core/config.h"
 #include "core/testing/plant_fixture.h"
+#include "platform/cp932.h"
 #include "platform/single_instance.h"
 
 namespace velmori {
@@ -67,12 +68,19 @@ TEST_P(SnapcountE2eTest, TheHourInProgressUntilTheHourlyRunTakesOver) {
   EXPECT_EQ(plant->CounterMemory(p), std::nullopt);
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
 
-  // While another copy runs, a second one ends at once and leaves the flag.
+  // While another copy runs, a second one ends at once and leaves the flag,
+  // with one line whose Value names no slot: snapcount has none to run again.
   ASSERT_FALSE(AnotherInstanceRunning("snapcount"));
   plant->SetConfig("SYUKEI", "FLG", "1");
   plant->CloseDatabases();
+  const size_t logged = plant->Read("LXLOG/20240105.TXT").size();
   ASSERT_EQ(Run("snapcount", "2024/01/05 16:35:00"), 0);
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "1");
+  const std::string line = Cp932ToUtf8(plant->Read("LXLOG/20240105.TXT").substr(logged));
+  EXPECT_TRUE(line.starts_with("2024/1/5  16:35:0")) << line;
+  EXPECT_TRUE(line.ends_with("    二重起動のため集計していません   Value:   Index:999\r\n"))
+      << line;
+  EXPECT_EQ(line.find("\r\n"), line.size() - 2) << line;
   plant->ReopenDatabases();
   EXPECT_EQ(plant->Cell("D_DDAT", a, "2024/1/5", "DATA_17"), "<null>");
   plant->CloseDatabases();
