@@ -490,9 +490,11 @@ class Faults:
         if kind in ("immediate", "fast"):
             delay = self.moment(program)
             time.sleep(delay)
+            running = proc.poll() is None
             took = server.restart(kind)
             self.note(f"{kind} restart of the server {delay:.3f} s into {program} at {stamp(now)}"
-                      f" (serving again after {took:.1f} s)")
+                      f" (serving again after {took:.1f} s)" + ("" if running else
+                                                                 " (the run had ended)"))
             self.check_server(f"the {kind} restart")
         elif kind == "stop":
             self.stop_backend(program, now, proc)
@@ -502,8 +504,9 @@ class Faults:
             self.note(f"VACUUM (ANALYZE) of the database while {program} at {stamp(now)} runs")
         status = proc.wait()
         took = time.monotonic() - began
-        if lock is not None:
+        if kind != "stop":
             self.note(f"  {program} at {stamp(now)} ended with {status} after {took:.1f} s")
+        if lock is not None:
             lock.wait()
         if vacuum is not None and vacuum.wait() != 0:
             self.leftovers.append(f"VACUUM failed: {vacuum.stdout.read().strip()}")
@@ -973,10 +976,14 @@ def compare_installs(a, b, diffs, notes):
         if not stray_file_ignored(rel):
             diffs.append(f"installation: {rel} missing")
     # The configuration as a whole; the running flag must be down.
-    # The printer and CSV folders name each installation's own folder.
+    # The printer and CSV folders name each installation's own folder, and
+    # [DB] Name on a server its own database.
     ia = (a.inst / "VELMORI.ini").read_bytes().decode("cp932", "replace")
     ib = (b.inst / "VELMORI.ini").read_bytes().decode("cp932", "replace")
     ia, ib = ia.replace(str(a.root), "<root>"), ib.replace(str(b.root), "<root>")
+    if a.server is not None:
+        ia = ia.replace(a.server.db_uri(a.database), "<database>")
+        ib = ib.replace(b.server.db_uri(b.database), "<database>")
     if ia != ib:
         la, lb = ia.splitlines(), ib.splitlines()
         for x, y in zip(la, lb):
@@ -1059,6 +1066,8 @@ def main():
         print_all(clean, start, end)
         faults.check_leftovers("the runs again")
         print_all(hurt, start, end, faults)
+        if server is not None:
+            faults.check_server("the last run")
         print("\nsoak: injected")
         for line in faults.injected:
             print(f"  {line}")
