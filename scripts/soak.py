@@ -261,22 +261,25 @@ def print_all(inst, start, end, faults=None):
 DEFAULT_DURATION = {"halfcount": 0.1}
 
 
-# The server's faults and the programs they fall on: a restart and a held
-# lock on a 5-minute or an hourly run, the stopped server process and
-# VACUUM on an hourly run, which works longest.
-SERVER_FAULTS = {"immediate": ("fivecount", HOURLY), "fast": ("fivecount", HOURLY),
-                 "lock": ("fivecount", HOURLY), "stop": (HOURLY,), "vacuum": (HOURLY,)}
+# The server's faults and the program each falls on where it can: a
+# restart, the stopped server process and VACUUM on an hourly run, which
+# works longest (a 5-minute run is mostly over before the server has gone
+# down); a held lock on a 5-minute run.
+SERVER_FAULTS = {"stop": HOURLY, "immediate": HOURLY, "fast": HOURLY, "vacuum": HOURLY,
+                 "lock": "fivecount"}
 
 
 def plan_server_faults(rng, steps, taken, start, end):
     """{step index: kind}: each of the server's faults once per plant day
-    (once at least), on starts that no other fault takes."""
+    (once at least), on starts that no other fault takes: of its own
+    program, or of the other one when none of those is left."""
     days = max(1, round((end - start) / dt.timedelta(days=1)))
     plan = {}
-    for kind, programs in SERVER_FAULTS.items():
+    for kind, program in SERVER_FAULTS.items():
         for _ in range(days):
-            pool = [i for i, s in enumerate(steps)
-                    if s[0] in programs and i not in taken and i not in plan]
+            free = [i for i, s in enumerate(steps) if s[0] in ("fivecount", HOURLY)
+                    and i not in taken and i not in plan]
+            pool = [i for i in free if steps[i][0] == program] or free
             if pool:
                 plan[rng.choice(pool)] = kind
     return plan
@@ -488,7 +491,8 @@ class Faults:
         began = time.monotonic()
         proc = inst.start(program, now)
         if kind in ("immediate", "fast"):
-            delay = self.moment(program)
+            # Early in the run: the stop itself takes a while to begin.
+            delay = self.moment(program) / 2
             time.sleep(delay)
             running = proc.poll() is None
             took = server.restart(kind)
@@ -1025,6 +1029,9 @@ def main():
         work.mkdir(parents=True)
     rng = random.Random(o.seed)
     began = time.monotonic()
+    # A soak told to stop still stops its server and its programs (below).
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda signum, _: sys.exit(128 + signum))
     print(f"soak: seed {o.seed}, {stamp(start)} to {stamp(end)} ({o.hours} h), in {work}")
 
     # The server's folder in /tmp of its own: as root the server runs as

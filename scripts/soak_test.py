@@ -75,19 +75,22 @@ class ServerRowsTest(unittest.TestCase):
 
 
 class ServerFaultPlanTest(unittest.TestCase):
-    def test_each_fault_once_a_day_on_its_programs_and_a_free_start(self):
+    def test_each_fault_once_a_day_on_a_free_start_of_its_program_where_one_is_left(self):
         start = soak.parse_time("2026/03/30 00:00")
-        for hours, days in ((4, 1), (48, 2)):
+        for hours, days, free_hours in ((4, 1, 4), (48, 2, 12), (48, 2, 1)):
             end = start + soak.dt.timedelta(hours=hours)
             steps = soak.schedule(start, end)
-            taken = {i for i, s in enumerate(steps) if s[0] == soak.HOURLY}
-            taken = set(sorted(taken)[:-5])  # all hours but five are taken
+            hourly = sorted(i for i, s in enumerate(steps) if s[0] == soak.HOURLY)
+            taken = set(hourly[:-free_hours])
             plan = soak.plan_server_faults(random.Random(3), steps, taken, start, end)
-            kinds = sorted(plan.values())
-            self.assertEqual(kinds, sorted(list(soak.SERVER_FAULTS) * days), hours)
+            self.assertEqual(sorted(plan.values()), sorted(list(soak.SERVER_FAULTS) * days))
+            self.assertFalse(set(plan) & taken)
+            on_hours = sum(steps[i][0] == soak.HOURLY for i in plan)
+            self.assertEqual(on_hours, min(free_hours, 4 * days), (hours, free_hours))
             for i, kind in plan.items():
-                self.assertNotIn(i, taken)
-                self.assertIn(steps[i][0], soak.SERVER_FAULTS[kind])
+                if steps[i][0] != soak.SERVER_FAULTS[kind]:
+                    # Only once its own program's starts are all taken.
+                    self.assertEqual(steps[i][0], "fivecount")
 
 
 class IniValueTest(unittest.TestCase):
