@@ -13,6 +13,12 @@ int main(int argc, char** argv) {
   velmori::CatchStopSignals();
   const velmori::IntervalBuild& build = velmori::IntervalBuildFor(VELMORI_INTERVAL_MINUTES);
   velmori::SetProgramName(std::string(build.program));
+  // The next program of the chain catches a stop first thing: one that
+  // comes before then is held for it, so its run still ends as a stop,
+  // logged with its slot, never killed without a trace.
+  const auto start_next = [](const std::string& command_line) {
+    return velmori::StartProgram(command_line, velmori::StopsAtStart::kHeldUntilCaught);
+  };
   return velmori::RunIntervalAggregation(build, velmori::CommandLineArgument(argc, argv),
-                                         velmori::StartProgram);
+                                         start_next);
 }

@@ -84,20 +84,24 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name) {
 }
 
 // How every program of the installation is started: in a session of its
-// own, with default signal handling and nothing blocked, and with no
-// descriptor of ours beyond the standard three.
+// own, with default signal handling, nothing blocked but the stops it is
+// to catch, and with no descriptor of ours beyond the standard three.
 class SpawnSetup {
  public:
-  SpawnSetup(const std::string& path, const std::string& argument) : path_(path), arg_(argument) {
+  SpawnSetup(const std::string& path, const std::string& argument, StopsAtStart stops)
+      : path_(path), arg_(argument) {
     argv_.push_back(path_.data());
     if (!arg_.empty()) argv_.push_back(arg_.data());
     argv_.push_back(nullptr);
     posix_spawnattr_init(&attr_);
     posix_spawnattr_setflags(&attr_,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr_, &none);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    if (stops == StopsAtStart::kHeldUntilCaught) {
+      for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, s);
+    }
+    posix_spawnattr_setsigmask(&attr_, &blocked);
     sigset_t all;
     sigfillset(&all);
     sigdelset(&all, SIGKILL);
@@ -134,9 +138,9 @@ class SpawnSetup {
 
 // Starts `path` as a grandchild: the short-lived child we wait for spawns
 // it and ends, so the program belongs to init and never becomes our zombie.
-bool SpawnDetached(const std::string& path, const std::string& argument) {
+bool SpawnDetached(const std::string& path, const std::string& argument, StopsAtStart stops) {
   // Everything is prepared before fork: the child only spawns and exits.
-  SpawnSetup setup(path, argument);
+  SpawnSetup setup(path, argument, stops);
   const pid_t child = fork();
   if (child == 0) _exit(setup.Spawn() >= 0 ? 0 : 1);
   if (child < 0) return false;
@@ -154,18 +158,18 @@ bool NamesProgram(std::string_view file, std::string_view name) {
   return FoldCase(file) == FoldCase(name);
 }
 
-bool StartProgram(const std::string& command_line) {
+bool StartProgram(const std::string& command_line, StopsAtStart stops) {
   const ParsedCommand parsed = ParseCommandLine(command_line);
   const std::optional<std::filesystem::path> path = FindProgram(parsed.program);
   if (!path) return false;
-  return SpawnDetached(path->string(), parsed.argument);
+  return SpawnDetached(path->string(), parsed.argument, stops);
 }
 
-pid_t StartChildProgram(const std::string& command_line) {
+pid_t StartChildProgram(const std::string& command_line, StopsAtStart stops) {
   const ParsedCommand parsed = ParseCommandLine(command_line);
   const std::optional<std::filesystem::path> path = FindProgram(parsed.program);
   if (!path) return -1;
-  return SpawnSetup(path->string(), parsed.argument).Spawn();
+  return SpawnSetup(path->string(), parsed.argument, stops).Spawn();
 }
 
 int WaitChildProgram(pid_t child) {

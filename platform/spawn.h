@@ -9,6 +9,19 @@
 
 namespace velmori {
 
+// How a started program gets SIGTERM, SIGINT and SIGHUP in the moments
+// before it catches them.
+enum class StopsAtStart {
+  // As any other signal: one that comes first ends the program outright,
+  // before it can log or take anything down.
+  kDefault,
+  // Held (blocked) until the program catches them: CatchStopSignals lets
+  // them in once its handlers are there, so a stop that came meanwhile is
+  // taken as any later one. Only for the programs of this build, which
+  // all catch them first thing; any other would never see them.
+  kHeldUntilCaught,
+};
+
 // Starts a program of this installation by a command line of the form the
 // programs have always built, such as
 //   <program folder>\集計.exe 2024/01/05 07:00:00
@@ -23,7 +36,7 @@ namespace velmori {
 // it inherits no descriptor beyond standard input, output and error, and no
 // zombie is left behind. Returns false, without running anything, when no
 // such program is found or it cannot be started. No shell is involved.
-bool StartProgram(const std::string& command_line);
+bool StartProgram(const std::string& command_line, StopsAtStart stops = StopsAtStart::kDefault);
 
 // Whether the file name `file` is the program `name` as StartProgram looks
 // for it: letters compared without regard to ASCII case.
@@ -34,7 +47,8 @@ bool NamesProgram(std::string_view file, std::string_view name);
 // for it with WaitChildProgram (or leaves a zombie until it ends itself).
 // Its process id, or -1, without running anything, when no such program is
 // found or it cannot be started.
-pid_t StartChildProgram(const std::string& command_line);
+pid_t StartChildProgram(const std::string& command_line,
+                        StopsAtStart stops = StopsAtStart::kDefault);
 
 // Waits until a child that StartChildProgram started has ended. Its exit
 // status, 128 + the signal that ended it, or -1 when `child` is no child

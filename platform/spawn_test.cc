@@ -160,6 +160,27 @@ TEST_F(SpawnTest, AChildProgramIsWaitedFor) {
   EXPECT_EQ(StartChildProgram("NotRunnable"), -1);
 }
 
+// A stop that comes before the started program catches it: held for it
+// when asked, so the program ends as after any stop (and can log and take
+// its flag down); otherwise it ends the program outright.
+TEST_F(SpawnTest, AStopBeforeTheProgramCatchesItIsHeldWhenAsked) {
+  fs::copy_file(VELMORI_LATE_STOP_CATCHER, folder_ / "LateCatcher");
+  const struct {
+    StopsAtStart stops;
+    int status;
+  } cases[] = {{StopsAtStart::kHeldUntilCaught, 3}, {StopsAtStart::kDefault, 128 + SIGTERM}};
+  for (const auto& c : cases) {
+    const pid_t child = StartChildProgram("LateCatcher", c.stops);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    EXPECT_EQ(WaitChildProgram(child), c.status);
+  }
+  // Held, and no stop comes: the program runs on as ever.
+  const pid_t quiet = StartChildProgram("LateCatcher", StopsAtStart::kHeldUntilCaught);
+  ASSERT_GT(quiet, 0);
+  EXPECT_EQ(WaitChildProgram(quiet), 4);
+}
+
 // Whether a process has ended: no longer there, or a zombie its new
 // parent has yet to collect.
 bool Ended(pid_t pid) {

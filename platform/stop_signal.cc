@@ -75,6 +75,13 @@ void CatchStopSignals() {
     if (sigaction(s, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     sigaction(s, &action, nullptr);
   }
+  // A program of ours may be started with the stops held until now
+  // (StopsAtStart::kHeldUntilCaught): one that came meanwhile is handled
+  // as this returns.
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int s : kStopSignals) sigaddset(&stops, s);
+  pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 int StopSignal() { return stop_signal.load(); }

@@ -16,7 +16,9 @@ namespace velmori {
 // stays ignored. After the first of the three signals a second one ends
 // the program at once, as any of them did before: a program that waits on
 // something that never answers can still be ended. Programs started from
-// here get the default actions back as they start.
+// here get the default actions back as they start. The three are let in
+// (unblocked) once the handlers are there, for a program started with them
+// held (StopsAtStart::kHeldUntilCaught).
 void CatchStopSignals();
 
 // The signal that asked this process to stop, or 0.

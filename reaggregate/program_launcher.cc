@@ -15,7 +15,9 @@ ProgramLauncher::~ProgramLauncher() { Reap(); }
 
 bool ProgramLauncher::Start(const std::string& command_line) {
   Reap();
-  child_ = StartChildProgram(command_line);
+  // The slot programs catch a stop first thing: one that comes before
+  // then (a cancel right after the start) is held for them, not fatal.
+  child_ = StartChildProgram(command_line, StopsAtStart::kHeldUntilCaught);
   return child_ > 0;
 }
 

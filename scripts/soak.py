@@ -11,6 +11,17 @@ while (a small tmpfs mounted over it, where mounting is allowed). After the
 replay, every slot that was not aggregated is given to the programs again,
 one start per slot with the slot on the command line, as 再集計 does.
 
+With --database both installations keep their databases on a private
+durable PostgreSQL server, each in a database of its own, moved there from
+files by mkinstall --database --from. The server's faults come beside the
+programs': an immediate and a fast restart during a run (pg_amcheck
+--heapallindexed after each), a table lock held past the programs' lock
+wait, the server process serving a run stopped (SIGSTOP; the run must give
+up within its bound with the running flag down and its slot logged;
+SIGCONT after), and VACUUM while a run writes. The full disk is left out
+there. Every table of both installations' schemas is compared on the
+server and again through 設定's copy into files (db-maint copy).
+
 Prints what it injected, what it ran again and every difference; exit
 status 1 on any difference, 2 when the soak itself could not run.
 Called by scripts/soak.sh; see there for the options.
@@ -31,6 +42,8 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+import soak_server
 
 HOURLY = "集計"
 # The programs whose slot can be run again from a command line, in the
@@ -110,11 +123,16 @@ def wait_gone(program_path, limit=120):
 class Install:
     """One demonstration installation and the way its programs are run."""
 
-    def __init__(self, root, bindir, name):
+    def __init__(self, root, bindir, name, server=None):
         self.root = Path(root) / name
         self.inst = self.root / "install"
         self.bindir = bindir
         self.env = dict(os.environ, ODBCSYSINI=str(self.root), ODBCINI=str(self.root / "odbc.ini"))
+        # With a server the databases are its database of this name.
+        self.server = server
+        self.database = name
+        if server is not None:
+            self.env.update(PGPASSFILE=server.env["PGPASSFILE"])
         self.durations = {}  # program -> list of seconds, for the fault moments
 
     def tool(self, *args, check=True):
@@ -125,12 +143,25 @@ class Install:
         return r
 
     def make(self, start, end):
+        """The demonstration installation; with a server it is made on
+        files first and then moved there, as a plant's is."""
         self.root.mkdir(parents=True)
-        self.tool(self.bindir / "mkinstall", self.inst)
-        self.tool(self.inst / "demo-setup", "fill", self.inst, self.root,
+        files = self.inst if self.server is None else self.root / "on-files"
+        self.tool(self.bindir / "mkinstall", files)
+        self.tool(files / "demo-setup", "fill", files, self.root,
                   start.strftime("%Y/%m/%d %H:%M"))
-        self.tool(self.inst / "standin-engine", "write", self.inst,
+        self.tool(files / "standin-engine", "write", files,
                   start.strftime("%Y/%m/%d %H:%M"), end.strftime("%Y/%m/%d %H:%M"))
+        if self.server is not None:
+            self.server.create_database(self.database)
+            self.tool(self.bindir / "mkinstall", "--database", self.server.db_uri(self.database),
+                      "--from", files, self.inst)
+            # For the integrity check, after the move: mkinstall takes an
+            # empty database only.
+            self.server.psql(self.database, "CREATE EXTENSION IF NOT EXISTS amcheck")
+
+    def running_flag(self):
+        return ini_value(self.inst / "VELMORI.ini", "SYUKEI", "FLG")
 
     def start(self, program, now, argument=""):
         env = dict(self.env, VELMORI_NOW=stamp(now))
@@ -144,6 +175,21 @@ class Install:
         status = p.wait()
         self.durations.setdefault(program, []).append(time.monotonic() - began)
         return status
+
+
+def ini_value(path, section, key):
+    """The value of `key` in `[section]` of a configuration file (CP932),
+    or None when it is not there."""
+    current = None
+    for line in Path(path).read_bytes().decode("cp932", "replace").splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            current = line[1:-1].strip().upper()
+        elif current == section.upper() and "=" in line:
+            name, value = line.split("=", 1)
+            if name.strip().upper() == key.upper():
+                return value.strip()
+    return None
 
 
 # ------------------------------------------------------------ the schedule
@@ -215,6 +261,30 @@ def print_all(inst, start, end, faults=None):
 DEFAULT_DURATION = {"halfcount": 0.1}
 
 
+# The server's faults and the program each falls on where it can: a
+# restart, the stopped server process and VACUUM on an hourly run, which
+# works longest (a 5-minute run is mostly over before the server has gone
+# down); a held lock on a 5-minute run.
+SERVER_FAULTS = {"stop": HOURLY, "immediate": HOURLY, "fast": HOURLY, "vacuum": HOURLY,
+                 "lock": "fivecount"}
+
+
+def plan_server_faults(rng, steps, taken, start, end):
+    """{step index: kind}: each of the server's faults once per plant day
+    (once at least), on starts that no other fault takes: of its own
+    program, or of the other one when none of those is left."""
+    days = max(1, round((end - start) / dt.timedelta(days=1)))
+    plan = {}
+    for kind, program in SERVER_FAULTS.items():
+        for _ in range(days):
+            free = [i for i, s in enumerate(steps) if s[0] in ("fivecount", HOURLY)
+                    and i not in taken and i not in plan]
+            pool = [i for i in free if steps[i][0] == program] or free
+            if pool:
+                plan[rng.choice(pool)] = kind
+    return plan
+
+
 class Faults:
     """Injects the faults into the disturbed replay and records them."""
 
@@ -269,6 +339,12 @@ class Faults:
         self.print_index = 0
         self.steps = steps
         self.skip = set()  # (program, slot) already started by an overlap
+        # The server's faults, each on a start of its own.
+        self.server_plan = {}
+        self.amcheck_skipped = False
+        if inst.server is not None:
+            self.server_plan = plan_server_faults(self.rng, steps, set(self.planned)
+                                                  | {self.maintenance_at}, start, end)
 
     def next_of(self, i):
         """The next step of the same program after step i."""
@@ -317,6 +393,13 @@ class Faults:
             self.note(f"disk full: LX_DataBase from the start of {program} at {stamp(now)}")
         maintenance = i == self.maintenance_at
         if (program, slot) in self.skip:
+            # Started already by an overlap: the server's fault goes to
+            # the next start.
+            if i in self.server_plan and i + 1 not in self.server_plan:
+                self.server_plan[i + 1] = self.server_plan.pop(i)
+            return
+        if i in self.server_plan:
+            self.server_step(program, now, slot, self.server_plan[i])
             return
         kinds = list(self.planned.get(i, []))
         if not kinds and not maintenance and self.rng.random() < self.rate:
@@ -392,6 +475,92 @@ class Faults:
                 if program == "fivecount" and halfcount_slot(s):
                     self.missed.append(("halfcount", s))
         self.check_leftovers(f"{program} at {stamp(now)}")
+
+    def server_step(self, program, now, slot, kind):
+        """One start with a fault of the server beside it: a restart, a
+        held lock, its server process stopped, or VACUUM."""
+        inst, server, db = self.inst, self.inst.server, self.inst.database
+        half = halfcount_slot(slot) if program == "fivecount" else None
+        lock = vacuum = None
+        if kind == "lock":
+            table = soak_server.LOCKED_TABLE[program]
+            held = soak_server.LOCK_WAIT_S + 8
+            lock = server.hold_lock(db, table, held)
+            self.note(f"lock: data.{table} held {held} s from the start of {program} at "
+                      f"{stamp(now)} (the programs wait {soak_server.LOCK_WAIT_S} s)")
+        began = time.monotonic()
+        proc = inst.start(program, now)
+        if kind in ("immediate", "fast"):
+            # Early in the run: the stop itself takes a while to begin.
+            delay = self.moment(program) / 2
+            time.sleep(delay)
+            running = proc.poll() is None
+            took = server.restart(kind)
+            self.note(f"{kind} restart of the server {delay:.3f} s into {program} at {stamp(now)}"
+                      f" (serving again after {took:.1f} s)" + ("" if running else
+                                                                 " (the run had ended)"))
+            self.check_server(f"the {kind} restart")
+        elif kind == "stop":
+            self.stop_backend(program, now, proc)
+        elif kind == "vacuum":
+            time.sleep(self.moment(program) / 2)
+            vacuum = server.vacuum(db)
+            self.note(f"VACUUM (ANALYZE) of the database while {program} at {stamp(now)} runs")
+        status = proc.wait()
+        took = time.monotonic() - began
+        if kind != "stop":
+            self.note(f"  {program} at {stamp(now)} ended with {status} after {took:.1f} s")
+        if lock is not None:
+            lock.wait()
+        if vacuum is not None and vacuum.wait() != 0:
+            self.leftovers.append(f"VACUUM failed: {vacuum.stdout.read().strip()}")
+        self.ended(program, slot, status)
+        if half:
+            wait_gone(inst.inst / "halfcount")
+            if status != 0:
+                self.missed.append(("halfcount", half))
+        if inst.running_flag() != "0":
+            self.leftovers.append(f"after {program} at {stamp(now)} ({kind}): the running flag "
+                                  f"is {inst.running_flag()!r}")
+        self.check_leftovers(f"{program} at {stamp(now)}")
+
+    def stop_backend(self, program, now, proc):
+        """SIGSTOP to the server process serving the run, as soon as it has
+        one; the run must give it up within its bound. SIGCONT after."""
+        server, db = self.inst.server, self.inst.database
+        app = soak_server.APPLICATION_NAME[program]
+        pid = None
+        while pid is None and proc.poll() is None:
+            pid = server.backend_of(db, app)
+        if pid is None:
+            self.note(f"stop: {program} at {stamp(now)} ended before its server process was seen")
+            return
+        os.kill(pid, signal.SIGSTOP)
+        bound = soak_server.STATEMENT_TIMEOUT_S + soak_server.ANSWER_MARGIN_S
+        began = time.monotonic()
+        try:
+            status = proc.wait(timeout=bound + soak_server.BOUND_SLACK_S)
+        except subprocess.TimeoutExpired:
+            status = None
+            self.leftovers.append(f"{program} at {stamp(now)} still waits "
+                                  f"{bound + soak_server.BOUND_SLACK_S} s after its server "
+                                  f"process was stopped (its bound: {bound} s)")
+        took = time.monotonic() - began
+        soak_server.cont(pid)
+        self.note(f"SIGSTOP of the server process of {program} at {stamp(now)}: the run ended "
+                  f"with {status if status is not None else proc.wait()} after {took:.1f} s "
+                  f"(bound {bound} s); SIGCONT then")
+
+    def check_server(self, after):
+        problem = self.inst.server.amcheck(["undisturbed", "disturbed"])
+        if problem is None:
+            self.note(f"  pg_amcheck --heapallindexed after {after}: sound")
+        elif problem.startswith("skipped"):
+            if not self.amcheck_skipped:
+                print(f"soak: no integrity check of the server: {problem}")
+            self.amcheck_skipped = True
+        else:
+            self.leftovers.append(f"pg_amcheck after {after}: {problem}")
 
     def ended(self, program, slot, status):
         if status == 0:
@@ -643,6 +812,12 @@ def compare_tables(label, a_path, b_path, diffs):
     b, b_ok = table_rows(b_path)
     if b_ok != "ok":
         diffs.append(f"{label}: integrity_check: {b_ok}")
+    compare_table_sets(label, a, b, diffs)
+
+
+def compare_table_sets(label, a, b, diffs):
+    """Two sets of tables, {name: (columns, sorted rows)}, row by row; a
+    server's row number that only one side has is left out."""
     for name in sorted(set(a) | set(b)):
         if name not in b:
             diffs.append(f"{label}: table {name} missing")
@@ -650,8 +825,10 @@ def compare_tables(label, a_path, b_path, diffs):
         if name not in a:
             diffs.append(f"{label}: extra table {name}")
             continue
-        cols = a[name][0]
-        ra, rb = a[name][1], b[name][1]
+        (cols, ra), (cols_b, rb) = soak_server.drop_one_sided(a[name], b[name])
+        if cols != cols_b:
+            diffs.append(f"{label} {name}: columns {cols} -> {cols_b}")
+            continue
         if ra == rb:
             continue
         # Rows keyed by their leading columns (tag and date), cell by cell.
@@ -769,10 +946,28 @@ def compare_sheets(a, b, diffs, notes):
             diffs.append(f"sheets: {kind} ({y.name}) text differs\n" + text_changes(tx, ty, "    "))
 
 
+def compare_server(a, b, diffs):
+    """Both installations' schemas on the server, read there, and again as
+    設定's copy makes them into files (db-maint)."""
+    compare_table_sets("server", a.server.tables(a.database), b.server.tables(b.database), diffs)
+    for inst in (a, b):
+        target = inst.root / "copied" / "LXData.mdb"
+        target.parent.mkdir(exist_ok=True)
+        r = inst.tool(inst.inst / "db-maint", "copy", target, check=False)
+        if r.returncode != 0:
+            diffs.append(f"{inst.root.name}: the copy into files failed: {r.stdout.strip()}")
+            return
+    for db in ("LXData.mdb", "Velmori.mdb"):
+        compare_tables(f"copied {db}", a.root / "copied" / db, b.root / "copied" / db, diffs)
+
+
 def compare_installs(a, b, diffs, notes):
     """a: the undisturbed installation, b: the disturbed one."""
-    for db in ("LXData.mdb", "Velmori.mdb"):
-        compare_tables(db, a.inst / "LX_DataBase" / db, b.inst / "LX_DataBase" / db, diffs)
+    if a.server is not None:
+        compare_server(a, b, diffs)
+    else:
+        for db in ("LXData.mdb", "Velmori.mdb"):
+            compare_tables(db, a.inst / "LX_DataBase" / db, b.inst / "LX_DataBase" / db, diffs)
     compare_folder("CSV", a.root / "CSV", b.root / "CSV", diffs)
     compare_sheets(a.root / "PDF", b.root / "PDF", diffs, notes)
     # Work files left beside the programs and layouts (*.tmp and the like).
@@ -785,10 +980,14 @@ def compare_installs(a, b, diffs, notes):
         if not stray_file_ignored(rel):
             diffs.append(f"installation: {rel} missing")
     # The configuration as a whole; the running flag must be down.
-    # The printer and CSV folders name each installation's own folder.
+    # The printer and CSV folders name each installation's own folder, and
+    # [DB] Name on a server its own database.
     ia = (a.inst / "VELMORI.ini").read_bytes().decode("cp932", "replace")
     ib = (b.inst / "VELMORI.ini").read_bytes().decode("cp932", "replace")
     ia, ib = ia.replace(str(a.root), "<root>"), ib.replace(str(b.root), "<root>")
+    if a.server is not None:
+        ia = ia.replace(a.server.db_uri(a.database), "<database>")
+        ib = ib.replace(b.server.db_uri(b.database), "<database>")
     if ia != ib:
         la, lb = ia.splitlines(), ib.splitlines()
         for x, y in zip(la, lb):
@@ -814,6 +1013,9 @@ def main():
     ap.add_argument("--slots-from", choices=["log", "injected"], default="log",
                     help="where the slots to run again come from (see slots_not_aggregated)")
     ap.add_argument("--no-mount", action="store_true", help="leave out the full disk")
+    ap.add_argument("--database", action="store_true",
+                    help="both installations' databases on a private durable PostgreSQL server, "
+                         "with the server's own faults")
     o = ap.parse_args()
 
     start = parse_time(o.start)
@@ -827,18 +1029,29 @@ def main():
         work.mkdir(parents=True)
     rng = random.Random(o.seed)
     began = time.monotonic()
+    # A soak told to stop still stops its server and its programs (below).
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda signum, _: sys.exit(128 + signum))
     print(f"soak: seed {o.seed}, {stamp(start)} to {stamp(end)} ({o.hours} h), in {work}")
 
-    clean = Install(work, bindir, "undisturbed")
-    hurt = Install(work, bindir, "disturbed")
+    # The server's folder in /tmp of its own: as root the server runs as
+    # `postgres`, who must reach it.
+    server = soak_server.Server(tempfile.mkdtemp(prefix="velmori-soak-pg-")) if o.database else None
+    clean = Install(work, bindir, "undisturbed", server)
+    hurt = Install(work, bindir, "disturbed", server)
     disk = None
     try:
+        if server is not None:
+            server.start()
+            print(f"soak: databases on the server {server.uri}")
         clean.make(start, end + dt.timedelta(hours=1))
         replay(clean, start, end)
         print(f"soak: undisturbed replay done in {time.monotonic() - began:.0f} s")
 
         hurt.make(start, end + dt.timedelta(hours=1))
-        if not o.no_mount:
+        if server is not None:
+            print("soak: no full disk in this run: the databases are on the server")
+        elif not o.no_mount:
             disk = SmallDisk(hurt.inst / "LX_DataBase", 64)
             why = disk.mount()
             if why is not None:
@@ -860,6 +1073,8 @@ def main():
         print_all(clean, start, end)
         faults.check_leftovers("the runs again")
         print_all(hurt, start, end, faults)
+        if server is not None:
+            faults.check_server("the last run")
         print("\nsoak: injected")
         for line in faults.injected:
             print(f"  {line}")
@@ -885,7 +1100,7 @@ def main():
         for line in diffs:
             print(f"  {line}")
         return 1 if diffs else 0
-    except SoakError as e:
+    except (SoakError, soak_server.ServerError) as e:
         print(f"soak: {e}", file=sys.stderr)
         return 2
     finally:
@@ -898,6 +1113,8 @@ def main():
                         os.kill(pid, signal.SIGKILL)
                     except OSError:
                         pass
+        if server is not None:
+            server.stop()
         if not o.work:
             shutil.rmtree(work, ignore_errors=True)
 

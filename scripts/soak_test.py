@@ -2,6 +2,7 @@
 """The soak's own parts that decide what it reports: the comparison finds
 what differs and only that, and the slots are read from the error log."""
 
+import random
 import sqlite3
 import sys
 import tempfile
@@ -10,6 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import soak  # noqa: E402
+import soak_server  # noqa: E402
 
 
 def make_db(path, rows):
@@ -37,6 +39,70 @@ class CompareTablesTest(unittest.TestCase):
             same = []
             soak.compare_tables("LXData.mdb", a, a, same)
             self.assertEqual(same, [])
+
+
+class ServerRowsTest(unittest.TestCase):
+    def test_row_number_of_one_side_only_is_left_out(self):
+        # The server's rows carry their row number; a file copy does not.
+        server = {"D_DDAT": (["TAG_ID", "DATE", "TOTAL", "velmori_rowid"],
+                             [(2, "2026/3/30", "5", 7), (1, "2026/3/30", "3406", 9)])}
+        copied = {"D_DDAT": (["TAG_ID", "DATE", "TOTAL"],
+                             sorted([(1, "2026/3/30", "3406"), (2, "2026/3/30", "5")], key=repr))}
+        for a, b in ((server, copied), (copied, server)):
+            diffs = []
+            soak.compare_table_sets("LXData.mdb", dict(a), dict(b), diffs)
+            self.assertEqual(diffs, [])
+        # Any other column of one side only is a difference, as is a cell.
+        extra = {"D_DDAT": (["TAG_ID", "DATE", "TOTAL", "NOTE"],
+                            [(1, "2026/3/30", "3406", None), (2, "2026/3/30", "5", None)])}
+        diffs = []
+        soak.compare_table_sets("LXData.mdb", dict(copied), extra, diffs)
+        self.assertEqual(len(diffs), 1, diffs)
+        self.assertIn("columns", diffs[0])
+
+    def test_json_rows_keep_null_apart_from_empty(self):
+        rows = soak_server.rows_of_json(
+            ["TAG_ID", "NOTE"], '[{"NOTE": "", "TAG_ID": 2}, {"TAG_ID": 1, "NOTE": null}]')
+        self.assertEqual(rows, [(1, None), (2, "")])
+
+    def test_uri_asks_for_the_statement_timeout_and_psql_gets_it_bare(self):
+        base = "postgresql://postgres@127.0.0.1:41234/postgres"
+        uri = soak_server.uri_for(base, "disturbed")
+        self.assertEqual(uri, "postgresql://postgres@127.0.0.1:41234/disturbed"
+                              "?options=-c%20statement_timeout%3D70000")
+        self.assertEqual(soak_server.without_options(uri),
+                         "postgresql://postgres@127.0.0.1:41234/disturbed")
+
+
+class ServerFaultPlanTest(unittest.TestCase):
+    def test_each_fault_once_a_day_on_a_free_start_of_its_program_where_one_is_left(self):
+        start = soak.parse_time("2026/03/30 00:00")
+        for hours, days, free_hours in ((4, 1, 4), (48, 2, 12), (48, 2, 1)):
+            end = start + soak.dt.timedelta(hours=hours)
+            steps = soak.schedule(start, end)
+            hourly = sorted(i for i, s in enumerate(steps) if s[0] == soak.HOURLY)
+            taken = set(hourly[:-free_hours])
+            plan = soak.plan_server_faults(random.Random(3), steps, taken, start, end)
+            self.assertEqual(sorted(plan.values()), sorted(list(soak.SERVER_FAULTS) * days))
+            self.assertFalse(set(plan) & taken)
+            on_hours = sum(steps[i][0] == soak.HOURLY for i in plan)
+            self.assertEqual(on_hours, min(free_hours, 4 * days), (hours, free_hours))
+            for i, kind in plan.items():
+                if steps[i][0] != soak.SERVER_FAULTS[kind]:
+                    # Only once its own program's starts are all taken.
+                    self.assertEqual(steps[i][0], "fivecount")
+
+
+class IniValueTest(unittest.TestCase):
+    def test_key_of_its_own_section_only(self):
+        with tempfile.TemporaryDirectory() as d:
+            ini = Path(d, "VELMORI.ini")
+            ini.write_bytes("[SERVER]\r\nFLG=1\r\n[syukei]\r\nflg = 0\r\n[表]\r\nX=帳票\r\n"
+                            .encode("cp932"))
+            self.assertEqual(soak.ini_value(ini, "SYUKEI", "FLG"), "0")
+            self.assertEqual(soak.ini_value(ini, "SERVER", "FLG"), "1")
+            self.assertEqual(soak.ini_value(ini, "表", "X"), "帳票")
+            self.assertIsNone(soak.ini_value(ini, "SYUKEI", "NONE"))
 
 
 class SlotsInLogTest(unittest.TestCase):

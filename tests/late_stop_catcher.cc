@@ -1,0 +1,14 @@
+// Catches the stop signals only a while after its start, as a program
+// whose start is slow (a loaded machine): its exit status tells what a stop
+// that came meanwhile did. 3: caught as a stop; 4: no stop came.
+#include <signal.h>
+
+#include "platform/spawn.h"
+#include "platform/stop_signal.h"
+
+int main() {
+  velmori::SleepMs(300);
+  velmori::CatchStopSignals();
+  for (int i = 0; i < 100 && velmori::StopSignal() == 0; ++i) velmori::SleepUnlessStopped(10);
+  return velmori::StopSignal() == SIGTERM ? 3 : 4;
+}
