@@ -28,7 +28,7 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
   db::Database& master = OpenedDatabase(run.master, "master");
   db::Database& data_db = OpenedDatabase(run.data, "data");
   const std::string title = ReadPageTitle(master, "日報ページタイトル", page);
-  HeadingLookups headings(master);
+  HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
   if (items.empty()) return;
 

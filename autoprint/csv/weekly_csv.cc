@@ -58,7 +58,7 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
   for (int s = 0; s < 4; ++s) grid.SetCell(days + 4 + s, 0, summary_labels[s]);
 
   sheet.title = ReadPageTitle(master, "日報ページタイトル", page);
-  HeadingLookups headings(master);
+  HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
   WeekRows week_rows(data_db, run.report.data_table, keys, items);
 

@@ -90,16 +90,18 @@ void SheetFrame::PrintPages(SheetContent& content) {
   // pages the list holds. There is no message loop to yield to between
   // pages: the program has no window.
   const int last_page = run_.report.page_count;
+  std::optional<HeadingLookups> headings;
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
     if (!PageSelected(master, job_.print_list, page)) continue;
     const std::string title = ReadPageTitle(master, job_.title_table, page);
-    // The items and heading names are the same on every sheet of a page.
-    HeadingLookups headings(master);
+    // The heading names are read once for the job, the items once for the
+    // sheets of a page.
+    if (!headings) headings.emplace(master);
     const std::vector<PageItem> items = ReadPageItems(master, run_.report.page_query, page);
     content.StartPage(items);
     for (int sheet = 0; sheet < job_.sheets_per_page; ++sheet) {
-      PrintSheet(content, page, title, sheet, items, headings);
+      PrintSheet(content, page, title, sheet, items, *headings);
     }
   }
   if (engine_.CoTerm() != 0) run_.output_failed = true;
