@@ -121,4 +121,13 @@ std::optional<std::string> HeadingLookups::Find(int level, const db::Value& numb
   return set.Field("名称").AsText();
 }
 
+HeadingLookups& RunHeadings(AutoprintRun& run) {
+  db::Database& master = OpenedDatabase(run.master, "master");
+  if (!run.headings || run.headings_master != &master) {
+    run.headings = std::make_shared<HeadingLookups>(master);
+    run.headings_master = &master;
+  }
+  return *run.headings;
+}
+
 }  // namespace velmori

@@ -89,6 +89,12 @@ class HeadingLookups {
   std::array<std::unique_ptr<db::Recordset>, 4> sets_;
 };
 
+// The look-ups of the run's CSV files, opened on the run's master at the
+// first call and kept: the names stand still while the run lasts, every
+// file of every page needs them, and on a server each opening costs a
+// dozen exchanges.
+HeadingLookups& RunHeadings(AutoprintRun& run);
+
 }  // namespace velmori
 
 #endif  // VELMORI_AUTOPRINT_REPORT_PAGE_H_

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "platform/db/db.h"
 
 namespace velmori {
+
+class HeadingLookups;
 
 // Printing and export settings, read once at the start of a run.
 struct RunSettings {
@@ -62,6 +65,10 @@ struct AutoprintRun {
   // skipped_rows.
   bool rows_skipped = false;
   std::set<std::string> skipped_rows;
+  // The heading names of `headings_master`, read once for the run's CSV
+  // files (see RunHeadings).
+  std::shared_ptr<HeadingLookups> headings;
+  const db::Database* headings_master = nullptr;
 };
 
 }  // namespace velmori

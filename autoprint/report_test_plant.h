@@ -24,7 +24,7 @@ namespace velmori::test {
 
 class ExportPlant : public PlantFixture {
  public:
-  ExportPlant() {
+  explicit ExportPlant(DbEngine engine = DbEngine::kSqlite) : PlantFixture(engine) {
     run.master = &master();
     run.data = &data();
     run.report.kind = ReportKind::kDaily;

@@ -1,7 +1,6 @@
 // The half-hour and five-minute CSV files of one daily page: yesterday's
-// slots of the interval table, each cell its own query, then the day's
-// total, average, maximum and minimum as aggregates over the slots of the
-// day (Null slots left out).
+// slots of the interval table, then the day's total, average, maximum and
+// minimum as aggregates over the slots of the day (Null slots left out).
 
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "autoprint/csv/csv_file.h"
 #include "autoprint/csv/exporters.h"
 #include "autoprint/csv/line_csv.h"
+#include "autoprint/interval_day.h"
 #include "autoprint/line_cells.h"
 #include "autoprint/report_page.h"
 #include "core/error_log.h"
@@ -28,46 +28,32 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
   db::Database& master = OpenedDatabase(run.master, "master");
   db::Database& data_db = OpenedDatabase(run.data, "data");
   const std::string title = ReadPageTitle(master, "日報ページタイトル", page);
-  HeadingLookups headings(master);
+  HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
   if (items.empty()) return;
 
-  const std::string& table = run.report.data_table;
   const DateTime day = DateOnly(AddDays(now, -1));
   const int16_t grouping = run.settings.digit_grouping;
 
+  IntervalDay slots(data_db, run.report.data_table, day, items);
   CsvFile file;
   AddLineCsvHead(file, title, run.report.period_title, "時:分", items, headings);
-  const std::string slot_sql = "SELECT * FROM " + table + " WHERE TAG_ID = ? AND DATE = ?";
   for (int hour = 0; hour < 24; ++hour) {
     for (int minute = 0; minute < 60; minute += step) {
       const std::string label = TwoDigits(hour) + ":" + TwoDigits(minute);
-      const DateTime slot = AddMinutes(day, hour * 60 + minute);
       std::vector<std::string> cells;
       for (const PageItem& item : items) {
-        const db::Value value = ReadFirstValue(data_db, slot_sql, {item.TagId(), slot}, "DATA");
-        cells.push_back(IntervalValueCell(value, item, grouping));
+        cells.push_back(
+            IntervalValueCell(slots.Slot(item.TagId(), hour * 60 + minute), item, grouping));
       }
       file.AddLine(LineCsvRow(label, cells));
     }
   }
 
-  struct Aggregate {
-    const char* function;
-    const char* alias;
-  };
-  const Aggregate aggregates[4] = {
-      {"SUM", "SUMV"}, {"AVG", "AVEV"}, {"MAX", "MAXV"}, {"MIN", "MINV"}};
-  // The slots of the day, from 00:00 to the last before the next midnight.
-  const DateTime day_end = AddMinutes(day, 23 * 60 + 59);
   for (int s = 0; s < 4; ++s) {
-    const std::string sql = std::string("SELECT ") + aggregates[s].function + "(DATA) AS [" +
-                            aggregates[s].alias + "] FROM " + table +
-                            " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?";
     std::vector<std::string> cells;
     for (const PageItem& item : items) {
-      db::Value value =
-          ReadFirstValue(data_db, sql, {day, day_end, item.TagId()}, aggregates[s].alias);
+      db::Value value = slots.Totals(item.TagId())[s];
       // A day without values has no aggregate: the cell stays empty.
       if (value.IsText() && !IsNumeric(value.AsText())) value = db::Value();
       cells.push_back(IntervalValueCell(value, item, grouping));

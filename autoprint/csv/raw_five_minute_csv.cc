@@ -115,7 +115,7 @@ void FillRawFiveMinuteGrid(AutoprintRun& run, int16_t page, DateTime now,
   sheet.title = ReadPageTitle(master, "日報ページタイトル", page);
   auto tags =
       master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
-  HeadingLookups headings(master);
+  HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
 
   std::vector<RawColumn> columns;

@@ -58,7 +58,7 @@ void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, Da
   const std::string title = ReadPageTitle(master, frame.title_table, page);
   auto data = data_db.OpenRecordset("SELECT * FROM " + report.data_table + " WHERE DATE = ?",
                                     db::RecordsetType::kSnapshot, {key});
-  HeadingLookups headings(master);
+  HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem> items = ReadPageItems(master, report.page_query, page);
   if (items.empty()) return;
 

@@ -11,6 +11,7 @@
 #include "autoprint/csv/grid_csv.h"
 #include "autoprint/csv/text_grid.h"
 #include "autoprint/report_page.h"
+#include "autoprint/week_rows.h"
 #include "autoprint/week_values.h"
 #include "core/error_log.h"
 #include "core/notice.h"
@@ -57,8 +58,9 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
   for (int s = 0; s < 4; ++s) grid.SetCell(days + 4 + s, 0, summary_labels[s]);
 
   sheet.title = ReadPageTitle(master, "日報ページタイトル", page);
-  HeadingLookups headings(master);
+  HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
+  WeekRows week_rows(data_db, run.report.data_table, keys, items);
 
   for (const PageItem& item : items) {
     const std::optional<int> placed = PlacedColumn(run, item, page);
@@ -67,13 +69,7 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
     FillGridHeadings(grid, column, item, headings);
     WeekStats week;
     for (int i = 1; i <= days; ++i) {
-      auto row = data_db.OpenRecordset(
-          "SELECT * FROM " + run.report.data_table + " WHERE DATE = ? AND TAG_ID = ?",
-          db::RecordsetType::kSnapshot, {keys[i - 1], item.TagId()});
-      if (row->RecordCount() == 0) continue;
-      row->MoveFirst();
-      const std::string value = WeekDayValue(*row, item);
-      row->Close();
+      const std::string value = week_rows.DayValue(item, keys[i - 1]);
       if (value == "*" || value.empty()) continue;
       grid.SetCell(3 + i, column, value);  // as stored, never regrouped
       week.Add(ToDouble(value));

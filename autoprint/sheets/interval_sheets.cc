@@ -2,9 +2,11 @@
 // report date's day from 00:00 to the last slot before the next midnight
 // (a slot is named by its end), and the day's totals on the last sheet.
 
+#include <optional>
 #include <string>
-#include <utility>
+#include <vector>
 
+#include "autoprint/interval_day.h"
 #include "autoprint/line_cells.h"
 #include "autoprint/report_page.h"
 #include "autoprint/sheets/report_sheets.h"
@@ -37,15 +39,15 @@ class IntervalContent : public SheetContent {
     }
   }
 
+  void StartPage(const std::vector<PageItem>& items) override {
+    day_slots_.emplace(OpenedDatabase(run_.data, "data"), run_.report.data_table, day_, items);
+  }
+
   void PrintItemCells(SheetCanvas& canvas, int sheet, const PageItem& item, int column) override {
-    db::Database& data_db = OpenedDatabase(run_.data, "data");
-    const std::string& table = run_.report.data_table;
     const int64_t tag = item.TagId();
     const std::string c = std::to_string(column);
-    const std::string slot_sql = "SELECT * FROM " + table + " WHERE TAG_ID = ? AND DATE = ?";
     for (int r = 1; r <= kRowsPerSheet; ++r) {
-      const db::Value value =
-          ReadFirstValue(data_db, slot_sql, {tag, AddMinutes(day_, SlotEnd(sheet, r))}, "DATA");
+      const db::Value& value = day_slots_->Slot(tag, SlotEnd(sheet, r));
       if (value.IsNull()) continue;
       canvas.engine.CoPrintDataField("DATA" + c + "_" + std::to_string(r),
                                      ValueText(value.AsDouble(), item));
@@ -54,23 +56,14 @@ class IntervalContent : public SheetContent {
 
     // The day's totals over its slots; the aggregates leave Null slots out
     // and are Null themselves for a day without a value.
-    auto totals = data_db.OpenRecordset(
-        "SELECT SUM(DATA) AS [SUMV],AVG(DATA) AS [AVEV],MAX(DATA) AS [MAXV],MIN(DATA) AS [MINV] "
-        "FROM " +
-            table + " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?",
-        db::RecordsetType::kSnapshot, {day_, AddMinutes(day_, 23 * 60 + 59), tag});
-    if (totals->RecordCount() != 0) {
-      totals->MoveFirst();
-      const std::pair<const char*, const char*> cells[4] = {
-          {"SUMV", "TOTAL_"}, {"AVEV", "AVE_"}, {"MAXV", "MAX_"}, {"MINV", "MIN_"}};
-      for (const auto& [result, field] : cells) {
-        const db::Value x = totals->Field(result);
-        if (x.IsNull()) continue;
-        canvas.engine.CoPrintDataField(
-            field + c, ComputedValueText(x.AsDouble(), item, run_.settings.digit_grouping));
-      }
+    const DayAggregates& totals = day_slots_->Totals(tag);
+    const char* fields[4] = {"TOTAL_", "AVE_", "MAX_", "MIN_"};
+    for (int s = 0; s < 4; ++s) {
+      if (totals[s].IsNull()) continue;
+      canvas.engine.CoPrintDataField(
+          fields[s] + c,
+          ComputedValueText(totals[s].AsDouble(), item, run_.settings.digit_grouping));
     }
-    totals->Close();
   }
 
  private:
@@ -89,6 +82,7 @@ class IntervalContent : public SheetContent {
   const AutoprintRun& run_;
   DateTime day_;  // midnight of the report date
   int step_;
+  std::optional<IntervalDay> day_slots_;  // of the page being printed
 };
 
 }  // namespace

@@ -90,12 +90,18 @@ void SheetFrame::PrintPages(SheetContent& content) {
   // pages the list holds. There is no message loop to yield to between
   // pages: the program has no window.
   const int last_page = run_.report.page_count;
+  std::optional<HeadingLookups> headings;
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
     if (!PageSelected(master, job_.print_list, page)) continue;
     const std::string title = ReadPageTitle(master, job_.title_table, page);
+    // The heading names are read once for the job, the items once for the
+    // sheets of a page.
+    if (!headings) headings.emplace(master);
+    const std::vector<PageItem> items = ReadPageItems(master, run_.report.page_query, page);
+    content.StartPage(items);
     for (int sheet = 0; sheet < job_.sheets_per_page; ++sheet) {
-      PrintSheet(content, page, title, sheet);
+      PrintSheet(content, page, title, sheet, items, *headings);
     }
   }
   if (engine_.CoTerm() != 0) run_.output_failed = true;
@@ -107,8 +113,8 @@ void SheetFrame::Run(SheetContent& content) {
 }
 
 void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::string& title,
-                            int sheet) {
-  db::Database& master = OpenedDatabase(run_.master, "master");
+                            int sheet, const std::vector<PageItem>& items,
+                            HeadingLookups& headings) {
   engine_.CoPrintForm("");
   engine_.CoSetLong(PrintProperty::kEngineOwn, 1);
   engine_.CoPrintDataField("B_MIDASHI", title);
@@ -121,8 +127,6 @@ void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::stri
   if (page == 1 || run_.settings.seal_first_page_only == 0) DrawSealBoxes();
   content.PrintRowLabels(canvas_, sheet);
 
-  HeadingLookups headings(master);
-  const std::vector<PageItem> items = ReadPageItems(master, run_.report.page_query, page);
   MajorItemNames names;
   for (const PageItem& item : items) {
     const std::optional<int> placed = PlacedColumn(run_, item, page);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "autoprint/report_page.h"
 #include "autoprint/report_state.h"
@@ -44,6 +45,9 @@ struct SheetJob {
 class SheetContent {
  public:
   virtual ~SheetContent() = default;
+  // Before the sheets of a page, with the page's items: what they show can
+  // be read for the whole page at once.
+  virtual void StartPage(const std::vector<PageItem>& /*items*/) {}
   // LABEL1 onward of sheet `sheet` (from 0) of a page.
   virtual void PrintRowLabels(SheetCanvas& canvas, int sheet) = 0;
   // The values and totals of an item, after its headings.
@@ -75,7 +79,8 @@ class SheetFrame {
   void Run(SheetContent& content);
 
  private:
-  void PrintSheet(SheetContent& content, int16_t page, const std::string& title, int sheet);
+  void PrintSheet(SheetContent& content, int16_t page, const std::string& title, int sheet,
+                  const std::vector<PageItem>& items, HeadingLookups& headings);
   void DrawSealBoxes();
 
   PrintEngine& engine_;

@@ -2,11 +2,14 @@
 // date, each the stored value the item's 種別 chooses, and the week's
 // statistics of the days that have a value.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "autoprint/line_cells.h"
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
+#include "autoprint/week_rows.h"
 #include "autoprint/week_values.h"
 #include "platform/text/format.h"
 
@@ -30,20 +33,19 @@ class WeeklyContent : public SheetContent {
     }
   }
 
+  void StartPage(const std::vector<PageItem>& items) override {
+    std::vector<std::string> keys;
+    for (int i = 1; i <= run_.report.row_count; ++i) keys.push_back(DayKey(i));
+    week_rows_.emplace(OpenedDatabase(run_.data, "data"), run_.report.data_table, keys, items);
+  }
+
   void PrintItemCells(SheetCanvas& canvas, int /*sheet*/, const PageItem& item,
                       int column) override {
-    db::Database& data_db = OpenedDatabase(run_.data, "data");
     const int16_t grouping = run_.settings.digit_grouping;
     const std::string c = std::to_string(column);
     WeekStats week;
     for (int i = 1; i <= run_.report.row_count; ++i) {
-      auto row = data_db.OpenRecordset(
-          "SELECT * FROM " + run_.report.data_table + " WHERE DATE = ? AND TAG_ID = ?",
-          db::RecordsetType::kSnapshot, {FormatDateTime(Day(i), "yyyy/m/d"), item.TagId()});
-      if (row->RecordCount() == 0) continue;
-      row->MoveFirst();
-      const std::string value = WeekDayValue(*row, item);
-      row->Close();
+      const std::string value = week_rows_->DayValue(item, DayKey(i));
       // An invalid or missing day is neither shown nor counted.
       if (value.empty() || value == "*") continue;
       canvas.engine.CoPrintDataField("DATA" + c + "_" + std::to_string(i),
@@ -67,9 +69,11 @@ class WeeklyContent : public SheetContent {
   // Day row i is the report date less 7 days plus i: row 7 is the report
   // date itself.
   DateTime Day(int i) const { return AddDays(report_day_, i - 7); }
+  std::string DayKey(int i) const { return FormatDateTime(Day(i), "yyyy/m/d"); }
 
   const AutoprintRun& run_;
   DateTime report_day_;
+  std::optional<WeekRows> week_rows_;  // of the page being printed
 };
 
 }  // namespace

@@ -1,0 +1,141 @@
+// What the five-minute and weekly files of a page read, on either engine:
+// the slots or days of all its items at once. On a server every statement
+// is an exchange, so a file that went back to the database for each cell
+// shows in their count.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "autoprint/csv/exporters.h"
+#include "autoprint/report_test_plant.h"
+#include "platform/cp932.h"
+#include "platform/db/db_pg.h"
+
+namespace velmori {
+namespace {
+
+using test::At;
+using test::ExportPlant;
+using test::Lines;
+using V = db::Value;
+using Strings = std::vector<std::string>;
+
+class PageReadsCsvTest : public ::testing::TestWithParam<test::DbEngine> {
+ protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+    plant = std::make_unique<ExportPlant>(GetParam());
+    // The weekly box has nobody to answer it in a test.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+  }
+
+  int64_t Item(int column, const std::string& name) {
+    const int64_t tag = plant->AddTag({.name = name, .pattern = "0.0"});
+    plant->AddDailyItem(1, column, tag);
+    return tag;
+  }
+
+  // The lines of the file `write` makes, and on a server the exchanges it
+  // took.
+  Strings Write(const std::function<void()>& write, const std::string& name, int64_t* round_trips) {
+    const int64_t before = db::ServerRoundTrips();
+    write();
+    *round_trips = db::ServerRoundTrips() - before;
+    return Lines(plant->CsvBytes(name));
+  }
+
+  std::unique_ptr<ExportPlant> plant;
+};
+
+// A tag in two columns, a Null slot, a slot without a row, and the slots
+// of the days either side, which belong to no line and no summary. The
+// second column of the tag costs no exchange: a read per cell would take
+// 288 more.
+TEST_P(PageReadsCsvTest, FiveMinuteFileReadsAPageOnce) {
+  plant->run.report.data_table = "D_5DAT";
+  plant->run.report.row_count = 288;
+  const int64_t t = Item(1, "T");
+  const int64_t u = Item(2, "U");
+  plant->AddSlot("D_5DAT", t, "2024/01/04 23:55", V(9.0));
+  plant->AddSlot("D_5DAT", t, "2024/01/05 00:00", V(1.0));
+  plant->AddSlot("D_5DAT", t, "2024/01/05 00:05", V());
+  plant->AddSlot("D_5DAT", t, "2024/01/05 13:35", V(2.5));
+  plant->AddSlot("D_5DAT", t, "2024/01/05 23:55", V(3.0));
+  plant->AddSlot("D_5DAT", t, "2024/01/06 00:00", V(4.0));
+  plant->AddSlot("D_5DAT", u, "2024/01/05 12:00", V(5.0));
+  const std::string name = "5Min_24010501.csv";
+  const auto write = [&] {
+    ExportFiveMinuteCsv(plant->run, plant->CsvPath(name), 1, At("2024/01/06 10:00:00"));
+  };
+  int64_t trips = 0;
+  Write(write, name, &trips);  // the statements prepared once
+  Write(write, name, &trips);
+
+  plant->AddDailyItem(1, 3, t);
+  int64_t more_trips = 0;
+  const Strings lines = Write(write, name, &more_trips);
+  ASSERT_EQ(lines.size(), 6u + 288u + 4u);
+  const std::pair<int, const char*> expected[] = {
+      {6, "00:00,1.0,,1.0,"},     {7, "00:05,,,,"},           {8, "00:10,,,,"},
+      {150, "12:00,,5.0,,"},      {169, "13:35,2.5,,2.5,"},   {293, "23:55,3.0,,3.0,"},
+      {294, "合計,6.5,5.0,6.5,"}, {295, "平均,2.2,5.0,2.2,"}, {296, "最大,3.0,5.0,3.0,"},
+      {297, "最小,1.0,5.0,1.0,"}};
+  for (const auto& [index, line] : expected) EXPECT_EQ(lines[index], line) << index;
+  if (plant->on_server()) {
+    EXPECT_GT(trips, 0);
+    EXPECT_EQ(more_trips, trips);
+  }
+  EXPECT_EQ(plant->TodaysLogText(), "");
+}
+
+// A tag in two columns; days without a row, with a Null value, and the
+// days either side of the week. The second column costs no exchange: a
+// read per day would take seven more.
+TEST_P(PageReadsCsvTest, WeeklyFileReadsAPageOnce) {
+  CurrentReport& r = plant->run.report;
+  r.data_table = "D_DDAT";
+  r.row_count = 7;
+  const int64_t t = Item(1, "T");
+  const std::pair<const char*, V> days[] = {{"2024/1/4", V("99.0")},
+                                            {"2024/1/5", V("10.0")},
+                                            {"2024/1/8", V()},
+                                            {"2024/1/11", V("20.0")},
+                                            {"2024/1/12", V("99.0")}};
+  for (const auto& [day, total] : days) plant->AddPeriodRow("D_DDAT", t, day, {{"TOTAL", total}});
+  const std::string name = "Week_24011101.csv";
+  const auto write = [&] {
+    ExportWeeklyCsv(plant->run, plant->CsvPath(name), 1, At("2024/01/12 09:00:00"));
+  };
+  int64_t trips = 0;
+  Write(write, name, &trips);  // the statements prepared once
+  Write(write, name, &trips);
+
+  plant->AddDailyItem(1, 2, t);
+  int64_t more_trips = 0;
+  const Strings lines = Write(write, name, &more_trips);
+  ASSERT_EQ(lines.size(), 2u + 7u + 8u);
+  // Label, the two columns of the tag, the thirteen empty ones.
+  const std::string empty(13, ',');
+  EXPECT_EQ(lines[6], "5(金),10.0,10.0," + empty);
+  EXPECT_EQ(lines[7], "6(土),,," + empty);
+  EXPECT_EQ(lines[9], "8(月),,," + empty);
+  EXPECT_EQ(lines[12], "11(木),20.0,20.0," + empty);
+  EXPECT_EQ(lines[13], "合計,30.0,30.0," + empty);
+  EXPECT_EQ(lines[15], "最大,20.0,20.0," + empty);
+  if (plant->on_server()) {
+    EXPECT_GT(trips, 0);
+    EXPECT_EQ(more_trips, trips);
+  }
+  EXPECT_EQ(plant->TodaysLogText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PageReadsCsvTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
+
+}  // namespace
+}  // namespace velmori

@@ -1,0 +1,72 @@
+#include "autoprint/interval_day.h"
+
+#include <set>
+
+namespace velmori {
+namespace {
+
+// The last minute of the day's slots: the slot that ends at the next
+// midnight belongs to the next day.
+constexpr int kLastMinute = 23 * 60 + 59;
+
+}  // namespace
+
+IntervalDay::IntervalDay(db::Database& data, std::string table, DateTime day,
+                         const std::vector<PageItem>& items)
+    : data_(data), table_(std::move(table)), day_(day) {
+  // A tag that stands on the page twice is read once.
+  std::set<int64_t> tags;
+  for (const PageItem& item : items) {
+    if (!item.tag_id.IsNull()) tags.insert(item.TagId());
+  }
+  if (tags.empty()) return;
+  std::string sql = "SELECT TAG_ID, DATE, DATA FROM " + table_ + " WHERE TAG_ID IN (";
+  std::vector<db::Value> params;
+  for (int64_t tag : tags) {
+    sql += params.empty() ? "?" : ", ?";
+    params.emplace_back(tag);
+  }
+  sql += ") AND DATE >= ? AND DATE <= ?";
+  params.emplace_back(day_);
+  params.emplace_back(AddMinutes(day_, kLastMinute));
+
+  auto rows = data_.OpenRecordset(sql, db::RecordsetType::kSnapshot, params);
+  if (rows->RecordCount() != 0) {
+    const int tag_field = rows->FieldIndex("TAG_ID");
+    const int date_field = rows->FieldIndex("DATE");
+    const int data_field = rows->FieldIndex("DATA");
+    for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext()) {
+      const db::Value& date = rows->Field(date_field);
+      if (!date.IsDateTime()) continue;  // no slot's moment: no cell shows it
+      slots_.emplace(std::make_pair(rows->Field(tag_field).AsInteger(), date.AsDateTime().seconds),
+                     rows->Field(data_field));
+    }
+  }
+  rows->Close();
+}
+
+const db::Value& IntervalDay::Slot(int64_t tag, int minutes) const {
+  static const db::Value kNull;
+  const auto found = slots_.find({tag, AddMinutes(day_, minutes).seconds});
+  return found == slots_.end() ? kNull : found->second;
+}
+
+const DayAggregates& IntervalDay::Totals(int64_t tag) {
+  const auto known = totals_.find(tag);
+  if (known != totals_.end()) return known->second;
+  DayAggregates& totals = totals_[tag];
+  auto rows = data_.OpenRecordset(
+      "SELECT SUM(DATA) AS [SUMV],AVG(DATA) AS [AVEV],MAX(DATA) AS [MAXV],MIN(DATA) AS [MINV] "
+      "FROM " +
+          table_ + " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?",
+      db::RecordsetType::kSnapshot, {day_, AddMinutes(day_, kLastMinute), tag});
+  if (rows->RecordCount() != 0) {
+    rows->MoveFirst();
+    const char* fields[4] = {"SUMV", "AVEV", "MAXV", "MINV"};
+    for (int s = 0; s < 4; ++s) totals[s] = rows->Field(fields[s]);
+  }
+  rows->Close();
+  return totals;
+}
+
+}  // namespace velmori
