@@ -36,7 +36,7 @@ status=0
 # The soak replays hours of plant time with the programs this suite runs
 # sanitized anyway; under the sanitizers it would take several times as
 # long, so it runs in the plain pass only.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 -E '^Soak\.FourPlantHours' || status=$?
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 -E '^Soak\.(FourPlantHours|DatabaseServerFourPlantHours)' || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   echo "sanitizer reports:" >&2
   for f in "$reports"/*; do
