@@ -259,13 +259,16 @@ TEST_F(PowerCutTest, TheServerKilledMidRunKeepsWhatWasCommittedAndFailsTheRun) {
 
   const pid_t pid =
       fault::Start(plant->Path("集計"), "2024/01/05 11:05:00", "", plant->Path("output.txt"));
-  // The first group committed, the run still at work on the next.
+  // A group committed, the run still at work on the next. On a busy
+  // machine a look at the table can take long enough for a second group
+  // to commit meanwhile; the kill then falls on the last one.
   std::string committed;
   ASSERT_TRUE(test::WaitUntil([&] {
     committed = stored();
     return !committed.empty();
   }));
-  ASSERT_EQ(std::count(committed.begin(), committed.end(), '\n'), 50) << committed;
+  const auto seen = std::count(committed.begin(), committed.end(), '\n');
+  ASSERT_TRUE(seen == 50 || seen == 100) << committed;
   KillServer();
 
   const int status = fault::WaitAtMost(pid);
