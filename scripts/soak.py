@@ -904,6 +904,11 @@ def stray_file_ignored(rel):
         return True
     if parts[0] == "run" and len(parts) > 1 and parts[1].startswith("office-"):
         return True
+    # An office killed while saving the workbook leaves its temporary copy
+    # (lu*.tmp) beside it; the next save writes a new one and never reads it.
+    if (parts[0] == "LX_Format" and len(parts) == 2 and parts[1].startswith("lu")
+            and parts[1].endswith(".tmp")):
+        return True
     return False
 
 
