@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "autoprint/csv_names.h"
-#include "autoprint/print_list.h"
+#include "autoprint/report_page.h"
 #include "autoprint/run_settings.h"
 #include "core/db_paths.h"
 #include "core/error_log.h"
@@ -182,7 +182,7 @@ void Dispatcher::DailyBlock() {
   const int last_page = r.page_count;  // taken once, before the first page
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
-    if (!PageSelected(*run_.master, kDaily.print_list, page)) continue;
+    if (!RunPageSelected(run_, kDaily.print_list, page)) continue;
     if (make_folder) EnsureCsvFolder(s.csv_folder);
     SweepCsvFolder();
     // The raw five-minute file changes row_count and first_row_label for its
@@ -212,7 +212,7 @@ void Dispatcher::ExportReportPages(const ReportTables& tables, CsvFileKind file)
   const int last_page = report().page_count;
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
-    if (!PageSelected(*run_.master, tables.print_list, page)) continue;
+    if (!RunPageSelected(run_, tables.print_list, page)) continue;
     EnsureCsvFolder(settings().csv_folder);
     SweepCsvFolder();
     Export(&ReportExporters::ExportPeriodCsv, file, page);

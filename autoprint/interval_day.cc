@@ -1,6 +1,6 @@
 #include "autoprint/interval_day.h"
 
-#include <set>
+#include <algorithm>
 
 namespace velmori {
 namespace {
@@ -15,14 +15,13 @@ IntervalDay::IntervalDay(db::Database& data, std::string table, DateTime day,
                          const std::vector<PageItem>& items)
     : data_(data), table_(std::move(table)), day_(day) {
   // A tag that stands on the page twice is read once.
-  std::set<int64_t> tags;
   for (const PageItem& item : items) {
-    if (!item.tag_id.IsNull()) tags.insert(item.TagId());
+    if (!item.tag_id.IsNull()) tags_.insert(item.TagId());
   }
-  if (tags.empty()) return;
+  if (tags_.empty()) return;
   std::string sql = "SELECT TAG_ID, DATE, DATA FROM " + table_ + " WHERE TAG_ID IN (";
   std::vector<db::Value> params;
-  for (int64_t tag : tags) {
+  for (int64_t tag : tags_) {
     sql += params.empty() ? "?" : ", ?";
     params.emplace_back(tag);
   }
@@ -52,21 +51,44 @@ const db::Value& IntervalDay::Slot(int64_t tag, int minutes) const {
 }
 
 const DayAggregates& IntervalDay::Totals(int64_t tag) {
+  if (totals_.empty()) ReadTotals();
   const auto known = totals_.find(tag);
   if (known != totals_.end()) return known->second;
-  DayAggregates& totals = totals_[tag];
-  auto rows = data_.OpenRecordset(
-      "SELECT SUM(DATA) AS [SUMV],AVG(DATA) AS [AVEV],MAX(DATA) AS [MAXV],MIN(DATA) AS [MINV] "
-      "FROM " +
-          table_ + " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?",
-      db::RecordsetType::kSnapshot, {day_, AddMinutes(day_, kLastMinute), tag});
-  if (rows->RecordCount() != 0) {
-    rows->MoveFirst();
-    const char* fields[4] = {"SUMV", "AVEV", "MAXV", "MINV"};
-    for (int s = 0; s < 4; ++s) totals[s] = rows->Field(fields[s]);
+  static const DayAggregates kNone;
+  return kNone;  // a tag of no item of the page
+}
+
+void IntervalDay::ReadTotals() {
+  // A page holds 15 items; a faulty layout may hold more, which the engine
+  // takes in parts of a size any engine accepts in one statement.
+  constexpr size_t kTagsPerStatement = 100;
+  const db::Value first(day_), last(AddMinutes(day_, kLastMinute));
+  std::vector<int64_t> tags(tags_.begin(), tags_.end());
+  for (size_t from = 0; from < tags.size(); from += kTagsPerStatement) {
+    std::string sql;
+    std::vector<db::Value> params;
+    for (size_t i = from; i < std::min(tags.size(), from + kTagsPerStatement); ++i) {
+      if (!sql.empty()) sql += " UNION ALL ";
+      sql +=
+          "SELECT ? AS [TAG],SUM(DATA) AS [SUMV],AVG(DATA) AS [AVEV],MAX(DATA) AS [MAXV],"
+          "MIN(DATA) AS [MINV] FROM " +
+          table_ + " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?";
+      params.insert(params.end(), {db::Value(tags[i]), first, last, db::Value(tags[i])});
+      totals_[tags[i]];  // Null aggregates until the engine's row fills them
+    }
+    auto rows = data_.OpenRecordset(sql, db::RecordsetType::kSnapshot, params);
+    if (rows->RecordCount() != 0) {
+      const int tag_field = rows->FieldIndex("TAG");
+      const char* names[4] = {"SUMV", "AVEV", "MAXV", "MINV"};
+      int fields[4];
+      for (int s = 0; s < 4; ++s) fields[s] = rows->FieldIndex(names[s]);
+      for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext()) {
+        DayAggregates& totals = totals_[rows->Field(tag_field).AsInteger()];
+        for (int s = 0; s < 4; ++s) totals[s] = rows->Field(fields[s]);
+      }
+    }
+    rows->Close();
   }
-  rows->Close();
-  return totals;
 }
 
 }  // namespace velmori

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,9 +35,10 @@ class IntervalDay {
   // slot without a row as for one whose DATA is Null.
   const db::Value& Slot(int64_t tag, int minutes) const;
 
-  // The tag's aggregates over the day, read on the first ask: one
-  // statement per tag, the same the cells have always been totalled by,
-  // so the engine adds the slots in the order it always has.
+  // The tag's aggregates over the day. Every tag of the page is read with
+  // the first ask, in one statement whose parts are each one tag's own
+  // aggregate query: the engine plans each part as it would the tag alone,
+  // so it adds the slots in the order it always has.
   const DayAggregates& Totals(int64_t tag);
 
  private:
@@ -44,6 +46,9 @@ class IntervalDay {
   std::string table_;
   DateTime day_;
   std::map<std::pair<int64_t, int64_t>, db::Value> slots_;  // by tag and slot time
+  void ReadTotals();
+
+  std::set<int64_t> tags_;  // of the page, each once
   std::map<int64_t, DayAggregates> totals_;
 };
 

@@ -1,5 +1,9 @@
 #include "autoprint/report_page.h"
 
+#include <map>
+#include <utility>
+
+#include "autoprint/print_list.h"
 #include "core/error_log.h"
 #include "platform/error.h"
 
@@ -119,6 +123,53 @@ std::optional<std::string> HeadingLookups::Find(int level, const db::Value& numb
   set.FindFirst(kHeadingFields[level], db::Value(number.AsInteger()));
   if (set.NoMatch()) return std::nullopt;
   return set.Field("名称").AsText();
+}
+
+class PageReads {
+ public:
+  using Key = std::pair<std::string, int16_t>;  // the table or query, the page
+  std::map<Key, std::string> titles;
+  std::map<Key, std::vector<PageItem>> items;
+  std::map<Key, bool> selected;
+};
+
+namespace {
+
+PageReads& RunPages(AutoprintRun& run, db::Database& master) {
+  if (!run.pages || run.pages_master != &master) {
+    run.pages = std::make_shared<PageReads>();
+    run.pages_master = &master;
+  }
+  return *run.pages;
+}
+
+// What `known` holds for `key`, read with `read` the first time.
+template <typename T, typename Read>
+const T& Remembered(std::map<PageReads::Key, T>& known, PageReads::Key key, Read read) {
+  auto found = known.find(key);
+  if (found == known.end()) found = known.emplace(std::move(key), read()).first;
+  return found->second;
+}
+
+}  // namespace
+
+const std::string& RunPageTitle(AutoprintRun& run, const std::string& title_table, int16_t page) {
+  db::Database& master = OpenedDatabase(run.master, "master");
+  return Remembered(RunPages(run, master).titles, {title_table, page},
+                    [&] { return ReadPageTitle(master, title_table, page); });
+}
+
+const std::vector<PageItem>& RunPageItems(AutoprintRun& run, int16_t page) {
+  db::Database& master = OpenedDatabase(run.master, "master");
+  const std::string& query = run.report.page_query;
+  return Remembered(RunPages(run, master).items, {query, page},
+                    [&] { return ReadPageItems(master, query, page); });
+}
+
+bool RunPageSelected(AutoprintRun& run, const std::string& print_list, int16_t page) {
+  db::Database& master = OpenedDatabase(run.master, "master");
+  return Remembered(RunPages(run, master).selected, {print_list, page},
+                    [&] { return PageSelected(master, print_list, page); });
 }
 
 HeadingLookups& RunHeadings(AutoprintRun& run) {

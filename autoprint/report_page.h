@@ -65,6 +65,15 @@ std::string ReadPageTitle(db::Database& master, const std::string& title_table, 
 std::vector<PageItem> ReadPageItems(db::Database& master, const std::string& page_query,
                                     int16_t page);
 
+// The same three facts of a page, and whether the print list (日報出力ページ,
+// 月報出力ページ, 年報出力ページ) holds it, read from the run's master at the
+// first ask and kept while the run lasts: every sheet and file of a page
+// asks for them, and on a server each reading costs exchanges. A layout
+// changed during a run shows from the next run on, as the heading names do.
+const std::string& RunPageTitle(AutoprintRun& run, const std::string& title_table, int16_t page);
+const std::vector<PageItem>& RunPageItems(AutoprintRun& run, int16_t page);
+bool RunPageSelected(AutoprintRun& run, const std::string& print_list, int16_t page);
+
 // `field` of the first row of the statement `sql` with `params` bound,
 // Null when it gives no row.
 db::Value ReadFirstValue(db::Database& db, const std::string& sql,

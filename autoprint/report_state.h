@@ -18,6 +18,7 @@
 namespace velmori {
 
 class HeadingLookups;
+class PageReads;
 
 // Printing and export settings, read once at the start of a run.
 struct RunSettings {
@@ -69,6 +70,10 @@ struct AutoprintRun {
   // files (see RunHeadings).
   std::shared_ptr<HeadingLookups> headings;
   const db::Database* headings_master = nullptr;
+  // Each page's title, items and selection, read once for the run (see
+  // RunPageItems).
+  std::shared_ptr<PageReads> pages;
+  const db::Database* pages_master = nullptr;
 };
 
 }  // namespace velmori

@@ -97,6 +97,13 @@ class ExportPlant : public PlantFixture {
     return names;
   }
 
+  // Forgets what a run keeps once read (each page's title, items and
+  // selection, the heading names), as the next run of the program starts.
+  void NewRun() {
+    run.pages.reset();
+    run.headings.reset();
+  }
+
   AutoprintRun run;
 };
 

@@ -25,11 +25,10 @@ std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 // at the following midnight belongs to the next day.
 void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now,
                       int step) {
-  db::Database& master = OpenedDatabase(run.master, "master");
   db::Database& data_db = OpenedDatabase(run.data, "data");
-  const std::string title = ReadPageTitle(master, "日報ページタイトル", page);
+  const std::string& title = RunPageTitle(run, "日報ページタイトル", page);
   HeadingLookups& headings = RunHeadings(run);
-  const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
+  const std::vector<PageItem>& items = RunPageItems(run, page);
   if (items.empty()) return;
 
   const DateTime day = DateOnly(AddDays(now, -1));

@@ -40,9 +40,11 @@ class PageReadsCsvTest : public ::testing::TestWithParam<test::DbEngine> {
     return tag;
   }
 
-  // The lines of the file `write` makes, and on a server the exchanges it
-  // took.
-  Strings Write(const std::function<void()>& write, const std::string& name, int64_t* round_trips) {
+  // The lines of the file `write` makes, in a run of its own unless told to
+  // go on with the last one, and on a server the exchanges it took.
+  Strings Write(const std::function<void()>& write, const std::string& name, int64_t* round_trips,
+                bool new_run = true) {
+    if (new_run) plant->NewRun();
     const int64_t before = db::ServerRoundTrips();
     write();
     *round_trips = db::ServerRoundTrips() - before;
@@ -132,6 +134,56 @@ TEST_P(PageReadsCsvTest, WeeklyFileReadsAPageOnce) {
     EXPECT_EQ(more_trips, trips);
   }
   EXPECT_EQ(plant->TodaysLogText(), "");
+}
+
+// The files of a page in one run read its title and items once, so they
+// show one layout: an item added while the run lasts shows from the next
+// run on. On a server the later file costs only the day's values.
+TEST_P(PageReadsCsvTest, TheFilesOfAPageInOneRunReadItsLayoutOnce) {
+  plant->run.report.data_table = "D_30DAT";
+  const int64_t t = Item(1, "T");
+  plant->AddSlot("D_30DAT", t, "2024/01/05 12:00", V(1.0));
+  const std::string name = "30Min_24010501.csv";
+  const auto write = [&] {
+    ExportHalfHourCsv(plant->run, plant->CsvPath(name), 1, At("2024/01/06 10:00:00"));
+  };
+  int64_t first = 0, again = 0, next_run = 0;
+  Write(write, name, &first);
+  Item(2, "U");
+  const Strings in_the_run = Write(write, name, &again, /*new_run=*/false);
+  const Strings in_the_next = Write(write, name, &next_run);
+  ASSERT_GT(in_the_run.size(), 30u);
+  EXPECT_EQ(in_the_run[30], "12:00,1.0,");
+  EXPECT_EQ(in_the_next[30], "12:00,1.0,,");
+  if (plant->on_server()) {
+    EXPECT_EQ(again, 2);  // the day's slots, and its totals
+    EXPECT_GT(next_run, again);
+  }
+  EXPECT_EQ(plant->TodaysLogText(), "");
+}
+
+// A faulty layout with more items than one statement of totals takes:
+// every item's totals still come, each its own, a tag without a slot's
+// value empty.
+TEST_P(PageReadsCsvTest, APageOfMoreThanAHundredTagsGetsEveryTotal) {
+  plant->run.report.data_table = "D_30DAT";
+  constexpr int kTags = 130;
+  std::string sums = "合計";
+  for (int i = 1; i <= kTags; ++i) {
+    const int64_t tag = Item(i, "T" + std::to_string(i));
+    if (i % 3 != 0) {
+      plant->AddSlot("D_30DAT", tag, "2024/01/05 12:00", V(i * 1.0));
+      plant->AddSlot("D_30DAT", tag, "2024/01/05 12:30", V(0.5));
+    }
+    sums += i % 3 != 0 ? "," + std::to_string(i) + ".5" : ",";
+  }
+  const std::string name = "30Min_24010501.csv";
+  int64_t trips = 0;
+  const Strings lines = Write(
+      [&] { ExportHalfHourCsv(plant->run, plant->CsvPath(name), 1, At("2024/01/06 10:00:00")); },
+      name, &trips);
+  ASSERT_EQ(lines.size(), 6u + 48u + 4u);
+  EXPECT_EQ(lines[54], sums + ",");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PageReadsCsvTest, ::testing::ValuesIn(test::kBothEngines),

@@ -112,11 +112,11 @@ void ApplyRecord(TextGrid& grid, RawColumn& c, const RawRecordView& record, int 
 void FillRawFiveMinuteGrid(AutoprintRun& run, int16_t page, DateTime now,
                            const std::filesystem::path& raw_file, RawSheet& sheet) {
   db::Database& master = OpenedDatabase(run.master, "master");
-  sheet.title = ReadPageTitle(master, "日報ページタイトル", page);
+  sheet.title = RunPageTitle(run, "日報ページタイトル", page);
   auto tags =
       master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
   HeadingLookups& headings = RunHeadings(run);
-  const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
+  const std::vector<PageItem>& items = RunPageItems(run, page);
 
   std::vector<RawColumn> columns;
   for (const PageItem& item : items) {

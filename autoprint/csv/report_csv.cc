@@ -50,16 +50,15 @@ std::optional<std::vector<db::Value>> ItemRow(db::Recordset& data, const PageIte
 
 void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
   const CurrentReport& report = run.report;
-  db::Database& master = OpenedDatabase(run.master, "master");
   db::Database& data_db = OpenedDatabase(run.data, "data");
   const KindFrame frame = FrameOf(report.kind);
   const std::string key = FormatDateTime(AddDays(now, -frame.days_back), frame.key_pattern);
 
-  const std::string title = ReadPageTitle(master, frame.title_table, page);
+  const std::string& title = RunPageTitle(run, frame.title_table, page);
   auto data = data_db.OpenRecordset("SELECT * FROM " + report.data_table + " WHERE DATE = ?",
                                     db::RecordsetType::kSnapshot, {key});
   HeadingLookups& headings = RunHeadings(run);
-  const std::vector<PageItem> items = ReadPageItems(master, report.page_query, page);
+  const std::vector<PageItem>& items = RunPageItems(run, page);
   if (items.empty()) return;
 
   // No value line below one row; the summaries are always there.

@@ -39,7 +39,6 @@ struct WeeklySheet {
 };
 
 WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
-  db::Database& master = OpenedDatabase(run.master, "master");
   db::Database& data_db = OpenedDatabase(run.data, "data");
   const int days = run.report.row_count;
   const DateTime today = DateOnly(now);
@@ -57,9 +56,9 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
   const char* summary_labels[4] = {"合計", "平均", "最大", "最小"};
   for (int s = 0; s < 4; ++s) grid.SetCell(days + 4 + s, 0, summary_labels[s]);
 
-  sheet.title = ReadPageTitle(master, "日報ページタイトル", page);
+  sheet.title = RunPageTitle(run, "日報ページタイトル", page);
   HeadingLookups& headings = RunHeadings(run);
-  const std::vector<PageItem> items = ReadPageItems(master, run.report.page_query, page);
+  const std::vector<PageItem>& items = RunPageItems(run, page);
   WeekRows week_rows(data_db, run.report.data_table, keys, items);
 
   for (const PageItem& item : items) {

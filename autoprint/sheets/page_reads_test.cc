@@ -55,9 +55,11 @@ class PageReadsTest : public ::testing::TestWithParam<test::DbEngine> {
     return tag;
   }
 
-  // The sheets `print` makes, and on a server the exchanges it took.
+  // The sheets `print` makes in a run of its own, and on a server the
+  // exchanges it took.
   std::vector<Strings> Print(const std::function<void()>& print, int64_t* round_trips) {
     engine.calls.clear();
+    plant->NewRun();
     const int64_t before = db::ServerRoundTrips();
     print();
     *round_trips = db::ServerRoundTrips() - before;

@@ -65,7 +65,11 @@ class PeriodSheetsTest : public ::testing::Test {
   std::string LayoutPath(const std::string& file) const {
     return (plant.folder() / "LX_Format" / file).string();
   }
-  void Print(DateTime report_date) { printers.PrintPeriodReport(plant.run, report_date); }
+  // One run of its own, as the program makes each.
+  void Print(DateTime report_date) {
+    plant.NewRun();
+    printers.PrintPeriodReport(plant.run, report_date);
+  }
 
   ExportPlant plant;
   RecordingEngine engine;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "autoprint/csv_names.h"
-#include "autoprint/print_list.h"
 #include "autoprint/sheets/heading_band.h"
 #include "core/error_log.h"
 #include "core/notice.h"
@@ -85,20 +84,19 @@ bool SheetFrame::StartEngine() {
 }
 
 void SheetFrame::PrintPages(SheetContent& content) {
-  db::Database& master = OpenedDatabase(run_.master, "master");
   // Page numbers read p/page_count with the layout's highest page, whichever
   // pages the list holds. There is no message loop to yield to between
   // pages: the program has no window.
   const int last_page = run_.report.page_count;
-  std::optional<HeadingLookups> headings;
+  HeadingLookups* headings = nullptr;
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
-    if (!PageSelected(master, job_.print_list, page)) continue;
-    const std::string title = ReadPageTitle(master, job_.title_table, page);
-    // The heading names are read once for the job, the items once for the
-    // sheets of a page.
-    if (!headings) headings.emplace(master);
-    const std::vector<PageItem> items = ReadPageItems(master, run_.report.page_query, page);
+    if (!RunPageSelected(run_, job_.print_list, page)) continue;
+    const std::string& title = RunPageTitle(run_, job_.title_table, page);
+    // The heading names, as the page's title and items, are read once for
+    // the run: the sheets and files of every page share them.
+    if (headings == nullptr) headings = &RunHeadings(run_);
+    const std::vector<PageItem>& items = RunPageItems(run_, page);
     content.StartPage(items);
     for (int sheet = 0; sheet < job_.sheets_per_page; ++sheet) {
       PrintSheet(content, page, title, sheet, items, *headings);
