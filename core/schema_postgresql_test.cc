@@ -18,6 +18,7 @@
 
 #include "core/schema.h"
 #include "platform/db/db.h"
+#include "platform/db/testing/sqlite_handle.h"
 #include "platform/error.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
@@ -75,13 +76,13 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 Schema SqliteSchema(db::Database& db) {
   Schema schema;
-  for (const auto& t : Rows(db.handle(),
+  for (const auto& t : Rows(db::SqliteHandleOf(db),
                             "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT "
                             "LIKE 'sqlite%'")) {
     Table& table = schema[Fold(t[0])];
     const bool autoincrement = t[1].find("AUTOINCREMENT") != std::string::npos;
     std::map<int, std::string> primary;
-    for (const auto& c : Rows(db.handle(), "PRAGMA table_info(" + Quoted(t[0]) + ")")) {
+    for (const auto& c : Rows(db::SqliteHandleOf(db), "PRAGMA table_info(" + Quoted(t[0]) + ")")) {
       const int pk = std::stoi(c[5]);
       if (pk > 0) primary[pk] = Fold(c[1]);
       const bool identity = autoincrement && pk == 1;
@@ -92,11 +93,11 @@ Schema SqliteSchema(db::Database& db) {
       pk.unique = pk.primary = true;
       for (const auto& [n, name] : primary) pk.columns += (pk.columns.empty() ? "" : ",") + name;
     }
-    for (const auto& i : Rows(db.handle(), "PRAGMA index_list(" + Quoted(t[0]) + ")")) {
+    for (const auto& i : Rows(db::SqliteHandleOf(db), "PRAGMA index_list(" + Quoted(t[0]) + ")")) {
       if (i[3] == "pk") continue;  // the primary key, above
       Index index;
       index.unique = i[2] == "1";
-      for (const auto& c : Rows(db.handle(), "PRAGMA index_info(" + Quoted(i[1]) + ")"))
+      for (const auto& c : Rows(db::SqliteHandleOf(db), "PRAGMA index_info(" + Quoted(i[1]) + ")"))
         index.columns += (index.columns.empty() ? "" : ",") + Fold(c[2]);
       table.indexes[Fold(i[1])] = index;
     }
@@ -250,7 +251,7 @@ TEST_F(PgSchemaTest, SameTablesColumnsAndIndexes) {
 
 TEST_F(PgSchemaTest, SameStoredQueries) {
   const std::string rows = "SELECT Name, SQL, Parameters FROM \"_QueryDefs\" ORDER BY Name";
-  std::vector<std::vector<std::string>> want = Rows(master_->handle(), rows);
+  std::vector<std::vector<std::string>> want = Rows(db::SqliteHandleOf(*master_), rows);
   ASSERT_EQ(want.size(), MasterQueryNames().size());
   std::vector<std::vector<std::string>> got =
       Rows(*pg_, "SELECT name, sql, parameters FROM master._querydefs ORDER BY name COLLATE \"C\"");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/db.h"
+#include "platform/db/testing/sqlite_handle.h"
 #include "platform/error.h"
 #include "platform/text/datetime.h"
 #include "testsupport/temp_folder.h"
@@ -54,7 +55,8 @@ class SchemaTest : public ::testing::Test {
   // The storage class the engine gave a stored value.
   static std::string StoredType(Database& db, const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_prepare_v2(db::SqliteHandleOf(db), sql.c_str(), -1, &stmt, nullptr),
+              SQLITE_OK);
     std::string type;
     if (sqlite3_step(stmt) == SQLITE_ROW) {
       type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));

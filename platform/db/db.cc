@@ -451,8 +451,6 @@ void Database::CompactTables(const std::vector<std::string>& tables, int wait_ms
 
 std::string Database::RowidColumn() const { return conn_->Open(kDatabaseSource).RowidColumn(); }
 
-sqlite3* Database::handle() { return conn_->IsOpen() ? conn_->engine->SqliteHandle() : nullptr; }
-
 Transaction::Transaction(Database& db) : conn_(db.conn_) {
   Engine& engine = conn_->Open(kDatabaseSource);
   if (engine.InTransaction())

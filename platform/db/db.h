@@ -29,11 +29,10 @@
 #include "platform/db/db_value.h"
 #include "platform/text/datetime.h"
 
-struct sqlite3;
-
 namespace velmori::db {
 
 struct Connection;
+struct DatabaseAccess;
 struct OpenRequest;
 
 // An open set of rows, walked in its order. The rows are read when the set
@@ -280,11 +279,8 @@ class Database {
   // orders by it and a reader that walks a table in pieces.
   std::string RowidColumn() const;
 
-  // For the rare caller that must use the engine directly (benchmarks);
-  // null for a server's database.
-  sqlite3* handle();
-
  private:
+  friend struct DatabaseAccess;
   friend class Transaction;
   friend class ReadSnapshot;
   Database(std::shared_ptr<Connection> conn, std::string path);

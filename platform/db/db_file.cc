@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/db/db.h"
+#include "platform/db/db_access.h"
 #include "platform/db/db_connection.h"
 #include "platform/db/db_sqlite.h"
 #include "platform/error.h"
@@ -94,7 +95,7 @@ void Backup(sqlite3* source, sqlite3* dest, const std::string& to, int wait_ms) 
 // finds open.
 class HeldRead {
  public:
-  explicit HeldRead(Database& db) : handle_(db.handle()) {
+  explicit HeldRead(Database& db) : handle_(SqliteHandleOf(db)) {
     if (const int rc = sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
       throw FileFailureOf(db.path(), sqlite3_extended_errcode(handle_), sqlite3_errmsg(handle_),
                           -1);
@@ -111,7 +112,7 @@ class HeldRead {
 }  // namespace
 
 void CheckIntegrity(Database& db) {
-  sqlite3* handle = db.handle();
+  sqlite3* handle = SqliteHandleOf(db);
   // A server keeps its own pages; there is no file here to look at.
   if (handle == nullptr)
     throw Failure(err::kDbGeneric, kSource,
@@ -164,7 +165,7 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
     check(*source);
   }
   if (std::unique_ptr<Database> target = OpenIfDatabase(to)) {
-    Backup(source->handle(), target->handle(), to, wait_ms);
+    Backup(SqliteHandleOf(*source), SqliteHandleOf(*target), to, wait_ms);
     target->Close();
     return;
   }
@@ -181,7 +182,7 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
     throw FileFailureOf(to, rc, "Cannot make the copy: " + message, wait_ms);
   }
   try {
-    Backup(source->handle(), dest, to, wait_ms);
+    Backup(SqliteHandleOf(*source), dest, to, wait_ms);
   } catch (...) {
     sqlite3_close(dest);
     throw;
@@ -199,7 +200,7 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
 
 void CompactInPlace(const std::string& path, int wait_ms) {
   std::unique_ptr<Database> db = Database::Open(path);
-  sqlite3* handle = db->handle();
+  sqlite3* handle = SqliteHandleOf(*db);
   sqlite3_busy_timeout(handle, WaitMs(wait_ms));
   if (const int rc = sqlite3_exec(handle, "VACUUM", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
     const std::string message =
