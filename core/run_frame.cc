@@ -7,7 +7,7 @@
 #include "core/error_log.h"
 #include "core/run_stop.h"
 #include "core/running_flag.h"
-#include "platform/db/db_uri.h"
+#include "platform/db/db_catalog.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 
@@ -34,10 +34,7 @@ StorageSettings ReadStorageSettings() {
 void RunDatabases::Open(RunDatabaseHandles& run, MasterWrites writes) {
   const std::string place = MasterDbPath();
   master_ = OpenDatabaseAt(place, kMasterSchema);
-  // A server's commit is durable as it stands.
-  if (writes == MasterWrites::kSynced && !db::IsServerUri(place)) {
-    master_->Execute("PRAGMA synchronous = FULL");
-  }
+  if (writes == MasterWrites::kSynced) db::SyncEveryCommit(*master_);
   data_ = OpenDatabaseAt(FormDataDbPath(place), kDataSchema);
   tag_cursor_ =
       master_->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/db_uri.h"
+#include "platform/db/db_catalog.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -266,9 +266,7 @@ void CreateTables(db::Database& db, const std::vector<TableSpec>& tables) {
     for (const IndexSpec& index : spec.indexes) {
       db.CreateIndex(spec.name, index.name, index.fields, index.unique, index.primary);
     }
-    if (!spec.server_storage.empty() && db::IsServerUri(db.path())) {
-      db.Execute("ALTER TABLE [" + spec.name + "] SET (" + spec.server_storage + ")");
-    }
+    if (!spec.server_storage.empty()) db::SetServerStorage(db, spec.name, spec.server_storage);
   }
 }
 

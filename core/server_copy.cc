@@ -12,6 +12,7 @@
 #include "core/db_paths.h"
 #include "core/schema.h"
 #include "core/server_copy_check.h"
+#include "platform/db/db_catalog.h"
 #include "platform/db/db_file.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
@@ -71,38 +72,14 @@ void CreateLayout(db::Database& file, const std::string& schema) {
 // The file remembers the highest auto-number it gave; the server's counter
 // may stand beyond the rows (their rows deleted), and a key is never
 // handed out twice, so the file's follows it.
-void CarryOverAutonumbers(db::Database& server, const std::string& schema, db::Database& file) {
-  auto keys = file.OpenRecordset(
-      "SELECT m.[name] AS [tbl], p.[name] AS [col] FROM [sqlite_master] m, "
-      "pragma_table_info(m.[name]) p WHERE m.[type] = 'table' AND p.[pk] = 1 AND "
-      "m.[sql] LIKE '%AUTOINCREMENT%'",
-      db::RecordsetType::kSnapshot);
-  for (; !keys->Eof(); keys->MoveNext()) {
-    const std::string table = keys->Field(0).AsText();
-    const std::string column = keys->Field(1).AsText();
-    auto last = server.OpenRecordset(
-        "SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)) AS [v]",
-        db::RecordsetType::kSnapshot,
-        {db::Value(db::QuoteName(schema) + "." + db::QuoteName(ServerName(table))),
-         db::Value(ServerName(column))});
-    const db::Value highest = last->Field(0);
-    last->Close();
+void CarryOverAutonumbers(db::Database& server, db::Database& file) {
+  for (const db::AutonumberKey& key : db::FileAutonumberKeys(file)) {
+    const db::Value highest = db::LastAutonumber(server, key.table, key.column);
     if (highest.IsNull()) continue;
-    auto seq = file.OpenRecordset("SELECT [seq] FROM [sqlite_sequence] WHERE [name] = ?",
-                                  db::RecordsetType::kSnapshot, {db::Value(table)});
-    const bool has = !seq->Eof();
-    const int64_t file_seq = has ? seq->Field(0).AsInteger() : 0;
-    seq->Close();
-    if (has && file_seq >= highest.AsInteger()) continue;
-    if (has) {
-      file.Execute("UPDATE [sqlite_sequence] SET [seq] = ? WHERE [name] = ?",
-                   {highest, db::Value(table)});
-    } else {
-      file.Execute("INSERT INTO [sqlite_sequence] ([name], [seq]) VALUES (?, ?)",
-                   {db::Value(table), highest});
-    }
+    const db::Value file_last = db::LastAutonumber(file, key.table, key.column);
+    if (!file_last.IsNull() && file_last.AsInteger() >= highest.AsInteger()) continue;
+    db::SetFileAutonumber(file, key.table, highest);
   }
-  keys->Close();
 }
 
 // The schema in use of `server` into the new file at `path`.
@@ -118,7 +95,7 @@ void WriteSchemaFile(db::Database& server, const std::string& schema, const std:
     db::QueryDef q = server.GetQueryDef(name);
     file->CreateQueryDef(q.name(), q.sql(), q.parameters());
   }
-  CarryOverAutonumbers(server, schema, *file);
+  CarryOverAutonumbers(server, *file);
   transaction.Commit();
   file->Close();
 }
@@ -128,18 +105,10 @@ void WriteSchemaFile(db::Database& server, const std::string& schema, const std:
 std::vector<TableLayout> FileTablesToCopy(db::Database& file, const std::string& schema,
                                           const char* source) {
   std::vector<FileTable> listed;
-  auto tables = file.OpenRecordset(
-      "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table' ORDER BY [name]",
-      db::RecordsetType::kSnapshot);
-  for (; !tables->Eof(); tables->MoveNext()) listed.push_back({tables->Field(0).AsText(), {}});
-  tables->Close();
+  for (std::string& name : db::FileTableNames(file)) listed.push_back({std::move(name), {}});
   for (FileTable& table : listed) {
     try {
-      auto columns = file.OpenRecordset("SELECT [name] FROM pragma_table_info(?) ORDER BY [cid]",
-                                        db::RecordsetType::kSnapshot, {db::Value(table.name)});
-      for (; !columns->Eof(); columns->MoveNext())
-        table.columns.push_back(columns->Field(0).AsText());
-      columns->Close();
+      table.columns = db::FileColumnNames(file, table.name);
     } catch (const Failure& f) {
       // A table whose columns cannot be listed (one of a module the engine
       // lacks) is told by its name.
@@ -215,12 +184,8 @@ int64_t CopyTableRows(db::Database& from, db::Database& to, const TableLayout& t
 // (its trigger does), unless a copied row holds the key.
 void CarryAutonumbersToServer(db::Database& file, db::Database& server,
                               const std::vector<TableLayout>& tables, const char* source) {
-  if (!file.TableExists("sqlite_sequence")) return;
-  auto seq = file.OpenRecordset("SELECT [name], [seq] FROM [sqlite_sequence]",
-                                db::RecordsetType::kSnapshot);
-  for (; !seq->Eof(); seq->MoveNext()) {
-    const TableLayout& table = CounterTable(tables, seq->Field(0).AsText(), file.path(), source);
-    const db::Value highest = seq->Field(1);
+  for (const auto& [name, highest] : db::FileAutonumberCounters(file)) {
+    const TableLayout& table = CounterTable(tables, name, file.path(), source);
     if (const std::string refusal = ValueRefusal(highest, "INTEGER"); !refusal.empty()) {
       throw Failure(err::kTypeMismatch, source,
                     file.path() + " keeps " + refusal + " as the auto-number counter of " +
@@ -238,7 +203,6 @@ void CarryAutonumbersToServer(db::Database& file, db::Database& server,
     server.Execute("INSERT INTO " + quoted_table + " (" + column + ") VALUES (?)", {highest});
     server.Execute("DELETE FROM " + quoted_table + where, {highest});
   }
-  seq->Close();
 }
 
 void CopyServerToFiles(const std::string& uri, const std::vector<SchemaFile>& copies) {

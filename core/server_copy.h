@@ -33,7 +33,7 @@ int64_t CopyTableRows(db::Database& from, db::Database& to, const TableLayout& t
                       const char* source);
 
 // An auto-number never hands out a key twice, not even one whose row was
-// deleted: the file remembers the highest it gave (sqlite_sequence). The
+// deleted: the file remembers the highest it gave (its counter). The
 // counter of each such table in the schema in use of `server` is moved
 // there, unless it stands beyond it already. For rows copied from the file
 // into `tables` (FileTablesToCopy): a counter of any other table, or one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/db/db_catalog.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -10,10 +11,10 @@ namespace {
 bool SameName(const std::string& a, const std::string& b) { return ServerName(a) == ServerName(b); }
 
 // Tables of the file that are the engine's, not the layout's: its own
-// (sqlite_sequence, statistics), whose names no table of a file may take,
-// and the one the database layer keeps the stored queries in.
+// (counters, statistics), whose names no table of a file may take, and the
+// one the database layer keeps the stored queries in.
 bool EnginesOwn(const std::string& table) {
-  return ServerName(table.substr(0, 7)) == "sqlite_" || SameName(table, "_QueryDefs");
+  return db::IsEngineTable(table) || SameName(table, "_QueryDefs");
 }
 
 bool IsInterval(const std::string& table) {

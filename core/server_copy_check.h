@@ -31,7 +31,7 @@ struct FileTable {
 // The tables of a file (`file`, the tables of the file at `path`) whose rows
 // go into `schema` of a server: for each table of the file, in the file's
 // order, the layout's table of that name (SchemaTables), with every column
-// of the layout. The engine's own tables (sqlite_...) and the stored
+// of the layout. The engine's own tables (db::IsEngineTable) and the stored
 // queries' table are left out, and so is an interval table that a data
 // database lacks: the table converter adds them to an older one. A table or
 // a column the layout does not know, one listed twice, and a table or a
@@ -40,7 +40,7 @@ std::vector<TableLayout> TablesToCopy(const std::string& schema, const std::vect
                                       const std::string& path, const char* source);
 
 // The table of `tables` whose auto-number counter a file keeps under `name`
-// (a row of its sqlite_sequence); a name that is no such table is a Failure
+// (db::FileAutonumberCounters); a name that is no such table is a Failure
 // that names it and `path`.
 const TableLayout& CounterTable(const std::vector<TableLayout>& tables, const std::string& name,
                                 const std::string& path, const char* source);

@@ -1,0 +1,127 @@
+#include "platform/db/db_catalog.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/testing/sqlite_handle.h"
+#include "platform/error.h"
+#include "testsupport/expect_failure.h"
+#include "testsupport/pg_database.h"
+#include "testsupport/temp_folder.h"
+
+namespace velmori::db {
+namespace {
+
+using test::ExpectFailure;
+
+std::string EngineName(const ::testing::TestParamInfo<bool>& engine) {
+  return engine.param ? "PostgreSQL" : "SQLite";
+}
+
+// A table with an auto-number key, in mixed case as the installation names
+// them, on a file or on a server's database.
+class CatalogTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool OnServer() const { return GetParam(); }
+
+  void SetUp() override {
+    if (OnServer()) {
+      if (!test::PgAvailable()) GTEST_SKIP() << test::kNoPgCluster;
+      server_ = std::make_unique<test::PgDatabase>();
+      db_ = Database::OpenServer(server_->uri(), "public");
+    } else {
+      db_ = Database::Create((temp_.folder() / "Velmori.mdb").string());
+    }
+    db_->Execute(
+        "CREATE TABLE [M_Count] ([Row_ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Name] TEXT)");
+  }
+
+  int64_t Add() {
+    db_->Execute("INSERT INTO [M_Count] ([Name]) VALUES ('a')");
+    auto set =
+        db_->OpenRecordset("SELECT max([Row_ID]) AS [n] FROM [M_Count]", RecordsetType::kSnapshot);
+    return set->Field(0).AsInteger();
+  }
+
+  test::TempFolder temp_{"velmori-catalog"};
+  std::unique_ptr<test::PgDatabase> server_;
+  std::unique_ptr<Database> db_;
+};
+
+TEST_P(CatalogTest, LastAutonumberRemembersKeysOfDeletedRows) {
+  EXPECT_TRUE(LastAutonumber(*db_, "M_Count", "Row_ID").IsNull());
+  Add();
+  Add();
+  db_->Execute("DELETE FROM [M_Count]");
+  EXPECT_EQ(LastAutonumber(*db_, "M_Count", "Row_ID").AsInteger(), 2);
+}
+
+TEST_P(CatalogTest, FileOnlyQuestionsFailOnAServer) {
+  SyncEveryCommit(*db_);  // nothing to do on a server, and no failure
+  if (!OnServer()) GTEST_SKIP() << "a file answers them";
+  ExpectFailure(err::kInvalidProcedureCall, [&] { FileTableNames(*db_); });
+  ExpectFailure(err::kInvalidProcedureCall, [&] { FileColumnNames(*db_, "M_Count"); });
+  ExpectFailure(err::kInvalidProcedureCall, [&] { FileAutonumberKeys(*db_); });
+  ExpectFailure(err::kInvalidProcedureCall, [&] { FileAutonumberCounters(*db_); });
+  ExpectFailure(err::kInvalidProcedureCall, [&] { SetFileAutonumber(*db_, "M_Count", Value(5)); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogTest, ::testing::Values(false, true), EngineName);
+
+class FileCatalogTest : public CatalogTest {};
+
+TEST_P(FileCatalogTest, ListsTablesColumnsAndCounters) {
+  db_->Execute("CREATE TABLE [D_Plain] ([B] TEXT, [A] INTEGER)");
+  std::vector<std::string> engines_own;
+  for (const std::string& table : FileTableNames(*db_)) {
+    if (IsEngineTable(table)) engines_own.push_back(table);
+  }
+  EXPECT_EQ(engines_own.size(), 1u);  // the counters' table, made with the first auto-number
+  const std::vector<std::string> tables = FileTableNames(*db_);
+  EXPECT_NE(std::find(tables.begin(), tables.end(), "D_Plain"), tables.end());
+  EXPECT_EQ(FileColumnNames(*db_, "D_Plain"), (std::vector<std::string>{"B", "A"}));
+  const std::vector<AutonumberKey> keys = FileAutonumberKeys(*db_);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].table, "M_Count");
+  EXPECT_EQ(keys[0].column, "Row_ID");
+  EXPECT_TRUE(FileAutonumberCounters(*db_).empty());
+
+  // Set where the file keeps no counter yet, then where it keeps one.
+  SetFileAutonumber(*db_, "M_Count", Value(10));
+  EXPECT_EQ(Add(), 11);
+  SetFileAutonumber(*db_, "M_Count", Value(20));
+  EXPECT_EQ(Add(), 21);
+  const auto counters = FileAutonumberCounters(*db_);
+  ASSERT_EQ(counters.size(), 1u);
+  EXPECT_EQ(counters[0].first, "M_Count");
+  EXPECT_EQ(counters[0].second.AsInteger(), 21);
+}
+
+TEST_P(FileCatalogTest, SyncEveryCommitMakesTheFileSyncEachCommit) {
+  sqlite3* handle = SqliteHandleOf(*db_);
+  const auto synchronous = [&] {
+    int level = -1;
+    sqlite3_exec(
+        handle, "PRAGMA synchronous",
+        [](void* out, int, char** values, char**) {
+          *static_cast<int*>(out) = std::atoi(values[0]);
+          return 0;
+        },
+        &level, nullptr);
+    return level;
+  };
+  EXPECT_NE(synchronous(), 2);
+  SyncEveryCommit(*db_);
+  EXPECT_EQ(synchronous(), 2);  // FULL
+}
+
+INSTANTIATE_TEST_SUITE_P(File, FileCatalogTest, ::testing::Values(false), EngineName);
+
+}  // namespace
+}  // namespace velmori::db
