@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/config_path.h"
+#include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -12,9 +13,7 @@ namespace {
 
 // A server's URI, or a connection text that the opening refuses: never a
 // path, so that no part of it shows in one.
-bool NamesNoFile(const std::string& name) {
-  return db::IsServerUri(name) || db::IsConnectionText(name);
-}
+bool NamesNoFile(const std::string& name) { return !db::Place(name).IsFile(); }
 
 }  // namespace
 
@@ -54,7 +53,7 @@ std::string BackupDbPath() {
 std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
                                              DbAccess access) {
   db::RefusePasswordInName(place);
-  if (db::IsServerUri(place)) return db::Database::OpenServer(place, schema);
+  if (db::Place(place).OnServer()) return db::Database::OpenServer(place, schema);
   return access == DbAccess::kReadOnly ? db::Database::OpenReadOnly(place)
                                        : db::Database::Open(place);
 }

@@ -9,6 +9,7 @@
 #include "core/server_copy.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
+#include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
@@ -61,8 +62,9 @@ CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target) {
   plan.data_to = ResolveConfigPath(target, ProgramFolder());
   // On a server both databases are its schemas; the program folder holds
   // none.
-  plan.master_from = db::IsServerUri(session.MasterDbPath) ? session.MasterDbPath
-                                                           : FormMasterDbPath("", ProgramFolder());
+  plan.master_from = db::Place(session.MasterDbPath).OnServer()
+                         ? session.MasterDbPath
+                         : FormMasterDbPath("", ProgramFolder());
   plan.master_to = (fs::path(plan.data_to).parent_path() / kMasterFileName).string();
   return plan;
 }
@@ -77,14 +79,13 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
   }
   // The copy is a file: a server's database is no place for it, and a
   // connection text, which may hold a password, is not shown.
-  if (db::IsServerUri(target) || db::IsConnectionText(target)) {
-    seam.Notice(
-        ErrorNoticeText(kCopyFailedText,
-                        Failure(err::kBadFileNameOrNumber, "DbCopy",
-                                "Bad file name or number: the copy is a file, not " +
-                                    (db::IsServerUri(target) ? db::ShownUri(target)
-                                                             : std::string("a connection text")))),
-        kNoticeTitle);
+  if (const db::Place to(target); !to.IsFile()) {
+    seam.Notice(ErrorNoticeText(
+                    kCopyFailedText,
+                    Failure(err::kBadFileNameOrNumber, "DbCopy",
+                            "Bad file name or number: the copy is a file, not " +
+                                (to.OnServer() ? to.Shown() : std::string("a connection text")))),
+                kNoticeTitle);
     return false;
   }
   const CopyPlan plan = PlanDbCopy(session, target);
@@ -108,7 +109,7 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
     busy([&] {
       // [DB] Name as a connection text: refused as the opening refuses it.
       db::RefusePasswordInName(plan.data_from);
-      if (db::IsServerUri(plan.data_from)) {
+      if (db::Place(plan.data_from).OnServer()) {
         // Both schemas as one moment saw them, as files of their own.
         CopyServerToFiles(plan.data_from,
                           {{kDataSchema, plan.data_to}, {kMasterSchema, plan.master_to}});
@@ -123,7 +124,7 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
 bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, const BusyRunner& busy,
                          int wait_ms) {
   if (!seam.AskYesNo(kAskCompact, kNoticeTitle)) return false;
-  if (db::IsServerUri(session.DataDbPath)) {
+  if (db::Place(session.DataDbPath).OnServer()) {
     return NoticeOnFailure(seam, kCompactFailedText, [&] {
       busy([&] {
         auto data = OpenDatabaseAt(session.DataDbPath, kDataSchema);
@@ -174,7 +175,7 @@ std::vector<std::string> TablesToClear(int option) {
 
 bool ClearData(SettingsSession& session, int option, MessageSeam& seam, const BusyRunner& busy) {
   if (!seam.AskYesNo(kAskClear, kNoticeTitle)) return false;
-  if (!db::IsServerUri(session.DataDbPath) && !IsFile(session.DataDbPath)) {
+  if (!db::Place(session.DataDbPath).OnServer() && !IsFile(session.DataDbPath)) {
     seam.Notice(kNoDataDatabaseText, kNoticeTitle);
     return false;
   }

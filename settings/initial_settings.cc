@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
@@ -22,10 +23,7 @@ using namespace keys;
 // stays, since the server PC works on that server too; so does a
 // connection text, meant for a server, for the check to refuse.
 std::string ServerDbName(const S& s) {
-  return s.client_mode || db::IsServerUri(s.server_db_path) ||
-                 db::IsConnectionText(s.server_db_path)
-             ? s.server_db_path
-             : std::string();
+  return s.client_mode || !db::Place(s.server_db_path).IsFile() ? s.server_db_path : std::string();
 }
 
 // Rows 1 to 29, then the mode, the server's database and the user; the
@@ -130,7 +128,8 @@ std::span<const KeyRow<InitialSettingsState>> InitialSettingsKeys() { return kKe
 
 void LoadInitialSettings(InitialSettingsState& state, ConfigFile& file, ScreenTwips screen) {
   LoadKeys(InitialSettingsKeys(), state, file);
-  if (!state.client_mode && !db::IsServerUri(state.server_db_path)) state.server_db_path.clear();
+  if (!state.client_mode && !db::Place(state.server_db_path).OnServer())
+    state.server_db_path.clear();
   state.screen_width = std::to_string(screen.width);
   state.screen_height = std::to_string(screen.height);
 }

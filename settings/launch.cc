@@ -2,7 +2,7 @@
 
 #include "core/config.h"
 #include "core/db_paths.h"
-#include "platform/db/db_uri.h"
+#include "platform/db/db_place.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -18,7 +18,7 @@ SettingsPaths FormSettingsPaths(const std::string& db_name,
   SettingsPaths paths;
   paths.MasterDbPath = FormMasterDbPath(db_name, program_folder);
   paths.DataDbPath = FormDataDbPath(paths.MasterDbPath);
-  paths.ClientMode = db::IsServerUri(db_name) ? client_flag : !db_name.empty();
+  paths.ClientMode = db::Place(db_name).OnServer() ? client_flag : !db_name.empty();
   return paths;
 }
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/db/db_uri.h"
+#include "platform/db/db_place.h"
 #include "platform/window_registry.h"
 #include "settings/error_notice.h"
 #include "settings/outside_program.h"
@@ -20,7 +20,7 @@ bool MenuButtonEnabled(MenuButton button, bool client_mode) {
 }
 
 bool CheckMasterDatabase(const SettingsSession& session, MessageSeam& seam) {
-  if (db::IsServerUri(session.MasterDbPath)) return true;
+  if (db::Place(session.MasterDbPath).OnServer()) return true;
   std::error_code ec;
   const std::filesystem::path path(session.MasterDbPath);
   if (!session.MasterDbPath.empty() && std::filesystem::exists(path, ec) &&

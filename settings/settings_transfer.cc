@@ -11,7 +11,7 @@
 #include "core/server_copy.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
-#include "platform/db/db_uri.h"
+#include "platform/db/db_place.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
 #include "platform/fd.h"
@@ -74,7 +74,7 @@ bool CheckTransferDatabase(const SettingsSession& session, MessageSeam& seam) {
   std::error_code ec;
   if (!session.MasterDbPath.empty() && fs::is_regular_file(session.MasterDbPath, ec)) return true;
   // A server's schema is looked for when the transfer opens it.
-  if (db::IsServerUri(session.MasterDbPath)) return true;
+  if (db::Place(session.MasterDbPath).OnServer()) return true;
   seam.Notice(kNoTransferDatabaseText, kNoticeTitle);
   return false;
 }
@@ -84,7 +84,7 @@ bool BackupSettingsToDrive(const SettingsSession& session, const fs::path& root,
   return NoticeOnFailure(seam, kExportFailedText, [&] {
     busy([&] {
       const std::string drive_master = (root / kDriveDatabaseName).string();
-      if (db::IsServerUri(session.MasterDbPath)) {
+      if (db::Place(session.MasterDbPath).OnServer()) {
         CopyServerToFiles(session.MasterDbPath, {{kMasterSchema, drive_master}});
       } else {
         db::CopyDatabase(session.MasterDbPath, drive_master);
@@ -109,7 +109,7 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
       // the database copy checks its source in the read it copies.
       std::string config = ReadDriveConfiguration(root / kDriveConfigName);
       const std::string installed = MasterDbPath();
-      const bool on_server = db::IsServerUri(installed);
+      const bool on_server = db::Place(installed).OnServer();
       // The master imported lies on this server: the installation stays
       // there, whichever database the drive's file names.
       if (on_server) {

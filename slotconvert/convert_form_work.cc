@@ -4,7 +4,7 @@
 #include <iostream>
 #include <optional>
 
-#include "platform/db/db_uri.h"
+#include "platform/db/db_place.h"
 #include "slotconvert/convert_database.h"
 
 namespace velmori {
@@ -21,7 +21,7 @@ std::string BrowseDataDatabase(MessageSeam& messages, const std::string& current
 
 bool ConvertWithQuestion(MessageSeam& messages, const std::string& path,
                          const std::function<void(const std::function<void()>& work)>& busy) {
-  if (db::IsServerUri(path)) {
+  if (db::Place(path).OnServer()) {
     try {
       busy([&] { CheckServerDataDatabase(path); });
     } catch (const std::exception& e) {

@@ -46,6 +46,7 @@
 #include "core/schema.h"
 #include "core/server_copy.h"
 #include "platform/db/db.h"
+#include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
@@ -345,7 +346,7 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
     const int checked = RunTool(
         "mkinstall",
         [&] {
-          if (!db::IsServerUri(server->uri)) {
+          if (!db::Place(server->uri).OnServer()) {
             // Not shown: a key=value string may hold a password.
             refusal = std::string(server->client ? "--client" : "--database") +
                       " takes a PostgreSQL URI (postgresql://...)";
@@ -383,9 +384,9 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
             const std::string old_db = MasterDbPathOf(old);
             // Nor is an old [DB] Name that could show a password.
             db::RefusePasswordInName(old_db);
-            if (db::IsServerUri(old_db)) {
+            if (const db::Place old_place(old_db); old_place.OnServer()) {
               refusal = old.string() + " keeps its databases on a server already (" +
-                        db::ShownUri(old_db) + ")";
+                        old_place.Shown() + ")";
               return 0;
             }
             old_master = old_db;
