@@ -16,6 +16,12 @@ benchmarks may use any of them to look at what the programs did; test
 support too, but Qt only in its widget helpers (testsupport/qt/), so that
 the tests without a window never link it.
 
+Only the database layer (platform/db/) knows there are two engines: no
+other source outside the tests names an engine's own tables, settings or
+functions (sqlite_..., PRAGMA, pg_...), in code or in comments, and only
+tests reach the layer's inside (the engine under a database, its
+connection) or any testing/ folder's helpers.
+
 Includes are read in every form the compiler accepts: "quoted" (beside the
 file first, then from the top of the tree), <angled> from the top of the
 tree, and relative paths with "..".
@@ -34,6 +40,14 @@ PROGRAMS = ['hourly', 'interval', 'snapcount', 'autoprint', 'settings', 'reaggre
             'slotconvert', 'enginewatch']
 TOP = ['tools', 'tests', 'bench', 'fuzz', 'layouts', 'testsupport']
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+# What names an engine: its catalog and counters, its settings, its
+# functions. A preprocessor #pragma is no engine's.
+ENGINE_WORD = re.compile(r'(?i:\bsqlite_)|\bPRAGMA\b|\bpragma_\w|\bpg_\w')
+# The database layer's inside: the engines under a database and the
+# connection they share.
+DB_INSIDE = ('platform/db/db_access.h', 'platform/db/db_connection.h', 'platform/db/db_engine.h',
+             'platform/db/db_sqlite.h', 'platform/db/db_pg.h')
 
 # Outside libraries: the headers that name them, and the files allowed to
 # include them (a test over a path relative to the top of the tree).
@@ -96,8 +110,9 @@ def unit(path):
     return os.path.splitext(path)[0]
 
 
-def read_tree(root):
-    """Every source file's includes, as (form, text) pairs, by path."""
+def read_tree(root, texts=None):
+    """Every source file's includes, as (form, text) pairs, by path; its
+    text too, into `texts` when given."""
     files = {}
     for dirpath, dirnames, names in os.walk(root):
         dirnames[:] = [d for d in dirnames if not d.startswith('.') and not d.startswith('build')
@@ -107,7 +122,10 @@ def read_tree(root):
                 full = os.path.join(dirpath, n)
                 rel = os.path.relpath(full, root).replace(os.sep, '/')
                 with open(full, encoding='utf-8', errors='replace') as f:
-                    files[rel] = INCLUDE.findall(f.read())
+                    text = f.read()
+                files[rel] = INCLUDE.findall(text)
+                if texts is not None:
+                    texts[rel] = text
     return files
 
 
@@ -147,9 +165,24 @@ def find_loops(graph):
     return loops
 
 
-def check(root):
-    files = read_tree(root)
+def engine_words(texts):
+    """Engine words outside the database layer, by path and line."""
     faults = []
+    for path, text in sorted(texts.items()):
+        if is_test(path) or path.startswith('platform/db/'):
+            continue
+        for number, line in enumerate(text.splitlines(), 1):
+            word = ENGINE_WORD.search(line)
+            if word:
+                faults.append(f'{path}:{number} names the database engine ({word.group(0)}): '
+                              f'ask platform/db for it')
+    return faults
+
+
+def check(root):
+    texts = {}
+    files = read_tree(root, texts)
+    faults = engine_words(texts)
     resolved = {}
     for path, includes in sorted(files.items()):
         resolved[path] = []
@@ -173,6 +206,12 @@ def check(root):
             if is_main(path) and top(path) in PROGRAMS and top(inc) in PROGRAMS and \
                     top(inc) != top(path) and not is_test(inc):
                 faults.append(f'{path} includes {inc}, a sibling program')
+                continue
+            if not is_test(path) and ('/testing/' in inc or inc.startswith('testing/')):
+                faults.append(f'{path} includes {inc}, which is for tests only')
+                continue
+            if inc in DB_INSIDE and not is_test(path) and not path.startswith('platform/db/'):
+                faults.append(f'{path} includes {inc}, the inside of the database layer')
                 continue
             if exempt(path):
                 continue

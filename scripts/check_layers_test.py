@@ -12,11 +12,16 @@ import check_layers  # noqa: E402
 # A sound little tree: each file with the includes it has.
 SOUND = {
     'platform/db/db.h': ['<sqlite3.h>'],
-    'platform/db/db.cc': ['"platform/db/db.h"'],
+    'platform/db/db.cc': ['"platform/db/db.h"', '"platform/db/db_engine.h"',
+                          'const char* kSync = "PRAGMA synchronous = FULL";'],
+    'platform/db/db_engine.h': ['// the catalog: sqlite_master, pg_class'],
+    'platform/db/testing/handle.h': ['"platform/db/db_engine.h"'],
     'platform/print/print_pdf.cc': ['<cairo/cairo.h>', '<pango/pango.h>'],
     'core/run.h': ['"platform/db/db.h"'],
     'core/run.cc': ['"core/run.h"', '"run.h"'],
-    'core/run_test.cc': ['"core/run.h"', '<sqlite3.h>', '"core/testing/fixture.h"'],
+    'core/run_test.cc': ['"core/run.h"', '<sqlite3.h>', '"core/testing/fixture.h"',
+                         '"platform/db/testing/handle.h"', '"platform/db/db_engine.h"',
+                         'Rows(db, "SELECT name FROM sqlite_master"); // PRAGMA, pg_class'],
     'core/testing/fixture.h': ['"core/run.h"'],
     'hourly/hourly_run.h': ['"core/run.h"'],
     'hourly/hourly_main.cc': ['"hourly/hourly_run.h"'],
@@ -26,7 +31,7 @@ SOUND = {
     'autoprint/csv/csv_file.h': ['"autoprint/report.h"'],
     'autoprint/autoprint_main.cc': ['"autoprint/csv/csv_file.h"'],
     'settings/forms/menu.cc': ['<QWidget>', '<QtCore/QTimer>', '"settings/session.h"'],
-    'settings/session.h': [],
+    'settings/session.h': ['#pragma once'],
     'tests/e2e_test.cc': ['"hourly/hourly_run.h"', '"interval/interval_run.h"', '<QWidget>'],
     'testsupport/wait.h': [],
     'testsupport/source.h': ['<sqlite3.h>'],
@@ -65,6 +70,18 @@ PLANTED = [
     ('ODBC outside its connection', {'core/run.cc': ['<sql.h>']}, 'ODBC'),
     ('the office outside its link',
      {'core/run.cc': ['<com/sun/star/uno/Reference.hxx>']}, 'office'),
+    ("an engine's table outside the database layer",
+     {'core/run.cc': ['"core/run.h"', 'file.OpenRecordset("SELECT [seq] FROM [sqlite_sequence]");']},
+     'core/run.cc:2'),
+    ("an engine's setting in a program",
+     {'hourly/hourly_main.cc': ['"hourly/hourly_run.h"', 'db.Execute("PRAGMA synchronous = FULL");']},
+     'hourly/hourly_main.cc:2'),
+    ("an engine's function in a tool, in a comment",
+     {'tools/copy.cc': ['// reads pg_sequence_last_value']}, 'tools/copy.cc:1'),
+    ('a testing folder\'s helper in a program',
+     {'core/run.cc': ['"core/run.h"', '"core/testing/fixture.h"']}, 'for tests only'),
+    ("the database layer's inside in a program",
+     {'core/run.cc': ['"core/run.h"', '"platform/db/db_engine.h"']}, 'inside of the database'),
 ]
 
 
@@ -73,8 +90,9 @@ def write_tree(root, files):
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, 'w', encoding='utf-8') as f:
+            # An include as it stands, or any other line of the source.
             for inc in includes:
-                f.write(f'#include {inc}\n')
+                f.write(f'#include {inc}\n' if inc[0] in '<"' else inc + '\n')
 
 
 class LayerCheckTest(unittest.TestCase):
