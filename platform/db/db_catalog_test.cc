@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,14 +63,24 @@ TEST_P(CatalogTest, LastAutonumberRemembersKeysOfDeletedRows) {
   EXPECT_EQ(LastAutonumber(*db_, "M_Count", "Row_ID").AsInteger(), 2);
 }
 
-TEST_P(CatalogTest, FileOnlyQuestionsFailOnAServer) {
-  SyncEveryCommit(*db_);  // nothing to do on a server, and no failure
-  if (!OnServer()) GTEST_SKIP() << "a file answers them";
-  ExpectFailure(err::kInvalidProcedureCall, [&] { FileTableNames(*db_); });
-  ExpectFailure(err::kInvalidProcedureCall, [&] { FileColumnNames(*db_, "M_Count"); });
-  ExpectFailure(err::kInvalidProcedureCall, [&] { FileAutonumberKeys(*db_); });
-  ExpectFailure(err::kInvalidProcedureCall, [&] { FileAutonumberCounters(*db_); });
-  ExpectFailure(err::kInvalidProcedureCall, [&] { SetFileAutonumber(*db_, "M_Count", Value(5)); });
+// What only a file keeps is asked of a file; a server's database refuses
+// each question. Durability is asked of either.
+TEST_P(CatalogTest, FileOnlyQuestionsAreRefusedOnAServer) {
+  const std::function<void()> questions[] = {
+      [&] { FileTableNames(*db_); },
+      [&] { FileColumnNames(*db_, "M_Count"); },
+      [&] { FileAutonumberKeys(*db_); },
+      [&] { FileAutonumberCounters(*db_); },
+      [&] { SetFileAutonumber(*db_, "M_Count", Value(5)); },
+  };
+  for (const auto& ask : questions) {
+    if (OnServer()) {
+      ExpectFailure(err::kInvalidProcedureCall, ask);
+    } else {
+      ask();
+    }
+  }
+  SyncEveryCommit(*db_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogTest, ::testing::Values(false, true), EngineName);
