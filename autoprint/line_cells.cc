@@ -36,12 +36,6 @@ std::string ComputedValueText(double v, const PageItem& item, int16_t digit_grou
   return FormatNumber(v, item.Pattern());
 }
 
-std::string HourMinuteCell(double minutes, int16_t digit_grouping) {
-  std::string text = FormatHourMinute(minutes, digit_grouping);
-  if (text.find(',') != std::string::npos) return CsvQuoted(text);
-  return text;
-}
-
 std::string StoredValueCell(const db::Value* stored, const PageItem& item, int16_t digit_grouping) {
   if (stored == nullptr) return "";
   // Null reads as "".

@@ -30,9 +30,6 @@ std::string StoredValueText(std::string_view stored, const PageItem& item, int16
 // grouped ("#,##" before it) with digit grouping.
 std::string ComputedValueText(double v, const PageItem& item, int16_t digit_grouping);
 
-// Minutes as hours and minutes, enclosed when grouped ("1,000:00").
-std::string HourMinuteCell(double minutes, int16_t digit_grouping);
-
 // A cell of the daily, monthly or yearly file from the stored text of the
 // item's row; `stored` is nullptr when the item has no row.
 std::string StoredValueCell(const db::Value* stored, const PageItem& item, int16_t digit_grouping);

@@ -91,18 +91,6 @@ std::vector<PageItem> ReadPageItems(db::Database& master, const std::string& pag
   return items;
 }
 
-db::Value ReadFirstValue(db::Database& db, const std::string& sql,
-                         const std::vector<db::Value>& params, const char* field) {
-  auto rows = db.OpenRecordset(sql, db::RecordsetType::kSnapshot, params);
-  db::Value value;
-  if (rows->RecordCount() != 0) {
-    rows->MoveFirst();
-    value = rows->Field(field);
-  }
-  rows->Close();
-  return value;
-}
-
 HeadingLookups::HeadingLookups(db::Database& master) {
   for (int i = 0; i < 4; ++i) {
     sets_[i] = master.OpenRecordset(kLookups[i], db::RecordsetType::kSnapshot);

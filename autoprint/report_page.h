@@ -74,11 +74,6 @@ const std::string& RunPageTitle(AutoprintRun& run, const std::string& title_tabl
 const std::vector<PageItem>& RunPageItems(AutoprintRun& run, int16_t page);
 bool RunPageSelected(AutoprintRun& run, const std::string& print_list, int16_t page);
 
-// `field` of the first row of the statement `sql` with `params` bound,
-// Null when it gives no row.
-db::Value ReadFirstValue(db::Database& db, const std::string& sql,
-                         const std::vector<db::Value>& params, const char* field);
-
 // The four look-ups 大項目情報抽出, 中項目情報抽出, 小項目情報抽出 and
 // M_UNITGET, opened together.
 class HeadingLookups {

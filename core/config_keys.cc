@@ -32,16 +32,18 @@ bool SameName(std::string_view a, std::string_view b) {
       a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-}  // namespace
-
-std::span<const ConfigKey* const> ConfigKeys() { return kAll; }
-
+// The entry whose section and key match, regardless of case; nullptr when
+// there is none.
 const ConfigKey* FindConfigKey(std::string_view section, std::string_view key) {
   for (const ConfigKey* k : kAll) {
     if (SameName(k->section, section) && SameName(k->key, key)) return k;
   }
   return nullptr;
 }
+
+}  // namespace
+
+std::span<const ConfigKey* const> ConfigKeys() { return kAll; }
 
 size_t ConfigValueBytes(std::string_view section, std::string_view key) {
   const ConfigKey* k = FindConfigKey(section, key);

@@ -248,10 +248,6 @@ inline constexpr ConfigKey kSkarvelCounter[] = {
 // Every key, in the order a new installation writes them.
 std::span<const ConfigKey* const> ConfigKeys();
 
-// The entry whose section and key match, regardless of case; nullptr when
-// there is none.
-const ConfigKey* FindConfigKey(std::string_view section, std::string_view key);
-
 // The longest value a reader of `section`/`key` takes, as above.
 size_t ConfigValueBytes(std::string_view section, std::string_view key);
 

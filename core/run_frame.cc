@@ -70,17 +70,21 @@ void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
 
 DateTime ArgumentDateTime(const std::string& argument) {
   DateTime t;
-  if (!ParseDateTime(argument, &t)) {
+  return ArgumentDateTime(argument, ParseDateTime(argument, &t) ? std::optional(t) : std::nullopt);
+}
+
+DateTime ArgumentDateTime(const std::string& argument, const std::optional<DateTime>& parsed) {
+  if (!parsed) {
     throw Failure(err::kTypeMismatch, ProgramName(), "型が一致しません。 (" + argument + ")");
   }
-  const int year = ToCivil(t).year;
+  const int year = ToCivil(*parsed).year;
   if (year < kFirstArgumentYear || year > kLastArgumentYear) {
     throw Failure(err::kTypeMismatch, ProgramName(),
                   "型が一致しません。 (" + argument + " : 年は " +
                       std::to_string(kFirstArgumentYear) + " から " +
                       std::to_string(kLastArgumentYear) + " までです)");
   }
-  return t;
+  return *parsed;
 }
 
 DateTime LatestArgumentSlotEnd(int slot_minutes) {

@@ -88,6 +88,9 @@ inline constexpr int kLastArgumentYear = kLastUsableYear;
 // or whose year lies outside the years above, is a type-mismatch Failure
 // of the run.
 DateTime ArgumentDateTime(const std::string& argument);
+// The same for a command line already read: `parsed` is what ParseDateTime
+// made of `argument`, none when it is no date-time.
+DateTime ArgumentDateTime(const std::string& argument, const std::optional<DateTime>& parsed);
 
 // The latest end a slot named on the command line may have: the end of the
 // slot of `slot_minutes` (60 for an hour, 30, 5) in progress on the clock.

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/row_summary.h"
 #include "core/tag_codes.h"
 #include "platform/db/db.h"
 
@@ -17,9 +16,7 @@ int64_t TagIdOf(const db::Recordset& tag);
 std::string TagNameOf(const db::Recordset& tag);
 int16_t TagKindOf(const db::Recordset& tag);         // P種別
 int16_t CollectionKindOf(const db::Recordset& tag);  // 収集種別
-int16_t RollupKindOf(const db::Recordset& tag);      // 種別
 std::string PatternOf(const db::Recordset& tag);     // 有効桁
-SummaryFlags SummaryFlagsOf(const db::Recordset& tag);
 
 // A summary flag's value: set when it is a number other than 0.
 bool FlagValue(const db::Value& v);

@@ -28,24 +28,36 @@ HourlySettings ReadHourlySettings() {
   return s;
 }
 
-// The end of the hour a run is for: the argument's date and hour, or the
-// hour that began last on the clock. None for an argument that is no
-// date-time; its year is not checked here.
-std::optional<DateTime> HourEndOf(const std::string& argument) {
+// The hour a run is for, as its command line names it, read once.
+struct StartedHour {
+  // The argument's date-time; none without an argument or for one that is
+  // no date-time. Its year is not checked here.
+  std::optional<DateTime> named;
+  // The end of the hour: the named date and hour, or the hour that began
+  // last on the clock. None for an argument that is no date-time.
+  std::optional<DateTime> end;
+};
+
+StartedHour StartedHourOf(const std::string& argument) {
+  StartedHour hour;
   DateTime t = Now();
-  if (!argument.empty() && !ParseDateTime(argument, &t)) return std::nullopt;
+  if (!argument.empty()) {
+    if (!ParseDateTime(argument, &t)) return hour;
+    hour.named = t;
+  }
   const CivilTime c = ToCivil(t);
-  return MakeDateTime(c.year, c.month, c.day, c.hour);
+  hour.end = MakeDateTime(c.year, c.month, c.day, c.hour);
+  return hour;
 }
 
 // The end of the hour to aggregate: the argument as a date and time (only
 // its date and hour count), or the current hour as the run found it at its
 // start. The hour an argument names may end at most with the hour in
 // progress.
-DateTime SlotEndFrom(const std::string& argument, const std::optional<DateTime>& hour_end) {
-  if (argument.empty()) return *hour_end;
-  const DateTime t = ArgumentDateTime(argument);
-  RefuseFutureSlot(*hour_end, 60, argument);
+DateTime SlotEndFrom(const std::string& argument, const StartedHour& hour) {
+  if (argument.empty()) return *hour.end;
+  const DateTime t = ArgumentDateTime(argument, hour.named);
+  RefuseFutureSlot(*hour.end, 60, argument);
   return t;
 }
 
@@ -69,8 +81,8 @@ void RollUpAndPurge(AggregationRun& run, int16_t retention_years, Target target)
 int RunHourlyAggregation(const std::string& argument, int pause_ms) {
   // Fixed before anything else, so that every line this run logs names the
   // hour it was started for.
-  const std::optional<DateTime> hour_end = HourEndOf(argument);
-  const SlotNaming naming(SlotName("集計", hour_end, argument));
+  const StartedHour hour = StartedHourOf(argument);
+  const SlotNaming naming(SlotName("集計", hour.end, argument));
   AggregationRun run;
   run.pause_ms = pause_ms;
   HourlySettings settings;
@@ -84,7 +96,7 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
     window = WindowHold::Hold("ThunderRT6FormDC", "集計");
     if (!RaiseRunningFlagUnlessClient()) return 0;
     settings = ReadHourlySettings();
-    run.slot_end = SlotEndFrom(argument, hour_end);
+    run.slot_end = SlotEndFrom(argument, hour);
     run.raw_prev_counter_mode = !argument.empty() || settings.raw_prev_counter_mode;
 
     // A group's counter memory is committed before the group's cells.

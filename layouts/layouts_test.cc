@@ -178,7 +178,7 @@ std::string Format(int c, double v) {
 void DrawBand(PrintEngine& e, const std::vector<std::string>& names, const BandMetrics& m) {
   const auto left_of = [&](int c) {
     FieldRect r;
-    e.CoGetFieldInfo(1, "M_KOMOKU" + std::to_string(c), &r);
+    EXPECT_EQ(e.CoGetFieldInfo(1, "M_KOMOKU" + std::to_string(c), &r), 0);
     return r.left;
   };
   int start = 0, count = 1;
@@ -189,11 +189,13 @@ void DrawBand(PrintEngine& e, const std::vector<std::string>& names, const BandM
       continue;
     }
     const int32_t x = left_of(start + 1), w = left_of(start + count + 1) - x;
-    e.CoSetLong(PrintProperty::kColour, 0);
-    e.CoSetLine(0, m.line_width);
-    e.CoPrintLine(kBandOriginX + done + w, m.top, kBandOriginX + done + w, m.bottom);
-    e.CoSetFont({.width = m.value_size, .height = m.value_size});
-    if (!names[start].empty()) e.CoPrintText(x, m.text_y, w, 1, 3, names[start]);
+    EXPECT_EQ(e.CoSetLong(PrintProperty::kColour, 0), 0);
+    EXPECT_EQ(e.CoSetLine(LineStyle::kSolid, m.line_width), 0);
+    EXPECT_EQ(e.CoPrintLine(kBandOriginX + done + w, m.top, kBandOriginX + done + w, m.bottom), 0);
+    EXPECT_EQ(e.CoSetFont({.width = m.value_size, .height = m.value_size}), 0);
+    if (!names[start].empty()) {
+      EXPECT_EQ(e.CoPrintText(x, m.text_y, w, 1, TextAlign::kCentre, names[start]), 0);
+    }
     done += w;
     start += count;
     count = 1;
@@ -203,31 +205,33 @@ void DrawBand(PrintEngine& e, const std::vector<std::string>& names, const BandM
     x += m.last_left;
     w = left_of(15) + m.last_right - x;
   }
-  e.CoSetLong(PrintProperty::kColour, 0);
-  e.CoSetFont({.width = m.value_size, .height = m.value_size});
-  if (!names[start].empty()) e.CoPrintText(x, m.text_y, w, 1, 3, names[start]);
+  EXPECT_EQ(e.CoSetLong(PrintProperty::kColour, 0), 0);
+  EXPECT_EQ(e.CoSetFont({.width = m.value_size, .height = m.value_size}), 0);
+  if (!names[start].empty()) {
+    EXPECT_EQ(e.CoPrintText(x, m.text_y, w, 1, TextAlign::kCentre, names[start]), 0);
+  }
 }
 
 void PrintSheet(PrintEngine& e, const Shipped& s) {
-  e.CoPrintForm("");
-  e.CoSetLong(PrintProperty::kEngineOwn, 1);
-  e.CoPrintDataField("B_MIDASHI", s.title);
-  e.CoPrintDataField("M_MIDASHI", "2024年 1月 5日 金曜日 天候（        ）");
-  e.CoPrintDataField("PAGE", "1/3");
-  e.CoSetLong(PrintProperty::kColour, 0);
-  e.CoSetLine(0, 10);
-  e.CoSetPattern(1);
+  EXPECT_EQ(e.CoPrintForm(""), 0);
+  EXPECT_EQ(e.CoSetLong(PrintProperty::kEngineOwn, 1), 0);
+  EXPECT_EQ(e.CoPrintDataField("B_MIDASHI", s.title), 0);
+  EXPECT_EQ(e.CoPrintDataField("M_MIDASHI", "2024年 1月 5日 金曜日 天候（        ）"), 0);
+  EXPECT_EQ(e.CoPrintDataField("PAGE", "1/3"), 0);
+  EXPECT_EQ(e.CoSetLong(PrintProperty::kColour, 0), 0);
+  EXPECT_EQ(e.CoSetLine(LineStyle::kSolid, 10), 0);
+  EXPECT_EQ(e.CoSetPattern(1), 0);
   static const char* const kSeals[] = {"担当", "係長", "課長", "工場長"};
   for (int j = 4; j >= 1; --j) {
     const std::string field = "NAME" + std::to_string(j);
-    e.CoPrintDataField(field, kSeals[j - 1]);
+    EXPECT_EQ(e.CoPrintDataField(field, kSeals[j - 1]), 0);
     FieldRect r;
-    e.CoGetFieldInfo(1, field, &r);
-    e.CoPrintBox(r.left, r.top, r.right, r.bottom + 5 * (r.bottom - r.top), 0);
-    e.CoPrintLine(r.left, r.bottom, r.right, r.bottom);
+    EXPECT_EQ(e.CoGetFieldInfo(1, field, &r), 0);
+    EXPECT_EQ(e.CoPrintBox(r.left, r.top, r.right, r.bottom + 5 * (r.bottom - r.top), 0), 0);
+    EXPECT_EQ(e.CoPrintLine(r.left, r.bottom, r.right, r.bottom), 0);
   }
   for (int r = 1; r <= s.rows; ++r) {
-    e.CoPrintDataField("LABEL" + std::to_string(r), Label(s.file, r));
+    EXPECT_EQ(e.CoPrintDataField("LABEL" + std::to_string(r), Label(s.file, r)), 0);
   }
 
   static const char* const kMiddle[] = {"主蒸気流量", "給水温度",   "主蒸気圧力", "燃料流量",
@@ -240,9 +244,9 @@ void PrintSheet(PrintEngine& e, const Shipped& s) {
   for (int c = 1; c <= 15; ++c) {
     const std::string n = std::to_string(c);
     majors[c - 1] = c <= 5 ? "1号ボイラ" : c <= 10 ? "タービン発電機" : c <= 12 ? "排水処理" : "";
-    e.CoPrintDataField("M_KOMOKU" + n, kMiddle[c - 1]);
-    e.CoPrintDataField("S_KOMOKU" + n, c % 2 ? "A系" : "B系");
-    e.CoPrintDataField("TANI" + n, kUnits[c - 1]);
+    EXPECT_EQ(e.CoPrintDataField("M_KOMOKU" + n, kMiddle[c - 1]), 0);
+    EXPECT_EQ(e.CoPrintDataField("S_KOMOKU" + n, c % 2 ? "A系" : "B系"), 0);
+    EXPECT_EQ(e.CoPrintDataField("TANI" + n, kUnits[c - 1]), 0);
     double high = -1, low = 1e300, sum = 0;
     for (int r = 1; r <= s.rows; ++r) {
       high = std::max(high, Reading(c, r));
@@ -255,21 +259,23 @@ void PrintSheet(PrintEngine& e, const Shipped& s) {
       const double v = Reading(c, r);
       if (v == high || v == low) {
         FieldRect rect;
-        e.CoGetFieldInfo(1, cell, &rect);
-        e.CoSetLong(PrintProperty::kColour, v == high ? 0x0000FF : 0xFF0000);
-        e.CoSetFont({.width = size, .height = size});
-        e.CoPrintText(rect.left, rect.top, rect.right - rect.left, 1, 2, Format(c, v));
+        EXPECT_EQ(e.CoGetFieldInfo(1, cell, &rect), 0);
+        EXPECT_EQ(e.CoSetLong(PrintProperty::kColour, v == high ? 0x0000FF : 0xFF0000), 0);
+        EXPECT_EQ(e.CoSetFont({.width = size, .height = size}), 0);
+        EXPECT_EQ(e.CoPrintText(rect.left, rect.top, rect.right - rect.left, 1, TextAlign::kRight,
+                                Format(c, v)),
+                  0);
       } else {
-        e.CoPrintDataField(cell, Format(c, v));
+        EXPECT_EQ(e.CoPrintDataField(cell, Format(c, v)), 0);
       }
     }
-    e.CoPrintDataField("TOTAL_" + n, Format(c, sum));
-    e.CoPrintDataField("AVE_" + n, Format(c, sum / s.rows));
-    e.CoPrintDataField("MAX_" + n, Format(c, high));
-    e.CoPrintDataField("MIN_" + n, Format(c, low));
+    EXPECT_EQ(e.CoPrintDataField("TOTAL_" + n, Format(c, sum)), 0);
+    EXPECT_EQ(e.CoPrintDataField("AVE_" + n, Format(c, sum / s.rows)), 0);
+    EXPECT_EQ(e.CoPrintDataField("MAX_" + n, Format(c, high)), 0);
+    EXPECT_EQ(e.CoPrintDataField("MIN_" + n, Format(c, low)), 0);
   }
   DrawBand(e, majors, s.band());
-  e.CoPrintOut();
+  EXPECT_EQ(e.CoPrintOut(), 0);
 }
 
 TEST(LayoutsTest, EveryLayoutPrintsAFullSheet) {
@@ -283,7 +289,9 @@ TEST(LayoutsTest, EveryLayoutPrintsAFullSheet) {
     auto engine = CreatePrintEngine([&](const std::string& m) { log.push_back(m); });
     const fs::path folder = out / s.stem();
     fs::create_directory(folder);
-    engine->CoSetPrinterDriver({.paper = s.paper == PaperSize::kA3 ? Paper::kA3 : Paper::kA4});
+    EXPECT_EQ(
+        engine->CoSetPrinterDriver({.paper = s.paper == PaperSize::kA3 ? Paper::kA3 : Paper::kA4}),
+        0);
     ASSERT_EQ(engine->CoInit(folder.string(), VELMORI_SOURCE_DIR "/layouts/" + std::string(s.file),
                              s.stem()),
               0)

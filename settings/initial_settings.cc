@@ -143,7 +143,7 @@ bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, Mess
       // A disabled box left empty has no value to check: a fresh
       // installation must register without first typing a size it does not
       // use.
-      if (!SizeBoxesEnabled(state) && text.empty()) continue;
+      if (!state.resize_window && text.empty()) continue;
       if (!NoticeOnFailure(seam, kInitialSettingsFailed, [&] { CheckLong(text); })) return false;
     }
     if (state.client_mode && state.server_db_path.empty()) {

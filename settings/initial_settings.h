@@ -82,10 +82,6 @@ void LoadInitialSettings(InitialSettingsState& state, ConfigFile& file, ScreenTw
 bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, MessageSeam& seam,
                              SettingsSession& session, const std::filesystem::path& program_folder);
 
-// Which fields the options enable.
-inline bool SizeBoxesEnabled(const InitialSettingsState& s) { return s.resize_window; }
-inline bool ServerDbFieldsEnabled(const InitialSettingsState& s) { return s.client_mode; }
-
 // "Font設定": the font dialog, opened on the labels; a choice sets them.
 void ChooseGridFont(InitialSettingsState& state, MessageSeam& seam);
 // A click on the swatch: the colour dialog, opened on its colour.

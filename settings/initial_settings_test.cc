@@ -103,8 +103,6 @@ TEST_F(InitialSettingsTest, AnEmptyProfileShowsTheDefaults) {
   EXPECT_EQ(s.data_cell_width, "1500");
   EXPECT_EQ(s.screen_width, "19200");
   EXPECT_EQ(s.screen_height, "14400");
-  EXPECT_FALSE(SizeBoxesEnabled(s));
-  EXPECT_FALSE(ServerDbFieldsEnabled(s));
   EXPECT_TRUE(file_.writes.empty());
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_FALSE(std::filesystem::exists(install_.Path("VELMORI.ini")));
@@ -288,8 +286,6 @@ TEST_F(InitialSettingsTest, AFullProfileRoundTrips) {
   EXPECT_EQ(s.font_bold, "True");
   EXPECT_EQ(s.background_colour, 12632256);
   EXPECT_EQ(s.server_db_path, "/srv/plant/LX_DataBase/Velmori.mdb");
-  EXPECT_TRUE(SizeBoxesEnabled(s));
-  EXPECT_TRUE(ServerDbFieldsEnabled(s));
 
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());

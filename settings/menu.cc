@@ -31,8 +31,6 @@ bool CheckMasterDatabase(const SettingsSession& session, MessageSeam& seam) {
   return false;
 }
 
-std::string ViewerNotStartedText() { return NotStartedText(kViewerProgram); }
-
 LeaveOutcome LeaveSettings(MessageSeam& seam) {
   if (FindWindow(kViewerWindowClass, kViewerWindowCaption)) {
     RequestForeground(kViewerWindowClass, kViewerWindowCaption);

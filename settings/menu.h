@@ -5,8 +5,6 @@
 // the database check before the dialogs on the master tables, and the way
 // out of the program back to the report viewer.
 
-#include <string>
-
 #include "platform/message_seam.h"
 #include "settings/session.h"
 
@@ -51,9 +49,6 @@ enum class LeaveOutcome { kViewerToFront, kViewerStarted, kViewerNotStarted };
 // started is told to the engineer and written to the error log; the
 // program ends either way, which is the caller's step.
 LeaveOutcome LeaveSettings(MessageSeam& seam);
-
-// The notice and log text when the viewer cannot be started.
-std::string ViewerNotStartedText();
 
 }  // namespace velmori
 

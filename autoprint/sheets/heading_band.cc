@@ -6,7 +6,6 @@ namespace velmori {
 namespace {
 
 constexpr int kBandColumns = kItemColumns;
-constexpr int32_t kCentred = 3;
 
 }  // namespace
 
@@ -32,11 +31,13 @@ void DrawHeadingBand(SheetCanvas& canvas, const MajorItemNames& names) {
     // Widths add up, so each separator falls where the next group's first
     // field begins, measured from BandOriginX.
     const int32_t separator = m.BandOriginX + done + w;
-    engine.CoSetLong(PrintProperty::kColour, kBlack);
-    engine.CoSetLine(0, m.BandLineWidth);
-    engine.CoPrintLine(separator, m.BandTop, separator, m.BandBottom);
+    PassOn(engine.CoSetLong(PrintProperty::kColour, kBlack));
+    PassOn(engine.CoSetLine(LineStyle::kSolid, m.BandLineWidth));
+    PassOn(engine.CoPrintLine(separator, m.BandTop, separator, m.BandBottom));
     canvas.SetValueFont();
-    if (!names[start].empty()) engine.CoPrintText(x, m.BandTextY, w, 1, kCentred, names[start]);
+    if (!names[start].empty()) {
+      PassOn(engine.CoPrintText(x, m.BandTextY, w, 1, TextAlign::kCentre, names[start]));
+    }
     done += w;
     start += size;
     size = 1;
@@ -49,16 +50,16 @@ void DrawHeadingBand(SheetCanvas& canvas, const MajorItemNames& names) {
     const int32_t x = left_edge(1);
     const int32_t w = left_edge(kBandColumns) + m.SingleGroupExtra;
     if (name.empty()) return;
-    engine.CoSetLong(PrintProperty::kColour, kBlack);
+    PassOn(engine.CoSetLong(PrintProperty::kColour, kBlack));
     canvas.SetValueFont();
-    engine.CoPrintText(x, m.BandTextY, w, 1, kCentred, name);
+    PassOn(engine.CoPrintText(x, m.BandTextY, w, 1, TextAlign::kCentre, name));
     return;
   }
   const int32_t x = left_edge(start + 1) + m.LastGroupLeftOffset;
   const int32_t w = left_edge(kBandColumns) + m.LastGroupRightOffset - x;
-  engine.CoSetLong(PrintProperty::kColour, kBlack);
+  PassOn(engine.CoSetLong(PrintProperty::kColour, kBlack));
   canvas.SetValueFont();
-  if (!name.empty()) engine.CoPrintText(x, m.BandTextY, w, 1, kCentred, name);
+  if (!name.empty()) PassOn(engine.CoPrintText(x, m.BandTextY, w, 1, TextAlign::kCentre, name));
 }
 
 }  // namespace velmori

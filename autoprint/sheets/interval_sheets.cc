@@ -35,7 +35,8 @@ class IntervalContent : public SheetContent {
 
   void PrintRowLabels(SheetCanvas& canvas, int sheet) override {
     for (int r = 1; r <= kRowsPerSheet; ++r) {
-      canvas.engine.CoPrintDataField("LABEL" + std::to_string(r), SlotLabel(SlotEnd(sheet, r)));
+      PassOn(canvas.engine.CoPrintDataField("LABEL" + std::to_string(r),
+                                            SlotLabel(SlotEnd(sheet, r))));
     }
   }
 
@@ -49,8 +50,8 @@ class IntervalContent : public SheetContent {
     for (int r = 1; r <= kRowsPerSheet; ++r) {
       const db::Value& value = day_slots_->Slot(tag, SlotEnd(sheet, r));
       if (value.IsNull()) continue;
-      canvas.engine.CoPrintDataField("DATA" + c + "_" + std::to_string(r),
-                                     ValueText(value.AsDouble(), item));
+      PassOn(canvas.engine.CoPrintDataField("DATA" + c + "_" + std::to_string(r),
+                                            ValueText(value.AsDouble(), item)));
     }
     if (sheet != sheets() - 1) return;
 
@@ -60,9 +61,9 @@ class IntervalContent : public SheetContent {
     const char* fields[4] = {"TOTAL_", "AVE_", "MAX_", "MIN_"};
     for (int s = 0; s < 4; ++s) {
       if (totals[s].IsNull()) continue;
-      canvas.engine.CoPrintDataField(
+      PassOn(canvas.engine.CoPrintDataField(
           fields[s] + c,
-          ComputedValueText(totals[s].AsDouble(), item, run_.settings.digit_grouping));
+          ComputedValueText(totals[s].AsDouble(), item, run_.settings.digit_grouping)));
     }
   }
 

@@ -41,7 +41,7 @@ void PrintPeriodCells(SheetCanvas& canvas, const PeriodCells& cells, const PageI
     } else if (v == cells.min) {
       canvas.DrawInField(field, kBlue, text);
     } else {
-      canvas.engine.CoPrintDataField(field, text);
+      PassOn(canvas.engine.CoPrintDataField(field, text));
     }
   }
 
@@ -49,7 +49,7 @@ void PrintPeriodCells(SheetCanvas& canvas, const PeriodCells& cells, const PageI
       {"TOTAL_", &cells.total}, {"AVE_", &cells.ave}, {"MAX_", &cells.max}, {"MIN_", &cells.min}};
   for (const auto& [field, text] : totals) {
     if (text->empty()) continue;
-    canvas.engine.CoPrintDataField(field + c, StoredValueText(*text, item, digit_grouping));
+    PassOn(canvas.engine.CoPrintDataField(field + c, StoredValueText(*text, item, digit_grouping)));
   }
 }
 

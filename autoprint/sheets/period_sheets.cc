@@ -45,7 +45,8 @@ class PeriodContent : public SheetContent {
     const CurrentReport& report = run_.report;
     int v = report.first_row_label;
     for (int r = 1; r <= report.row_count; ++r) {
-      canvas.engine.CoPrintDataField("LABEL" + std::to_string(r), PeriodRowLabel(report.kind, v));
+      PassOn(canvas.engine.CoPrintDataField("LABEL" + std::to_string(r),
+                                            PeriodRowLabel(report.kind, v)));
       if (++v > report.row_count) v = 1;
     }
   }

@@ -4,7 +4,8 @@
 // A print engine for the printer tests: it prints nothing and writes every
 // call into `calls` as "CoName(arg, arg, ...)", texts as they came and the
 // typed arguments by name: "CoSetPrinterDriver(landscape, A3, printer's own
-// source, 0 copies)", "CoSetLong(colour, 0x0000FF)", "CoSetFont(425 x 425)".
+// source, 0 copies)", "CoSetLong(colour, 0x0000FF)", "CoSetFont(425 x 425)";
+// the line style and alignment by their numbers: "CoSetLine(0, 20)".
 // CoGetFieldInfo answers from a small layout of its own. Header only, so
 // the printers' library never links it.
 
@@ -92,8 +93,8 @@ class RecordingEngine : public PrintEngine {
     calls.push_back("CoPrintDataField(" + field + ", " + text + ")");
     return 0;
   }
-  int32_t CoSetLine(int32_t style, int32_t width) override {
-    return Log("CoSetLine", {style, width});
+  int32_t CoSetLine(LineStyle style, int32_t width) override {
+    return Log("CoSetLine", {static_cast<int32_t>(style), width});
   }
   int32_t CoSetPattern(int32_t pattern) override { return Log("CoSetPattern", {pattern}); }
   int32_t CoGetFieldInfo(int32_t kind, const std::string& field, FieldRect* rect) override {
@@ -115,11 +116,11 @@ class RecordingEngine : public PrintEngine {
                     std::to_string(font.height) + ")");
     return 0;
   }
-  int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines, int32_t alignment,
+  int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines, TextAlign alignment,
                       const std::string& text) override {
     calls.push_back("CoPrintText(" + std::to_string(left) + ", " + std::to_string(top) + ", " +
                     std::to_string(width) + ", " + std::to_string(lines) + ", " +
-                    std::to_string(alignment) + ", " + text + ")");
+                    std::to_string(static_cast<int32_t>(alignment)) + ", " + text + ")");
     return 0;
   }
   int32_t CoPrintOut() override {

@@ -48,6 +48,13 @@ struct SheetPaper {
 // (exactly so, upper case).
 std::optional<SheetPaper> SheetPaperFor(std::string_view paper_size);
 
+// A routine's result that the sheet printers pass on: a sheet prints
+// whatever one of its parts answers. A field the layout lacks stays as the
+// layout draws it, and its measure keeps the rectangle before it; a line,
+// box or text off the sheet is left out. Only a job that does not start or
+// is not delivered fails the run (SheetFrame).
+inline void PassOn(int32_t /*result*/) {}
+
 struct SheetCanvas {
   PrintEngine& engine;
   const LayoutMetrics& metrics;
@@ -56,7 +63,7 @@ struct SheetCanvas {
   FieldRect rect;
 
   const FieldRect& Measure(const std::string& field) {
-    engine.CoGetFieldInfo(1, field, &rect);
+    PassOn(engine.CoGetFieldInfo(1, field, &rect));
     return rect;
   }
 
@@ -64,13 +71,13 @@ struct SheetCanvas {
   // value font: a value that must stand out from the field's own style.
   void DrawInField(const std::string& field, int32_t colour, const std::string& text) {
     const FieldRect r = Measure(field);
-    engine.CoSetLong(PrintProperty::kColour, colour);
+    PassOn(engine.CoSetLong(PrintProperty::kColour, colour));
     SetValueFont();
-    engine.CoPrintText(r.left, r.top, r.right - r.left, 1, 2, text);
+    PassOn(engine.CoPrintText(r.left, r.top, r.right - r.left, 1, TextAlign::kRight, text));
   }
 
   void SetValueFont() {
-    engine.CoSetFont({.width = metrics.ValueFontSize, .height = metrics.ValueFontSize});
+    PassOn(engine.CoSetFont({.width = metrics.ValueFontSize, .height = metrics.ValueFontSize}));
   }
 };
 

@@ -48,9 +48,9 @@ void SheetFrame::SetUpPaper() {
                   (std::string(job_.layout_name) + "_" + paper->layout_paper + ".fed"))
                      .string();
   heading_ = DateHeading(job_.heading_kind, report_date_, run_.settings);
-  engine_.CoSetPrinterDriver({.orientation = Orientation::kLandscape,
-                              .paper = paper->paper,
-                              .source = PaperSource::kPrinterOwn});
+  PassOn(engine_.CoSetPrinterDriver({.orientation = Orientation::kLandscape,
+                                     .paper = paper->paper,
+                                     .source = PaperSource::kPrinterOwn}));
 }
 
 // The printer a job goes to. Blanks around the name never belonged to it:
@@ -78,7 +78,7 @@ bool SheetFrame::StartEngine() {
   if (result == 0) return true;
   // Also logged: on an unattended machine nobody may see the box.
   ShowBatchNotice(PrinterErrorText(result), "");
-  engine_.CoTerm();
+  PassOn(engine_.CoTerm());
   run_.output_failed = true;
   return false;
 }
@@ -113,15 +113,15 @@ void SheetFrame::Run(SheetContent& content) {
 void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::string& title,
                             int sheet, const std::vector<PageItem>& items,
                             HeadingLookups& headings) {
-  engine_.CoPrintForm("");
-  engine_.CoSetLong(PrintProperty::kEngineOwn, 1);
-  engine_.CoPrintDataField("B_MIDASHI", title);
-  engine_.CoPrintDataField("M_MIDASHI", heading_);
-  engine_.CoPrintDataField("PAGE",
-                           std::to_string(page) + "/" + std::to_string(run_.report.page_count));
-  engine_.CoSetLong(PrintProperty::kColour, kBlack);
-  engine_.CoSetLine(0, kSheetLineWidth);
-  engine_.CoSetPattern(1);
+  PassOn(engine_.CoPrintForm(""));
+  PassOn(engine_.CoSetLong(PrintProperty::kEngineOwn, 1));
+  PassOn(engine_.CoPrintDataField("B_MIDASHI", title));
+  PassOn(engine_.CoPrintDataField("M_MIDASHI", heading_));
+  PassOn(engine_.CoPrintDataField(
+      "PAGE", std::to_string(page) + "/" + std::to_string(run_.report.page_count)));
+  PassOn(engine_.CoSetLong(PrintProperty::kColour, kBlack));
+  PassOn(engine_.CoSetLine(LineStyle::kSolid, kSheetLineWidth));
+  PassOn(engine_.CoSetPattern(1));
   if (page == 1 || run_.settings.seal_first_page_only == 0) DrawSealBoxes();
   content.PrintRowLabels(canvas_, sheet);
 
@@ -134,17 +134,19 @@ void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::stri
     // A heading that is not found leaves its field as the layout has it.
     if (auto major = headings.Find(0, item.heading[0])) names[column - 1] = *major;
     if (auto middle = headings.Find(1, item.heading[1])) {
-      engine_.CoPrintDataField("M_KOMOKU" + c, *middle);
+      PassOn(engine_.CoPrintDataField("M_KOMOKU" + c, *middle));
     }
     if (auto minor = headings.Find(2, item.heading[2])) {
-      engine_.CoPrintDataField("S_KOMOKU" + c, *minor);
+      PassOn(engine_.CoPrintDataField("S_KOMOKU" + c, *minor));
     }
-    if (auto unit = headings.Find(3, item.heading[3])) engine_.CoPrintDataField("TANI" + c, *unit);
+    if (auto unit = headings.Find(3, item.heading[3])) {
+      PassOn(engine_.CoPrintDataField("TANI" + c, *unit));
+    }
     content.PrintItemCells(canvas_, sheet, item, column);
   }
 
   DrawHeadingBand(canvas_, names);
-  engine_.CoPrintOut();
+  PassOn(engine_.CoPrintOut());
 }
 
 // Boxes for the seals of those who check the report, from the highest
@@ -155,10 +157,10 @@ void SheetFrame::DrawSealBoxes() {
   if (count < 1 || count > 4) return;
   for (int j = count; j >= 1; --j) {
     const std::string field = "NAME" + std::to_string(j);
-    engine_.CoPrintDataField(field, run_.settings.seal_titles[j - 1]);
+    PassOn(engine_.CoPrintDataField(field, run_.settings.seal_titles[j - 1]));
     const FieldRect r = canvas_.Measure(field);
-    engine_.CoPrintBox(r.left, r.top, r.right, r.bottom + 5 * (r.bottom - r.top), 0);
-    engine_.CoPrintLine(r.left, r.bottom, r.right, r.bottom);
+    PassOn(engine_.CoPrintBox(r.left, r.top, r.right, r.bottom + 5 * (r.bottom - r.top), 0));
+    PassOn(engine_.CoPrintLine(r.left, r.bottom, r.right, r.bottom));
   }
 }
 

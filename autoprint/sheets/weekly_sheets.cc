@@ -29,7 +29,8 @@ class WeeklyContent : public SheetContent {
   // "5(金)": day of the month and weekday, the report date last.
   void PrintRowLabels(SheetCanvas& canvas, int /*sheet*/) override {
     for (int i = 1; i <= run_.report.row_count; ++i) {
-      canvas.engine.CoPrintDataField("LABEL" + std::to_string(i), FormatDateTime(Day(i), "d(aaa)"));
+      PassOn(canvas.engine.CoPrintDataField("LABEL" + std::to_string(i),
+                                            FormatDateTime(Day(i), "d(aaa)")));
     }
   }
 
@@ -48,8 +49,8 @@ class WeeklyContent : public SheetContent {
       const std::string value = week_rows_->DayValue(item, DayKey(i));
       // An invalid or missing day is neither shown nor counted.
       if (value.empty() || value == "*") continue;
-      canvas.engine.CoPrintDataField("DATA" + c + "_" + std::to_string(i),
-                                     StoredValueText(value, item, grouping));
+      PassOn(canvas.engine.CoPrintDataField("DATA" + c + "_" + std::to_string(i),
+                                            StoredValueText(value, item, grouping)));
       week.Add(ToDouble(value));
     }
 
@@ -61,7 +62,7 @@ class WeeklyContent : public SheetContent {
       if (week.count != 0 && FlagOn(item.flags[s])) {
         text = ComputedValueText(stats[s], item, grouping);
       }
-      canvas.engine.CoPrintDataField(fields[s] + c, text);
+      PassOn(canvas.engine.CoPrintDataField(fields[s] + c, text));
     }
   }
 

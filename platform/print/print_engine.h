@@ -4,9 +4,10 @@
 // The report print engine: a job per printer call, a sheet per
 // CoPrintForm .. CoPrintOut, filled from a layout file whose named fields
 // carry their own rectangle, font, alignment and colour. The routines keep
-// the names the report printers have always used, the paper, font and
-// properties typed; every one returns 0 or an error number. Coordinates
-// are in the layout file's units (0.01 mm).
+// the names the report printers have always used, the paper, font,
+// properties, alignment and line style typed; every one returns 0 or an
+// error number, which a caller acts on or passes on where it says why.
+// Coordinates are in the layout file's units (0.01 mm).
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,13 @@ struct PrintFont {
   int32_t height = 0;
 };
 
+// How a text lies across its box: a text drawn by coordinates, and a text
+// or field of a layout file.
+enum class TextAlign : int32_t { kLeft = 1, kRight = 2, kCentre = 3 };
+
+// How lines and box outlines are drawn: by CoSetLine, and in a layout file.
+enum class LineStyle : int32_t { kSolid = 0, kDash = 1, kDot = 2 };
+
 // The engine's settings that CoSetLong sets.
 enum class PrintProperty : int32_t {
   kEngineOwn = 5,  // the engine's own setting
@@ -63,31 +71,33 @@ class PrintEngine {
   virtual ~PrintEngine() = default;
 
   // Paper set-up for the next job.
-  virtual int32_t CoSetPrinterDriver(const PrinterSetup& setup) = 0;
+  [[nodiscard]] virtual int32_t CoSetPrinterDriver(const PrinterSetup& setup) = 0;
   // Starts a job on `printer` (a print queue name, or an absolute folder
   // that receives each job as a PDF file) with the layout file at
   // `layout_path`. Not 0: the job could not start; nothing is printed.
-  virtual int32_t CoInit(const std::string& printer, const std::string& layout_path,
-                         const std::string& job_title) = 0;
-  virtual int32_t CoPrintForm(const std::string& form) = 0;
-  virtual int32_t CoSetLong(PrintProperty property, int32_t value) = 0;
+  [[nodiscard]] virtual int32_t CoInit(const std::string& printer, const std::string& layout_path,
+                                       const std::string& job_title) = 0;
+  [[nodiscard]] virtual int32_t CoPrintForm(const std::string& form) = 0;
+  [[nodiscard]] virtual int32_t CoSetLong(PrintProperty property, int32_t value) = 0;
   // The text in the named field, in the field's own font, colour and
   // alignment. An unknown field is ignored (the result says so).
-  virtual int32_t CoPrintDataField(const std::string& field, const std::string& text) = 0;
-  virtual int32_t CoSetLine(int32_t style, int32_t width) = 0;
-  virtual int32_t CoSetPattern(int32_t pattern) = 0;
-  virtual int32_t CoGetFieldInfo(int32_t kind, const std::string& field, FieldRect* rect) = 0;
-  virtual int32_t CoPrintBox(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                             int32_t fill) = 0;
-  virtual int32_t CoPrintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) = 0;
-  virtual int32_t CoSetFont(const PrintFont& font) = 0;
-  // Alignment 2: right, 3: centred, within left .. left + width.
-  virtual int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines,
-                              int32_t alignment, const std::string& text) = 0;
+  [[nodiscard]] virtual int32_t CoPrintDataField(const std::string& field,
+                                                 const std::string& text) = 0;
+  [[nodiscard]] virtual int32_t CoSetLine(LineStyle style, int32_t width) = 0;
+  [[nodiscard]] virtual int32_t CoSetPattern(int32_t pattern) = 0;
+  [[nodiscard]] virtual int32_t CoGetFieldInfo(int32_t kind, const std::string& field,
+                                               FieldRect* rect) = 0;
+  [[nodiscard]] virtual int32_t CoPrintBox(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                           int32_t fill) = 0;
+  [[nodiscard]] virtual int32_t CoPrintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) = 0;
+  [[nodiscard]] virtual int32_t CoSetFont(const PrintFont& font) = 0;
+  // The text aligned within left .. left + width.
+  [[nodiscard]] virtual int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines,
+                                            TextAlign alignment, const std::string& text) = 0;
   // Ends the sheet.
-  virtual int32_t CoPrintOut() = 0;
+  [[nodiscard]] virtual int32_t CoPrintOut() = 0;
   // Ends the job: the sheets are rendered and handed to the printer.
-  virtual int32_t CoTerm() = 0;
+  [[nodiscard]] virtual int32_t CoTerm() = 0;
 };
 
 }  // namespace velmori

@@ -50,6 +50,25 @@ const PaperSheet* FindPaper(Paper paper) {
   return nullptr;
 }
 
+// False for a value outside the enumeration.
+bool Known(LineStyle style) {
+  switch (style) {
+    case LineStyle::kSolid:
+    case LineStyle::kDash:
+    case LineStyle::kDot: return true;
+  }
+  return false;
+}
+
+bool Known(TextAlign alignment) {
+  switch (alignment) {
+    case TextAlign::kLeft:
+    case TextAlign::kRight:
+    case TextAlign::kCentre: return true;
+  }
+  return false;
+}
+
 class PdfPrintEngine final : public PrintEngine {
  public:
   explicit PdfPrintEngine(PrintErrorSink sink) : sink_(std::move(sink)) {}
@@ -149,10 +168,10 @@ class PdfPrintEngine final : public PrintEngine {
     return 0;
   }
 
-  int32_t CoSetLine(int32_t style, int32_t width) override {
+  int32_t CoSetLine(LineStyle style, int32_t width) override {
     if (!surface_) return kPrintNoJob;
-    if (style < 0 || style > 2 || width < 0 || width > kMaxLineWidth) return kPrintBadArgument;
-    line_style_ = style == 0 ? LineStyle::kSolid : style == 1 ? LineStyle::kDash : LineStyle::kDot;
+    if (!Known(style) || width < 0 || width > kMaxLineWidth) return kPrintBadArgument;
+    line_style_ = style;
     line_width_ = width;
     return 0;
   }
@@ -205,18 +224,16 @@ class PdfPrintEngine final : public PrintEngine {
     return 0;
   }
 
-  int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines, int32_t alignment,
+  int32_t CoPrintText(int32_t left, int32_t top, int32_t width, int32_t lines, TextAlign alignment,
                       const std::string& text) override {
     if (!sheet_open_) return kPrintNoJob;
-    if (alignment < 0 || alignment > 3 || width <= 0 || lines < 0 || lines > 100 ||
-        !OnSheet(left, top) || !OnSheet(left + static_cast<int64_t>(width), top)) {
+    if (!Known(alignment) || width <= 0 || lines < 0 || lines > 100 || !OnSheet(left, top) ||
+        !OnSheet(left + static_cast<int64_t>(width), top)) {
       return kPrintBadArgument;
     }
     TextStyle style;
     style.size = font_size_;
-    style.align = alignment == 2   ? TextAlign::kRight
-                  : alignment == 3 ? TextAlign::kCentre
-                                   : TextAlign::kLeft;
+    style.align = alignment;
     style.colour = colour_;
     const FieldRect box{left, top, left + width, top + std::max(lines, 1) * font_size_};
     text_->Draw(box, style, text);

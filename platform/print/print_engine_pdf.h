@@ -22,8 +22,9 @@
 // - Colour (CoSetLong kColour), line (CoSetLine), pattern (CoSetPattern) and
 //   font size (CoSetFont) hold for the whole job until set again; a job
 //   starts in black, solid lines 10 wide, pattern 1 and size 300.
-// - CoSetLine style: 0 solid, 1 dashed, 2 dotted; width 0 draws the
-//   thinnest line the printer can.
+// - CoSetLine: width 0 draws the thinnest line the printer can. A style
+//   outside the enumeration gives kPrintBadArgument, as does an
+//   alignment outside it for CoPrintText.
 // - CoSetPattern: 0 fills boxes solid in the current colour, 1 leaves them
 //   empty.
 // - CoPrintBox: fill 0 draws the outline, with the interior as the
@@ -31,10 +32,9 @@
 //   no outline.
 // - CoSetFont: the height is the text size (the width is accepted and
 //   not used).
-// - CoPrintText: alignment 0 or 1 left, 2 right, 3 centred; the box is
-//   `lines` text sizes high; texts drawn by coordinates are gothic. A text
-//   drawn at a field's rectangle in the field's size lands where the field
-//   would print it.
+// - CoPrintText: the box is `lines` text sizes high; texts drawn by
+//   coordinates are gothic. A text drawn at a field's rectangle in the
+//   field's size lands where the field would print it.
 // - Texts too long for their box are condensed or shrunk, never cut or
 //   spilled over the box.
 // - CoTerm: ends an open sheet; a job without sheets prints nothing. A job

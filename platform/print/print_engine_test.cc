@@ -164,8 +164,8 @@ TEST_F(PrintEngineTest, WritesTheJobAsOnePdfWithASheetPerForm) {
     EXPECT_EQ(engine_->CoPrintDataField("RIGHT", "右端"), 0);
     EXPECT_EQ(engine_->CoSetLong(PrintProperty::kColour, 0x0000FF), 0);
     EXPECT_EQ(engine_->CoSetFont({.width = 400, .height = 400}), 0);
-    EXPECT_EQ(engine_->CoPrintText(1000, 14000, 8000, 1, 3, "赤い文字"), 0);
-    EXPECT_EQ(engine_->CoSetLine(0, 20), 0);
+    EXPECT_EQ(engine_->CoPrintText(1000, 14000, 8000, 1, TextAlign::kCentre, "赤い文字"), 0);
+    EXPECT_EQ(engine_->CoSetLine(LineStyle::kSolid, 20), 0);
     EXPECT_EQ(engine_->CoPrintLine(1000, 15000, 28000, 15000), 0);
     EXPECT_EQ(engine_->CoSetPattern(1), 0);
     EXPECT_EQ(engine_->CoPrintBox(20000, 14000, 24000, 18000, 0), 0);
@@ -198,18 +198,19 @@ TEST_F(PrintEngineTest, WritesTheJobAsOnePdfWithASheetPerForm) {
 
 TEST_F(PrintEngineTest, PlacesTextsAsTheirFieldsSay) {
   const fs::path pdf = OneSheet([](PrintEngine& e) {
-    e.CoPrintDataField("LEFT", "L1");
-    e.CoPrintDataField("MIDDLE", "M1");
-    e.CoPrintDataField("NUM1", "1.5");
-    e.CoPrintDataField("NUM2", "12345.67");
-    e.CoPrintDataField("NARROW", "12345678901234567890");
+    EXPECT_EQ(e.CoPrintDataField("LEFT", "L1"), 0);
+    EXPECT_EQ(e.CoPrintDataField("MIDDLE", "M1"), 0);
+    EXPECT_EQ(e.CoPrintDataField("NUM1", "1.5"), 0);
+    EXPECT_EQ(e.CoPrintDataField("NUM2", "12345.67"), 0);
+    EXPECT_EQ(e.CoPrintDataField("NARROW", "12345678901234567890"), 0);
     // As a report printer draws a highlighted value: at the cell's
     // rectangle, right-aligned, in the cell's size.
     FieldRect r;
     ASSERT_EQ(e.CoGetFieldInfo(1, "NUM1", &r), 0);
-    e.CoSetFont({.width = 400, .height = 400});
-    e.CoPrintText(r.left, r.top + 3000, r.right - r.left, 1, 2, "99.9");
-    e.CoPrintText(r.left, r.top, r.right - r.left, 1, 2, "7.25");
+    EXPECT_EQ(e.CoSetFont({.width = 400, .height = 400}), 0);
+    EXPECT_EQ(e.CoPrintText(r.left, r.top + 3000, r.right - r.left, 1, TextAlign::kRight, "99.9"),
+              0);
+    EXPECT_EQ(e.CoPrintText(r.left, r.top, r.right - r.left, 1, TextAlign::kRight, "7.25"), 0);
   });
   const WordBox left = FindWord(pdf, "L1");
   EXPECT_NEAR(left.x_min, Pt(1000), 1.0);
@@ -234,15 +235,15 @@ TEST_F(PrintEngineTest, PlacesTextsAsTheirFieldsSay) {
 
 TEST_F(PrintEngineTest, ColoursAreWindowsRgbValues) {
   const fs::path pdf = OneSheet([](PrintEngine& e) {
-    e.CoSetPattern(0);
-    e.CoSetLong(PrintProperty::kColour, 0xFF0000);  // blue in the high byte
+    EXPECT_EQ(e.CoSetPattern(0), 0);
+    EXPECT_EQ(e.CoSetLong(PrintProperty::kColour, 0xFF0000), 0);  // blue in the high byte
     e.CoPrintBox(2000, 14000, 6000, 18000, 0);
-    e.CoSetPattern(1);
-    e.CoSetLong(PrintProperty::kColour, 0x0000FF);  // red in the low byte
-    e.CoPrintBox(8000, 14000, 12000, 18000, 0);     // outline only
-    e.CoPrintBox(14000, 14000, 18000, 18000, 1);    // painted
+    EXPECT_EQ(e.CoSetPattern(1), 0);
+    EXPECT_EQ(e.CoSetLong(PrintProperty::kColour, 0x0000FF), 0);  // red in the low byte
+    e.CoPrintBox(8000, 14000, 12000, 18000, 0);                   // outline only
+    e.CoPrintBox(14000, 14000, 18000, 18000, 1);                  // painted
     e.CoSetLong(PrintProperty::kColour, 0x00FF00);
-    e.CoPrintDataField("GREEN", "■■■■■■■■");  // the field's own colour, not this one
+    EXPECT_EQ(e.CoPrintDataField("GREEN", "■■■■■■■■"), 0);  // the field's own colour, not this one
   });
   const Pixel blue = PixelAt(pdf, 4000, 16000);
   EXPECT_TRUE(blue.r < 40 && blue.g < 40 && blue.b > 200)
@@ -308,13 +309,13 @@ TEST_F(PrintEngineTest, RoutinesAnswerMisuse) {
   EXPECT_EQ(engine_->CoSetLong(PrintProperty::kColour, -1), kPrintBadArgument);
   EXPECT_EQ(engine_->CoSetLong(PrintProperty::kColour, 0x1000000), kPrintBadArgument);
   EXPECT_EQ(engine_->CoSetLong(static_cast<PrintProperty>(7), 0), kPrintBadArgument);
-  EXPECT_EQ(engine_->CoSetLine(3, 10), kPrintBadArgument);
-  EXPECT_EQ(engine_->CoSetLine(0, -1), kPrintBadArgument);
+  EXPECT_EQ(engine_->CoSetLine(static_cast<LineStyle>(3), 10), kPrintBadArgument);
+  EXPECT_EQ(engine_->CoSetLine(LineStyle::kSolid, -1), kPrintBadArgument);
   EXPECT_EQ(engine_->CoSetPattern(2), kPrintBadArgument);
   EXPECT_EQ(engine_->CoSetFont({.width = 0, .height = 0}), kPrintBadArgument);
-  EXPECT_EQ(engine_->CoPrintText(0, 0, 100, 1, 4, "x"), kPrintBadArgument);
-  EXPECT_EQ(engine_->CoPrintText(0, 0, 0, 1, 2, "x"), kPrintBadArgument);
-  EXPECT_EQ(engine_->CoPrintText(0, 0, 2147483647, 1, 2, "x"), kPrintBadArgument);
+  EXPECT_EQ(engine_->CoPrintText(0, 0, 100, 1, static_cast<TextAlign>(4), "x"), kPrintBadArgument);
+  EXPECT_EQ(engine_->CoPrintText(0, 0, 0, 1, TextAlign::kRight, "x"), kPrintBadArgument);
+  EXPECT_EQ(engine_->CoPrintText(0, 0, 2147483647, 1, TextAlign::kRight, "x"), kPrintBadArgument);
   EXPECT_EQ(engine_->CoPrintLine(-2147483647, 0, 10, 10), kPrintBadArgument);
   EXPECT_EQ(engine_->CoPrintBox(0, 0, 10, 2147483647, 0), kPrintBadArgument);
   EXPECT_EQ(engine_->CoSetPrinterDriver({.paper = static_cast<Paper>(5)}), kPrintBadArgument);
@@ -390,7 +391,7 @@ TEST_P(PaperTest, ScalesTheSheetToThePaperAndCentresIt) {
   const fs::path next = root_ / "next";
   fs::create_directory(next);
   ASSERT_EQ(engine_->CoInit(next.string(), layout_.string(), "next"), 0);
-  engine_->CoPrintForm("");
+  EXPECT_EQ(engine_->CoPrintForm(""), 0);
   ASSERT_EQ(engine_->CoTerm(), 0);
   const PageSize own = PdfPageSize(fs::directory_iterator(next)->path());
   EXPECT_NEAR(own.width, Pt(width), 0.1);
@@ -417,8 +418,8 @@ TEST_F(PrintEngineTest, JobsNeverReplaceEachOther) {
   SetNowForTest(MakeDateTime(2024, 1, 5, 8, 30, 0));
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(engine_->CoInit(out_.string(), layout_.string(), "週報"), 0);
-    engine_->CoPrintForm("");
-    engine_->CoPrintDataField("LEFT", "job " + std::to_string(i));
+    EXPECT_EQ(engine_->CoPrintForm(""), 0);
+    EXPECT_EQ(engine_->CoPrintDataField("LEFT", "job " + std::to_string(i)), 0);
     ASSERT_EQ(engine_->CoTerm(), 0);
   }
   const auto files = Pdfs();
@@ -431,7 +432,7 @@ TEST_F(PrintEngineTest, JobsNeverReplaceEachOther) {
 
 TEST_F(PrintEngineTest, UndeliveredJobIsLoggedAndAnswered) {
   ASSERT_EQ(engine_->CoInit(out_.string(), layout_.string(), "lost"), 0);
-  engine_->CoPrintForm("");
+  EXPECT_EQ(engine_->CoPrintForm(""), 0);
   fs::remove_all(out_);
   EXPECT_EQ(engine_->CoTerm(), kPrintNotDelivered);
   ASSERT_EQ(log_.size(), 1u);
@@ -444,11 +445,11 @@ TEST_F(PrintEngineTest, UndeliveredJobIsLoggedAndAnswered) {
 TEST_F(PrintEngineTest, SubmitsToAPrintQueue) {
   const char* queue = std::getenv("VELMORI_TEST_PRINT_QUEUE");
   if (!queue || !*queue) GTEST_SKIP() << "VELMORI_TEST_PRINT_QUEUE is not set";
-  engine_->CoSetPrinterDriver({.paper = Paper::kA4});
+  EXPECT_EQ(engine_->CoSetPrinterDriver({.paper = Paper::kA4}), 0);
   ASSERT_EQ(engine_->CoInit(queue, layout_.string(), "velmori queue test"), 0)
       << (log_.empty() ? "" : log_[0]);
-  engine_->CoPrintForm("");
-  engine_->CoPrintDataField("TITLE", "印刷キュー");
+  EXPECT_EQ(engine_->CoPrintForm(""), 0);
+  EXPECT_EQ(engine_->CoPrintDataField("TITLE", "印刷キュー"), 0);
   EXPECT_EQ(engine_->CoTerm(), 0) << (log_.empty() ? "" : log_[0]);
   bool listed = false;
   for (const PrinterInfo& p : ListPrinters()) listed = listed || p.name == queue;

@@ -53,8 +53,6 @@ namespace velmori {
 enum class PaperSize { kA3, kA4 };
 enum class PaperOrientation { kLandscape, kPortrait };
 enum class FontFace { kGothic, kMincho };
-enum class TextAlign { kLeft, kCentre, kRight };
-enum class LineStyle { kSolid, kDash, kDot };
 
 struct Rgb {
   uint8_t red = 0;

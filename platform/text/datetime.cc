@@ -62,15 +62,6 @@ CivilTime ToCivil(DateTime t) {
   return c;
 }
 
-DateTime AddMonths(DateTime t, int months) {
-  CivilTime c = ToCivil(t);
-  int64_t m0 = static_cast<int64_t>(c.month) - 1 + months;
-  int y = static_cast<int>(c.year + FloorDiv(m0, 12));
-  int m = static_cast<int>(m0 - FloorDiv(m0, 12) * 12) + 1;
-  int d = c.day > DaysInMonth(y, m) ? DaysInMonth(y, m) : c.day;
-  return MakeDateTime(y, m, d, c.hour, c.minute, c.second);
-}
-
 DateTime DateOnly(DateTime t) { return DateTime{FloorDiv(t.seconds, 86400) * 86400}; }
 
 namespace {

@@ -36,8 +36,6 @@ inline DateTime AddSeconds(DateTime t, int64_t s) { return DateTime{t.seconds + 
 inline DateTime AddMinutes(DateTime t, int64_t m) { return AddSeconds(t, m * 60); }
 inline DateTime AddHours(DateTime t, int64_t h) { return AddSeconds(t, h * 3600); }
 inline DateTime AddDays(DateTime t, int64_t d) { return AddSeconds(t, d * 86400); }
-// Calendar month arithmetic; the day is clamped to the target month's end.
-DateTime AddMonths(DateTime t, int months);
 DateTime DateOnly(DateTime t);  // midnight of t's day
 int DaysInMonth(int year, int month);
 
