@@ -22,9 +22,13 @@ function(velmori_module name)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/test_labels.cmake)
+
 # velmori_test(<name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>])
 # TIMEOUT: for a test that replays a whole plant day, which the sanitizers
-# slow past the test command's default limit.
+# slow past the test command's default limit. It is the test's cost too, so
+# that a parallel run with no times of its own yet starts such a test first
+# rather than last.
 function(velmori_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -35,10 +39,33 @@ function(velmori_test name)
     VELMORI_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORI_TEST_BIN_DIR})
   if(T_TIMEOUT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT}
+                         COST ${T_TIMEOUT})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
+
+  # Labels (cmake/test_labels.cmake): the whole-program scenarios live in
+  # tests/, the fault scenarios among them as fault_*; every other folder's
+  # tests are unit tests unless their names say otherwise. The
+  # demonstration plant carries EXCEL link tags, so every hourly run on it
+  # starts the office. The names are known only once the program lists
+  # them, so CTest applies the labels, after GoogleTest's own file.
+  set(labels unit)
+  if(CMAKE_CURRENT_SOURCE_DIR STREQUAL "${CMAKE_SOURCE_DIR}/tests")
+    set(labels e2e)
+    if(name MATCHES "^fault_")
+      set(labels fault)
+    endif()
+  endif()
+  if(velmori_demo IN_LIST T_LIBS)
+    list(APPEND labels office)
+  endif()
+  set(labeller "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${labeller}"
+       "include(\"${CMAKE_SOURCE_DIR}/cmake/test_labels.cmake\")\n"
+       "velmori_label_tests(\"${labels}\" \${${name}_TESTS})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labeller}")
 endfunction()
 
 # velmori_program(<target> OUTPUT <file name> SOURCES <files...> LIBS <libs...>)

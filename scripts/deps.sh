@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config
+  # the build tool and compiler cache of the test command (scripts/build_options.sh)
+  ninja-build ccache
   # fuzz targets (scripts/fuzz.sh): clang with the libFuzzer and sanitizer
   # runtimes
   clang libclang-rt-14-dev

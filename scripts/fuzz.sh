@@ -14,8 +14,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-5}
 (($# > 0)) && shift
 build=${FUZZ_BUILD_DIR:-build-fuzz}
+. scripts/build_options.sh
+build_options "$build"
 
-cmake -S . -B "$build" -DVELMORI_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -DVELMORI_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "${build_options[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" --target velmori_fuzzers -j"$(nproc)"
 

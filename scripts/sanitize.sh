@@ -9,18 +9,27 @@
 # UNO bridge).
 #
 # ASAN_BUILD_DIR names the build folder (build-asan); JOBS the parallel
-# jobs (all cores).
+# jobs (all cores); BUILD_DIR the plain build (build), whose OPC UA test
+# server packages are taken along.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 build=${ASAN_BUILD_DIR:-build-asan}
 jobs=${JOBS:-$(nproc)}
+. scripts/build_options.sh
+build_options "$build"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${build_options[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j"$jobs"
+# The OPC UA test server's npm packages: the plain build's (BUILD_DIR), when
+# it has them, rather than a second download.
+plain=${BUILD_DIR:-build}
+if [ -d "$plain/opcua-server/node_modules" ] && [ ! -e "$build/opcua-server" ]; then
+  cp -a "$plain/opcua-server" "$build/opcua-server"
+fi
 
 here=$(pwd)
 reports="$here/$build/sanitizer-reports"
