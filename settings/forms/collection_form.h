@@ -4,9 +4,9 @@
 // frmSyuSyu, collection start and stop, on screen.
 
 #include "platform/message_seam.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/collection.h"
 #include "settings/config_file.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/settings_dialog.h"
 
 class QComboBox;

@@ -4,9 +4,9 @@
 // frmCsvOut, the CSV-export settings, on screen.
 
 #include "platform/message_seam.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/config_file.h"
 #include "settings/csv_output.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/settings_dialog.h"
 
 class QLineEdit;

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 
 namespace velmori {
 

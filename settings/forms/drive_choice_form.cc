@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/settings_transfer.h"
 
 namespace velmori {

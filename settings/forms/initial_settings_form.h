@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "platform/message_seam.h"
-#include "settings/config_file.h"
 #include "platform/qt/qt_keep_painted.h"
+#include "settings/config_file.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/initial_settings.h"
 #include "settings/session.h"

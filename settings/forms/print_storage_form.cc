@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/db_maintenance.h"
 #include "settings/forms/csv_output_form.h"
 #include "settings/forms/data_clear_form.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/print_pages_form.h"
 #include "settings/forms/seal_boxes_form.h"
 

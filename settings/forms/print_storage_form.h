@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/message_seam.h"
-#include "settings/config_file.h"
 #include "platform/qt/qt_keep_painted.h"
+#include "settings/config_file.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/print_storage.h"
 #include "settings/session.h"

@@ -5,8 +5,8 @@
 // four boxes in a row (box 1 at the right), each with its caption.
 
 #include "platform/message_seam.h"
-#include "settings/config_file.h"
 #include "platform/qt/qt_keep_painted.h"
+#include "settings/config_file.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/seal_boxes.h"
 
