@@ -42,12 +42,7 @@ void CollectionForm::Build() {
   keys->addWidget(MakeLabel(this, "日"), 1, 2);
   keys->setColumnStretch(3, 1);
 
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記設定を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterSettingsButton, kCloseButton);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(20, 20, 20, 14);

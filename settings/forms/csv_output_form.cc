@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,12 +31,7 @@ void CsvOutputForm::Build() {
   grid->addWidget(MakeLabel(frame, "保存先"), 1, 0);
   grid->addWidget(txtCsvPath_, 1, 1, 1, 2);
 
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(frame);
   outer->addLayout(buttons);

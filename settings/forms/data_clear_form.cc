@@ -1,7 +1,6 @@
 #include "settings/forms/data_clear_form.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -30,12 +29,7 @@ void DataClearForm::Build() {
   }
   Option1_[0]->setChecked(true);
 
-  QPushButton* run = MakeButton(this, "cmdTouroku", "実行", "上記内容で実行します。");
-  QPushButton* cancel = MakeButton(this, "cmdEnd", "取消", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(run);
-  buttons->addWidget(cancel);
+  const auto [buttons, run, cancel] = MakeButtonRow(this, kRunButton, kCancelButton);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 20, 24, 16);

@@ -1,7 +1,6 @@
 #include "settings/forms/drive_choice_form.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -26,12 +25,8 @@ void DriveChoiceForm::Build() {
   Drive1_ = MakeList(this, "Drive1", "");
   Drive1_->setMinimumWidth(300);
   for (const Drive& drive : drives_) Drive1_->addItem(Q(drive.Entry()));
-  QPushButton* run = MakeButton(this, "Command2", "実行", "");
-  QPushButton* cancel = MakeButton(this, "Command1", "取消", "");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(run);
-  buttons->addWidget(cancel);
+  const auto [buttons, run, cancel] =
+      MakeButtonRow(this, {"Command2", "実行", ""}, {"Command1", "取消", ""});
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 20, 24, 16);

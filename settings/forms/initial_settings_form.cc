@@ -281,12 +281,7 @@ QLayout* InitialSettingsForm::BuildBottomRow() {
 }
 
 QLayout* InitialSettingsForm::BuildButtons() {
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記設定を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterSettingsButton, kCloseButton);
 
   connect(touroku, &QPushButton::clicked, this, [this] { Register(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);

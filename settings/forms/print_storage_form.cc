@@ -105,12 +105,7 @@ void PrintStorageForm::Build() {
   for (QPushButton* b : {copy, compact, clear}) operations->addWidget(b);
   s->addLayout(operations, 4, 0, 1, 4);
 
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
 
   auto* columns = new QHBoxLayout;
   columns->addWidget(printing);

@@ -75,13 +75,8 @@ void SealBoxesForm::Build() {
 
   Check1_ =
       MakeCheckBox(this, "Check1", "1ページ目のみ", "チェックすると1ページ目のみ印鑑欄が出ます。");
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(Check1_);
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] =
+      MakeButtonRow(this, kRegisterContentsButton, kCloseButton, Check1_);
 
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(count_row);
