@@ -76,4 +76,11 @@ void CollectionForm::Render() {
   txtDDEPoke_->setText(Q(state_.engine_item));
 }
 
+KeyControls CollectionForm::ControlsOfKeys() const {
+  return {
+      {&keys::kNippouMinute, cmbMin_},
+      {&keys::kRawDataDay, txtSaveDay_},
+  };
+}
+
 }  // namespace velmori

@@ -22,6 +22,9 @@ class CollectionForm : public SettingsDialog {
   void Load();
   const CollectionState& state() const { return state_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   void ReadControls() override;

@@ -56,4 +56,11 @@ void CsvOutputForm::Render() {
   if (txtCsvPath_->text() != Q(state_.csv_path)) txtCsvPath_->setText(Q(state_.csv_path));
 }
 
+KeyControls CsvOutputForm::ControlsOfKeys() const {
+  return {
+      {&keys::kFileCsvOut, Option4_},
+      {&keys::kFileDir, txtCsvPath_},
+  };
+}
+
 }  // namespace velmori

@@ -21,6 +21,9 @@ class CsvOutputForm : public SettingsDialog {
   void Load();
   const CsvOutputState& state() const { return state_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   void ReadControls() override;

@@ -384,4 +384,41 @@ void InitialSettingsForm::Register() {
   if (registered && mode_registered_) mode_registered_();
 }
 
+KeyControls InitialSettingsForm::ControlsOfKeys() const {
+  return {
+      {&keys::kFiveMinFlg, chk5Min_},
+      {&keys::kGenFlg, chkGen_},
+      {&keys::kTitleName, txtTitle_},
+      {&keys::kPassWordName, txtPass_},
+      {&keys::kModeYear, OptSeireki_},
+      {&keys::kKetaFlg, optKeta1_},
+      {&keys::kNippouHour, cmbNippou_},
+      {&keys::kGeppouDay, cmbGeppou_},
+      {&keys::kNenpouMonth, cmbNenpou_},
+      {&keys::kSizeFlg, OptSize1_},
+      {&keys::kHozonNippou, chkNip_},
+      {&keys::kHozonGeppou, chkGep_},
+      {&keys::kHozonNenpou, chkNen_},
+      {&keys::kSizeX, txtX_},
+      {&keys::kSizeY, txtY_},
+      {&keys::kSizeHeight, txtHeight_},
+      {&keys::kSizeWidth, txtWidth_},
+      {&keys::kNodeName, txtNode_},
+      {&keys::kOpcServerName, txtOPC_},
+      {&keys::kExcelFileName, txtExcel_},
+      {&keys::kOdbcName, txtODBC_},
+      {&keys::kFontName, lblFont_[0]},
+      {&keys::kFontBold, lblFont_[1]},
+      {&keys::kFontItalic, lblFont_[2]},
+      {&keys::kFontSize, lblFont_[3]},
+      {&keys::kWindowColor, lblColor_},
+      {&keys::kSizeGridLeftWidth, txtLeftWidth_},
+      {&keys::kSizeGridCellWidth, txtDataWidth_},
+      {&keys::kModeZFlg, optZenMen1_},
+      {&keys::kServerFlg, optClient_},
+      {&keys::kDbName, txtServerDbPath_},
+      {&keys::kUserName, txtSUser_},
+  };
+}
+
 }  // namespace velmori

@@ -37,6 +37,9 @@ class InitialSettingsForm : public SettingsDialog {
   const InitialSettingsState& state() const { return state_; }
   InstalledConfigFile& config_file() { return file_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   // The frames of the screen, in the order the tab key visits them: at the

@@ -191,4 +191,15 @@ void PrintStorageForm::Render() {
   chkTenki_->setChecked(s.weather_column);
 }
 
+KeyControls PrintStorageForm::ControlsOfKeys() const {
+  return {
+      {&keys::kDbHozon, cmbDbSave_},          {&keys::kPrintSize, cmbPrintSize_},
+      {&keys::kTeijiFlg, Option4_},           {&keys::kTeijiHour, cmbTeijikoku_},
+      {&keys::kBackUpDbFlg, Option1_},        {&keys::kBackUpDbHozon, cmbBackDbSave_},
+      {&keys::kBackUpDbName, txtBackDbPath_}, {&keys::kNippouTeiji, chkNip_},
+      {&keys::kGeppouTeiji, chkGep_},         {&keys::kNenpouTeiji, chkNen_},
+      {&keys::kPrinterDrv, cmbPrinter_},      {&keys::kTenkiFlg, chkTenki_},
+  };
+}
+
 }  // namespace velmori

@@ -31,6 +31,9 @@ class PrintStorageForm : public SettingsDialog {
 
   const PrintStorageState& state() const { return state_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   void ReadControls() override;

@@ -110,4 +110,12 @@ void SealBoxesForm::Render() {
   Check1_->setChecked(state_.first_page_only);
 }
 
+KeyControls SealBoxesForm::ControlsOfKeys() const {
+  return {
+      {&keys::kInkanKosuu, optInkan_[0]},  {&keys::kInkanName[0], txtName_[0]},
+      {&keys::kInkanName[1], txtName_[1]}, {&keys::kInkanName[2], txtName_[2]},
+      {&keys::kInkanName[3], txtName_[3]}, {&keys::kInkanFlg, Check1_},
+  };
+}
+
 }  // namespace velmori

@@ -24,6 +24,9 @@ class SealBoxesForm : public SettingsDialog {
   void Load();
   const SealBoxState& state() const { return state_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   void ReadControls() override;
