@@ -32,9 +32,9 @@ class CollectionForm : public SettingsDialog {
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CollectionState state_;
-  QComboBox* cmbMin_ = nullptr;
-  QLineEdit* txtSaveDay_ = nullptr;
-  QLineEdit* txtDDEPoke_ = nullptr;
+  QComboBox* minute_ = nullptr;
+  QLineEdit* keep_days_ = nullptr;
+  QLineEdit* engine_item_ = nullptr;
 };
 
 }  // namespace velmori

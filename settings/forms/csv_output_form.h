@@ -31,8 +31,8 @@ class CsvOutputForm : public SettingsDialog {
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CsvOutputState state_;
-  QRadioButton *Option4_, *Option3_;
-  QLineEdit* txtCsvPath_;
+  QRadioButton *to_file_, *no_file_;
+  QLineEdit* csv_path_;
 };
 
 }  // namespace velmori

@@ -23,11 +23,11 @@ void DataClearForm::Build() {
   auto* options = new QVBoxLayout;
   for (int i = 0; i < kDataClearOptionCount; ++i) {
     const std::string name = "Option1(" + std::to_string(i) + ")";
-    Option1_[i] = MakeOption(this, name.c_str(), kDataClearCaptions[i], "");
-    group->addButton(Option1_[i], i);
-    options->addWidget(Option1_[i]);
+    kinds_[i] = MakeOption(this, name.c_str(), kDataClearCaptions[i], "");
+    group->addButton(kinds_[i], i);
+    options->addWidget(kinds_[i]);
   }
-  Option1_[0]->setChecked(true);
+  kinds_[0]->setChecked(true);
 
   const auto [buttons, run, cancel] = MakeButtonRow(this, kRunButton, kCancelButton);
 
@@ -50,7 +50,7 @@ void DataClearForm::Build() {
 
 int DataClearForm::chosen() const {
   for (int i = 0; i < kDataClearOptionCount; ++i) {
-    if (Option1_[i]->isChecked()) return i;
+    if (kinds_[i]->isChecked()) return i;
   }
   return 0;
 }

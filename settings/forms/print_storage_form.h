@@ -42,10 +42,10 @@ class PrintStorageForm : public SettingsDialog {
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   PrintStorageState state_;
 
-  QComboBox *cmbDbSave_, *cmbBackDbSave_, *cmbPrinter_, *cmbPrintSize_, *cmbTeijikoku_;
-  QRadioButton *Option1_, *Option2_, *Option3_, *Option4_;
-  QLineEdit* txtBackDbPath_;
-  QCheckBox *chkNip_, *chkGep_, *chkNen_, *chkTenki_;
+  QComboBox *keep_years_, *backup_keep_years_, *printer_, *paper_size_, *print_hour_;
+  QRadioButton *backup_, *no_backup_, *no_timed_print_, *timed_print_;
+  QLineEdit* backup_path_;
+  QCheckBox *print_daily_, *print_monthly_, *print_yearly_, *weather_column_;
 };
 
 }  // namespace velmori

@@ -34,10 +34,10 @@ class SealBoxesForm : public SettingsDialog {
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   SealBoxState state_;
-  QRadioButton* optInkan_[kMaxSealBoxes + 1];
-  QLineEdit* txtName_[kMaxSealBoxes];
-  QFrame* shpInkan_[kMaxSealBoxes];
-  QCheckBox* Check1_;
+  QRadioButton* count_options_[kMaxSealBoxes + 1];
+  QLineEdit* captions_[kMaxSealBoxes];
+  QFrame* outlines_[kMaxSealBoxes];
+  QCheckBox* first_page_only_;
 };
 
 }  // namespace velmori
