@@ -18,12 +18,10 @@ using namespace keys;
 
 const Row kKeys[] = {
     {.config = &kNippouMinute,
-     .control = "cmbMin",
      .label = "集計ﾀｲﾐﾝｸﾞ",
      .field = &S::minute,
      .shown = Shown::kEntryOrOwn},
     {.config = &kRawDataDay,
-     .control = "txtSaveDay",
      .label = "保存期間",
      .field = &S::raw_keep_days,
      .shown = Shown::kText},

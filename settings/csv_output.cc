@@ -10,15 +10,10 @@ using namespace keys;
 
 const KeyRow<S> kKeys[] = {
     {.config = &kFileCsvOut,
-     .control = "Option4",
      .label = "ファイル出力",
      .field = &S::file_output,
      .shown = Shown::kOffWhenZero},
-    {.config = &kFileDir,
-     .control = "txtCsvPath",
-     .label = "保存先",
-     .field = &S::csv_path,
-     .shown = Shown::kText},
+    {.config = &kFileDir, .label = "保存先", .field = &S::csv_path, .shown = Shown::kText},
 };
 
 }  // namespace

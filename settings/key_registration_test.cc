@@ -19,16 +19,8 @@ constexpr ConfigKey kFirst{"S", "First", "", "", "a text", "test", "test"};
 constexpr ConfigKey kSecond{"S", "Second", "", "", "a text", "test", "test"};
 
 const KeyRow<Sample> kRows[] = {
-    {.config = &kFirst,
-     .control = "txtFirst",
-     .label = "最初",
-     .field = &Sample::text,
-     .shown = Shown::kText},
-    {.config = &kSecond,
-     .control = "txtSecond",
-     .label = "次",
-     .field = &Sample::text,
-     .shown = Shown::kText},
+    {.config = &kFirst, .label = "最初", .field = &Sample::text, .shown = Shown::kText},
+    {.config = &kSecond, .label = "次", .field = &Sample::text, .shown = Shown::kText},
 };
 
 // Sees what reaches the file: each registration's writes as one batch.

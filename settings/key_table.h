@@ -2,9 +2,9 @@
 #define VELMORI_SETTINGS_KEY_TABLE_H_
 
 // The keys of VELMORI.ini that a settings dialog shows and registers, as
-// data: each row names the key in the catalogue, the control that shows
-// it, how the stored text is shown there and how the control's value is
-// written back. A dialog's opening reads its rows one key at a time; its
+// data: each row names the key in the catalogue, how the stored text is
+// shown in its control and how the control's value is written back; which
+// control that is, its form says. A dialog's opening reads its rows one key at a time; its
 // registration (settings/key_registration.h) checks that every row can be
 // written, then writes the rows in order.
 
@@ -70,8 +70,7 @@ struct KeyRow {
   // The key's name as the dialog has always spelled it, where that is not
   // the catalogue's: a file without the key gets this spelling.
   const char* spelled = nullptr;
-  const char* control;  // the control's name on the form
-  const char* label;    // what the form calls it; notices name the box so
+  const char* label;  // what the form calls it; notices name the box so
   KeyField<State> field;
   Shown shown;
   int32_t max = 0;                           // kCountUpTo

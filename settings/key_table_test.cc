@@ -98,19 +98,13 @@ constexpr ConfigKey kSampleText{"S", "Text", "", "", "a text", "test", "test"};
 constexpr ConfigKey kSampleList{"S", "List", "", "b", "a choice", "test", "test"};
 
 const KeyRow<Sample> kSampleKeys[] = {
-    {.config = &kSampleFlag,
-     .control = "chkFlag",
-     .label = "フラグ",
-     .field = &Sample::flag,
-     .shown = Shown::kOnWhenOne},
+    {.config = &kSampleFlag, .label = "フラグ", .field = &Sample::flag, .shown = Shown::kOnWhenOne},
     {.config = &kSampleText,
-     .control = "txtText",
      .label = "テキスト",
      .field = &Sample::text,
      .shown = Shown::kText,
      .written_when_empty = "none"},
     {.config = &kSampleList,
-     .control = "cmbList",
      .label = "リスト",
      .field = &Sample::list,
      .shown = Shown::kEntry,
@@ -171,7 +165,6 @@ TEST(KeyTableTest, NamesAndFallbackComeFromTheCatalogueEntry) {
   const KeyRow<Sample> spelled[] = {
       {.config = &kSampleText,
        .spelled = "TEXT",
-       .control = "txtText",
        .label = "テキスト",
        .field = &Sample::text,
        .shown = Shown::kText},

@@ -27,27 +27,22 @@ void CollectionForm::Build() {
   collection->addWidget(run);
   collection->addWidget(stop);
 
-  cmbMin_ = MakeList(this, "cmbMin", "毎時間の集計ﾀｲﾐﾝｸﾞを指定します。");
-  txtSaveDay_ = MakeTextBox(this, "txtSaveDay", "生データの保存期間を指定します。");
-  txtSaveDay_->setMaximumWidth(90);
+  minute_ = MakeList(this, "cmbMin", "毎時間の集計ﾀｲﾐﾝｸﾞを指定します。");
+  keep_days_ = MakeTextBox(this, "txtSaveDay", "生データの保存期間を指定します。");
+  keep_days_->setMaximumWidth(90);
   // Holds the engine's item as it was read last; never shown.
-  txtDDEPoke_ = MakeTextBox(this, "txtDDEPoke", "");
-  txtDDEPoke_->setVisible(false);
+  engine_item_ = MakeTextBox(this, "txtDDEPoke", "");
+  engine_item_->setVisible(false);
   auto* keys = new QGridLayout;
   keys->addWidget(MakeLabel(this, "集計ﾀｲﾐﾝｸﾞ"), 0, 0);
-  keys->addWidget(cmbMin_, 0, 1);
+  keys->addWidget(minute_, 0, 1);
   keys->addWidget(MakeLabel(this, "分"), 0, 2);
   keys->addWidget(MakeLabel(this, "保存期間"), 1, 0);
-  keys->addWidget(txtSaveDay_, 1, 1);
+  keys->addWidget(keep_days_, 1, 1);
   keys->addWidget(MakeLabel(this, "日"), 1, 2);
   keys->setColumnStretch(3, 1);
 
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記設定を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterSettingsButton, kCloseButton);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(20, 20, 20, 14);
@@ -71,14 +66,21 @@ void CollectionForm::Load() {
 }
 
 void CollectionForm::ReadControls() {
-  state_.minute.chosen = ChosenEntry(cmbMin_);
-  state_.raw_keep_days = U(txtSaveDay_->text());
+  state_.minute.chosen = ChosenEntry(minute_);
+  state_.raw_keep_days = U(keep_days_->text());
 }
 
 void CollectionForm::Render() {
-  ShowList(cmbMin_, state_.minute);
-  if (txtSaveDay_->text() != Q(state_.raw_keep_days)) txtSaveDay_->setText(Q(state_.raw_keep_days));
-  txtDDEPoke_->setText(Q(state_.engine_item));
+  ShowList(minute_, state_.minute);
+  if (keep_days_->text() != Q(state_.raw_keep_days)) keep_days_->setText(Q(state_.raw_keep_days));
+  engine_item_->setText(Q(state_.engine_item));
+}
+
+KeyControls CollectionForm::ControlsOfKeys() const {
+  return {
+      {&keys::kNippouMinute, minute_},
+      {&keys::kRawDataDay, keep_days_},
+  };
 }
 
 }  // namespace velmori

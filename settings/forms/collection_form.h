@@ -4,9 +4,9 @@
 // frmSyuSyu, collection start and stop, on screen.
 
 #include "platform/message_seam.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/collection.h"
 #include "settings/config_file.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/settings_dialog.h"
 
 class QComboBox;
@@ -22,6 +22,9 @@ class CollectionForm : public SettingsDialog {
   void Load();
   const CollectionState& state() const { return state_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   void ReadControls() override;
@@ -29,9 +32,9 @@ class CollectionForm : public SettingsDialog {
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CollectionState state_;
-  QComboBox* cmbMin_ = nullptr;
-  QLineEdit* txtSaveDay_ = nullptr;
-  QLineEdit* txtDDEPoke_ = nullptr;
+  QComboBox* minute_ = nullptr;
+  QLineEdit* keep_days_ = nullptr;
+  QLineEdit* engine_item_ = nullptr;
 };
 
 }  // namespace velmori

@@ -39,7 +39,8 @@ TEST_F(CollectionFormTest, ControlsAsNamed) {
   EXPECT_FALSE(minutes->isEditable());
   form_.show();
   EXPECT_FALSE(Control<QLineEdit>(&form_, "txtDDEPoke")->isVisible());
-  EXPECT_EQ(test::ControlsMissing(&form_, CollectionKeys()), std::vector<std::string>{});
+  EXPECT_EQ(test::ControlsMissing(&form_, form_.ControlsOfKeys(), CollectionKeys()),
+            std::vector<std::string>{});
 }
 
 TEST_F(CollectionFormTest, ShowsRegistersAndStartsAndStops) {

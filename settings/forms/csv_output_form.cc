@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,22 +21,17 @@ void CsvOutputForm::Build() {
   MakeFixedDialog(this, "frmCsvOut", "ファイル出力設定");
   QGroupBox* frame = MakeFrame(this, "出  力 ");
   auto* grid = new QGridLayout(frame);
-  Option4_ = MakeOption(frame, "Option4", "ファイル出力する", "");
-  Option3_ = MakeOption(frame, "Option3", "ファイル出力しない", "");
-  PairOptions(frame, Option4_, Option3_);
-  txtCsvPath_ = MakeTextBox(frame, "txtCsvPath", "出力場所を指定します。");
-  txtCsvPath_->setMinimumWidth(320);
-  grid->addWidget(Option4_, 0, 0);
-  grid->addWidget(Option3_, 0, 1);
+  to_file_ = MakeOption(frame, "Option4", "ファイル出力する", "");
+  no_file_ = MakeOption(frame, "Option3", "ファイル出力しない", "");
+  PairOptions(frame, to_file_, no_file_);
+  csv_path_ = MakeTextBox(frame, "txtCsvPath", "出力場所を指定します。");
+  csv_path_->setMinimumWidth(320);
+  grid->addWidget(to_file_, 0, 0);
+  grid->addWidget(no_file_, 0, 1);
   grid->addWidget(MakeLabel(frame, "保存先"), 1, 0);
-  grid->addWidget(txtCsvPath_, 1, 1, 1, 2);
+  grid->addWidget(csv_path_, 1, 1, 1, 2);
 
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(frame);
   outer->addLayout(buttons);
@@ -53,13 +47,20 @@ void CsvOutputForm::Load() {
 }
 
 void CsvOutputForm::ReadControls() {
-  state_.file_output = Option4_->isChecked();
-  state_.csv_path = U(txtCsvPath_->text());
+  state_.file_output = to_file_->isChecked();
+  state_.csv_path = U(csv_path_->text());
 }
 
 void CsvOutputForm::Render() {
-  (state_.file_output ? Option4_ : Option3_)->setChecked(true);
-  if (txtCsvPath_->text() != Q(state_.csv_path)) txtCsvPath_->setText(Q(state_.csv_path));
+  (state_.file_output ? to_file_ : no_file_)->setChecked(true);
+  if (csv_path_->text() != Q(state_.csv_path)) csv_path_->setText(Q(state_.csv_path));
+}
+
+KeyControls CsvOutputForm::ControlsOfKeys() const {
+  return {
+      {&keys::kFileCsvOut, to_file_},
+      {&keys::kFileDir, csv_path_},
+  };
 }
 
 }  // namespace velmori

@@ -4,9 +4,9 @@
 // frmCsvOut, the CSV-export settings, on screen.
 
 #include "platform/message_seam.h"
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/config_file.h"
 #include "settings/csv_output.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/settings_dialog.h"
 
 class QLineEdit;
@@ -21,6 +21,9 @@ class CsvOutputForm : public SettingsDialog {
   void Load();
   const CsvOutputState& state() const { return state_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   void ReadControls() override;
@@ -28,8 +31,8 @@ class CsvOutputForm : public SettingsDialog {
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CsvOutputState state_;
-  QRadioButton *Option4_, *Option3_;
-  QLineEdit* txtCsvPath_;
+  QRadioButton *to_file_, *no_file_;
+  QLineEdit* csv_path_;
 };
 
 }  // namespace velmori

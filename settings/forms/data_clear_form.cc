@@ -1,15 +1,14 @@
 #include "settings/forms/data_clear_form.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <string>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 
 namespace velmori {
 
@@ -24,18 +23,13 @@ void DataClearForm::Build() {
   auto* options = new QVBoxLayout;
   for (int i = 0; i < kDataClearOptionCount; ++i) {
     const std::string name = "Option1(" + std::to_string(i) + ")";
-    Option1_[i] = MakeOption(this, name.c_str(), kDataClearCaptions[i], "");
-    group->addButton(Option1_[i], i);
-    options->addWidget(Option1_[i]);
+    kinds_[i] = MakeOption(this, name.c_str(), kDataClearCaptions[i], "");
+    group->addButton(kinds_[i], i);
+    options->addWidget(kinds_[i]);
   }
-  Option1_[0]->setChecked(true);
+  kinds_[0]->setChecked(true);
 
-  QPushButton* run = MakeButton(this, "cmdTouroku", "実行", "上記内容で実行します。");
-  QPushButton* cancel = MakeButton(this, "cmdEnd", "取消", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(run);
-  buttons->addWidget(cancel);
+  const auto [buttons, run, cancel] = MakeButtonRow(this, kRunButton, kCancelButton);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 20, 24, 16);
@@ -56,7 +50,7 @@ void DataClearForm::Build() {
 
 int DataClearForm::chosen() const {
   for (int i = 0; i < kDataClearOptionCount; ++i) {
-    if (Option1_[i]->isChecked()) return i;
+    if (kinds_[i]->isChecked()) return i;
   }
   return 0;
 }

@@ -23,7 +23,7 @@ class DataClearForm : public SettingsDialog {
  private:
   void Build() override;
 
-  QRadioButton* Option1_[kDataClearOptionCount];
+  QRadioButton* kinds_[kDataClearOptionCount];
 };
 
 }  // namespace velmori

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -76,6 +77,16 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
   button->setAutoDefault(false);
   button->setMinimumHeight(kButtonHeight);
   return button;
+}
+
+ButtonRow MakeButtonRow(QWidget* parent, ButtonSpec action, ButtonSpec close, QWidget* lead) {
+  ButtonRow row{new QHBoxLayout, MakeButton(parent, action.name, action.caption, action.tip),
+                MakeButton(parent, close.name, close.caption, close.tip)};
+  if (lead != nullptr) row.layout->addWidget(lead);
+  row.layout->addStretch(1);
+  row.layout->addWidget(row.action);
+  row.layout->addWidget(row.close);
+  return row;
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* caption, const char* tip) {

@@ -17,6 +17,7 @@ class QComboBox;
 class QDialog;
 class QFrame;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -46,6 +47,32 @@ QListWidget* MakeListBox(QWidget* parent, const char* name);
 // A grid of text cells, 11 points, without row headings, not edited in
 // place; Tab leaves it as it leaves a box, the arrow keys move within it.
 QTableWidget* MakeGrid(QWidget* parent, const char* name, int rows, int columns);
+// A button as a form names it: its name, caption and tool tip.
+struct ButtonSpec {
+  const char* name;
+  const char* caption;
+  const char* tip;
+};
+inline constexpr ButtonSpec kRegisterSettingsButton{"cmdTouroku", "登  録",
+                                                    "上記設定を登録します。"};
+inline constexpr ButtonSpec kRegisterContentsButton{"cmdTouroku", "登  録",
+                                                    "上記内容を登録します。"};
+inline constexpr ButtonSpec kRunButton{"cmdTouroku", "実行", "上記内容で実行します。"};
+inline constexpr ButtonSpec kCloseButton{"cmdEnd", "閉じる", "画面を閉じます。"};
+inline constexpr ButtonSpec kCancelButton{"cmdEnd", "取消", "画面を閉じます。"};
+
+// The row at the foot of a dialog: `lead` (when given) at the left, then
+// the action and the way out at the right. The buttons are made here, so
+// they come after every control made before in the tab order; the form
+// connects them.
+struct ButtonRow {
+  QHBoxLayout* layout;
+  QPushButton* action;
+  QPushButton* close;
+};
+ButtonRow MakeButtonRow(QWidget* parent, ButtonSpec action, ButtonSpec close,
+                        QWidget* lead = nullptr);
+
 QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name = "");
 // A frame with a title; a panel, a frame without one.
 QGroupBox* MakeFrame(QWidget* parent, const char* title, const char* name = "");

@@ -1,16 +1,15 @@
 #include "settings/forms/drive_choice_form.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <utility>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/settings_transfer.h"
 
 namespace velmori {
@@ -23,20 +22,16 @@ DriveChoiceForm::DriveChoiceForm(SettingsSession& session, MessageSeam& seam, in
 
 void DriveChoiceForm::Build() {
   MakeFixedDialog(this, "frmFD", kNoticeTitle);
-  Drive1_ = MakeList(this, "Drive1", "");
-  Drive1_->setMinimumWidth(300);
-  for (const Drive& drive : drives_) Drive1_->addItem(Q(drive.Entry()));
-  QPushButton* run = MakeButton(this, "Command2", "実行", "");
-  QPushButton* cancel = MakeButton(this, "Command1", "取消", "");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(run);
-  buttons->addWidget(cancel);
+  drive_list_ = MakeList(this, "Drive1", "");
+  drive_list_->setMinimumWidth(300);
+  for (const Drive& drive : drives_) drive_list_->addItem(Q(drive.Entry()));
+  const auto [buttons, run, cancel] =
+      MakeButtonRow(this, {"Command2", "実行", ""}, {"Command1", "取消", ""});
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 20, 24, 16);
   outer->addWidget(MakeLabel(this, "ドライブを指定して下さい", "Label1"));
-  outer->addWidget(Drive1_);
+  outer->addWidget(drive_list_);
   outer->addSpacing(8);
   outer->addWidget(MakeLabel(this, TransferDirectionText(fd_mode_), "Label2"), 0, Qt::AlignCenter);
   outer->addSpacing(8);
@@ -49,7 +44,7 @@ void DriveChoiceForm::Build() {
 
 void DriveChoiceForm::Run() {
   Handle([&] {
-    const int chosen = Drive1_->currentIndex();
+    const int chosen = drive_list_->currentIndex();
     // No drive listed at all reads as a drive that is not there.
     const std::filesystem::path root =
         chosen >= 0 ? std::filesystem::path(drives_[chosen].root) : std::filesystem::path();

@@ -28,7 +28,7 @@ class DriveChoiceForm : public SettingsDialog {
 
   int16_t fd_mode_;
   std::vector<Drive> drives_;
-  QComboBox* Drive1_ = nullptr;
+  QComboBox* drive_list_ = nullptr;
 };
 
 }  // namespace velmori

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "platform/message_seam.h"
-#include "settings/config_file.h"
 #include "platform/qt/qt_keep_painted.h"
+#include "settings/config_file.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/initial_settings.h"
 #include "settings/session.h"
@@ -37,6 +37,9 @@ class InitialSettingsForm : public SettingsDialog {
   const InitialSettingsState& state() const { return state_; }
   InstalledConfigFile& config_file() { return file_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   // The frames of the screen, in the order the tab key visits them: at the
@@ -58,17 +61,19 @@ class InitialSettingsForm : public SettingsDialog {
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   InitialSettingsState state_;
 
-  QCheckBox *chk5Min_, *chkGen_, *chkNip_, *chkGep_, *chkNen_;
-  QLineEdit *txtTitle_, *txtPass_, *txtNode_, *txtX_, *txtY_, *txtWidth_, *txtHeight_;
-  QLineEdit *txtLeftWidth_, *txtDataWidth_, *txtServerDbPath_, *txtOPC_, *txtExcel_, *txtODBC_;
-  QLineEdit* txtSUser_;
-  QRadioButton *OptWareki_, *OptSeireki_, *optKeta1_, *optKeta2_, *OptSize1_, *OptSize2_;
-  QRadioButton *optZenMen1_, *optZenMen2_, *optServer_, *optClient_;
-  QComboBox *cmbNippou_, *cmbGeppou_, *cmbNenpou_;
-  QLabel *lblWidth_, *lblHeight_, *lblServerDB_;
-  QLabel* lblFont_[4];
-  ClickableLabel* lblColor_;
-  QWidget* cmdSansyo_;
+  QCheckBox *keep_five_minute_, *aggregate_to_now_, *edit_daily_, *edit_monthly_, *edit_yearly_;
+  QLineEdit *title_, *password_, *node_, *window_x_, *window_y_, *window_width_, *window_height_;
+  QLineEdit *heading_cell_width_, *data_cell_width_, *server_db_path_, *opc_server_, *excel_file_,
+      *odbc_;
+  QLineEdit* server_user_;
+  QRadioButton *japanese_calendar_, *western_calendar_, *grouping_on_, *grouping_off_, *resizable_,
+      *full_screen_;
+  QRadioButton *on_top_, *not_on_top_, *server_, *client_;
+  QComboBox *daily_start_, *monthly_start_, *yearly_start_;
+  QLabel *width_label_, *height_label_, *server_db_label_;
+  QLabel* font_labels_[4];
+  ClickableLabel* color_swatch_;
+  QWidget* browse_;
 };
 
 }  // namespace velmori

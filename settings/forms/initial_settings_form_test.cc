@@ -69,7 +69,8 @@ TEST_F(InitialSettingsFormTest, ControlsAsNamed) {
   auto* hours = Control<QComboBox>(&form_, "cmbNippou");
   ASSERT_NE(hours, nullptr);
   EXPECT_FALSE(hours->isEditable());
-  EXPECT_EQ(test::ControlsMissing(&form_, InitialSettingsKeys()), std::vector<std::string>{});
+  EXPECT_EQ(test::ControlsMissing(&form_, form_.ControlsOfKeys(), InitialSettingsKeys()),
+            std::vector<std::string>{});
 }
 
 // The password is shown masked only, as stored and as typed.

@@ -65,8 +65,6 @@ void PrintPagesForm::Build() {
       MakeButton(this, "cmdOneClear", "＜", "選択したページを印刷対象からはずします。");
   QPushButton* all_clear =
       MakeButton(this, "cmdAllClear", "＜＜", "全ページを印刷対象からはずします。");
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
 
   auto* kind_row = new QHBoxLayout;
   kind_row->addWidget(MakeLabel(this, "帳 票 選 択"));
@@ -82,10 +80,7 @@ void PrintPagesForm::Build() {
   lists->addWidget(registered_, 1, 0);
   lists->addLayout(moves, 1, 1);
   lists->addWidget(out_, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
   auto* column = new QVBoxLayout(this);
   column->addLayout(kind_row);
   column->addLayout(lists);

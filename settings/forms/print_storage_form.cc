@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/qt_keep_painted.h"
 #include "settings/db_maintenance.h"
 #include "settings/forms/csv_output_form.h"
 #include "settings/forms/data_clear_form.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/form_support.h"
-#include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/print_pages_form.h"
 #include "settings/forms/seal_boxes_form.h"
 
@@ -34,17 +34,17 @@ void PrintStorageForm::Build() {
   // Printing: printer, paper, the fixed-time run and what it covers.
   QGroupBox* printing = MakeFrame(this, "印  刷");
   auto* p = new QGridLayout(printing);
-  cmbPrinter_ = MakeList(printing, "cmbPrinter", "プリンタを選択します。");
-  cmbPrinter_->setMinimumWidth(220);
-  cmbPrintSize_ = MakeList(printing, "cmbPrintSize", "用紙サイズを選択します。");
-  Option4_ = MakeOption(printing, "Option4", "定時刻印刷する", "");
-  Option3_ = MakeOption(printing, "Option3", "定時刻印刷しない", "");
-  PairOptions(printing, Option4_, Option3_);
-  cmbTeijikoku_ = MakeList(printing, "cmbTeijikoku", "時間を選択します。");
-  chkNip_ = MakeCheckBox(printing, "chkNip", "日報", "日報を対象に加えます。");
-  chkGep_ = MakeCheckBox(printing, "chkGep", "月報", "月報を対象に加えます。");
-  chkNen_ = MakeCheckBox(printing, "chkNen", "年報", "年報を対象に加えます。");
-  chkTenki_ =
+  printer_ = MakeList(printing, "cmbPrinter", "プリンタを選択します。");
+  printer_->setMinimumWidth(220);
+  paper_size_ = MakeList(printing, "cmbPrintSize", "用紙サイズを選択します。");
+  timed_print_ = MakeOption(printing, "Option4", "定時刻印刷する", "");
+  no_timed_print_ = MakeOption(printing, "Option3", "定時刻印刷しない", "");
+  PairOptions(printing, timed_print_, no_timed_print_);
+  print_hour_ = MakeList(printing, "cmbTeijikoku", "時間を選択します。");
+  print_daily_ = MakeCheckBox(printing, "chkNip", "日報", "日報を対象に加えます。");
+  print_monthly_ = MakeCheckBox(printing, "chkGep", "月報", "月報を対象に加えます。");
+  print_yearly_ = MakeCheckBox(printing, "chkNen", "年報", "年報を対象に加えます。");
+  weather_column_ =
       MakeCheckBox(printing, "chkTenki", "天候欄", "日報の印刷ﾌｫｰﾏｯﾄに天候欄を付加します。");
   QPushButton* csv = MakeButton(printing, "cmdCsvOut", "ファイル出力",
                                 "定時刻にＣＳＶファイルを作成し保存する設定画面を表示します");
@@ -53,22 +53,22 @@ void PrintStorageForm::Build() {
   QPushButton* pages =
       MakeButton(printing, "cmdPageOut", "印刷ﾍﾟｰｼﾞ設定", "印刷ページ設定画面を表示します。");
   p->addWidget(MakeLabel(printing, "ﾌﾟﾘﾝﾀ"), 0, 0);
-  p->addWidget(cmbPrinter_, 0, 1, 1, 3);
+  p->addWidget(printer_, 0, 1, 1, 3);
   p->addWidget(MakeLabel(printing, "用紙ｻｲｽﾞ"), 1, 0);
-  p->addWidget(cmbPrintSize_, 1, 1);
-  p->addWidget(Option4_, 2, 0);
-  p->addWidget(Option3_, 2, 1);
+  p->addWidget(paper_size_, 1, 1);
+  p->addWidget(timed_print_, 2, 0);
+  p->addWidget(no_timed_print_, 2, 1);
   auto* hour = new QHBoxLayout;
   hour->addWidget(MakeLabel(printing, "時間"));
-  hour->addWidget(cmbTeijikoku_);
+  hour->addWidget(print_hour_);
   hour->addWidget(MakeLabel(printing, "時 10分"));
   hour->addStretch(1);
   p->addLayout(hour, 3, 0, 1, 4);
   p->addWidget(MakeLabel(printing, "対象"), 4, 0);
   auto* kinds = new QHBoxLayout;
-  for (QCheckBox* c : {chkNip_, chkGep_, chkNen_}) kinds->addWidget(c);
+  for (QCheckBox* c : {print_daily_, print_monthly_, print_yearly_}) kinds->addWidget(c);
   p->addLayout(kinds, 4, 1, 1, 3);
-  p->addWidget(chkTenki_, 5, 0);
+  p->addWidget(weather_column_, 5, 0);
   auto* dialogs = new QHBoxLayout;
   for (QPushButton* b : {csv, seals, pages}) dialogs->addWidget(b);
   p->addLayout(dialogs, 6, 0, 1, 4);
@@ -76,15 +76,15 @@ void PrintStorageForm::Build() {
   // Storage: retention, the backup copy, and the database operations.
   QGroupBox* storage = MakeFrame(this, "保  存");
   auto* s = new QGridLayout(storage);
-  cmbDbSave_ = MakeList(storage, "cmbDbSave", "帳票データの保存年数を選択します。");
-  Option1_ = MakeOption(storage, "Option1", "ﾊﾞｯｸｱｯﾌﾟする", "");
-  Option2_ = MakeOption(storage, "Option2", "ﾊﾞｯｸｱｯﾌﾟしない", "");
-  PairOptions(storage, Option1_, Option2_);
-  cmbBackDbSave_ =
+  keep_years_ = MakeList(storage, "cmbDbSave", "帳票データの保存年数を選択します。");
+  backup_ = MakeOption(storage, "Option1", "ﾊﾞｯｸｱｯﾌﾟする", "");
+  no_backup_ = MakeOption(storage, "Option2", "ﾊﾞｯｸｱｯﾌﾟしない", "");
+  PairOptions(storage, backup_, no_backup_);
+  backup_keep_years_ =
       MakeList(storage, "cmbBackDbSave", "帳票データのバックアップ保存年数を選択します。");
-  txtBackDbPath_ =
+  backup_path_ =
       MakeTextBox(storage, "txtBackDbPath", "バックアップファイル名称をフルパスで指定します。");
-  txtBackDbPath_->setMinimumWidth(300);
+  backup_path_->setMinimumWidth(300);
   QPushButton* browse =
       MakeButton(storage, "cmdSansyo", "参照", "バックアップファイル名を参照します。");
   QPushButton* copy =
@@ -93,24 +93,19 @@ void PrintStorageForm::Build() {
   QPushButton* clear =
       MakeButton(storage, "Command2", "データクリア", "現在の帳票データを全て破棄します。");
   s->addWidget(MakeLabel(storage, "保存年数"), 0, 0);
-  s->addWidget(cmbDbSave_, 0, 1);
-  s->addWidget(Option1_, 1, 0);
-  s->addWidget(Option2_, 1, 1);
+  s->addWidget(keep_years_, 0, 1);
+  s->addWidget(backup_, 1, 0);
+  s->addWidget(no_backup_, 1, 1);
   s->addWidget(MakeLabel(storage, "ﾊﾞｯｸｱｯﾌﾟ保存年数"), 2, 0);
-  s->addWidget(cmbBackDbSave_, 2, 1);
+  s->addWidget(backup_keep_years_, 2, 1);
   s->addWidget(MakeLabel(storage, "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ名"), 3, 0);
-  s->addWidget(txtBackDbPath_, 3, 1, 1, 2);
+  s->addWidget(backup_path_, 3, 1, 1, 2);
   s->addWidget(browse, 3, 3);
   auto* operations = new QHBoxLayout;
   for (QPushButton* b : {copy, compact, clear}) operations->addWidget(b);
   s->addLayout(operations, 4, 0, 1, 4);
 
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
 
   auto* columns = new QHBoxLayout;
   columns->addWidget(printing);
@@ -166,34 +161,45 @@ void PrintStorageForm::Load(const std::vector<std::string>& printers) {
 
 void PrintStorageForm::ReadControls() {
   PrintStorageState& s = state_;
-  s.keep_years.chosen = ChosenEntry(cmbDbSave_);
-  s.paper_size.chosen = ChosenEntry(cmbPrintSize_);
-  s.timed_print = Option4_->isChecked();
-  s.print_hour.chosen = ChosenEntry(cmbTeijikoku_);
-  s.backup_enabled = Option1_->isChecked();
-  s.backup_keep_years.chosen = ChosenEntry(cmbBackDbSave_);
-  s.backup_path = U(txtBackDbPath_->text());
-  s.print_daily = chkNip_->isChecked();
-  s.print_monthly = chkGep_->isChecked();
-  s.print_yearly = chkNen_->isChecked();
-  s.printer.chosen = ChosenEntry(cmbPrinter_);
-  s.weather_column = chkTenki_->isChecked();
+  s.keep_years.chosen = ChosenEntry(keep_years_);
+  s.paper_size.chosen = ChosenEntry(paper_size_);
+  s.timed_print = timed_print_->isChecked();
+  s.print_hour.chosen = ChosenEntry(print_hour_);
+  s.backup_enabled = backup_->isChecked();
+  s.backup_keep_years.chosen = ChosenEntry(backup_keep_years_);
+  s.backup_path = U(backup_path_->text());
+  s.print_daily = print_daily_->isChecked();
+  s.print_monthly = print_monthly_->isChecked();
+  s.print_yearly = print_yearly_->isChecked();
+  s.printer.chosen = ChosenEntry(printer_);
+  s.weather_column = weather_column_->isChecked();
 }
 
 void PrintStorageForm::Render() {
   const PrintStorageState& s = state_;
-  ShowList(cmbDbSave_, s.keep_years);
-  ShowList(cmbPrintSize_, s.paper_size);
-  (s.timed_print ? Option4_ : Option3_)->setChecked(true);
-  ShowList(cmbTeijikoku_, s.print_hour);
-  (s.backup_enabled ? Option1_ : Option2_)->setChecked(true);
-  ShowList(cmbBackDbSave_, s.backup_keep_years);
-  if (txtBackDbPath_->text() != Q(s.backup_path)) txtBackDbPath_->setText(Q(s.backup_path));
-  chkNip_->setChecked(s.print_daily);
-  chkGep_->setChecked(s.print_monthly);
-  chkNen_->setChecked(s.print_yearly);
-  ShowList(cmbPrinter_, s.printer);
-  chkTenki_->setChecked(s.weather_column);
+  ShowList(keep_years_, s.keep_years);
+  ShowList(paper_size_, s.paper_size);
+  (s.timed_print ? timed_print_ : no_timed_print_)->setChecked(true);
+  ShowList(print_hour_, s.print_hour);
+  (s.backup_enabled ? backup_ : no_backup_)->setChecked(true);
+  ShowList(backup_keep_years_, s.backup_keep_years);
+  if (backup_path_->text() != Q(s.backup_path)) backup_path_->setText(Q(s.backup_path));
+  print_daily_->setChecked(s.print_daily);
+  print_monthly_->setChecked(s.print_monthly);
+  print_yearly_->setChecked(s.print_yearly);
+  ShowList(printer_, s.printer);
+  weather_column_->setChecked(s.weather_column);
+}
+
+KeyControls PrintStorageForm::ControlsOfKeys() const {
+  return {
+      {&keys::kDbHozon, keep_years_},        {&keys::kPrintSize, paper_size_},
+      {&keys::kTeijiFlg, timed_print_},      {&keys::kTeijiHour, print_hour_},
+      {&keys::kBackUpDbFlg, backup_},        {&keys::kBackUpDbHozon, backup_keep_years_},
+      {&keys::kBackUpDbName, backup_path_},  {&keys::kNippouTeiji, print_daily_},
+      {&keys::kGeppouTeiji, print_monthly_}, {&keys::kNenpouTeiji, print_yearly_},
+      {&keys::kPrinterDrv, printer_},        {&keys::kTenkiFlg, weather_column_},
+  };
 }
 
 }  // namespace velmori

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/message_seam.h"
-#include "settings/config_file.h"
 #include "platform/qt/qt_keep_painted.h"
+#include "settings/config_file.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/print_storage.h"
 #include "settings/session.h"
@@ -31,6 +31,9 @@ class PrintStorageForm : public SettingsDialog {
 
   const PrintStorageState& state() const { return state_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   void ReadControls() override;
@@ -39,10 +42,10 @@ class PrintStorageForm : public SettingsDialog {
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   PrintStorageState state_;
 
-  QComboBox *cmbDbSave_, *cmbBackDbSave_, *cmbPrinter_, *cmbPrintSize_, *cmbTeijikoku_;
-  QRadioButton *Option1_, *Option2_, *Option3_, *Option4_;
-  QLineEdit* txtBackDbPath_;
-  QCheckBox *chkNip_, *chkGep_, *chkNen_, *chkTenki_;
+  QComboBox *keep_years_, *backup_keep_years_, *printer_, *paper_size_, *print_hour_;
+  QRadioButton *backup_, *no_backup_, *no_timed_print_, *timed_print_;
+  QLineEdit* backup_path_;
+  QCheckBox *print_daily_, *print_monthly_, *print_yearly_, *weather_column_;
 };
 
 }  // namespace velmori

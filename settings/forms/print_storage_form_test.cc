@@ -78,7 +78,8 @@ TEST_F(PrintStorageFormTest, ControlsAsNamed) {
     ASSERT_NE(Control<QComboBox>(&form_, name), nullptr) << name;
     EXPECT_FALSE(Control<QComboBox>(&form_, name)->isEditable()) << name;
   }
-  EXPECT_EQ(test::ControlsMissing(&form_, PrintStorageKeys()), std::vector<std::string>{});
+  EXPECT_EQ(test::ControlsMissing(&form_, form_.ControlsOfKeys(), PrintStorageKeys()),
+            std::vector<std::string>{});
 }
 
 // The tab key goes down the printing frame at the left first; the

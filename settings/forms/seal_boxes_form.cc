@@ -42,9 +42,9 @@ void SealBoxesForm::Build() {
   auto* count_row = new QHBoxLayout;
   count_row->addWidget(MakeLabel(this, "印鑑欄数"));
   for (int i = 0; i <= kMaxSealBoxes; ++i) {
-    optInkan_[i] = MakeOption(this, Indexed("optInkan", i).c_str(), counts[i], "");
-    group->addButton(optInkan_[i], i);
-    count_row->addWidget(optInkan_[i]);
+    count_options_[i] = MakeOption(this, Indexed("optInkan", i).c_str(), counts[i], "");
+    group->addButton(count_options_[i], i);
+    count_row->addWidget(count_options_[i]);
   }
   count_row->addStretch(1);
 
@@ -57,14 +57,14 @@ void SealBoxesForm::Build() {
     outline->setObjectName(Indexed("shpInkan", i));
     outline->setFrameShape(QFrame::Box);
     outline->setFixedSize(96, 104);
-    txtName_[i] = MakeTextBox(outline, Indexed("txtName", i).c_str(), "全角４文字以内");
-    LimitCp932Bytes(txtName_[i], kSealCaptionBytes);
-    txtName_[i]->setAlignment(Qt::AlignCenter);
+    captions_[i] = MakeTextBox(outline, Indexed("txtName", i).c_str(), "全角４文字以内");
+    LimitCp932Bytes(captions_[i], kSealCaptionBytes);
+    captions_[i]->setAlignment(Qt::AlignCenter);
     auto* inside = new QVBoxLayout(outline);
     inside->setContentsMargins(2, 2, 2, 2);
-    inside->addWidget(txtName_[i]);
+    inside->addWidget(captions_[i]);
     inside->addStretch(1);
-    shpInkan_[i] = outline;
+    outlines_[i] = outline;
     box_row->addWidget(outline);
   }
   // The row keeps its size when boxes are hidden, so box 1 stays at the
@@ -73,15 +73,10 @@ void SealBoxesForm::Build() {
   boxes->setLayout(box_row);
   boxes->setFixedSize(boxes->sizeHint());
 
-  Check1_ =
+  first_page_only_ =
       MakeCheckBox(this, "Check1", "1ページ目のみ", "チェックすると1ページ目のみ印鑑欄が出ます。");
-  QPushButton* touroku = MakeButton(this, "cmdTouroku", "登  録", "上記内容を登録します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(Check1_);
-  buttons->addStretch(1);
-  buttons->addWidget(touroku);
-  buttons->addWidget(close);
+  const auto [buttons, touroku, close] =
+      MakeButtonRow(this, kRegisterContentsButton, kCloseButton, first_page_only_);
 
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(count_row);
@@ -101,18 +96,27 @@ void SealBoxesForm::Load() {
 }
 
 void SealBoxesForm::ReadControls() {
-  for (int i = 0; i < kMaxSealBoxes; ++i) *Caption(state_, i) = U(txtName_[i]->text());
-  state_.first_page_only = Check1_->isChecked();
+  for (int i = 0; i < kMaxSealBoxes; ++i) *Caption(state_, i) = U(captions_[i]->text());
+  state_.first_page_only = first_page_only_->isChecked();
 }
 
 void SealBoxesForm::Render() {
-  optInkan_[state_.box_count]->setChecked(true);
+  count_options_[state_.box_count]->setChecked(true);
   for (int i = 0; i < kMaxSealBoxes; ++i) {
-    if (txtName_[i]->text() != Q(*Caption(state_, i))) txtName_[i]->setText(Q(*Caption(state_, i)));
+    if (captions_[i]->text() != Q(*Caption(state_, i)))
+      captions_[i]->setText(Q(*Caption(state_, i)));
     // A hidden box keeps its caption.
-    shpInkan_[i]->setVisible(SealBoxShown(state_, i));
+    outlines_[i]->setVisible(SealBoxShown(state_, i));
   }
-  Check1_->setChecked(state_.first_page_only);
+  first_page_only_->setChecked(state_.first_page_only);
+}
+
+KeyControls SealBoxesForm::ControlsOfKeys() const {
+  return {
+      {&keys::kInkanKosuu, count_options_[0]}, {&keys::kInkanName[0], captions_[0]},
+      {&keys::kInkanName[1], captions_[1]},    {&keys::kInkanName[2], captions_[2]},
+      {&keys::kInkanName[3], captions_[3]},    {&keys::kInkanFlg, first_page_only_},
+  };
 }
 
 }  // namespace velmori

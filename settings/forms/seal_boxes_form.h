@@ -5,8 +5,8 @@
 // four boxes in a row (box 1 at the right), each with its caption.
 
 #include "platform/message_seam.h"
-#include "settings/config_file.h"
 #include "platform/qt/qt_keep_painted.h"
+#include "settings/config_file.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/seal_boxes.h"
 
@@ -24,6 +24,9 @@ class SealBoxesForm : public SettingsDialog {
   void Load();
   const SealBoxState& state() const { return state_; }
 
+  // The control that shows each key of the dialog's table.
+  KeyControls ControlsOfKeys() const;
+
  private:
   void Build() override;
   void ReadControls() override;
@@ -31,10 +34,10 @@ class SealBoxesForm : public SettingsDialog {
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   SealBoxState state_;
-  QRadioButton* optInkan_[kMaxSealBoxes + 1];
-  QLineEdit* txtName_[kMaxSealBoxes];
-  QFrame* shpInkan_[kMaxSealBoxes];
-  QCheckBox* Check1_;
+  QRadioButton* count_options_[kMaxSealBoxes + 1];
+  QLineEdit* captions_[kMaxSealBoxes];
+  QFrame* outlines_[kMaxSealBoxes];
+  QCheckBox* first_page_only_;
 };
 
 }  // namespace velmori

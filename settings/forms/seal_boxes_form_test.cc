@@ -42,7 +42,8 @@ TEST_F(SealBoxesFormTest, BoxOneStandsAtTheRightAndCaptionsHoldEightBytes) {
     EXPECT_EQ(option->text().toStdString(), counts[i]);
   }
   EXPECT_EQ(Control<QCheckBox>(&form, "Check1")->text().toStdString(), "1ページ目のみ");
-  EXPECT_EQ(test::ControlsMissing(&form, SealBoxKeys()), std::vector<std::string>{});
+  EXPECT_EQ(test::ControlsMissing(&form, form.ControlsOfKeys(), SealBoxKeys()),
+            std::vector<std::string>{});
   form.Load();
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -79,7 +80,8 @@ TEST_F(SealBoxesFormTest, TheCsvDialogsControls) {
             "出力場所を指定します。");
   EXPECT_EQ(Control<QPushButton>(&form, "cmdTouroku")->toolTip().toStdString(),
             "上記内容を登録します。");
-  EXPECT_EQ(test::ControlsMissing(&form, CsvOutputKeys()), std::vector<std::string>{});
+  EXPECT_EQ(test::ControlsMissing(&form, form.ControlsOfKeys(), CsvOutputKeys()),
+            std::vector<std::string>{});
 }
 
 }  // namespace

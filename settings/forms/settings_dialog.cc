@@ -1,7 +1,7 @@
 #include "settings/forms/settings_dialog.h"
 
-#include "settings/forms/form_support.h"
 #include "platform/qt/qt_keep_painted.h"
+#include "settings/forms/form_support.h"
 
 namespace velmori {
 

@@ -14,12 +14,22 @@
 
 #include <QDialog>
 #include <functional>
+#include <vector>
 
+#include "core/config_keys.h"
 #include "platform/db/db.h"
 #include "platform/message_seam.h"
 #include "settings/session.h"
 
 namespace velmori {
+
+// Which control of a form shows a key of its dialog's table; a group of
+// options by its first member.
+struct KeyControl {
+  const ConfigKey* key;
+  const QWidget* control;
+};
+using KeyControls = std::vector<KeyControl>;
 
 class SettingsDialog : public QDialog {
  protected:

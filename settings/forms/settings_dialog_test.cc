@@ -13,22 +13,12 @@
 
 #include "platform/error.h"
 #include "settings/error_notice.h"
-#include "settings/forms/calc_form.h"
 #include "settings/forms/collection_form.h"
-#include "settings/forms/csv_output_form.h"
-#include "settings/forms/data_clear_form.h"
 #include "settings/forms/dialog_controls.h"
-#include "settings/forms/drive_choice_form.h"
-#include "settings/forms/engineer_tools_form.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/heading_editor_form.h"
 #include "settings/forms/initial_settings_form.h"
-#include "settings/forms/layout_editor_form.h"
-#include "settings/forms/print_pages_form.h"
 #include "settings/forms/print_storage_form.h"
-#include "settings/forms/seal_boxes_form.h"
-#include "settings/forms/tag_editor_form.h"
-#include "settings/forms/tag_list_form.h"
 #include "settings/launch.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
@@ -164,21 +154,9 @@ TEST_F(SettingsDialogTest, AFailedRegistrationShowsTheStateAgain) {
 
 // No button of any dialog is lower than the one button height.
 TEST_F(SettingsDialogTest, EveryButtonHasTheOneHeightAtLeast) {
+  const DialogContext context{.session = session_, .seam = seam_};
   std::vector<std::unique_ptr<QDialog>> dialogs;
-  dialogs.push_back(std::make_unique<CalcForm>(session_, seam_));
-  dialogs.push_back(std::make_unique<TagListForm>(session_, seam_, [](const TagListRow&) {}));
-  dialogs.push_back(std::make_unique<CollectionForm>(seam_));
-  dialogs.push_back(std::make_unique<CsvOutputForm>(seam_));
-  dialogs.push_back(std::make_unique<SealBoxesForm>(seam_));
-  dialogs.push_back(std::make_unique<DataClearForm>(session_, seam_));
-  dialogs.push_back(std::make_unique<InitialSettingsForm>(session_, seam_, [] {}));
-  dialogs.push_back(std::make_unique<PrintStorageForm>(session_, seam_));
-  dialogs.push_back(std::make_unique<EngineerToolsForm>(session_, seam_));
-  dialogs.push_back(std::make_unique<DriveChoiceForm>(session_, seam_, 1, std::vector<Drive>{}));
-  dialogs.push_back(std::make_unique<HeadingEditorForm>(session_, seam_));
-  dialogs.push_back(std::make_unique<LayoutEditorForm>(session_, seam_));
-  dialogs.push_back(std::make_unique<PrintPagesForm>(session_, seam_));
-  dialogs.push_back(std::make_unique<TagEditorForm>(session_, seam_));
+  for (const DialogEntry& entry : SettingsDialogs()) dialogs.push_back(entry.make(context));
   for (const auto& dialog : dialogs) {
     dialog->show();
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {

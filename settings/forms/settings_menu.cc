@@ -6,16 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
-#include "settings/forms/collection_form.h"
 #include "settings/forms/dialog_controls.h"
-#include "settings/forms/engineer_tools_form.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/heading_editor_form.h"
-#include "settings/forms/initial_settings_form.h"
-#include "settings/forms/layout_editor_form.h"
-#include "settings/forms/print_storage_form.h"
-#include "settings/forms/tag_editor_form.h"
+#include "settings/print_storage.h"
 
 namespace velmori {
 namespace {
@@ -106,49 +102,16 @@ void SettingsMenu::Press(MenuButton button) {
 }
 
 void SettingsMenu::OpenDialog(MenuButton button) {
-  switch (button) {
-    case MenuButton::kInitialSettings: {
-      InitialSettingsForm dialog(
-          session_, seam_, [this] { ShowMode(); }, this);
-      dialog.Load();
-      dialog.exec();
-      break;
-    }
-    case MenuButton::kMaintenance: {
-      PrintStorageForm dialog(session_, seam_, this);
-      dialog.Load(InstalledPrinterNames());
-      dialog.exec();
-      break;
-    }
-    case MenuButton::kCollection: {
-      CollectionForm dialog(seam_, this);
-      dialog.Load();
-      dialog.exec();
-      break;
-    }
-    case MenuButton::kEngineerTools: {
-      EngineerToolsForm dialog(session_, seam_, MountedDrives, this);
-      dialog.exec();
-      break;
-    }
-    case MenuButton::kHeadings: {
-      HeadingEditorForm dialog(session_, seam_, this);
-      if (dialog.Load()) dialog.exec();
-      break;
-    }
-    case MenuButton::kPageLayout: {
-      LayoutEditorForm dialog(session_, seam_, this);
-      if (dialog.Load()) dialog.exec();
-      break;
-    }
-    case MenuButton::kTagMaster: {
-      TagEditorForm dialog(session_, seam_, this);
-      if (dialog.Load()) dialog.exec();
-      break;
-    }
-    case MenuButton::kQuit:  // Press leaves before it opens a dialog
-      break;
-  }
+  const DialogEntry* entry = DialogOf(button);
+  if (entry == nullptr) return;  // 終了: Press leaves before it opens a dialog
+  const DialogContext context{.session = session_,
+                              .seam = seam_,
+                              .parent = this,
+                              .mode_registered = [this] { ShowMode(); },
+                              .printers = InstalledPrinterNames,
+                              .drives = MountedDrives};
+  std::unique_ptr<QDialog> dialog = entry->make(context);
+  if (entry->load(*dialog, context)) dialog->exec();
 }
 
 void SettingsMenu::ShowMode() {

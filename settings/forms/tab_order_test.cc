@@ -3,25 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QWidget>
-#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
-#include "settings/forms/calc_form.h"
-#include "settings/forms/collection_form.h"
-#include "settings/forms/csv_output_form.h"
-#include "settings/forms/data_clear_form.h"
-#include "settings/forms/heading_editor_form.h"
-#include "settings/forms/initial_settings_form.h"
-#include "settings/forms/layout_editor_form.h"
-#include "settings/forms/print_pages_form.h"
-#include "settings/forms/print_storage_form.h"
-#include "settings/forms/seal_boxes_form.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/settings_menu.h"
-#include "settings/forms/tag_list_form.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
 #include "testsupport/qt/focus.h"
@@ -56,110 +47,72 @@ class TabOrderTest : public ::testing::Test {
   ScriptedMessages seam_;
 };
 
+// The menu's own walk.
+TEST_F(TabOrderTest, Menu) {
+  SettingsMenu menu(session_, seam_);
+  EXPECT_EQ(Walk(&menu, "cmdGet"), (Names{"cmdGet", "cmdKoumoku", "cmdTag", "cmdPage", "cmdDBMake",
+                                          "cmdSyuSettei", "cmdEng", "cmdEnd"}));
+}
+
+// Every dialog of the list, loaded as the menu loads it; one the table
+// does not know fails, so a dialog added to the list is walked too.
 TEST_F(TabOrderTest, EveryDialog) {
-  struct Case {
-    const char* dialog;
-    std::function<std::unique_ptr<QWidget>()> make;
-    const char* first;
+  struct Walked {
+    const char* first;  // null: walked by the dialog's own test
     Names order;
   };
-  const Case cases[] = {
-      {"menu",
-       [&] { return std::make_unique<SettingsMenu>(session_, seam_); },
-       "cmdGet",
-       {"cmdGet", "cmdKoumoku", "cmdTag", "cmdPage", "cmdDBMake", "cmdSyuSettei", "cmdEng",
-        "cmdEnd"}},
+  const std::map<std::string, Walked> walks = {
       {"headings",
-       [&] {
-         auto form = std::make_unique<HeadingEditorForm>(session_, seam_);
-         form->Load();
-         return form;
-       },
-       "Combo1",
-       {"Combo1", "lstKoumoku", "txtKoumoku", "cmdAdd", "cmdEdit", "cmdDel", "Command5", "cmdEnd"}},
-      {"tag list",
-       [&] { return std::make_unique<TagListForm>(session_, seam_, [](const TagListRow&) {}); },
-       "Option1",
-       {"Option1", "MSFlexGrid1", "cmd_Find", "cmdEnd"}},
+       {"Combo1",
+        {"Combo1", "lstKoumoku", "txtKoumoku", "cmdAdd", "cmdEdit", "cmdDel", "Command5",
+         "cmdEnd"}}},
+      {"tag list", {"Option1", {"Option1", "MSFlexGrid1", "cmd_Find", "cmdEnd"}}},
       {"formula",
-       [&] { return std::make_unique<CalcForm>(session_, seam_); },
-       "Memory(0)",
-       {"Memory(0)", "Memory(1)", "Memory(2)", "Memory(3)", "Memory(4)", "Memory(5)", "txtCalc",
-        "cmdOK"}},
+       {"Memory(0)",
+        {"Memory(0)", "Memory(1)", "Memory(2)", "Memory(3)", "Memory(4)", "Memory(5)", "txtCalc",
+         "cmdOK"}}},
       {"initial settings",
-       [&] {
-         auto form = std::make_unique<InitialSettingsForm>(session_, seam_, [] {});
-         form->Load();
-         return form;
-       },
-       "txtTitle",
-       {"txtTitle",     "txtPass",   "OptWareki", "optKeta1",   "chkNip",
-        "chkGep",       "chkNen",    "txtNode",   "cmbNippou",  "cmbGeppou",
-        "cmbNenpou",    "optServer", "OptSize1",  "optZenMen1", "txtLeftWidth",
-        "txtDataWidth", "Command1",  "txtOPC",    "txtExcel",   "txtODBC",
-        "txtSUser",     "chkGen",    "chk5Min",   "cmdTouroku", "cmdEnd"}},
+       {"txtTitle", {"txtTitle",     "txtPass",   "OptWareki", "optKeta1",   "chkNip",
+                     "chkGep",       "chkNen",    "txtNode",   "cmbNippou",  "cmbGeppou",
+                     "cmbNenpou",    "optServer", "OptSize1",  "optZenMen1", "txtLeftWidth",
+                     "txtDataWidth", "Command1",  "txtOPC",    "txtExcel",   "txtODBC",
+                     "txtSUser",     "chkGen",    "chk5Min",   "cmdTouroku", "cmdEnd"}}},
       {"maintenance",
-       [&] {
-         auto form = std::make_unique<PrintStorageForm>(session_, seam_);
-         form->Load({});
-         return form;
-       },
-       "cmbPrinter",
-       {"cmbPrinter", "cmbPrintSize",  "Option4",       "cmbTeijikoku", "chkNip",     "chkGep",
-        "chkNen",     "chkTenki",      "cmdCsvOut",     "cmdInkan",     "cmdPageOut", "cmbDbSave",
-        "Option1",    "cmbBackDbSave", "txtBackDbPath", "cmdSansyo",    "cmdCopy",    "Command4",
-        "Command2",   "cmdTouroku",    "cmdEnd"}},
-      {"csv",
-       [&] {
-         auto form = std::make_unique<CsvOutputForm>(seam_);
-         form->Load();
-         return form;
-       },
-       "Option4",
-       {"Option4", "txtCsvPath", "cmdTouroku", "cmdEnd"}},
-      {"seals",
-       [&] {
-         auto form = std::make_unique<SealBoxesForm>(seam_);
-         form->Load();
-         return form;
-       },
-       "optInkan(0)",
-       {"optInkan(0)", "Check1", "cmdTouroku", "cmdEnd"}},
-      {"data clear",
-       [&] { return std::make_unique<DataClearForm>(session_, seam_); },
-       "Option1(0)",
-       {"Option1(0)", "cmdTouroku", "cmdEnd"}},
+       {"cmbPrinter",
+        {"cmbPrinter", "cmbPrintSize",  "Option4",       "cmbTeijikoku", "chkNip",     "chkGep",
+         "chkNen",     "chkTenki",      "cmdCsvOut",     "cmdInkan",     "cmdPageOut", "cmbDbSave",
+         "Option1",    "cmbBackDbSave", "txtBackDbPath", "cmdSansyo",    "cmdCopy",    "Command4",
+         "Command2",   "cmdTouroku",    "cmdEnd"}}},
+      {"csv", {"Option4", {"Option4", "txtCsvPath", "cmdTouroku", "cmdEnd"}}},
+      {"seals", {"optInkan(0)", {"optInkan(0)", "Check1", "cmdTouroku", "cmdEnd"}}},
+      {"data clear", {"Option1(0)", {"Option1(0)", "cmdTouroku", "cmdEnd"}}},
       {"print pages",
-       [&] {
-         auto form = std::make_unique<PrintPagesForm>(session_, seam_);
-         form->Load();
-         return form;
-       },
-       "cmbJyoho",
-       {"cmbJyoho", "lstTourokuPage", "lstOutPage", "cmdOneOut", "cmdAllOut", "cmdOneClear",
-        "cmdAllClear", "cmdTouroku", "cmdEnd"}},
+       {"cmbJyoho",
+        {"cmbJyoho", "lstTourokuPage", "lstOutPage", "cmdOneOut", "cmdAllOut", "cmdOneClear",
+         "cmdAllClear", "cmdTouroku", "cmdEnd"}}},
       {"layout",
-       [&] {
-         auto form = std::make_unique<LayoutEditorForm>(session_, seam_);
-         form->Load();
-         return form;
-       },
-       "cmbTyoHyo",
-       {"cmbTyoHyo", "cmbPage", "cmbTitle", "MSFlexGrid2", "cmdTouroku", "cmdDel", "cmdSakujyo",
-        "cmdSonyu", "cmdEnd"}},
+       {"cmbTyoHyo",
+        {"cmbTyoHyo", "cmbPage", "cmbTitle", "MSFlexGrid2", "cmdTouroku", "cmdDel", "cmdSakujyo",
+         "cmdSonyu", "cmdEnd"}}},
       {"collection",
-       [&] {
-         auto form = std::make_unique<CollectionForm>(seam_);
-         form->Load();
-         return form;
-       },
-       "cmdSyuRun",
-       {"cmdSyuRun", "cmdSyuEnd", "cmbMin", "txtSaveDay", "cmdTouroku", "cmdEnd"}},
+       {"cmdSyuRun", {"cmdSyuRun", "cmdSyuEnd", "cmbMin", "txtSaveDay", "cmdTouroku", "cmdEnd"}}},
+      {"engineer tools", {"Command2", {"Command2", "Command3", "Command1", "cmdEnd"}}},
+      {"drive choice", {"Drive1", {"Drive1", "Command2", "Command1"}}},
+      // Its query box takes the key only when ticked: its own test walks it.
+      {"tag master", {nullptr, {}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.dialog);
-    std::unique_ptr<QWidget> form = c.make();
-    EXPECT_EQ(Walk(form.get(), c.first), c.order);
+  const DialogContext context{.session = session_, .seam = seam_};
+  for (const DialogEntry& entry : SettingsDialogs()) {
+    SCOPED_TRACE(entry.name);
+    const auto walk = walks.find(entry.name);
+    if (walk == walks.end()) {
+      ADD_FAILURE() << "no tab order for " << entry.name;
+      continue;
+    }
+    if (walk->second.first == nullptr) continue;
+    std::unique_ptr<QDialog> form = entry.make(context);
+    entry.load(*form, context);
+    EXPECT_EQ(Walk(form.get(), walk->second.first), walk->second.order);
   }
 }
 

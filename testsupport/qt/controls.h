@@ -19,16 +19,21 @@ T* Control(QWidget* form, const char* name) {
   return form->findChild<T*>(QString::fromUtf8(name));
 }
 
-// Whether every key of a dialog's table names a control of its form; a
-// group of options (optInkan) by its first member.
-template <typename Rows>
-std::vector<std::string> ControlsMissing(QWidget* form, const Rows& rows) {
+// The keys of a dialog's table that its form shows in no control of its
+// own, as "[Section] Key"; `controls` is the form's map of keys to
+// controls.
+template <typename Controls, typename Rows>
+std::vector<std::string> ControlsMissing(const QWidget* form, const Controls& controls,
+                                         const Rows& rows) {
   std::vector<std::string> missing;
   for (const auto& row : rows) {
-    const QString name = QString::fromUtf8(row.control);
-    if (form->findChild<QWidget*>(name) == nullptr &&
-        form->findChild<QWidget*>(name + "(0)") == nullptr) {
-      missing.push_back(row.control);
+    bool shown = false;
+    for (const auto& entry : controls) {
+      shown = shown || (entry.key == row.config && entry.control != nullptr &&
+                        form->isAncestorOf(entry.control));
+    }
+    if (!shown) {
+      missing.push_back("[" + std::string(row.Section()) + "] " + std::string(row.Key()));
     }
   }
   return missing;
