@@ -14,29 +14,30 @@ std::string PrinterSetting(const std::string& text) {
   return ResolveConfigPath(text, ProgramFolder());
 }
 
-static_assert(std::tuple_size_v<decltype(RunSettings::seal_titles)> == std::size(keys::kInkanName));
+static_assert(std::tuple_size_v<decltype(RunSettings::seal_titles)> ==
+              std::size(keys::kSealBoxTitle));
 
 RunSettings ReadRunSettings() {
   RunSettings s;
   s.paper_size = ReadConfigValue(keys::kPrintSize);
   s.calendar = ReadBusinessCalendar();
   for (size_t i = 0; i < s.seal_titles.size(); ++i) {
-    s.seal_titles[i] = ReadConfigValue(keys::kInkanName[i]);
+    s.seal_titles[i] = ReadConfigValue(keys::kSealBoxTitle[i]);
   }
   s.western_year = ReadConfigInt16(keys::kModeYear);
   // The schedule flags are numbers, so "01" counts as on.
-  s.daily_scheduled = ReadConfigInt16(keys::kNippouTeiji);
-  s.monthly_scheduled = ReadConfigInt16(keys::kGeppouTeiji);
-  s.yearly_scheduled = ReadConfigInt16(keys::kNenpouTeiji);
-  s.seal_count = ReadConfigInt16(keys::kInkanKosuu);
+  s.daily_scheduled = ReadConfigInt16(keys::kDailyReportScheduled);
+  s.monthly_scheduled = ReadConfigInt16(keys::kMonthlyReportScheduled);
+  s.yearly_scheduled = ReadConfigInt16(keys::kYearlyReportScheduled);
+  s.seal_count = ReadConfigInt16(keys::kSealBoxCount);
   s.csv_export = ReadConfigInt16(keys::kFileCsvOut);
   s.csv_folder = ReadConfigPath(keys::kFileDir);
-  s.fixed_time_print = ReadConfigInt16(keys::kTeijiFlg);
+  s.fixed_time_print = ReadConfigInt16(keys::kScheduledPrinting);
   s.printer_name = PrinterSetting(ReadConfigValue(keys::kPrinterDrv));
-  s.weather_field = ReadConfigInt16(keys::kTenkiFlg);
-  s.seal_first_page_only = ReadConfigInt16(keys::kInkanFlg);
+  s.weather_field = ReadConfigInt16(keys::kWeatherField);
+  s.seal_first_page_only = ReadConfigInt16(keys::kSealsOnFirstPageOnly);
   // These two are texts: only exactly "1" turns them on.
-  s.digit_grouping = ReadConfigValue(keys::kKetaFlg) == "1" ? 1 : 0;
+  s.digit_grouping = ReadConfigValue(keys::kDigitGrouping) == "1" ? 1 : 0;
   s.five_minute_data = ReadConfigValue(keys::kFiveMinFlg) == "1";
   return s;
 }

@@ -6,9 +6,9 @@ namespace velmori {
 
 BusinessCalendar ReadBusinessCalendar() {
   BusinessCalendar c;
-  c.day_start_hour = ReadConfigInt16(keys::kNippouHour);
-  c.month_start_day = ReadConfigInt16(keys::kGeppouDay);
-  c.year_start_month = ReadConfigInt16(keys::kNenpouMonth);
+  c.day_start_hour = ReadConfigInt16(keys::kDayStartHour);
+  c.month_start_day = ReadConfigInt16(keys::kMonthStartDay);
+  c.year_start_month = ReadConfigInt16(keys::kYearStartMonth);
   return c;
 }
 

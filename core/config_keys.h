@@ -60,7 +60,7 @@ inline constexpr ConfigKey kDbName{
     "DB", "Name", "", "",
     "full path of the master database; empty: LX_DataBase/Velmori.mdb of the program folder",
     "every program", "設定 initial settings (client mode)", false, kDatabasePlaceBytes};
-inline constexpr ConfigKey kDbHozon{
+inline constexpr ConfigKey kDataRetentionYears{
     "DB", "Hozon", nullptr, "10", "years the rows of the data database stay before purging",
     "集計, fivecount, halfcount", "設定 printing and storage"};
 inline constexpr ConfigKey kBackUpDbFlg{
@@ -69,23 +69,23 @@ inline constexpr ConfigKey kBackUpDbFlg{
 inline constexpr ConfigKey kBackUpDbName{
     "BackUpDB", "Name", "", "", "path of the backup data database",
     "集計, fivecount, halfcount", "設定 printing and storage", false, kDatabasePlaceBytes};
-inline constexpr ConfigKey kBackUpDbHozon{
+inline constexpr ConfigKey kBackupRetentionYears{
     "BackUpDB", "Hozon", nullptr, "10", "years the rows of the backup database stay",
     "集計, fivecount, halfcount", "設定 printing and storage"};
 
 // The business calendar.
-inline constexpr ConfigKey kNippouHour{
+inline constexpr ConfigKey kDayStartHour{
     "Nippou", "Hour", nullptr, "1", "hour at which the first hour of the report day ends, 1 to 24",
     "集計, snapcount, autoprint", "設定 initial settings"};
-inline constexpr ConfigKey kGeppouDay{
+inline constexpr ConfigKey kMonthStartDay{
     "Geppou", "Day", nullptr, "1", "first day of the report month, 1 to 25",
     "集計, snapcount, autoprint", "設定 initial settings"};
-inline constexpr ConfigKey kNenpouMonth{
+inline constexpr ConfigKey kYearStartMonth{
     "Nenpou", "Month", nullptr, "1", "first month of the report year, 1 to 12",
     "集計, snapcount, autoprint", "設定 initial settings"};
 
 // Aggregation.
-inline constexpr ConfigKey kSyukeiFlg{
+inline constexpr ConfigKey kAggregationRunningFlag{
     "SYUKEI", "FLG", "", "0", "\"1\" while an aggregation program runs",
     "再集計", "集計, fivecount, halfcount, snapcount"};
 inline constexpr ConfigKey kFiveMinFlg{
@@ -98,7 +98,7 @@ inline constexpr ConfigKey kExcelFileName{
 inline constexpr ConfigKey kOdbcName{
     "ODBC", "Name", "LXDATA", "LXDATA", "the ODBC data source of the ODBC tags",
     "集計, snapcount", "設定 initial settings"};
-inline constexpr ConfigKey kZenkaiFlg{
+inline constexpr ConfigKey kPreviousReadingFromRawData{
     "ZENKAI", "FLG", "", nullptr,
     "\"1\": 集計 takes each counter's previous reading from the raw data file", "集計", ""};
 
@@ -109,40 +109,40 @@ inline constexpr ConfigKey kPrintSize{
 inline constexpr ConfigKey kPrinterDrv{
     "Printer", "Drv", "", "", "printer of the print jobs (a folder: PDF files there)",
     "autoprint", "設定 printing and storage"};
-inline constexpr ConfigKey kTeijiFlg{
+inline constexpr ConfigKey kScheduledPrinting{
     "Teiji", "Flg", nullptr, "0", "1: the due reports are printed", "autoprint",
     "設定 printing and storage"};
-inline constexpr ConfigKey kTeijiHour{
+inline constexpr ConfigKey kScheduledPrintHour{
     "Teiji", "Hour", "", "0", "hour of the scheduled printing run", kKeptForOutside,
     "設定 printing and storage"};
-inline constexpr ConfigKey kNippouTeiji{
+inline constexpr ConfigKey kDailyReportScheduled{
     "Nippou", "Teiji", nullptr, "1", "1: the daily report is made", "autoprint",
     "設定 printing and storage"};
-inline constexpr ConfigKey kGeppouTeiji{
+inline constexpr ConfigKey kMonthlyReportScheduled{
     "Geppou", "Teiji", nullptr, "1", "1: the monthly report is made on its day", "autoprint",
     "設定 printing and storage"};
-inline constexpr ConfigKey kNenpouTeiji{
+inline constexpr ConfigKey kYearlyReportScheduled{
     "Nenpou", "Teiji", nullptr, "1", "1: the yearly report is made on its day", "autoprint",
     "設定 printing and storage"};
-inline constexpr ConfigKey kTenkiFlg{
+inline constexpr ConfigKey kWeatherField{
     "Tenki", "Flg", nullptr, "0", "not 0: weather field after the date on daily-type sheets",
     "autoprint", "設定 printing and storage"};
 inline constexpr ConfigKey kModeYear{
     "Mode", "Year", nullptr, "1", "not 0: dates with the western year; 0: Japanese era",
     "autoprint", "設定 initial settings"};
-inline constexpr ConfigKey kKetaFlg{
+inline constexpr ConfigKey kDigitGrouping{
     "Keta", "Flg", "", "0", "\"1\": thousands grouping and quoted CSV cells", "autoprint",
     "設定 initial settings"};
-inline constexpr ConfigKey kInkanKosuu{
+inline constexpr ConfigKey kSealBoxCount{
     "Inkan", "Kosuu", nullptr, "0", "number of seal boxes, 0 to 4", "autoprint",
     "設定 seal boxes"};
-inline constexpr ConfigKey kInkanName[] = {
+inline constexpr ConfigKey kSealBoxTitle[] = {
     {"Inkan", "Name1", "", "", "title of seal box 1", "autoprint", "設定 seal boxes"},
     {"Inkan", "Name2", "", "", "title of seal box 2", "autoprint", "設定 seal boxes"},
     {"Inkan", "Name3", "", "", "title of seal box 3", "autoprint", "設定 seal boxes"},
     {"Inkan", "Name4", "", "", "title of seal box 4", "autoprint", "設定 seal boxes"},
 };
-inline constexpr ConfigKey kInkanFlg{
+inline constexpr ConfigKey kSealsOnFirstPageOnly{
     "Inkan", "Flg", nullptr, "0", "0: seal boxes on every page; other: on page 1 only",
     "autoprint", "設定 seal boxes"};
 inline constexpr ConfigKey kFileCsvOut{
@@ -153,7 +153,7 @@ inline constexpr ConfigKey kFileDir{
 
 // Initial settings kept for the report viewer, and the OPC server the tag
 // editor asks.
-inline constexpr ConfigKey kGenFlg{
+inline constexpr ConfigKey kAggregateToNow{
     "GEN", "FLG", "", "0", "\"1\": the data up to the present moment are aggregated and shown",
     kKeptForOutside, "設定 initial settings"};
 inline constexpr ConfigKey kTitleName{
@@ -164,13 +164,13 @@ inline constexpr ConfigKey kPassWordName{
 inline constexpr ConfigKey kSizeFlg{
     "Size", "Flg", "", "0", "\"1\": the report screen takes the position and size below",
     kKeptForOutside, "設定 initial settings"};
-inline constexpr ConfigKey kHozonNippou{
+inline constexpr ConfigKey kDailyReportEditable{
     "Hozon", "Nippou", "", "0", "\"1\": the daily report may be corrected and saved",
     kKeptForOutside, "設定 initial settings"};
-inline constexpr ConfigKey kHozonGeppou{
+inline constexpr ConfigKey kMonthlyReportEditable{
     "Hozon", "Geppou", "", "0", "\"1\": the monthly report may be corrected and saved",
     kKeptForOutside, "設定 initial settings"};
-inline constexpr ConfigKey kHozonNenpou{
+inline constexpr ConfigKey kYearlyReportEditable{
     "Hozon", "Nenpou", "", "0", "\"1\": the yearly report may be corrected and saved",
     kKeptForOutside, "設定 initial settings"};
 inline constexpr ConfigKey kSizeX{
@@ -218,7 +218,7 @@ inline constexpr ConfigKey kUserName{
     "USER", "NAME", "", "", "user name on the server", kKeptForOutside, "設定 initial settings"};
 
 // Collection timing, kept for the collection engine's scheduler.
-inline constexpr ConfigKey kNippouMinute{
+inline constexpr ConfigKey kHourlyStartMinute{
     "Nippou", "Minute", "", "01", "minute of the hour at which the hourly aggregation starts",
     kKeptForOutside, "設定 collection"};
 inline constexpr ConfigKey kRawDataDay{

@@ -24,10 +24,10 @@ bool RaiseRunningFlagUnlessClient() {
 
 StorageSettings ReadStorageSettings() {
   StorageSettings s;
-  s.data_retention_years = ReadConfigInt16(keys::kDbHozon);
+  s.data_retention_years = ReadConfigInt16(keys::kDataRetentionYears);
   s.backup_flag = ReadConfigInt16(keys::kBackUpDbFlg);
   s.backup_path = BackupDbPath();
-  s.backup_retention_years = ReadConfigInt16(keys::kBackUpDbHozon);
+  s.backup_retention_years = ReadConfigInt16(keys::kBackupRetentionYears);
   return s;
 }
 

@@ -10,7 +10,7 @@ namespace velmori {
 
 void SetRunningFlag(bool running) noexcept {
   const char* value = running ? "1" : "0";
-  if (WriteConfigValue(keys::kSyukeiFlg, value)) return;
+  if (WriteConfigValue(keys::kAggregationRunningFlag, value)) return;
   try {
     WriteErrorLog("SYUKEI FLG書込みエラー発生", value, kErrorLogIndex);
   } catch (const std::exception& e) {

@@ -24,7 +24,7 @@ HourlySettings ReadHourlySettings() {
   HourlySettings s;
   s.storage = ReadStorageSettings();
   s.calendar = ReadBusinessCalendar();
-  s.raw_prev_counter_mode = ReadConfigValue(keys::kZenkaiFlg) == "1";
+  s.raw_prev_counter_mode = ReadConfigValue(keys::kPreviousReadingFromRawData) == "1";
   return s;
 }
 

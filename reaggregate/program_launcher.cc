@@ -42,7 +42,9 @@ void ProgramLauncher::Stop() {
   child_ = -1;
 }
 
-std::string ProgramLauncher::ReadRunningFlag() { return ReadConfigValue(keys::kSyukeiFlg); }
+std::string ProgramLauncher::ReadRunningFlag() {
+  return ReadConfigValue(keys::kAggregationRunningFlag);
+}
 
 void ProgramLauncher::Sleep(int ms) { SleepMs(ms); }
 

@@ -17,7 +17,7 @@ using Row = KeyRow<S>;
 using namespace keys;
 
 const Row kKeys[] = {
-    {.config = &kNippouMinute,
+    {.config = &kHourlyStartMinute,
      .label = "集計ﾀｲﾐﾝｸﾞ",
      .field = &S::minute,
      .shown = Shown::kEntryOrOwn},

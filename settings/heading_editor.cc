@@ -80,7 +80,7 @@ void StoreHeading(HeadingEditorState& state, db::Database& master, MessageSeam& 
 const HeadingTableInfo& HeadingTableOf(HeadingKind kind) { return kTables[static_cast<int>(kind)]; }
 
 void OpenHeadingEditor(HeadingEditorState& state, db::Database& master) {
-  state.kind = HeadingKind::kDai;
+  state.kind = HeadingKind::kMajor;
   state.CurrentKey.reset();
   ListRef(state, master);
 }

@@ -23,7 +23,7 @@
 
 namespace velmori {
 
-enum class HeadingKind { kDai, kTyu, kSyo, kTan };
+enum class HeadingKind { kMajor, kMiddle, kMinor, kUnit };
 
 struct HeadingTableInfo {
   const char* word;       // the kind box's entry: 大項目, 中項目, 小項目, 単位
@@ -33,8 +33,8 @@ struct HeadingTableInfo {
 };
 
 // The kind box's entries, in their order.
-inline constexpr HeadingKind kHeadingKinds[] = {HeadingKind::kDai, HeadingKind::kTyu,
-                                                HeadingKind::kSyo, HeadingKind::kTan};
+inline constexpr HeadingKind kHeadingKinds[] = {HeadingKind::kMajor, HeadingKind::kMiddle,
+                                                HeadingKind::kMinor, HeadingKind::kUnit};
 const HeadingTableInfo& HeadingTableOf(HeadingKind kind);
 
 // The key that stands for no heading and no unit.
@@ -48,10 +48,10 @@ struct HeadingListRow {
 
 // frmKoumoku: what its list, edit box and kind box hold.
 struct HeadingEditorState {
-  HeadingKind kind = HeadingKind::kDai;  // the kind shown
-  std::vector<std::string> headings;     // the list's entries
-  int heading_index = -1;                // the highlighted entry; -1 none
-  std::string heading_text;              // the edit box
+  HeadingKind kind = HeadingKind::kMajor;  // the kind shown
+  std::vector<std::string> headings;       // the list's entries
+  int heading_index = -1;                  // the highlighted entry; -1 none
+  std::string heading_text;                // the edit box
   // HeadingListSet: its rows other than key 1, in its order (one per list
   // entry), and its current row, which 修正 and 削除 act on.
   std::vector<HeadingListRow> HeadingListSet;

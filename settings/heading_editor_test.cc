@@ -65,14 +65,14 @@ class HeadingEditorTest : public ::testing::TestWithParam<test::DbEngine> {
 TEST_P(HeadingEditorTest, ListsByNameWithoutTheRowForNone) {
   // The row for "none" is never listed, whatever it is called.
   master().Execute("UPDATE [中項目情報] SET [名称] = ? WHERE [中項目NO] = 1", {db::Value("なし")});
-  Insert(HeadingKind::kDai, "電力");
-  Insert(HeadingKind::kDai, "ガス");
-  Insert(HeadingKind::kDai, "水道");
-  Insert(HeadingKind::kTyu, "受電");
-  Insert(HeadingKind::kTan, "kWh");
+  Insert(HeadingKind::kMajor, "電力");
+  Insert(HeadingKind::kMajor, "ガス");
+  Insert(HeadingKind::kMajor, "水道");
+  Insert(HeadingKind::kMiddle, "受電");
+  Insert(HeadingKind::kUnit, "kWh");
 
   Open();
-  EXPECT_EQ(state_.kind, HeadingKind::kDai);
+  EXPECT_EQ(state_.kind, HeadingKind::kMajor);
   EXPECT_EQ(state_.headings, (std::vector<std::string>{"ガス", "水道", "電力"}));
   EXPECT_EQ(state_.heading_index, -1);
   EXPECT_FALSE(state_.CurrentKey);
@@ -81,10 +81,10 @@ TEST_P(HeadingEditorTest, ListsByNameWithoutTheRowForNone) {
     HeadingKind kind;
     std::vector<std::string> names;
   } kinds[] = {
-      {HeadingKind::kTyu, {"受電"}},
-      {HeadingKind::kSyo, {}},
-      {HeadingKind::kTan, {"kWh"}},
-      {HeadingKind::kDai, {"ガス", "水道", "電力"}},
+      {HeadingKind::kMiddle, {"受電"}},
+      {HeadingKind::kMinor, {}},
+      {HeadingKind::kUnit, {"kWh"}},
+      {HeadingKind::kMajor, {"ガス", "水道", "電力"}},
   };
   for (const auto& k : kinds) {
     ChooseHeadingKind(state_, master(), seam_, k.kind);
@@ -104,18 +104,18 @@ TEST_P(HeadingEditorTest, NameLimitsPerKind) {
     std::string text;
     bool accepted;
   } cases[] = {
-      {HeadingKind::kDai, kanji40, true},
-      {HeadingKind::kDai, kanji40 + "A", false},
-      {HeadingKind::kDai, std::string(40, 'A'), true},
-      {HeadingKind::kDai, "", false},
-      {HeadingKind::kTyu, "１２３４５６７８９０１２", true},  // full width, one each
-      {HeadingKind::kTyu, "１２３４５６７８９０１２3", false},
-      {HeadingKind::kSyo, "ｱｲｳｴｵｶｷｸｹｺｻｼ", true},  // half-width kana, one each
-      {HeadingKind::kSyo, "ｱｲｳｴｵｶｷｸｹｺｻｼｽ", false},
-      {HeadingKind::kTan, "m3/h", true},
-      {HeadingKind::kTan, std::string(13, 'x'), false},
-      {HeadingKind::kTan, "", false},
-      {HeadingKind::kTan, "   ", true},  // blanks are text like any other
+      {HeadingKind::kMajor, kanji40, true},
+      {HeadingKind::kMajor, kanji40 + "A", false},
+      {HeadingKind::kMajor, std::string(40, 'A'), true},
+      {HeadingKind::kMajor, "", false},
+      {HeadingKind::kMiddle, "１２３４５６７８９０１２", true},  // full width, one each
+      {HeadingKind::kMiddle, "１２３４５６７８９０１２3", false},
+      {HeadingKind::kMinor, "ｱｲｳｴｵｶｷｸｹｺｻｼ", true},  // half-width kana, one each
+      {HeadingKind::kMinor, "ｱｲｳｴｵｶｷｸｹｺｻｼｽ", false},
+      {HeadingKind::kUnit, "m3/h", true},
+      {HeadingKind::kUnit, std::string(13, 'x'), false},
+      {HeadingKind::kUnit, "", false},
+      {HeadingKind::kUnit, "   ", true},  // blanks are text like any other
   };
   Open();
   for (const auto& c : cases) {
@@ -142,19 +142,19 @@ TEST_P(HeadingEditorTest, NameLimitsPerKind) {
 }
 
 TEST_P(HeadingEditorTest, RegisterAddsARowAndHighlightsTheLastEntry) {
-  Insert(HeadingKind::kDai, "電力");
+  Insert(HeadingKind::kMajor, "電力");
   Open();
 
   // No: nothing stored.
   state_.heading_text = "ガス";
   seam_.Answer(MsgResult::kNo);
   RegisterHeading(state_, master(), seam_);
-  EXPECT_EQ(Stored(HeadingKind::kDai).size(), 2u);
+  EXPECT_EQ(Stored(HeadingKind::kMajor).size(), 2u);
 
   seam_.Answer(MsgResult::kYes);
   RegisterHeading(state_, master(), seam_);
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{kHeadingAskRegister, kHeadingAskRegister}));
-  EXPECT_EQ(Stored(HeadingKind::kDai).back().second, "ガス");
+  EXPECT_EQ(Stored(HeadingKind::kMajor).back().second, "ガス");
   // The last entry in name order is highlighted, not the new name; the
   // edit box keeps its text and there is no current row.
   EXPECT_EQ(state_.headings, (std::vector<std::string>{"ガス", "電力"}));
@@ -169,7 +169,7 @@ TEST_P(HeadingEditorTest, RegisterAddsARowAndHighlightsTheLastEntry) {
 }
 
 TEST_P(HeadingEditorTest, RenameNeedsAClickedRow) {
-  const int64_t gas = Insert(HeadingKind::kDai, "ガス");
+  const int64_t gas = Insert(HeadingKind::kMajor, "ガス");
   Open();
 
   // Right after a register nothing is current: a failure, nothing changed.
@@ -184,7 +184,7 @@ TEST_P(HeadingEditorTest, RenameNeedsAClickedRow) {
   EXPECT_EQ(seam_.texts()[0], "修正されたデータを登録します よろしいですか？");
   EXPECT_EQ(seam_.texts()[1],
             "編集エリアの内容が正しくありません ｴﾗｰ番号  3021:No current record.");
-  EXPECT_EQ(Stored(HeadingKind::kDai), (Rows{{1, ""}, {gas, "ガス"}, {gas + 1, "水道"}}));
+  EXPECT_EQ(Stored(HeadingKind::kMajor), (Rows{{1, ""}, {gas, "ガス"}, {gas + 1, "水道"}}));
 
   // After a click the row keeps its key and takes the new name.
   Click("ガス");
@@ -195,24 +195,24 @@ TEST_P(HeadingEditorTest, RenameNeedsAClickedRow) {
   seam_.Answer(MsgResult::kYes);
   RenameHeading(state_, master(), seam_);
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{kHeadingAskRename}));
-  EXPECT_EQ(Stored(HeadingKind::kDai), (Rows{{1, ""}, {gas, "都市ガス"}, {gas + 1, "水道"}}));
+  EXPECT_EQ(Stored(HeadingKind::kMajor), (Rows{{1, ""}, {gas, "都市ガス"}, {gas + 1, "水道"}}));
   EXPECT_FALSE(state_.CurrentKey);
   EXPECT_EQ(state_.heading_index, 1);
 
   // Another kind chosen: nothing current until a name of it is clicked.
   Click("水道");
-  ChooseHeadingKind(state_, master(), seam_, HeadingKind::kTan);
+  ChooseHeadingKind(state_, master(), seam_, HeadingKind::kUnit);
   EXPECT_FALSE(state_.CurrentKey);
 }
 
 TEST_P(HeadingEditorTest, DeleteActsOnTheClickedRow) {
-  const int64_t gas = Insert(HeadingKind::kTan, "m3");
-  const int64_t kwh = Insert(HeadingKind::kTan, "kWh");
+  const int64_t gas = Insert(HeadingKind::kUnit, "m3");
+  const int64_t kwh = Insert(HeadingKind::kUnit, "kWh");
   const int64_t tag = plant_.AddTag({.name = "T1"});
   master().Execute("UPDATE M_TAG SET 単位NO = ? WHERE TAG_ID = ?",
                    {db::Value(kwh), db::Value(tag)});
   Open();
-  ChooseHeadingKind(state_, master(), seam_, HeadingKind::kTan);
+  ChooseHeadingKind(state_, master(), seam_, HeadingKind::kUnit);
 
   // An empty edit box: a notice, no question.
   DeleteHeading(state_, master(), seam_);
@@ -225,11 +225,11 @@ TEST_P(HeadingEditorTest, DeleteActsOnTheClickedRow) {
   seam_.Answer(MsgResult::kNo);
   seam_.Answer(MsgResult::kYes);
   DeleteHeading(state_, master(), seam_);
-  EXPECT_EQ(Stored(HeadingKind::kTan).size(), 3u);
+  EXPECT_EQ(Stored(HeadingKind::kUnit).size(), 3u);
   DeleteHeading(state_, master(), seam_);
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"指定データを削除します よろしいですか？",
                                                      "指定データを削除します よろしいですか？"}));
-  EXPECT_EQ(Stored(HeadingKind::kTan), (Rows{{1, ""}, {gas, "m3"}}));
+  EXPECT_EQ(Stored(HeadingKind::kUnit), (Rows{{1, ""}, {gas, "m3"}}));
   EXPECT_EQ(state_.headings, (std::vector<std::string>{"m3"}));
   EXPECT_EQ(state_.heading_index, 0);
   EXPECT_EQ(state_.heading_text, "m3");
@@ -243,7 +243,7 @@ TEST_P(HeadingEditorTest, DeleteActsOnTheClickedRow) {
   DeleteHeading(state_, master(), seam_);
   ASSERT_EQ(seam_.texts().size(), 2u);
   EXPECT_EQ(seam_.texts()[1], "削除するデータがありません ｴﾗｰ番号  3021:No current record.");
-  EXPECT_EQ(Stored(HeadingKind::kTan).size(), 2u);
+  EXPECT_EQ(Stored(HeadingKind::kUnit).size(), 2u);
 }
 
 TEST_P(HeadingEditorTest, NamesWithQuotesAreNames) {
@@ -267,22 +267,22 @@ TEST_P(HeadingEditorTest, NamesWithQuotesAreNames) {
     state_.heading_text = n.renamed;
     seam_.Answer(MsgResult::kYes);
     RenameHeading(state_, master(), seam_);
-    ASSERT_EQ(Stored(HeadingKind::kDai).size(), 2u);
-    EXPECT_EQ(Stored(HeadingKind::kDai).back().second, n.renamed);
+    ASSERT_EQ(Stored(HeadingKind::kMajor).size(), 2u);
+    EXPECT_EQ(Stored(HeadingKind::kMajor).back().second, n.renamed);
     Click(n.renamed);
     seam_.Answer(MsgResult::kYes);
     DeleteHeading(state_, master(), seam_);
-    EXPECT_EQ(Stored(HeadingKind::kDai), (Rows{{1, ""}}));
+    EXPECT_EQ(Stored(HeadingKind::kMajor), (Rows{{1, ""}}));
     EXPECT_EQ(seam_.texts().size(), 3u) << seam_.texts().back();
   }
   EXPECT_TRUE(master().TableExists("M_UNIT"));
 }
 
 TEST_P(HeadingEditorTest, ATableThatCannotBeReadIsANotice) {
-  Insert(HeadingKind::kDai, "電力");
+  Insert(HeadingKind::kMajor, "電力");
   Open();
   master().Execute("DROP TABLE [小項目情報]");
-  ChooseHeadingKind(state_, master(), seam_, HeadingKind::kSyo);
+  ChooseHeadingKind(state_, master(), seam_, HeadingKind::kMinor);
   ASSERT_EQ(seam_.asked().size(), 1u);
   EXPECT_EQ(seam_.asked()[0].text.rfind("登録リストを読み込めません ｴﾗｰ番号 ", 0), 0u)
       << seam_.asked()[0].text;

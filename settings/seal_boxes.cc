@@ -10,17 +10,17 @@ using namespace keys;
 
 // clang-format off
 const KeyRow<S> kKeys[] = {
-    {.config = &kInkanKosuu, .label = "印鑑欄数",
+    {.config = &kSealBoxCount, .label = "印鑑欄数",
      .field = &S::box_count, .shown = Shown::kCountUpTo, .max = kMaxSealBoxes},
-    {.config = &kInkanName[0], .label = "印鑑欄1",
+    {.config = &kSealBoxTitle[0], .label = "印鑑欄1",
      .field = &S::caption1, .shown = Shown::kText},
-    {.config = &kInkanName[1], .label = "印鑑欄2",
+    {.config = &kSealBoxTitle[1], .label = "印鑑欄2",
      .field = &S::caption2, .shown = Shown::kText},
-    {.config = &kInkanName[2], .label = "印鑑欄3",
+    {.config = &kSealBoxTitle[2], .label = "印鑑欄3",
      .field = &S::caption3, .shown = Shown::kText},
-    {.config = &kInkanName[3], .label = "印鑑欄4",
+    {.config = &kSealBoxTitle[3], .label = "印鑑欄4",
      .field = &S::caption4, .shown = Shown::kText},
-    {.config = &kInkanFlg, .label = "1ページ目のみ",
+    {.config = &kSealsOnFirstPageOnly, .label = "1ページ目のみ",
      .field = &S::first_page_only, .shown = Shown::kOnWhenNonZero},
 };
 // clang-format on

@@ -103,10 +103,10 @@ void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
   form.upper_limit = tag.Field("最大値").AsText();
   form.lower_limit = tag.Field("最小値").AsText();
 
-  ShowHeading(store, HeadingKind::kDai, tag, form.major_heading);
-  ShowHeading(store, HeadingKind::kTyu, tag, form.middle_heading);
-  ShowHeading(store, HeadingKind::kSyo, tag, form.minor_heading);
-  ShowHeading(store, HeadingKind::kTan, tag, form.unit);
+  ShowHeading(store, HeadingKind::kMajor, tag, form.major_heading);
+  ShowHeading(store, HeadingKind::kMiddle, tag, form.middle_heading);
+  ShowHeading(store, HeadingKind::kMinor, tag, form.minor_heading);
+  ShowHeading(store, HeadingKind::kUnit, tag, form.unit);
 
   form.total_flag = FlagOf(tag, "TOTAL_FLG");
   form.average_flag = FlagOf(tag, "AVE_FLG");

@@ -35,10 +35,10 @@ class TagBrowseTest : public ::testing::Test {
   void Open() {
     CloseTagStore(store_);
     OpenTagStore(store_, plant_.master());
-    form_.major_heading.list = HeadingLookupNames(store_, HeadingKind::kDai);
-    form_.middle_heading.list = HeadingLookupNames(store_, HeadingKind::kTyu);
-    form_.minor_heading.list = HeadingLookupNames(store_, HeadingKind::kSyo);
-    form_.unit.list = HeadingLookupNames(store_, HeadingKind::kTan);
+    form_.major_heading.list = HeadingLookupNames(store_, HeadingKind::kMajor);
+    form_.middle_heading.list = HeadingLookupNames(store_, HeadingKind::kMiddle);
+    form_.minor_heading.list = HeadingLookupNames(store_, HeadingKind::kMinor);
+    form_.unit.list = HeadingLookupNames(store_, HeadingKind::kUnit);
   }
 
   // A row as another tool may have stored it: every field given.

@@ -76,10 +76,10 @@ void OpenTagEditor(TagEditor& editor, db::Database& master, CalcFormState& calc)
   CloseTagEditor(editor);
   OpenTagStore(editor.store, master);
   TagEditorState& form = editor.form;
-  form.major_heading.list = HeadingLookupNames(editor.store, HeadingKind::kDai);
-  form.middle_heading.list = HeadingLookupNames(editor.store, HeadingKind::kTyu);
-  form.minor_heading.list = HeadingLookupNames(editor.store, HeadingKind::kSyo);
-  form.unit.list = HeadingLookupNames(editor.store, HeadingKind::kTan);
+  form.major_heading.list = HeadingLookupNames(editor.store, HeadingKind::kMajor);
+  form.middle_heading.list = HeadingLookupNames(editor.store, HeadingKind::kMiddle);
+  form.minor_heading.list = HeadingLookupNames(editor.store, HeadingKind::kMinor);
+  form.unit.list = HeadingLookupNames(editor.store, HeadingKind::kUnit);
   form.display_format.list = KetaList();
   // ShowTag clears the editor when the tag master holds no tag.
   ShowTag(editor.store, form, calc);

@@ -57,10 +57,10 @@ void WriteTagFields(TagStore& store, const TagEditorState& form, const CalcFormS
   tag.SetField("最小値", db::Value(NumberOf(form.lower_limit)));
 
   const std::pair<HeadingKind, const ComboBox*> headings[] = {
-      {HeadingKind::kDai, &form.major_heading},
-      {HeadingKind::kTyu, &form.middle_heading},
-      {HeadingKind::kSyo, &form.minor_heading},
-      {HeadingKind::kTan, &form.unit},
+      {HeadingKind::kMajor, &form.major_heading},
+      {HeadingKind::kMiddle, &form.middle_heading},
+      {HeadingKind::kMinor, &form.minor_heading},
+      {HeadingKind::kUnit, &form.unit},
   };
   for (const auto& [kind, combo] : headings) {
     tag.SetField(HeadingTableOf(kind).key_field,

@@ -53,10 +53,10 @@ class TagStoreTest : public ::testing::TestWithParam<test::DbEngine> {
   void Open() {
     CloseTagStore(store_);
     OpenTagStore(store_, plant_.master());
-    form_.major_heading.list = HeadingLookupNames(store_, HeadingKind::kDai);
-    form_.middle_heading.list = HeadingLookupNames(store_, HeadingKind::kTyu);
-    form_.minor_heading.list = HeadingLookupNames(store_, HeadingKind::kSyo);
-    form_.unit.list = HeadingLookupNames(store_, HeadingKind::kTan);
+    form_.major_heading.list = HeadingLookupNames(store_, HeadingKind::kMajor);
+    form_.middle_heading.list = HeadingLookupNames(store_, HeadingKind::kMiddle);
+    form_.minor_heading.list = HeadingLookupNames(store_, HeadingKind::kMinor);
+    form_.unit.list = HeadingLookupNames(store_, HeadingKind::kUnit);
     ShowTag(store_, form_, calc_);
   }
 

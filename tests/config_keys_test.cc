@@ -157,9 +157,9 @@ TEST(ConfigKeysTest, AMissingTextKeyReadsAsItsDefault) {
       {&kPrintSize, [&] { return run().paper_size; }, ""},
       {&kPrinterDrv, [&] { return run().printer_name; }, ""},
       {&kFileDir, [&] { return run().csv_folder; }, ""},
-      {&kInkanName[0], [&] { return run().seal_titles[0]; }, ""},
-      {&kInkanName[3], [&] { return run().seal_titles[3]; }, ""},
-      {&kKetaFlg, [&] { return std::to_string(run().digit_grouping); }, "0"},
+      {&kSealBoxTitle[0], [&] { return run().seal_titles[0]; }, ""},
+      {&kSealBoxTitle[3], [&] { return run().seal_titles[3]; }, ""},
+      {&kDigitGrouping, [&] { return std::to_string(run().digit_grouping); }, "0"},
       {&kFiveMinFlg, [&] { return std::to_string(run().five_minute_data); }, "0"},
   };
   for (const Case& c : cases) {

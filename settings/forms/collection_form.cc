@@ -78,7 +78,7 @@ void CollectionForm::Render() {
 
 KeyControls CollectionForm::ControlsOfKeys() const {
   return {
-      {&keys::kNippouMinute, minute_},
+      {&keys::kHourlyStartMinute, minute_},
       {&keys::kRawDataDay, keep_days_},
   };
 }

@@ -193,12 +193,18 @@ void PrintStorageForm::Render() {
 
 KeyControls PrintStorageForm::ControlsOfKeys() const {
   return {
-      {&keys::kDbHozon, keep_years_},        {&keys::kPrintSize, paper_size_},
-      {&keys::kTeijiFlg, timed_print_},      {&keys::kTeijiHour, print_hour_},
-      {&keys::kBackUpDbFlg, backup_},        {&keys::kBackUpDbHozon, backup_keep_years_},
-      {&keys::kBackUpDbName, backup_path_},  {&keys::kNippouTeiji, print_daily_},
-      {&keys::kGeppouTeiji, print_monthly_}, {&keys::kNenpouTeiji, print_yearly_},
-      {&keys::kPrinterDrv, printer_},        {&keys::kTenkiFlg, weather_column_},
+      {&keys::kDataRetentionYears, keep_years_},
+      {&keys::kPrintSize, paper_size_},
+      {&keys::kScheduledPrinting, timed_print_},
+      {&keys::kScheduledPrintHour, print_hour_},
+      {&keys::kBackUpDbFlg, backup_},
+      {&keys::kBackupRetentionYears, backup_keep_years_},
+      {&keys::kBackUpDbName, backup_path_},
+      {&keys::kDailyReportScheduled, print_daily_},
+      {&keys::kMonthlyReportScheduled, print_monthly_},
+      {&keys::kYearlyReportScheduled, print_yearly_},
+      {&keys::kPrinterDrv, printer_},
+      {&keys::kWeatherField, weather_column_},
   };
 }
 

@@ -113,9 +113,9 @@ void SealBoxesForm::Render() {
 
 KeyControls SealBoxesForm::ControlsOfKeys() const {
   return {
-      {&keys::kInkanKosuu, count_options_[0]}, {&keys::kInkanName[0], captions_[0]},
-      {&keys::kInkanName[1], captions_[1]},    {&keys::kInkanName[2], captions_[2]},
-      {&keys::kInkanName[3], captions_[3]},    {&keys::kInkanFlg, first_page_only_},
+      {&keys::kSealBoxCount, count_options_[0]}, {&keys::kSealBoxTitle[0], captions_[0]},
+      {&keys::kSealBoxTitle[1], captions_[1]},   {&keys::kSealBoxTitle[2], captions_[2]},
+      {&keys::kSealBoxTitle[3], captions_[3]},   {&keys::kSealsOnFirstPageOnly, first_page_only_},
   };
 }
 

@@ -100,9 +100,11 @@ int Print(const fs::path& install, DateTime now) {
   const DateTime first_of_next = MakeDateTime(c.year, c.month + 1, 1, 6, 0);
   std::printf("   and as on %s, for the month's and the year's sheets\n",
               FormatDateTime(first_of_next, "yyyy/mm/dd").c_str());
-  ProfileWriteString(ini, keys::kNippouTeiji.section, keys::kNippouTeiji.key, "0");
+  ProfileWriteString(ini, keys::kDailyReportScheduled.section, keys::kDailyReportScheduled.key,
+                     "0");
   status = RunProgramAt(install, "autoprint", first_of_next);
-  ProfileWriteString(ini, keys::kNippouTeiji.section, keys::kNippouTeiji.key, "1");
+  ProfileWriteString(ini, keys::kDailyReportScheduled.section, keys::kDailyReportScheduled.key,
+                     "1");
   return status;
 }
 
