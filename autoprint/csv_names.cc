@@ -33,8 +33,7 @@ std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime no
   return folder + "/" + name + number + ".csv";
 }
 
-std::string PeriodDateText(ReportKind report_kind, DateTime day, int16_t western_year) {
-  const bool western = western_year != 0;
+std::string PeriodDateText(ReportKind report_kind, DateTime day, bool western) {
   switch (report_kind) {
     case ReportKind::kMonthly: return FormatDateTime(day, western ? "yyyy年 m月" : "ggg e年 m月");
     case ReportKind::kYearly: return FormatDateTime(day, western ? "yyyy年度" : "ggg e年度");
@@ -42,7 +41,7 @@ std::string PeriodDateText(ReportKind report_kind, DateTime day, int16_t western
   }
 }
 
-std::string PeriodTitleOf(ReportKind report_kind, DateTime now, int16_t western_year) {
+std::string PeriodTitleOf(ReportKind report_kind, DateTime now, bool western_year) {
   switch (report_kind) {
     case ReportKind::kMonthly:
       return PeriodDateText(ReportKind::kMonthly, MonthlyDay(now), western_year);

@@ -29,13 +29,13 @@ std::string CsvFilePath(const std::string& folder, CsvFileKind file, DateTime no
 
 // The date of a report period as its files and sheets show it: the day
 // (daily), its month (monthly) or its year (yearly), with the western year
-// when western_year is not 0, else the Japanese era.
-std::string PeriodDateText(ReportKind report_kind, DateTime day, int16_t western_year);
+// when western_year is set, else the Japanese era.
+std::string PeriodDateText(ReportKind report_kind, DateTime day, bool western_year);
 
 // Line 2 of every CSV file of a report: yesterday's date (daily), the
 // month 27 days ago (monthly) or the year 365 days ago (yearly), with the
-// western year when western_year is not 0, else the Japanese era.
-std::string PeriodTitleOf(ReportKind report_kind, DateTime now, int16_t western_year);
+// western year when western_year is set, else the Japanese era.
+std::string PeriodTitleOf(ReportKind report_kind, DateTime now, bool western_year);
 
 // The label of a row of a period report, files and sheets alike: "08:00"
 // for the hours of a day, "8" for days and months.

@@ -96,13 +96,13 @@ class Dispatcher {
 
   bool MonthlyDue() const {
     const CivilTime today = ToCivil(Now());
-    return today.day == settings().calendar.month_start_day && settings().monthly_scheduled == 1;
+    return today.day == settings().calendar.month_start_day && settings().monthly_scheduled;
   }
   bool YearlyDue() const {
     const CivilTime today = ToCivil(Now());
     const BusinessCalendar& calendar = settings().calendar;
     return today.day == calendar.month_start_day && today.month == calendar.year_start_month &&
-           settings().yearly_scheduled == 1;
+           settings().yearly_scheduled;
   }
 
  private:
@@ -161,7 +161,7 @@ void Dispatcher::DailyBlock() {
   CurrentReport& r = report();
   StartBlock(kDaily, 24, s.calendar.day_start_hour);
 
-  if (s.fixed_time_print == 1) {
+  if (s.fixed_time_print) {
     Print(&ReportPrinters::PrintPeriodReport, 1);
     r.row_count = 7;
     Print(&ReportPrinters::PrintWeeklyReport, 1);
@@ -176,7 +176,7 @@ void Dispatcher::DailyBlock() {
     r.data_table = "D_DDAT";
   }
 
-  if (s.csv_export != 1) return;
+  if (!s.csv_export) return;
   // A folder text ending in ":" named a drive, whose root needs no making.
   const bool make_folder = s.csv_folder.empty() || s.csv_folder.back() != ':';
   const int last_page = r.page_count;  // taken once, before the first page
@@ -208,7 +208,7 @@ void Dispatcher::DailyBlock() {
 }
 
 void Dispatcher::ExportReportPages(const ReportTables& tables, CsvFileKind file) {
-  if (settings().csv_export != 1) return;
+  if (!settings().csv_export) return;
   const int last_page = report().page_count;
   for (int p = 1; p <= last_page; ++p) {
     const auto page = static_cast<int16_t>(p);
@@ -221,13 +221,13 @@ void Dispatcher::ExportReportPages(const ReportTables& tables, CsvFileKind file)
 
 void Dispatcher::MonthlyBlock() {
   StartBlock(kMonthly, DaysOfPreviousMonth(Now()), settings().calendar.month_start_day);
-  if (settings().fixed_time_print == 1) Print(&ReportPrinters::PrintPeriodReport, 27);
+  if (settings().fixed_time_print) Print(&ReportPrinters::PrintPeriodReport, 27);
   ExportReportPages(kMonthly, CsvFileKind::kMonthly);
 }
 
 void Dispatcher::YearlyBlock() {
   StartBlock(kYearly, 12, settings().calendar.year_start_month);
-  if (settings().fixed_time_print == 1) Print(&ReportPrinters::PrintPeriodReport, 365);
+  if (settings().fixed_time_print) Print(&ReportPrinters::PrintPeriodReport, 365);
   ExportReportPages(kYearly, CsvFileKind::kYearly);
 }
 
@@ -255,7 +255,7 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
     run.settings = ReadRunSettings();
 
     Dispatcher dispatcher(run, printers, exporters);
-    if (run.settings.daily_scheduled == 1) dispatcher.DailyBlock();
+    if (run.settings.daily_scheduled) dispatcher.DailyBlock();
     if (dispatcher.MonthlyDue()) dispatcher.MonthlyBlock();
     if (dispatcher.YearlyDue()) dispatcher.YearlyBlock();
 

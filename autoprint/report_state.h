@@ -25,17 +25,17 @@ struct RunSettings {
   std::string paper_size;                  // [Print] Size: "A3", "A4", "B4", "B5", "15", "10"
   BusinessCalendar calendar;               // [Nippou] Hour, [Geppou] Day, [Nenpou] Month
   std::array<std::string, 4> seal_titles;  // [Inkan] Name1..Name4
-  int16_t western_year = 0;                // [Mode] Year: not 0 western years, 0 Japanese era
-  int16_t daily_scheduled = 0;             // [Nippou] Teiji
-  int16_t monthly_scheduled = 0;           // [Geppou] Teiji
-  int16_t yearly_scheduled = 0;            // [Nenpou] Teiji
+  bool western_year = false;               // [Mode] Year not 0; else the Japanese era
+  bool daily_scheduled = false;            // [Nippou] Teiji is 1
+  bool monthly_scheduled = false;          // [Geppou] Teiji is 1
+  bool yearly_scheduled = false;           // [Nenpou] Teiji is 1
   int16_t seal_count = 0;                  // [Inkan] Kosuu
-  int16_t csv_export = 0;                  // [File] CsvOut
+  bool csv_export = false;                 // [File] CsvOut is 1
   std::string csv_folder;                  // [File] Dir
-  int16_t fixed_time_print = 0;            // [Teiji] Flg
+  bool fixed_time_print = false;           // [Teiji] Flg is 1
   std::string printer_name;                // [printer] Drv
-  int16_t weather_field = 0;               // [Tenki] Flg
-  int16_t seal_first_page_only = 0;        // [Inkan] Flg
+  bool weather_field = false;              // [Tenki] Flg not 0
+  bool seal_first_page_only = false;       // [Inkan] Flg not 0
   int16_t digit_grouping = 0;              // 1 when [Keta] Flg is exactly "1"
   bool five_minute_data = false;           // [5MIN] FLG is exactly "1"
 };

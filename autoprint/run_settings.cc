@@ -24,18 +24,18 @@ RunSettings ReadRunSettings() {
   for (size_t i = 0; i < s.seal_titles.size(); ++i) {
     s.seal_titles[i] = ReadConfigValue(keys::kSealBoxTitle[i]);
   }
-  s.western_year = ReadConfigInt16(keys::kModeYear);
+  s.western_year = ReadConfigInt16(keys::kModeYear) != 0;
   // The schedule flags are numbers, so "01" counts as on.
-  s.daily_scheduled = ReadConfigInt16(keys::kDailyReportScheduled);
-  s.monthly_scheduled = ReadConfigInt16(keys::kMonthlyReportScheduled);
-  s.yearly_scheduled = ReadConfigInt16(keys::kYearlyReportScheduled);
+  s.daily_scheduled = ReadConfigInt16(keys::kDailyReportScheduled) == 1;
+  s.monthly_scheduled = ReadConfigInt16(keys::kMonthlyReportScheduled) == 1;
+  s.yearly_scheduled = ReadConfigInt16(keys::kYearlyReportScheduled) == 1;
   s.seal_count = ReadConfigInt16(keys::kSealBoxCount);
-  s.csv_export = ReadConfigInt16(keys::kFileCsvOut);
+  s.csv_export = ReadConfigInt16(keys::kFileCsvOut) == 1;
   s.csv_folder = ReadConfigPath(keys::kFileDir);
-  s.fixed_time_print = ReadConfigInt16(keys::kScheduledPrinting);
+  s.fixed_time_print = ReadConfigInt16(keys::kScheduledPrinting) == 1;
   s.printer_name = PrinterSetting(ReadConfigValue(keys::kPrinterDrv));
-  s.weather_field = ReadConfigInt16(keys::kWeatherField);
-  s.seal_first_page_only = ReadConfigInt16(keys::kSealsOnFirstPageOnly);
+  s.weather_field = ReadConfigInt16(keys::kWeatherField) != 0;
+  s.seal_first_page_only = ReadConfigInt16(keys::kSealsOnFirstPageOnly) != 0;
   // These two are texts: only exactly "1" turns them on.
   s.digit_grouping = ReadConfigValue(keys::kDigitGrouping) == "1" ? 1 : 0;
   s.five_minute_data = ReadConfigValue(keys::kFiveMinFlg) == "1";

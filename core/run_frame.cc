@@ -25,7 +25,7 @@ bool RaiseRunningFlagUnlessClient() {
 StorageSettings ReadStorageSettings() {
   StorageSettings s;
   s.data_retention_years = ReadConfigInt16(keys::kDataRetentionYears);
-  s.backup_flag = ReadConfigInt16(keys::kBackUpDbFlg);
+  s.backup_flag = ReadConfigInt16(keys::kBackUpDbFlg) == 1;
   s.backup_path = BackupDbPath();
   s.backup_retention_years = ReadConfigInt16(keys::kBackupRetentionYears);
   return s;
@@ -51,7 +51,7 @@ void RunDatabases::Close() {
 
 void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
                   const std::function<void()>& fill) {
-  if (storage.backup_flag != 1) return;
+  if (!storage.backup_flag) return;
   StopIfAsked();
   // Said as it is, rather than as a file named "" that was not found.
   if (storage.backup_path.empty()) {

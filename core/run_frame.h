@@ -28,7 +28,7 @@ bool RaiseRunningFlagUnlessClient();
 // Where the run keeps its rows and for how long.
 struct StorageSettings {
   int16_t data_retention_years = 0;    // [DB] Hozon
-  int16_t backup_flag = 0;             // [BackUpDB] Flg; 1 keeps the backup
+  bool backup_flag = false;            // [BackUpDB] Flg is 1: the backup is kept
   std::string backup_path;             // [BackUpDB] Name
   int16_t backup_retention_years = 0;  // [BackUpDB] Hozon
 };

@@ -226,9 +226,10 @@ TEST(ConfigKeysTest, EveryKeyADialogWritesIsReadOrKeptForAnOutsideProgram) {
          const RunSettings s = ReadRunSettings();
          std::string text = Joined({s.paper_size, CalendarText(s.calendar)});
          for (const std::string& title : s.seal_titles) text += title + "|";
-         for (int16_t n : {s.western_year, s.daily_scheduled, s.monthly_scheduled,
-                           s.yearly_scheduled, s.seal_count, s.csv_export, s.fixed_time_print,
-                           s.weather_field, s.seal_first_page_only, s.digit_grouping}) {
+         for (int n : std::initializer_list<int>{
+                  s.western_year, s.daily_scheduled, s.monthly_scheduled, s.yearly_scheduled,
+                  s.seal_count, s.csv_export, s.fixed_time_print, s.weather_field,
+                  s.seal_first_page_only, s.digit_grouping}) {
            text += std::to_string(n) + "|";
          }
          return text + Joined({s.csv_folder, s.printer_name, std::to_string(s.five_minute_data)});

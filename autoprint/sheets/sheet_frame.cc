@@ -25,7 +25,7 @@ std::string PrinterErrorText(int32_t result) {
 
 std::string DateHeading(ReportKind report_kind, DateTime report_date, const RunSettings& settings) {
   std::string heading = PeriodDateText(report_kind, report_date, settings.western_year);
-  if (report_kind == ReportKind::kDaily && settings.weather_field != 0) {
+  if (report_kind == ReportKind::kDaily && settings.weather_field) {
     heading += " 天候（        ）";
   }
   return heading;
@@ -122,7 +122,7 @@ void SheetFrame::PrintSheet(SheetContent& content, int16_t page, const std::stri
   PassOn(engine_.CoSetLong(PrintProperty::kColour, kBlack));
   PassOn(engine_.CoSetLine(LineStyle::kSolid, kSheetLineWidth));
   PassOn(engine_.CoSetPattern(1));
-  if (page == 1 || run_.settings.seal_first_page_only == 0) DrawSealBoxes();
+  if (page == 1 || !run_.settings.seal_first_page_only) DrawSealBoxes();
   content.PrintRowLabels(canvas_, sheet);
 
   MajorItemNames names;
