@@ -6,7 +6,7 @@
 
 namespace velmori {
 
-std::string FormatHourMinute(double minutes, int16_t digit_grouping) {
+std::string FormatHourMinute(double minutes, bool digit_grouping) {
   // Rounds halves to the even neighbour and fails beyond the 32-bit range.
   const int32_t m = ToInt32Rounded(minutes);
   // Both parts truncate toward zero, so the minutes keep the sign of m.
@@ -14,7 +14,7 @@ std::string FormatHourMinute(double minutes, int16_t digit_grouping) {
   const int32_t rest = m - 60 * hours;
 
   std::string text;
-  if (minutes >= 60000 && digit_grouping == 1) {
+  if (minutes >= 60000 && digit_grouping) {
     text = FormatNumber(hours, "#,###");
   } else {
     text = std::to_string(hours);

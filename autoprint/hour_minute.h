@@ -7,9 +7,9 @@
 namespace velmori {
 
 // An operating time in minutes as hours and minutes ("1:30"); hours
-// grouped ("1,000:00") from 60000 minutes when digit_grouping is 1. A value
+// grouped ("1,000:00") from 60000 minutes with digit_grouping on. A value
 // outside the 32-bit range is an overflow Failure.
-std::string FormatHourMinute(double minutes, int16_t digit_grouping);
+std::string FormatHourMinute(double minutes, bool digit_grouping);
 
 }  // namespace velmori
 

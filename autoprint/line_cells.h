@@ -23,20 +23,20 @@ namespace velmori {
 // number regrouped by "#,##" and the item's pattern, otherwise the text as
 // stored. "*" and "" pass as they are; an
 // operating-time text that is none of these and no number is a Failure.
-std::string StoredValueText(std::string_view stored, const PageItem& item, int16_t digit_grouping);
+std::string StoredValueText(std::string_view stored, const PageItem& item, bool digit_grouping);
 
 // A number the report computes (an aggregate, a statistic): hours and
 // minutes for an operating time, else formatted with the item's pattern,
 // grouped ("#,##" before it) with digit grouping.
-std::string ComputedValueText(double v, const PageItem& item, int16_t digit_grouping);
+std::string ComputedValueText(double v, const PageItem& item, bool digit_grouping);
 
 // A cell of the daily, monthly or yearly file from the stored text of the
 // item's row; `stored` is nullptr when the item has no row.
-std::string StoredValueCell(const db::Value* stored, const PageItem& item, int16_t digit_grouping);
+std::string StoredValueCell(const db::Value* stored, const PageItem& item, bool digit_grouping);
 
 // A cell of the half-hour or five-minute file from a value or aggregate of
 // the interval table: Null gives an empty cell.
-std::string IntervalValueCell(const db::Value& value, const PageItem& item, int16_t digit_grouping);
+std::string IntervalValueCell(const db::Value& value, const PageItem& item, bool digit_grouping);
 
 }  // namespace velmori
 

@@ -36,7 +36,7 @@ struct RunSettings {
   std::string printer_name;                // [printer] Drv
   bool weather_field = false;              // [Tenki] Flg not 0
   bool seal_first_page_only = false;       // [Inkan] Flg not 0
-  int16_t digit_grouping = 0;              // 1 when [Keta] Flg is exactly "1"
+  bool digit_grouping = false;             // [Keta] Flg is exactly "1"
   bool five_minute_data = false;           // [5MIN] FLG is exactly "1"
 };
 

@@ -37,7 +37,7 @@ RunSettings ReadRunSettings() {
   s.weather_field = ReadConfigInt16(keys::kWeatherField) != 0;
   s.seal_first_page_only = ReadConfigInt16(keys::kSealsOnFirstPageOnly) != 0;
   // These two are texts: only exactly "1" turns them on.
-  s.digit_grouping = ReadConfigValue(keys::kDigitGrouping) == "1" ? 1 : 0;
+  s.digit_grouping = ReadConfigValue(keys::kDigitGrouping) == "1";
   s.five_minute_data = ReadConfigValue(keys::kFiveMinFlg) == "1";
   return s;
 }

@@ -11,8 +11,8 @@ namespace {
 // Headings and labels are free text; the builders' values are numbers.
 bool IsTextCell(int row, int col) { return row < kGridHeadingRows || col == 0; }
 
-std::string GridCell(const std::string& text, bool free_text, int16_t digit_grouping) {
-  if (digit_grouping == 1) return CsvQuoted(text);
+std::string GridCell(const std::string& text, bool free_text, bool digit_grouping) {
+  if (digit_grouping) return CsvQuoted(text);
   return free_text ? CsvText(text) : text;
 }
 
@@ -25,7 +25,7 @@ void FillGridHeadings(TextGrid& grid, int column, const PageItem& item, HeadingL
 }
 
 std::vector<std::string> GridCsvLines(std::string_view title, std::string_view period,
-                                      const TextGrid& grid, int16_t digit_grouping) {
+                                      const TextGrid& grid, bool digit_grouping) {
   std::vector<std::string> lines = {CsvText(title), CsvText(period)};
   for (int row = 0; row < grid.rows(); ++row) {
     CsvLine line;

@@ -31,7 +31,7 @@ void FillGridHeadings(TextGrid& grid, int column, const PageItem& item, HeadingL
 
 // The lines of the file, without line ends.
 std::vector<std::string> GridCsvLines(std::string_view title, std::string_view period,
-                                      const TextGrid& grid, int16_t digit_grouping);
+                                      const TextGrid& grid, bool digit_grouping);
 
 // Writes the file at `path`, with the run's period line and digit
 // grouping. A failure is logged with `failure_message` and the error line;

@@ -32,7 +32,7 @@ void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, 
   if (items.empty()) return;
 
   const DateTime day = DateOnly(AddDays(now, -1));
-  const int16_t grouping = run.settings.digit_grouping;
+  const bool grouping = run.settings.digit_grouping;
 
   IntervalDay slots(data_db, run.report.data_table, day, items);
   CsvFile file;

@@ -66,7 +66,7 @@ void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, Da
   std::vector<std::optional<std::vector<db::Value>>> rows;
   for (const PageItem& item : items) rows.push_back(ItemRow(*data, item, row_count));
 
-  const int16_t grouping = run.settings.digit_grouping;
+  const bool grouping = run.settings.digit_grouping;
   auto cells_at = [&](int index) {
     std::vector<std::string> cells;
     for (size_t i = 0; i < items.size(); ++i) {

@@ -75,8 +75,8 @@ class IntervalContent : public SheetContent {
   // digit grouping asks for the item's pattern; the totals always take the
   // pattern.
   std::string ValueText(double v, const PageItem& item) const {
-    const int16_t grouping = run_.settings.digit_grouping;
-    if (item.KindIs(kRunTimeTag) || grouping == 1) return ComputedValueText(v, item, grouping);
+    const bool grouping = run_.settings.digit_grouping;
+    if (item.KindIs(kRunTimeTag) || grouping) return ComputedValueText(v, item, grouping);
     return GeneralNumber(v);
   }
 

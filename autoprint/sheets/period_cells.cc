@@ -20,7 +20,7 @@ PeriodCells ReadPeriodCells(const db::Recordset& row, int row_count) {
 }
 
 void PrintPeriodCells(SheetCanvas& canvas, const PeriodCells& cells, const PageItem& item,
-                      int column, int16_t digit_grouping) {
+                      int column, bool digit_grouping) {
   const std::string c = std::to_string(column);
   // Stored texts compare exactly; an empty MAX or MIN matches no value.
   const bool below_max =

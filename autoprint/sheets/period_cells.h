@@ -33,7 +33,7 @@ PeriodCells ReadPeriodCells(const db::Recordset& row, int row_count);
 // once, in black, where they would have stood in red. Totals are never
 // coloured.
 void PrintPeriodCells(SheetCanvas& canvas, const PeriodCells& cells, const PageItem& item,
-                      int column, int16_t digit_grouping);
+                      int column, bool digit_grouping);
 
 }  // namespace velmori
 

@@ -42,7 +42,7 @@ class WeeklyContent : public SheetContent {
 
   void PrintItemCells(SheetCanvas& canvas, int /*sheet*/, const PageItem& item,
                       int column) override {
-    const int16_t grouping = run_.settings.digit_grouping;
+    const bool grouping = run_.settings.digit_grouping;
     const std::string c = std::to_string(column);
     WeekStats week;
     for (int i = 1; i <= run_.report.row_count; ++i) {
