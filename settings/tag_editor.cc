@@ -67,7 +67,7 @@ bool ShiftsRecords(const RecordPlace& before, const RecordPlace& after) {
 }  // namespace
 
 void OpenTagEditor(TagEditor& editor, db::Database& master, CalcFormState& calc) {
-  editor.TagsChanged = 0;
+  editor.TagsChanged = false;
   editor.OpcNodeName = ReadConfigValue(keys::kNodeName);
   editor.OpcServerName = ReadConfigValue(keys::kOpcServerName);
   // The server a new installation names, when the configuration names none.
@@ -109,7 +109,7 @@ void AddTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
                    const BusyRunner& busy) {
   if (!CheckTagBeforeStore(editor.form, seam) || !Ask(seam, kAskAdd)) return;
   if (!editor.form.calculated && editor.form.collection_kind != kManualCollection) {
-    editor.TagsChanged = 1;
+    editor.TagsChanged = true;
   }
   AddTag(editor.store, editor.form, calc, seam, busy);
 }
@@ -126,7 +126,7 @@ void EditTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
       before ? std::optional(ScreenPlace(editor.form, *before)) : std::nullopt;
   if (UpdateTag(editor.store, editor.form, calc, seam, busy) && before &&
       ShiftsRecords(*before, *after)) {
-    editor.TagsChanged = 1;
+    editor.TagsChanged = true;
   }
 }
 
@@ -145,7 +145,7 @@ void DeleteTagClicked(TagEditor& editor, CalcFormState& calc, MessageSeam& seam,
       })) {
     return;
   }
-  if (stored && stored->collected()) editor.TagsChanged = 1;
+  if (stored && stored->collected()) editor.TagsChanged = true;
   DeleteTag(editor.store, editor.form, calc, seam, busy);
 }
 
@@ -175,7 +175,7 @@ bool FormulaButtonClicked(const TagEditorState& form, MessageSeam& seam) {
 
 void CloseTagEditorClicked(const TagEditor& editor, bool client_mode, MessageSeam& seam,
                            const std::function<bool()>& rebuild) {
-  if (client_mode || editor.TagsChanged != 1 || !Ask(seam, kAskRebuild)) return;
+  if (client_mode || !editor.TagsChanged || !Ask(seam, kAskRebuild)) return;
   if (rebuild()) seam.Notice(kRebuildDone, kRebuildDoneTitle, MsgIcon::kNone);
 }
 

@@ -26,9 +26,9 @@ namespace velmori {
 struct TagEditor {
   TagStore store;
   TagEditorState form;
-  // 1 once a change that shifts the raw records was made; never back to 0
+  // Set once a change that shifts the raw records was made; never cleared
   // while the editor is open.
-  int16_t TagsChanged = 0;
+  bool TagsChanged = false;
   // The OPC server the information fetch asks, read at every opening.
   std::string OpcNodeName;
   std::string OpcServerName;
