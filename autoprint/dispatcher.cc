@@ -14,6 +14,7 @@
 #include "core/db_paths.h"
 #include "core/error_log.h"
 #include "core/run_stop.h"
+#include "core/schema_names.h"
 #include "platform/error.h"
 #include "platform/file_failure.h"
 #include "platform/whole_file.h"
@@ -33,12 +34,12 @@ struct ReportTables {
   const char* print_list;
 };
 
-constexpr ReportTables kDaily = {ReportKind::kDaily, "日報情報ソート", "D_DDAT",
-                                 "日報情報ページ単位抽出", "日報出力ページ"};
-constexpr ReportTables kMonthly = {ReportKind::kMonthly, "月報情報ソート", "D_MDAT",
-                                   "月報情報ページ単位抽出", "月報出力ページ"};
-constexpr ReportTables kYearly = {ReportKind::kYearly, "年報情報ソート", "D_YDAT",
-                                  "年報情報ページ単位抽出", "年報出力ページ"};
+constexpr ReportTables kDaily = {ReportKind::kDaily, tbl::kDailyLayoutSorted, tbl::kDays,
+                                 tbl::kDailyLayoutPage, tbl::kDailyPrintList};
+constexpr ReportTables kMonthly = {ReportKind::kMonthly, tbl::kMonthlyLayoutSorted, tbl::kMonths,
+                                   tbl::kMonthlyLayoutPage, tbl::kMonthlyPrintList};
+constexpr ReportTables kYearly = {ReportKind::kYearly, tbl::kYearlyLayoutSorted, tbl::kYears,
+                                  tbl::kYearlyLayoutPage, tbl::kYearlyPrintList};
 
 int16_t ToPageNumber(const db::Value& value) {
   const int64_t n = value.AsInteger();  // Null or a text that is no number fails here
@@ -55,7 +56,7 @@ int16_t PageCountOf(Database& master, const char* sort_query) {
   int16_t count = 0;
   if (rows->RecordCount() != 0) {
     rows->MoveLast();
-    count = ToPageNumber(rows->Field("ページNO"));
+    count = ToPageNumber(rows->Field(col::kPageNo));
   }
   rows->Close();
   return count;
@@ -166,14 +167,14 @@ void Dispatcher::DailyBlock() {
     r.row_count = 7;
     Print(&ReportPrinters::PrintWeeklyReport, 1);
     r.row_count = 48;
-    r.data_table = "D_30DAT";
+    r.data_table = tbl::kThirtyMinutes;
     Print(&ReportPrinters::PrintHalfHourReport, 1);
     if (s.five_minute_data) {
       r.row_count = 288;
-      r.data_table = "D_5DAT";
+      r.data_table = tbl::kFiveMinutes;
       Print(&ReportPrinters::PrintFiveMinuteReport, 1);
     }
-    r.data_table = "D_DDAT";
+    r.data_table = tbl::kDays;
   }
 
   if (!s.csv_export) return;
@@ -189,18 +190,18 @@ void Dispatcher::DailyBlock() {
     // own use, so every page starts from the daily values again.
     r.row_count = 24;
     r.first_row_label = s.calendar.day_start_hour;
-    r.data_table = "D_DDAT";
+    r.data_table = tbl::kDays;
     Export(&ReportExporters::ExportPeriodCsv, CsvFileKind::kDaily, page);
     r.row_count = 7;
     Export(&ReportExporters::ExportWeeklyCsv, CsvFileKind::kWeekly, page);
     r.row_count = 48;
-    r.data_table = "D_30DAT";
+    r.data_table = tbl::kThirtyMinutes;
     Export(&ReportExporters::ExportHalfHourCsv, CsvFileKind::kHalfHour, page);
     if (s.five_minute_data) {
       r.row_count = 288;
-      r.data_table = "D_5DAT";
+      r.data_table = tbl::kFiveMinutes;
       Export(&ReportExporters::ExportFiveMinuteCsv, CsvFileKind::kFiveMinute, page);
-      r.data_table = "D_DDAT";
+      r.data_table = tbl::kDays;
     } else {
       Export(&ReportExporters::ExportRawFiveMinuteCsv, CsvFileKind::kRawFiveMinute, page);
     }

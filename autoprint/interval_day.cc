@@ -1,4 +1,5 @@
 #include "autoprint/interval_day.h"
+#include "core/schema_names.h"
 
 #include <algorithm>
 
@@ -31,9 +32,9 @@ IntervalDay::IntervalDay(db::Database& data, std::string table, DateTime day,
 
   auto rows = data_.OpenRecordset(sql, db::RecordsetType::kSnapshot, params);
   if (rows->RecordCount() != 0) {
-    const int tag_field = rows->FieldIndex("TAG_ID");
-    const int date_field = rows->FieldIndex("DATE");
-    const int data_field = rows->FieldIndex("DATA");
+    const int tag_field = rows->FieldIndex(col::kTagId);
+    const int date_field = rows->FieldIndex(col::kDate);
+    const int data_field = rows->FieldIndex(col::kData);
     for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext()) {
       const db::Value& date = rows->Field(date_field);
       if (!date.IsDateTime()) continue;  // no slot's moment: no cell shows it

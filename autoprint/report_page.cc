@@ -5,13 +5,14 @@
 
 #include "autoprint/print_list.h"
 #include "core/error_log.h"
+#include "core/schema_names.h"
 #include "platform/error.h"
 
 namespace velmori {
 namespace {
 
-constexpr const char* kLookups[4] = {"大項目情報抽出", "中項目情報抽出", "小項目情報抽出",
-                                     "M_UNITGET"};
+constexpr const char* kLookups[4] = {tbl::kMajorHeadingList, tbl::kMiddleHeadingList,
+                                     tbl::kMinorHeadingList, tbl::kUnitList};
 constexpr const char* kHeadingFields[4] = {"大項目NO", "中項目NO", "小項目NO", "単位NO"};
 constexpr const char* kFlagFields[4] = {"TOTAL_FLG", "AVE_FLG", "MAX_FLG", "MIN_FLG"};
 
@@ -63,7 +64,7 @@ std::string ReadPageTitle(db::Database& master, const std::string& title_table, 
   std::string title;
   if (rows->RecordCount() != 0) {
     rows->MoveFirst();
-    title = rows->Field("Title").AsText();
+    title = rows->Field(col::kTitle).AsText();
   }
   rows->Close();
   return title;
@@ -78,12 +79,12 @@ std::vector<PageItem> ReadPageItems(db::Database& master, const std::string& pag
   if (rows->RecordCount() != 0) rows->MoveFirst();
   for (; !rows->Eof(); rows->MoveNext()) {
     PageItem item;
-    item.number = rows->Field("項目NO");
-    item.tag_id = rows->Field("TAG_ID");
+    item.number = rows->Field(col::kItemNo);
+    item.tag_id = rows->Field(col::kTagId);
     for (int i = 0; i < 4; ++i) item.heading[i] = rows->Field(kHeadingFields[i]);
-    item.tag_kind = rows->Field("P種別");
-    item.pattern = rows->Field("有効桁");
-    item.rollup = rows->Field("種別");
+    item.tag_kind = rows->Field(col::kTagKind);
+    item.pattern = rows->Field(col::kPattern);
+    item.rollup = rows->Field(col::kRollupKind);
     for (int i = 0; i < 4; ++i) item.flags[i] = rows->Field(kFlagFields[i]);
     items.push_back(std::move(item));
   }
@@ -110,7 +111,7 @@ std::optional<std::string> HeadingLookups::Find(int level, const db::Value& numb
   if (number.IsNull() || set.RecordCount() == 0) return std::nullopt;
   set.FindFirst(kHeadingFields[level], db::Value(number.AsInteger()));
   if (set.NoMatch()) return std::nullopt;
-  return set.Field("名称").AsText();
+  return set.Field(col::kHeadingName).AsText();
 }
 
 class PageReads {

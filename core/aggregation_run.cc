@@ -1,6 +1,7 @@
 #include "core/aggregation_run.h"
 
 #include "core/run_stop.h"
+#include "core/schema_names.h"
 #include "platform/stop_signal.h"
 
 namespace velmori {
@@ -20,11 +21,11 @@ std::string PreviousDayKey(const std::string& day_key) {
   return DayKey(AddDays(ParseDayKey(day_key), -1));
 }
 
-std::string SlotField(int slot) { return "DATA_" + std::to_string(slot); }
+std::string SlotField(int slot) { return col::kSlotPrefix + std::to_string(slot); }
 
 bool FindPeriodRow(db::Recordset& rows, int64_t tag_id) {
   if (rows.RecordCount() == 0) return false;
-  rows.FindFirst("TAG_ID", db::Value(tag_id));
+  rows.FindFirst(col::kTagId, db::Value(tag_id));
   return !rows.NoMatch();
 }
 
@@ -34,8 +35,8 @@ void FindOrAddPeriodRow(db::Recordset& rows, int64_t tag_id, const std::string& 
     return;
   }
   rows.AddNew();
-  rows.SetField("TAG_ID", tag_id);
-  rows.SetField("DATE", key);
+  rows.SetField(col::kTagId, tag_id);
+  rows.SetField(col::kDate, key);
 }
 
 }  // namespace velmori

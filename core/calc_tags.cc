@@ -1,6 +1,7 @@
 #include "core/calc_tags.h"
 
 #include "core/error_log.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 #include "core/tag_kind_pass.h"
 #include "core/value_text.h"
@@ -10,8 +11,6 @@
 
 namespace velmori {
 namespace {
-
-constexpr const char* kOperandFields[] = {"A", "B", "C", "D", "E", "F"};
 
 std::string_view TrimBlanks(std::string_view s) {
   const size_t first = s.find_first_not_of(' ');
@@ -40,7 +39,7 @@ bool ReadOperands(const AggregationRun& run, db::Recordset& rows, OperandTexts& 
   bool any_value = false;
   for (size_t i = 0; i < memory.size(); ++i) {
     memory[i].clear();
-    const std::optional<int64_t> id = OperandTagId(tag, kOperandFields[i]);
+    const std::optional<int64_t> id = OperandTagId(tag, col::kOperands[i]);
     if (!id || !FindPeriodRow(rows, *id)) continue;
     const db::Value v = rows.Field(cell);
     if (IsEmptyField(v)) continue;
@@ -106,7 +105,7 @@ void CalcFormulaTag(AggregationRun& run, db::Recordset& rows, bool is_new,
                     std::optional<std::size_t> result_width) {
   const db::Recordset& tag = *run.tag_cursor;
   const std::string cell = SlotField(run.periods.hour_slot);
-  const db::Value formula = tag.Field("CALC");
+  const db::Value formula = tag.Field(col::kFormula);
   if (IsEmptyField(formula)) {
     OpenTagRowForWriting(run, rows, is_new);
     rows.SetField(cell, "");

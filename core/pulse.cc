@@ -5,7 +5,7 @@
 #include "core/counter.h"
 #include "core/error_log.h"
 #include "core/raw_data.h"
-#include "core/schema.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 #include "core/value_text.h"
 #include "platform/program_folder.h"
@@ -14,17 +14,14 @@
 namespace velmori {
 namespace {
 
-constexpr const char* kMemoryValue = "data";
-constexpr const char* kMemoryTime = kCounterReadTimeField;
-
 std::string ZeroText(const db::Recordset& tag) { return FormatValueText(0, PatternOf(tag)); }
 
 void AddMemoryRow(const AggregationRun& run, db::Recordset& memory, int64_t tag_id,
                   double current) {
   memory.AddNew();
-  memory.SetField("TAG_ID", tag_id);
-  memory.SetField(kMemoryValue, CounterMemoryText(current));
-  memory.SetField(kMemoryTime, run.slot_end);
+  memory.SetField(col::kTagId, tag_id);
+  memory.SetField(col::kReading, CounterMemoryText(current));
+  memory.SetField(col::kReadTime, run.slot_end);
   memory.Update();
 }
 
@@ -78,15 +75,15 @@ CounterMemoryWrite CounterMemoryWrite::Changed(int64_t tag_id, db::Value old_dat
 
 void CounterMemoryWrite::Undo(db::Recordset& memory) const {
   if (kind_ == Kind::kNone) return;
-  memory.FindFirst("TAG_ID", db::Value(tag_id_));
+  memory.FindFirst(col::kTagId, db::Value(tag_id_));
   if (memory.NoMatch()) return;
   if (kind_ == Kind::kAdded) {
     memory.Delete();
     return;
   }
   memory.Edit();
-  memory.SetField(kMemoryValue, old_data_);
-  memory.SetField(kMemoryTime, old_time_);
+  memory.SetField(col::kReading, old_data_);
+  memory.SetField(col::kReadTime, old_time_);
   memory.Update();
 }
 
@@ -115,8 +112,8 @@ void IntegratePulseFromRaw(const AggregationRun& run, db::Recordset& row, double
   if (previous == kMissingValue) {
     text = ZeroText(tag);
   } else {
-    text = CounterDifference(current, previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
-                             tag.Field("パルスMAX").AsDouble(), tag.Field("最大値").AsDouble())
+    text = CounterDifference(current, previous, PatternOf(tag), ConversionFactorOf(tag),
+                             PulseMaxOf(tag), UpperLimitOf(tag))
                .text;
   }
   row.SetField(SlotField(run.periods.hour_slot), text);
@@ -136,7 +133,7 @@ CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memo
   const bool empty = memory.RecordCount() == 0;
   bool found = false;
   if (!empty) {
-    memory.FindFirst("TAG_ID", db::Value(tag_id));
+    memory.FindFirst(col::kTagId, db::Value(tag_id));
     found = !memory.NoMatch();
   }
   if (!found) {
@@ -147,8 +144,8 @@ CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memo
     return CounterMemoryWrite::Added(tag_id);
   }
 
-  const db::Value old_data = memory.Field(kMemoryValue);
-  const db::Value old_time = memory.Field(kMemoryTime);
+  const db::Value old_data = memory.Field(col::kReading);
+  const db::Value old_time = memory.Field(col::kReadTime);
   if (!old_time.IsNull() && old_time.AsDateTime() >= run.slot_end) {
     // The memory already moved past this hour: this is a second run of it.
     // Taking the memory as the previous reading would write 0 over the
@@ -169,8 +166,8 @@ CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memo
     row.SetField(cell, ZeroText(tag));
   } else {
     const CounterResult r =
-        CounterDifference(current, *previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
-                          tag.Field("パルスMAX").AsDouble(), tag.Field("最大値").AsDouble());
+        CounterDifference(current, *previous, PatternOf(tag), ConversionFactorOf(tag),
+                          PulseMaxOf(tag), UpperLimitOf(tag));
     if (r.kind == CounterResult::kNegative) {
       WriteErrorLog(std::string(r.wrapped ? "山越え積算処理：積算タグが負になっている TAG="
                                           : "通常積算処理：積算タグが負になっている TAG=") +
@@ -180,8 +177,8 @@ CounterMemoryWrite IntegratePulse(const AggregationRun& run, db::Recordset& memo
     row.SetField(cell, r.text);
   }
   memory.Edit();
-  memory.SetField(kMemoryValue, CounterMemoryText(current));
-  memory.SetField(kMemoryTime, run.slot_end);
+  memory.SetField(col::kReading, CounterMemoryText(current));
+  memory.SetField(col::kReadTime, run.slot_end);
   memory.Update();
   return CounterMemoryWrite::Changed(tag_id, old_data, old_time);
 }

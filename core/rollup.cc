@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/purge_key.h"
+#include "core/schema_names.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
@@ -112,7 +113,7 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
       std::string("SELECT * FROM ") + shape.source_table + " WHERE DATE = ?",
       RecordsetType::kSnapshot, {*shape.source_key});
   const RollupFields fields{TagColumns(*run.tag_cursor),
-                            source->FieldIndex("TAG_ID"),
+                            source->FieldIndex(col::kTagId),
                             SourceCells(*source, shape.source_slots),
                             source->FieldIndex(SlotField(shape.own_slot)),
                             rows->FieldIndex(SlotField(shape.column)),
@@ -136,14 +137,14 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
 void AggregateDayIntoMonth(AggregationRun& run, Target target) {
   const BusinessPeriods& p = run.periods;
   Rollup(run, target,
-         RollupShape{"D_MDAT", &p.month_key, "D_DDAT", &p.day_key, p.day_slot, kHoursPerDay,
+         RollupShape{tbl::kMonths, &p.month_key, tbl::kDays, &p.day_key, p.day_slot, kHoursPerDay,
                      p.hour_slot, true, p.month_slot_count});
 }
 
 void AggregateMonthIntoYear(AggregationRun& run, Target target) {
   const BusinessPeriods& p = run.periods;
   Rollup(run, target,
-         RollupShape{"D_YDAT", &p.year_key, "D_MDAT", &p.month_key, p.month_slot,
+         RollupShape{tbl::kYears, &p.year_key, tbl::kMonths, &p.month_key, p.month_slot,
                      p.month_slot_count, p.day_slot, false, 12});
 }
 
@@ -153,11 +154,11 @@ void PurgeOldRows(const AggregationRun& run, const std::string& table, int16_t y
   // settings program never offers it, and the current rows are not to go.
   if (years < 1) return;
   std::string key;
-  if (table == "D_DDAT") {
+  if (table == tbl::kDays) {
     key = ExpiredDayKey(run.periods.day_key, years);
-  } else if (table == "D_MDAT") {
+  } else if (table == tbl::kMonths) {
     key = ExpiredMonthKey(run.periods.month_key, years);
-  } else if (table == "D_YDAT") {
+  } else if (table == tbl::kYears) {
     // The yearly report is printed after the business year has ended, in
     // the first days of the next one. With one year of retention the purge
     // would already have taken that year away, so the year before the

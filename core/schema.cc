@@ -49,82 +49,125 @@ struct QuerySpec {
   std::vector<std::string> parameters;
 };
 
-// The three report kinds name their layout tables by a word and a suffix.
-const char* const kReportKinds[] = {"日報", "月報", "年報"};
+// The tables and stored queries of each report kind.
+struct ReportKindNames {
+  const char* layout;
+  const char* titles;
+  const char* print_list;
+  const char* sorted_query;
+  const char* page_query;
+};
+constexpr ReportKindNames kReportKinds[] = {
+    {tbl::kDailyLayout, tbl::kDailyTitles, tbl::kDailyPrintList, tbl::kDailyLayoutSorted,
+     tbl::kDailyLayoutPage},
+    {tbl::kMonthlyLayout, tbl::kMonthlyTitles, tbl::kMonthlyPrintList, tbl::kMonthlyLayoutSorted,
+     tbl::kMonthlyLayoutPage},
+    {tbl::kYearlyLayout, tbl::kYearlyTitles, tbl::kYearlyPrintList, tbl::kYearlyLayoutSorted,
+     tbl::kYearlyLayoutPage},
+};
+
+// A heading or unit table, its key and the stored query that lists it.
+struct HeadingNames {
+  const char* table;
+  const char* key;
+  const char* list_query;
+};
+constexpr HeadingNames kHeadingTables[] = {
+    {tbl::kMajorHeadings, col::kMajorHeadingNo, tbl::kMajorHeadingList},
+    {tbl::kMiddleHeadings, col::kMiddleHeadingNo, tbl::kMiddleHeadingList},
+    {tbl::kMinorHeadings, col::kMinorHeadingNo, tbl::kMinorHeadingList},
+    {tbl::kUnits, col::kUnitNo, tbl::kUnitList},
+};
 
 // ---------------------------------------------------------------------------
 // Master database.
 
 TableSpec TagMaster() {
-  return {"M_TAG",
+  return {tbl::kTagMaster,
           {
-              IntField("TAG_ID"),     TextField("TAG"),       TextField("TAG名称"),
-              TextField("有効桁"),  // number-format pattern such as "0.00"
-              RealField("最大値"),    RealField("最小値"),    IntField("大項目NO"),
-              IntField("中項目NO"),   IntField("小項目NO"),   IntField("単位NO"),
-              IntField("TOTAL_FLG"),  IntField("AVE_FLG"),    IntField("MAX_FLG"),
-              IntField("MIN_FLG"),    IntField("収集種別"),   IntField("種別"),
-              IntField("P種別"),      RealField("パルスMAX"), RealField("換算係数"),
-              IntField("A"),          IntField("B"),          IntField("C"),
-              IntField("D"),          IntField("E"),          IntField("F"),
-              TextField("CALC"),      TextField("CellName"),  IntField("ExFlg"),
-              TextField("QueryTEXT"),
+              IntField(col::kTagId),
+              TextField(col::kTag),
+              TextField(col::kTagName),
+              TextField(col::kPattern),  // number-format pattern such as "0.00"
+              RealField(col::kUpperLimit),
+              RealField(col::kLowerLimit),
+              IntField(col::kMajorHeadingNo),
+              IntField(col::kMiddleHeadingNo),
+              IntField(col::kMinorHeadingNo),
+              IntField(col::kUnitNo),
+              IntField(col::kTotalFlag),
+              IntField(col::kAverageFlag),
+              IntField(col::kMaximumFlag),
+              IntField(col::kMinimumFlag),
+              IntField(col::kCollectionKind),
+              IntField(col::kRollupKind),
+              IntField(col::kTagKind),
+              RealField(col::kPulseMax),
+              RealField(col::kConversionFactor),
+              IntField(col::kOperandA),
+              IntField(col::kOperandB),
+              IntField(col::kOperandC),
+              IntField(col::kOperandD),
+              IntField(col::kOperandE),
+              IntField(col::kOperandF),
+              TextField(col::kFormula),
+              TextField(col::kExcelCell),
+              IntField(col::kExcelFlag),
+              TextField(col::kOdbcQuery),
           },
           // Every pass walks the tags in TAG order.
-          {{"TAG", {"TAG"}}},
-          "TAG_ID"};
+          {{col::kTag, {col::kTag}}},
+          col::kTagId};
 }
 
 // 大項目情報, 中項目情報, 小項目情報 and M_UNIT: a key and a name. Lists and
 // look-ups go by name.
-TableSpec HeadingTable(const std::string& table, const char* key) {
-  return {table, {IntField(key), TextField("名称")}, {{"名称", {"名称"}}}, key};
+TableSpec HeadingTable(const HeadingNames& names) {
+  return {names.table,
+          {IntField(names.key), TextField(col::kHeadingName)},
+          {{col::kHeadingName, {col::kHeadingName}}},
+          names.key};
 }
 
 TableSpec CounterMemory() {
-  return {"パルステーブル",
+  return {tbl::kCounterMemory,
           {
-              IntField("TAG_ID"),
-              TextField("data"),  // the reading as text, at most 12 characters
-              TimeField(kCounterReadTimeField),
+              IntField(col::kTagId),
+              TextField(col::kReading),
+              TimeField(col::kReadTime),
           },
-          {{"PrimaryKey", {"TAG_ID"}, true, true}},
+          {{"PrimaryKey", {col::kTagId}, true, true}},
           ""};
 }
 
 // No unique key on the layout, title and print-list tables: the settings
 // program moves pages by rewriting page numbers row by row, and it keeps
 // them unique itself.
-TableSpec LayoutTable(const std::string& kind) {
-  const std::string table = kind + "情報";
-  return {table,
-          {IntField("ページNO"), IntField("項目NO"), IntField("TAG_ID")},
-          {{"ページNO", {"ページNO", "項目NO"}}},
+TableSpec LayoutTable(const ReportKindNames& kind) {
+  return {kind.layout,
+          {IntField(col::kPageNo), IntField(col::kItemNo), IntField(col::kTagId)},
+          {{col::kPageNo, {col::kPageNo, col::kItemNo}}},
           ""};
 }
 
-TableSpec PageTitleTable(const std::string& kind) {
-  const std::string table = kind + "ページタイトル";
-  return {table, {IntField("PAGE"), TextField("Title")}, {{"PAGE", {"PAGE"}}}, ""};
+TableSpec PageTitleTable(const ReportKindNames& kind) {
+  return {kind.titles,
+          {IntField(col::kPage), TextField(col::kTitle)},
+          {{col::kPage, {col::kPage}}},
+          ""};
 }
 
-TableSpec PrintListTable(const std::string& kind) {
-  const std::string table = kind + "出力ページ";
-  return {table, {IntField("PAGE")}, {{"PAGE", {"PAGE"}}}, ""};
+TableSpec PrintListTable(const ReportKindNames& kind) {
+  return {kind.print_list, {IntField(col::kPage)}, {{col::kPage, {col::kPage}}}, ""};
 }
 
 std::vector<TableSpec> MasterTables() {
-  std::vector<TableSpec> tables = {
-      TagMaster(),
-      HeadingTable("大項目情報", "大項目NO"),
-      HeadingTable("中項目情報", "中項目NO"),
-      HeadingTable("小項目情報", "小項目NO"),
-      HeadingTable("M_UNIT", "単位NO"),
-      CounterMemory(),
-  };
-  for (const char* kind : kReportKinds) tables.push_back(LayoutTable(kind));
-  for (const char* kind : kReportKinds) tables.push_back(PageTitleTable(kind));
-  for (const char* kind : kReportKinds) tables.push_back(PrintListTable(kind));
+  std::vector<TableSpec> tables = {TagMaster()};
+  for (const HeadingNames& heading : kHeadingTables) tables.push_back(HeadingTable(heading));
+  tables.push_back(CounterMemory());
+  for (const ReportKindNames& kind : kReportKinds) tables.push_back(LayoutTable(kind));
+  for (const ReportKindNames& kind : kReportKinds) tables.push_back(PageTitleTable(kind));
+  for (const ReportKindNames& kind : kReportKinds) tables.push_back(PrintListTable(kind));
   return tables;
 }
 
@@ -145,42 +188,43 @@ std::vector<TableSpec> MasterTables() {
 //   大項目情報抽出, 中項目情報抽出, 小項目情報抽出, M_UNITGET (no parameter)
 //     every row of the heading or unit table: its key (大項目NO, 中項目NO,
 //     小項目NO, 単位NO) and 名称, never Null ("" for a missing name).
-std::string SortQuerySql(const std::string& kind) {
-  const std::string table = "[" + kind + "情報]";
+std::string SortQuerySql(const ReportKindNames& kind) {
+  const std::string table = std::string("[") + kind.layout + "]";
   return "SELECT [ページNO], [項目NO], [TAG_ID] FROM " + table + " ORDER BY [ページNO], [項目NO]";
 }
 
-std::string PageQuerySql(const std::string& kind) {
-  const std::string l = "[" + kind + "情報]";
+std::string PageQuerySql(const ReportKindNames& kind) {
+  const std::string l = std::string("[") + kind.layout + "]";
   auto tag = [](const char* field) {
-    return std::string("[M_TAG].[") + field + "] AS [" + field + "]";
+    return std::string("[") + tbl::kTagMaster + "].[" + field + "] AS [" + field + "]";
   };
   return "SELECT " + l + ".[ページNO] AS [ページNO], " + l + ".[項目NO] AS [項目NO], " +
-         tag("TAG_ID") + ", " + tag("TAG") + ", " + tag("TAG名称") + ", " + tag("大項目NO") + ", " +
-         tag("中項目NO") + ", " + tag("小項目NO") + ", " + tag("単位NO") + ", " + tag("P種別") +
-         ", " + tag("収集種別") + ", " + tag("種別") + ", " + tag("有効桁") + ", " +
-         tag("TOTAL_FLG") + ", " + tag("AVE_FLG") + ", " + tag("MAX_FLG") + ", " + tag("MIN_FLG") +
-         " FROM " + l + " INNER JOIN [M_TAG] ON " + l + ".[TAG_ID] = [M_TAG].[TAG_ID] WHERE " + l +
+         tag(col::kTagId) + ", " + tag(col::kTag) + ", " + tag(col::kTagName) + ", " +
+         tag(col::kMajorHeadingNo) + ", " + tag(col::kMiddleHeadingNo) + ", " +
+         tag(col::kMinorHeadingNo) + ", " + tag(col::kUnitNo) + ", " + tag(col::kTagKind) + ", " +
+         tag(col::kCollectionKind) + ", " + tag(col::kRollupKind) + ", " + tag(col::kPattern) +
+         ", " + tag(col::kTotalFlag) + ", " + tag(col::kAverageFlag) + ", " +
+         tag(col::kMaximumFlag) + ", " + tag(col::kMinimumFlag) + " FROM " + l +
+         " INNER JOIN [M_TAG] ON " + l + ".[TAG_ID] = [M_TAG].[TAG_ID] WHERE " + l +
          ".[ページNO] = [Set_Date] ORDER BY " + l + ".[項目NO]";
 }
 
 std::string HeadingQuerySql(const std::string& table, const char* key) {
-  return std::string("SELECT [") + key + "] AS [" + key +
-         "], COALESCE([名称], '') AS [名称] FROM [" + table + "] ORDER BY [" + key + "]";
+  return std::string("SELECT [") + key + "] AS [" + key + "], COALESCE([" + col::kHeadingName +
+         "], '') AS [" + col::kHeadingName + "] FROM [" + table + "] ORDER BY [" + key + "]";
 }
 
 std::vector<QuerySpec> MasterQueries() {
   std::vector<QuerySpec> queries;
-  for (const char* kind : kReportKinds) {
-    queries.push_back({std::string(kind) + "情報ソート", SortQuerySql(kind), {}});
+  for (const ReportKindNames& kind : kReportKinds) {
+    queries.push_back({kind.sorted_query, SortQuerySql(kind), {}});
   }
-  for (const char* kind : kReportKinds) {
-    queries.push_back({std::string(kind) + "情報ページ単位抽出", PageQuerySql(kind), {"Set_Date"}});
+  for (const ReportKindNames& kind : kReportKinds) {
+    queries.push_back({kind.page_query, PageQuerySql(kind), {"Set_Date"}});
   }
-  queries.push_back({"大項目情報抽出", HeadingQuerySql("大項目情報", "大項目NO"), {}});
-  queries.push_back({"中項目情報抽出", HeadingQuerySql("中項目情報", "中項目NO"), {}});
-  queries.push_back({"小項目情報抽出", HeadingQuerySql("小項目情報", "小項目NO"), {}});
-  queries.push_back({"M_UNITGET", HeadingQuerySql("M_UNIT", "単位NO"), {}});
+  for (const HeadingNames& heading : kHeadingTables) {
+    queries.push_back({heading.list_query, HeadingQuerySql(heading.table, heading.key), {}});
+  }
   return queries;
 }
 
@@ -200,21 +244,23 @@ constexpr char kPeriodTableStorage[] = "fillfactor = 95, autovacuum_vacuum_scale
 // and period key, every value a text. The aggregation finds a tag's row
 // among the period's rows; the purge and the reports select by DATE.
 TableSpec PeriodTable(const std::string& table, int slots) {
-  std::vector<FieldDef> fields = {Required(IntField("TAG_ID")), Required(TextField("DATE"))};
+  std::vector<FieldDef> fields = {Required(IntField(col::kTagId)), Required(TextField(col::kDate))};
   for (int i = 1; i <= slots; ++i) {
-    fields.push_back({"DATA_" + std::to_string(i), "TEXT", false});
+    fields.push_back({col::kSlotPrefix + std::to_string(i), "TEXT", false});
   }
-  for (const char* summary : {"TOTAL", "AVE", "MAX", "MIN"}) fields.push_back(TextField(summary));
+  for (const char* summary : {col::kTotal, col::kAverage, col::kMaximum, col::kMinimum}) {
+    fields.push_back(TextField(summary));
+  }
   return {table,
           std::move(fields),
-          {{"PrimaryKey", {"TAG_ID", "DATE"}, true, true}, {"DATE", {"DATE"}}},
+          {{"PrimaryKey", {col::kTagId, col::kDate}, true, true}, {col::kDate, {col::kDate}}},
           "",
           {},
           kPeriodTableStorage};
 }
 
 std::vector<TableSpec> DataTables() {
-  return {PeriodTable("D_DDAT", 24), PeriodTable("D_MDAT", 31), PeriodTable("D_YDAT", 12)};
+  return {PeriodTable(tbl::kDays, 24), PeriodTable(tbl::kMonths, 31), PeriodTable(tbl::kYears, 12)};
 }
 
 // D_5DAT and D_30DAT: one row per tag and slot end; DATA is Null for a
@@ -226,10 +272,10 @@ std::vector<TableSpec> DataTables() {
 // names in one namespace with the tables.
 TableSpec IntervalTable(const std::string& table) {
   return {table,
-          {Required(IntField("TAG_ID")), Required(TimeField("DATE")), RealField("DATA")},
-          {{"TAG_ID", {"TAG_ID", "DATE"}}},
+          {Required(IntField(col::kTagId)), Required(TimeField(col::kDate)), RealField(col::kData)},
+          {{col::kTagId, {col::kTagId, col::kDate}}},
           "",
-          {"DATE", "TAG_ID"}};
+          {col::kDate, col::kTagId}};
 }
 
 // ---------------------------------------------------------------------------
@@ -290,20 +336,16 @@ void CreateMasterQueries(db::Database& master) {
 }
 
 void InstallMasterDefaults(db::Database& master) {
-  const std::pair<const char*, const char*> tables[] = {
-      {"大項目情報", "大項目NO"},
-      {"中項目情報", "中項目NO"},
-      {"小項目情報", "小項目NO"},
-      {"M_UNIT", "単位NO"},
-  };
-  for (const auto& [table, key] : tables) {
+  for (const HeadingNames& heading : kHeadingTables) {
+    const std::string table = heading.table, key = heading.key;
     const std::string where = std::string(" WHERE [") + key + "] = 1";
     auto existing = master.OpenRecordset(std::string("SELECT * FROM [") + table + "]" + where,
                                          db::RecordsetType::kSnapshot);
     const bool present = existing->RecordCount() != 0;
     existing->Close();
     if (present) continue;
-    master.Execute(std::string("INSERT INTO [") + table + "] ([" + key + "], [名称]) VALUES (?, ?)",
+    master.Execute(std::string("INSERT INTO [") + table + "] ([" + key + "], [" +
+                       col::kHeadingName + "]) VALUES (?, ?)",
                    {db::Value(1), db::Value("")});
   }
 }
@@ -315,7 +357,7 @@ void CreateIntervalTables(db::Database& data) {
 }
 
 void CreateIntervalTable(db::Database& data, const std::string& name) {
-  if (name != "D_5DAT" && name != "D_30DAT") {
+  if (name != tbl::kFiveMinutes && name != tbl::kThirtyMinutes) {
     throw Failure(err::kInvalidProcedureCall, "CreateIntervalTable",
                   "no interval table is called " + name);
   }
@@ -356,6 +398,6 @@ std::vector<std::string> MasterQueryNames() {
 
 std::vector<std::string> DataTableNames() { return NamesOf(DataTables()); }
 
-std::vector<std::string> IntervalTableNames() { return {"D_5DAT", "D_30DAT"}; }
+std::vector<std::string> IntervalTableNames() { return {tbl::kFiveMinutes, tbl::kThirtyMinutes}; }
 
 }  // namespace velmori

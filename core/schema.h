@@ -16,15 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "core/schema_names.h"
 #include "platform/db/db.h"
 
 namespace velmori {
-
-// The column of the counter memory (パルステーブル) that keeps when the
-// reading in `data` was taken: the end of the hour whose reading it is.
-// A second run for the same hour can tell from it that the memory already
-// holds this hour's reading. Null in rows written before it was kept.
-inline constexpr char kCounterReadTimeField[] = "読取時刻";
 
 // Master database: tag master, heading and unit tables, layout rows, page
 // titles, print lists, counter memory, and the stored queries that the

@@ -230,12 +230,12 @@ TEST_F(SchemaTest, CounterMemoryKeepsReadingTextAndTime) {
   rs->AddNew();
   rs->SetField("TAG_ID", Value(7));
   rs->SetField("data", Value("00123.450000"));
-  rs->SetField(kCounterReadTimeField, Value(hour));
+  rs->SetField(col::kReadTime, Value(hour));
   rs->Update();
   rs->Close();
   rs = db->OpenRecordset("SELECT * FROM パルステーブル WHERE TAG_ID = 7", RecordsetType::kSnapshot);
   EXPECT_EQ(rs->Field("data").AsText(), "00123.450000");
-  EXPECT_EQ(rs->Field(kCounterReadTimeField).AsDateTime(), hour);
+  EXPECT_EQ(rs->Field(col::kReadTime).AsDateTime(), hour);
 }
 
 TEST_F(SchemaTest, DataTablesHoldTheirColumnsAsText) {

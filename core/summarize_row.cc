@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/row_summary.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 
 namespace velmori {
@@ -23,15 +24,15 @@ std::string_view TextOf(const db::Value& v, std::string* scratch) {
 }  // namespace
 
 SummaryFields::SummaryFields(const db::Recordset& rows, const db::Recordset& tags, int slot_count)
-    : total(rows.FieldIndex("TOTAL")),
-      ave(rows.FieldIndex("AVE")),
-      max(rows.FieldIndex("MAX")),
-      min(rows.FieldIndex("MIN")),
-      total_flag(tags.FieldIndex("TOTAL_FLG")),
-      ave_flag(tags.FieldIndex("AVE_FLG")),
-      max_flag(tags.FieldIndex("MAX_FLG")),
-      min_flag(tags.FieldIndex("MIN_FLG")),
-      pattern(tags.FieldIndex("有効桁")) {
+    : total(rows.FieldIndex(col::kTotal)),
+      ave(rows.FieldIndex(col::kAverage)),
+      max(rows.FieldIndex(col::kMaximum)),
+      min(rows.FieldIndex(col::kMinimum)),
+      total_flag(tags.FieldIndex(col::kTotalFlag)),
+      ave_flag(tags.FieldIndex(col::kAverageFlag)),
+      max_flag(tags.FieldIndex(col::kMaximumFlag)),
+      min_flag(tags.FieldIndex(col::kMinimumFlag)),
+      pattern(tags.FieldIndex(col::kPattern)) {
   cells.reserve(slot_count);
   for (int c = 1; c <= slot_count; ++c) cells.push_back(rows.FieldIndex(SlotField(c)));
 }

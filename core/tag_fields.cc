@@ -1,5 +1,7 @@
 #include "core/tag_fields.h"
 
+#include "core/schema_names.h"
+
 namespace velmori {
 namespace {
 
@@ -18,11 +20,11 @@ bool FlagValue(const db::Value& v) {
 }
 
 TagColumns::TagColumns(const db::Recordset& tags)
-    : id_(tags.FieldIndex("TAG_ID")),
-      name_(tags.FieldIndex("TAG")),
-      kind_(tags.FieldIndex("P種別")),
-      collection_(tags.FieldIndex("収集種別")),
-      rollup_(tags.FieldIndex("種別")) {}
+    : id_(tags.FieldIndex(col::kTagId)),
+      name_(tags.FieldIndex(col::kTag)),
+      kind_(tags.FieldIndex(col::kTagKind)),
+      collection_(tags.FieldIndex(col::kCollectionKind)),
+      rollup_(tags.FieldIndex(col::kRollupKind)) {}
 
 int64_t TagColumns::Id(const db::Recordset& tag) const { return tag.Field(id_).AsInteger(); }
 std::string TagColumns::Name(const db::Recordset& tag) const { return tag.Field(name_).AsText(); }
@@ -32,11 +34,17 @@ int16_t TagColumns::Collection(const db::Recordset& tag) const {
 }
 int16_t TagColumns::Rollup(const db::Recordset& tag) const { return CodeValue(tag.Field(rollup_)); }
 
-int64_t TagIdOf(const db::Recordset& tag) { return tag.Field("TAG_ID").AsInteger(); }
-std::string TagNameOf(const db::Recordset& tag) { return tag.Field("TAG").AsText(); }
-int16_t TagKindOf(const db::Recordset& tag) { return CodeOf(tag, "P種別"); }
-int16_t CollectionKindOf(const db::Recordset& tag) { return CodeOf(tag, "収集種別"); }
-std::string PatternOf(const db::Recordset& tag) { return tag.Field("有効桁").AsText(); }
+int64_t TagIdOf(const db::Recordset& tag) { return tag.Field(col::kTagId).AsInteger(); }
+std::string TagNameOf(const db::Recordset& tag) { return tag.Field(col::kTag).AsText(); }
+int16_t TagKindOf(const db::Recordset& tag) { return CodeOf(tag, col::kTagKind); }
+int16_t CollectionKindOf(const db::Recordset& tag) { return CodeOf(tag, col::kCollectionKind); }
+std::string PatternOf(const db::Recordset& tag) { return tag.Field(col::kPattern).AsText(); }
+double UpperLimitOf(const db::Recordset& tag) { return tag.Field(col::kUpperLimit).AsDouble(); }
+double LowerLimitOf(const db::Recordset& tag) { return tag.Field(col::kLowerLimit).AsDouble(); }
+double PulseMaxOf(const db::Recordset& tag) { return tag.Field(col::kPulseMax).AsDouble(); }
+double ConversionFactorOf(const db::Recordset& tag) {
+  return tag.Field(col::kConversionFactor).AsDouble();
+}
 
 bool IsCollectedTag(int16_t tag_kind, int16_t collection_kind) {
   return tag_kind != kCalcTag && tag_kind != kExcelResultTag && tag_kind != kOdbcTag &&

@@ -14,9 +14,13 @@ namespace velmori {
 
 int64_t TagIdOf(const db::Recordset& tag);
 std::string TagNameOf(const db::Recordset& tag);
-int16_t TagKindOf(const db::Recordset& tag);         // P種別
-int16_t CollectionKindOf(const db::Recordset& tag);  // 収集種別
-std::string PatternOf(const db::Recordset& tag);     // 有効桁
+int16_t TagKindOf(const db::Recordset& tag);          // P種別
+int16_t CollectionKindOf(const db::Recordset& tag);   // 収集種別
+std::string PatternOf(const db::Recordset& tag);      // 有効桁
+double UpperLimitOf(const db::Recordset& tag);        // 最大値
+double LowerLimitOf(const db::Recordset& tag);        // 最小値
+double PulseMaxOf(const db::Recordset& tag);          // パルスMAX
+double ConversionFactorOf(const db::Recordset& tag);  // 換算係数
 
 // A summary flag's value: set when it is a number other than 0.
 bool FlagValue(const db::Value& v);

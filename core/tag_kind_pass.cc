@@ -1,6 +1,7 @@
 #include "core/tag_kind_pass.h"
 
 #include "core/run_stop.h"
+#include "core/schema_names.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
@@ -29,8 +30,8 @@ void OpenTagRowForWriting(const AggregationRun& run, db::Recordset& rows, bool i
   const int64_t tag_id = TagIdOf(*run.tag_cursor);
   if (is_new) {
     rows.AddNew();
-    rows.SetField("TAG_ID", tag_id);
-    rows.SetField("DATE", run.PeriodKey());
+    rows.SetField(col::kTagId, tag_id);
+    rows.SetField(col::kDate, run.PeriodKey());
     return;
   }
   FindPeriodRow(rows, tag_id);

@@ -5,6 +5,7 @@
 
 #include "core/business_period.h"
 #include "core/run_stop.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 
 namespace velmori {
@@ -12,7 +13,7 @@ namespace {
 
 using db::RecordsetType;
 
-constexpr const char* kSummaries[] = {"TOTAL", "AVE", "MAX", "MIN"};
+constexpr const char* kSummaries[] = {col::kTotal, col::kAverage, col::kMaximum, col::kMinimum};
 
 void CopyCells(const db::Recordset& from, db::Recordset& to, const std::string& cell) {
   to.SetField(cell, from.Field(cell));
@@ -20,7 +21,7 @@ void CopyCells(const db::Recordset& from, db::Recordset& to, const std::string& 
 }
 
 bool IsHourBeforeTag(db::Recordset& tag_cursor, int64_t tag_id) {
-  tag_cursor.FindFirst("TAG_ID", db::Value(tag_id));
+  tag_cursor.FindFirst(col::kTagId, db::Value(tag_id));
   return !tag_cursor.NoMatch() && TagKindOf(tag_cursor) == kHourBeforeTag;
 }
 
@@ -51,7 +52,7 @@ void CopyHourToBackup(AggregationRun& run) {
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {
     StopIfAsked();
-    const int64_t tag_id = source->Field("TAG_ID").AsInteger();
+    const int64_t tag_id = source->Field(col::kTagId).AsInteger();
     FindOrAddPeriodRow(*rows, tag_id, key);
     CopyCells(*source, *rows, SlotField(hour_slot));
     const bool hour_before = IsHourBeforeTag(*run.tag_cursor, tag_id);

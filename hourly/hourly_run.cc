@@ -10,6 +10,7 @@
 #include "core/hour_pass/hour_pass.h"
 #include "core/rollup.h"
 #include "core/run_frame.h"
+#include "core/schema_names.h"
 #include "hourly/backup_copy.h"
 #include "platform/single_instance.h"
 #include "platform/window_registry.h"
@@ -71,7 +72,7 @@ void ComputePeriods(AggregationRun& run, const HourlySettings& s) {
 void RollUpAndPurge(AggregationRun& run, int16_t retention_years, Target target) {
   AggregateDayIntoMonth(run, target);
   AggregateMonthIntoYear(run, target);
-  for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
+  for (const char* table : {tbl::kDays, tbl::kMonths, tbl::kYears}) {
     PurgeOldRows(run, table, retention_years, target);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "core/business_period.h"
 #include "core/run_stop.h"
+#include "core/schema_names.h"
 
 namespace velmori {
 
@@ -17,8 +18,8 @@ void CopyIntervalRows(IntervalRun& run, DateTime date) {
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {
     StopIfAsked();
-    FindOrAddIntervalRow(*target, source->Field("TAG_ID").AsInteger(), date);
-    target->SetField("DATA", source->Field("DATA"));
+    FindOrAddIntervalRow(*target, source->Field(col::kTagId).AsInteger(), date);
+    target->SetField(col::kData, source->Field(col::kData));
     target->Update();
     source->MoveNext();
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/raw_data.h"
+#include "core/schema_names.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -11,7 +12,7 @@ namespace {
 const IntervalBuild kFiveMinutes{
     .minutes = 5,
     .program = "fivecount",
-    .table = "D_5DAT",
+    .table = tbl::kFiveMinutes,
     .slot_on_half_hour = false,
     .main_phase_text = "5ﾒｲﾝDBの集計保存エラー発生",
     .backup_phase_text = "5ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生",
@@ -28,7 +29,7 @@ const IntervalBuild kFiveMinutes{
 const IntervalBuild kThirtyMinutes{
     .minutes = 30,
     .program = "halfcount",
-    .table = "D_30DAT",
+    .table = tbl::kThirtyMinutes,
     .slot_on_half_hour = true,
     .main_phase_text = "30ﾒｲﾝDBの集計保存エラー発生",
     .backup_phase_text = "30ﾊﾞｯｸｱｯﾌﾟDBの集計保存エラー発生",

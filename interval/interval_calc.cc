@@ -5,14 +5,13 @@
 
 #include "core/aggregation_run.h"
 #include "core/calc_tags.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
 #include "interval/interval_value.h"
 
 namespace velmori {
 namespace {
-
-constexpr const char* kOperandFields[] = {"A", "B", "C", "D", "E", "F"};
 
 // Fills the operand texts from the slot's rows; true when at least one
 // operand has a value.
@@ -21,9 +20,9 @@ bool ReadIntervalOperands(const db::Recordset& tag, db::Recordset& slot_rows,
   bool any_value = false;
   for (size_t i = 0; i < memory.size(); ++i) {
     memory[i].clear();
-    const std::optional<int64_t> id = OperandTagId(tag, kOperandFields[i]);
+    const std::optional<int64_t> id = OperandTagId(tag, col::kOperands[i]);
     if (!id || !FindPeriodRow(slot_rows, *id)) continue;
-    const db::Value v = slot_rows.Field("DATA");
+    const db::Value v = slot_rows.Field(col::kData);
     if (v.IsNull()) continue;
     memory[i] = v.AsText();
     any_value = true;
@@ -37,8 +36,8 @@ void OpenCalcRow(const IntervalRun& run, db::Recordset& slot_rows, bool is_new) 
   const int64_t tag_id = TagIdOf(*run.tag_cursor);
   if (is_new) {
     slot_rows.AddNew();
-    slot_rows.SetField("TAG_ID", tag_id);
-    slot_rows.SetField("DATE", run.slot.end);
+    slot_rows.SetField(col::kTagId, tag_id);
+    slot_rows.SetField(col::kDate, run.slot.end);
     return;
   }
   FindPeriodRow(slot_rows, tag_id);
@@ -49,7 +48,7 @@ void OpenCalcRow(const IntervalRun& run, db::Recordset& slot_rows, bool is_new) 
 
 void CalcFormulaIntervalTag(const IntervalRun& run, db::Recordset& slot_rows, bool is_new) {
   const db::Recordset& tag = *run.tag_cursor;
-  const db::Value formula = tag.Field("CALC");
+  const db::Value formula = tag.Field(col::kFormula);
   OperandTexts memory;
   const bool any_value = !formula.AsText().empty() && ReadIntervalOperands(tag, slot_rows, memory);
   OpenCalcRow(run, slot_rows, is_new);
@@ -58,7 +57,7 @@ void CalcFormulaIntervalTag(const IntervalRun& run, db::Recordset& slot_rows, bo
     const std::optional<std::string> text = ComputeFormula(tag, formula.AsText(), memory);
     if (text) data = IntervalNumberOfText(*text);
   }
-  slot_rows.SetField("DATA", data);
+  slot_rows.SetField(col::kData, data);
 }
 
 void ProcessCalcTagsInterval(IntervalRun& run, db::Recordset& slot_rows, WriteGroups& groups) {

@@ -5,6 +5,7 @@
 
 #include "core/error_log.h"
 #include "core/raw_data.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
 #include "core/write_groups.h"
@@ -23,8 +24,8 @@ void SetSlotValue(IntervalRun& run, db::Recordset& row, int16_t kind, double v) 
     IntegratePulseInterval(run, row, v);
     return;
   }
-  row.SetField("DATA", RangeCheckedIntervalValue(v, tag.Field("最小値").AsDouble(),
-                                                 tag.Field("最大値").AsDouble(), PatternOf(tag)));
+  row.SetField(col::kData,
+               RangeCheckedIntervalValue(v, LowerLimitOf(tag), UpperLimitOf(tag), PatternOf(tag)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/counter.h"
 #include "core/pulse.h"
 #include "core/raw_data.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 #include "interval/interval_value.h"
 
@@ -27,9 +28,9 @@ void IntegratePulseInterval(const IntervalRun& run, db::Recordset& row, double c
   const db::Recordset& tag = *run.tag_cursor;
   const std::optional<double> previous = ReadPrevCounterOrLog(run.ReaderContext(), TagNameOf(tag));
   if (!previous) return;
-  row.SetField("DATA", IntervalCounterValue(
-                           current, *previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
-                           tag.Field("パルスMAX").AsDouble(), tag.Field("最大値").AsDouble()));
+  row.SetField(col::kData,
+               IntervalCounterValue(current, *previous, PatternOf(tag), ConversionFactorOf(tag),
+                                    PulseMaxOf(tag), UpperLimitOf(tag)));
 }
 
 }  // namespace velmori

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/schema_names.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -22,8 +23,8 @@ void FindOrAddIntervalRow(db::Recordset& rows, int64_t tag_id, DateTime date) {
     return;
   }
   rows.AddNew();
-  rows.SetField("TAG_ID", tag_id);
-  rows.SetField("DATE", date);
+  rows.SetField(col::kTagId, tag_id);
+  rows.SetField(col::kDate, date);
 }
 
 }  // namespace velmori

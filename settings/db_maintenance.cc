@@ -160,9 +160,11 @@ bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, cons
 }
 
 std::vector<std::string> TablesToClear(int option) {
-  static const char* const kTables[] = {"D_5DAT", "D_30DAT", "D_DDAT", "D_MDAT", "D_YDAT"};
+  static const char* const kTables[] = {tbl::kFiveMinutes, tbl::kThirtyMinutes, tbl::kDays,
+                                        tbl::kMonths, tbl::kYears};
   // The table of each single option, Option1(1) to Option1(5).
-  static const char* const kOwn[] = {"D_DDAT", "D_MDAT", "D_YDAT", "D_5DAT", "D_30DAT"};
+  static const char* const kOwn[] = {tbl::kDays, tbl::kMonths, tbl::kYears, tbl::kFiveMinutes,
+                                     tbl::kThirtyMinutes};
   std::vector<std::string> tables;
   for (const char* table : kTables) {
     if (option == 0 ||

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/schema_names.h"
 #include "platform/error.h"
 #include "settings/error_notice.h"
 #include "settings/text_length.h"
@@ -13,10 +14,10 @@ namespace {
 constexpr char kSource[] = "HeadingListSet";
 
 const HeadingTableInfo kTables[] = {
-    {"大項目", "大項目情報", "大項目NO", 40},
-    {"中項目", "中項目情報", "中項目NO", 12},
-    {"小項目", "小項目情報", "小項目NO", 12},
-    {"単位", "M_UNIT", "単位NO", 12},
+    {"大項目", tbl::kMajorHeadings, col::kMajorHeadingNo, 40},
+    {"中項目", tbl::kMiddleHeadings, col::kMiddleHeadingNo, 12},
+    {"小項目", tbl::kMinorHeadings, col::kMinorHeadingNo, 12},
+    {"単位", tbl::kUnits, col::kUnitNo, 12},
 };
 
 std::string ListSql(const HeadingTableInfo& info) {
@@ -62,7 +63,7 @@ void StoreHeading(HeadingEditorState& state, db::Database& master, MessageSeam& 
       if (rename) {
         auto row = CurrentRow(state, master);
         row->Edit();
-        row->SetField("名称", db::Value(state.heading_text));
+        row->SetField(col::kHeadingName, db::Value(state.heading_text));
         row->Update();
       } else {
         // Only the name: the database gives the key.
@@ -93,7 +94,7 @@ void ListRef(HeadingEditorState& state, db::Database& master) {
   for (; !set->Eof(); set->MoveNext()) {
     const int64_t key = set->Field(info.key_field).AsInteger();
     if (key == kNoHeadingKey) continue;
-    const db::Value name = set->Field("名称");
+    const db::Value name = set->Field(col::kHeadingName);
     HeadingListRow row{key, std::nullopt};
     if (!name.IsNull()) row.name = name.AsText();
     entries.push_back(row.name.value_or(""));

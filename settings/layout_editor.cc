@@ -1,4 +1,5 @@
 #include "settings/layout_editor.h"
+#include "core/schema_names.h"
 
 #include <string>
 
@@ -23,9 +24,9 @@ void TitleSet(LayoutEditorState& state, db::Database& master) {
   for (; !set->Eof(); set->MoveNext()) {
     // A row without a page number belongs to no page: passed over, so that
     // one odd row does not keep the editor from opening.
-    const db::Value page = set->Field("PAGE");
+    const db::Value page = set->Field(col::kPage);
     if (page.IsNull()) continue;
-    const std::string text = set->Field("Title").AsText();
+    const std::string text = set->Field(col::kTitle).AsText();
     list.push_back(text);
     if (!found && page.AsInteger() == state.page) {
       title = text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/schema_names.h"
 #include "platform/error.h"
 #include "settings/error_notice.h"
 #include "settings/text_length.h"
@@ -11,9 +12,9 @@ namespace velmori {
 namespace {
 
 const LayoutTables kTables[] = {
-    {"日報", "日報情報", "日報ページタイトル", "日報出力ページ"},
-    {"月報", "月報情報", "月報ページタイトル", "月報出力ページ"},
-    {"年報", "年報情報", "年報ページタイトル", "年報出力ページ"},
+    {"日報", tbl::kDailyLayout, tbl::kDailyTitles, tbl::kDailyPrintList},
+    {"月報", tbl::kMonthlyLayout, tbl::kMonthlyTitles, tbl::kMonthlyPrintList},
+    {"年報", tbl::kYearlyLayout, tbl::kYearlyTitles, tbl::kYearlyPrintList},
 };
 
 std::string Quoted(const char* table) { return std::string("[") + table + "]"; }
@@ -25,7 +26,7 @@ int64_t StoredTagId(db::Database& master, const std::string& text) {
   auto tags =
       master.OpenRecordset("SELECT TAG_ID FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
   for (; !tags->Eof(); tags->MoveNext()) {
-    const db::Value id = tags->Field("TAG_ID");
+    const db::Value id = tags->Field(col::kTagId);
     if (!id.IsNull() && id.AsText() == text) return id.AsInteger();
   }
   throw Failure(err::kDbNoCurrentRecord, "TagListSet", "No current record.");
@@ -106,12 +107,12 @@ void SaveLayoutPage(db::Database& master, LayoutKind kind, const LayoutPage& pag
     const int64_t id = StoredTagId(master, id_text);
     if (set->Eof()) {
       set->AddNew();
-      set->SetField("ページNO", db::Value(page.page));
-      set->SetField("項目NO", db::Value(row));
+      set->SetField(col::kPageNo, db::Value(page.page));
+      set->SetField(col::kItemNo, db::Value(row));
     } else {
       set->Edit();
     }
-    set->SetField("TAG_ID", db::Value(id));
+    set->SetField(col::kTagId, db::Value(id));
     set->Update();
   }
 
@@ -122,11 +123,11 @@ void SaveLayoutPage(db::Database& master, LayoutKind kind, const LayoutPage& pag
   } else {
     if (titles->Eof()) {
       titles->AddNew();
-      titles->SetField("PAGE", db::Value(page.page));
+      titles->SetField(col::kPage, db::Value(page.page));
     } else {
       titles->Edit();
     }
-    titles->SetField("Title", db::Value(page.title));
+    titles->SetField(col::kTitle, db::Value(page.title));
     titles->Update();
   }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/schema_names.h"
 #include "settings/error_notice.h"
 
 namespace velmori {
@@ -30,7 +31,7 @@ void ListSet(PrintPagesState& state, db::Database& master) {
                            db::RecordsetType::kSnapshot);
   int64_t previous = 0;
   for (; !items->Eof(); items->MoveNext()) {
-    const db::Value page = items->Field("ページNO");
+    const db::Value page = items->Field(col::kPageNo);
     if (page.IsNull()) continue;
     if (page.AsInteger() != previous) {
       previous = page.AsInteger();
@@ -41,7 +42,7 @@ void ListSet(PrintPagesState& state, db::Database& master) {
   auto listed =
       master.OpenRecordset(std::string("SELECT * FROM [") + t.print_list + "] ORDER BY PAGE",
                            db::RecordsetType::kSnapshot);
-  for (; !listed->Eof(); listed->MoveNext()) out.push_back(listed->Field("PAGE").AsText());
+  for (; !listed->Eof(); listed->MoveNext()) out.push_back(listed->Field(col::kPage).AsText());
   state.registered_pages = std::move(registered);
   state.printed_pages = std::move(out);
   ClearSelections(state);

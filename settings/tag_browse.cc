@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "core/schema_names.h"
 #include "core/tag_codes.h"
+#include "core/tag_fields.h"
 #include "platform/error.h"
 #include "settings/error_notice.h"
 #include "settings/heading_editor.h"
@@ -14,7 +16,6 @@ namespace velmori {
 namespace {
 
 constexpr char kOperandSql[] = "SELECT * FROM M_TAG ORDER BY TAG";
-constexpr const char* kOperandFields[] = {"A", "B", "C", "D", "E", "F"};
 
 // A stored code, or nothing for Null and for a text that is no number.
 std::optional<int64_t> CodeOf(const db::Recordset& tag, const char* field) {
@@ -37,10 +38,10 @@ void ShowHeading(TagStore& store, HeadingKind kind, const db::Recordset& tag, Co
   const db::Value key = tag.Field(key_field);
   db::Recordset& set = store.Headings(kind);
   if (!key.IsNull()) set.FindFirst(key_field, key);
-  if (key.IsNull() || set.NoMatch() || set.Field("名称").AsText().empty()) {
+  if (key.IsNull() || set.NoMatch() || set.Field(col::kHeadingName).AsText().empty()) {
     combo.SelectFirst();
   } else {
-    combo.text = set.Field("名称").AsText();
+    combo.text = set.Field(col::kHeadingName).AsText();
   }
 }
 
@@ -53,12 +54,12 @@ void ShowOperands(db::Database& master, const db::Recordset& tag, CalcFormState&
   auto operands = master.OpenRecordset(kOperandSql, db::RecordsetType::kSnapshot);
   for (size_t i = 0; i < calc.Memory.size(); ++i) {
     calc.Memory[i].clear();
-    const std::optional<int64_t> id = CodeOf(tag, kOperandFields[i]);
+    const std::optional<int64_t> id = CodeOf(tag, col::kOperands[i]);
     if (!id) continue;
-    operands->FindFirst("TAG_ID", db::Value(*id));
-    if (!operands->NoMatch()) calc.Memory[i] = operands->Field("TAG").AsText();
+    operands->FindFirst(col::kTagId, db::Value(*id));
+    if (!operands->NoMatch()) calc.Memory[i] = TagNameOf(*operands);
   }
-  calc.formula = tag.Field("CALC").AsText();
+  calc.formula = tag.Field(col::kFormula).AsText();
   operands->Close();
 }
 
@@ -68,15 +69,15 @@ void ShowOperands(db::Database& master, const db::Recordset& tag, CalcFormState&
 bool FindKeepingPlace(db::Recordset& set, std::optional<int64_t> id) {
   std::optional<int64_t> here;
   try {
-    here = set.Field("TAG_ID").AsInteger();
+    here = TagIdOf(set);
   } catch (const Failure&) {
     // no current row
   }
   if (id) {
-    set.FindFirst("TAG_ID", db::Value(*id));
+    set.FindFirst(col::kTagId, db::Value(*id));
     if (!set.NoMatch()) return true;
   }
-  if (here) set.FindFirst("TAG_ID", db::Value(*here));
+  if (here) set.FindFirst(col::kTagId, db::Value(*here));
   return false;
 }
 
@@ -96,32 +97,32 @@ void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
     ClearTagForm(form);
     return;
   }
-  form.tag_id = tag.Field("TAG_ID").AsText();
-  form.tag_name = tag.Field("TAG").AsText();
-  form.comment = tag.Field("TAG名称").AsText();
-  form.display_format.text = tag.Field("有効桁").AsText();
-  form.upper_limit = tag.Field("最大値").AsText();
-  form.lower_limit = tag.Field("最小値").AsText();
+  form.tag_id = tag.Field(col::kTagId).AsText();
+  form.tag_name = TagNameOf(tag);
+  form.comment = tag.Field(col::kTagName).AsText();
+  form.display_format.text = PatternOf(tag);
+  form.upper_limit = tag.Field(col::kUpperLimit).AsText();
+  form.lower_limit = tag.Field(col::kLowerLimit).AsText();
 
   ShowHeading(store, HeadingKind::kMajor, tag, form.major_heading);
   ShowHeading(store, HeadingKind::kMiddle, tag, form.middle_heading);
   ShowHeading(store, HeadingKind::kMinor, tag, form.minor_heading);
   ShowHeading(store, HeadingKind::kUnit, tag, form.unit);
 
-  form.total_flag = FlagOf(tag, "TOTAL_FLG");
-  form.average_flag = FlagOf(tag, "AVE_FLG");
-  form.maximum_flag = FlagOf(tag, "MAX_FLG");
-  form.minimum_flag = FlagOf(tag, "MIN_FLG");
+  form.total_flag = FlagOf(tag, col::kTotalFlag);
+  form.average_flag = FlagOf(tag, col::kAverageFlag);
+  form.maximum_flag = FlagOf(tag, col::kMaximumFlag);
+  form.minimum_flag = FlagOf(tag, col::kMinimumFlag);
 
   // A code outside its group selects nothing new.
-  if (auto c = CodeOf(tag, "収集種別"); c && *c >= 0 && *c <= 5) {
+  if (auto c = CodeOf(tag, col::kCollectionKind); c && *c >= 0 && *c <= 5) {
     form.collection_kind = static_cast<int16_t>(*c);
   }
-  if (auto c = CodeOf(tag, "種別"); c && *c >= 0 && *c <= 4) {
+  if (auto c = CodeOf(tag, col::kRollupKind); c && *c >= 0 && *c <= 4) {
     form.rollup_kind = static_cast<int16_t>(*c);
   }
 
-  const int64_t kind = CodeOf(tag, "P種別").value_or(kNoCode);
+  const int64_t kind = CodeOf(tag, col::kTagKind).value_or(kNoCode);
   UncheckKinds(form);
   form.pulse_maximum.clear();
   form.conversion_factor.clear();
@@ -129,8 +130,8 @@ void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
   switch (kind) {
     case kPulseTag:
       form.pulse_counter = true;
-      form.pulse_maximum = tag.Field("パルスMAX").AsText();
-      form.conversion_factor = tag.Field("換算係数").AsText();
+      form.pulse_maximum = tag.Field(col::kPulseMax).AsText();
+      form.conversion_factor = tag.Field(col::kConversionFactor).AsText();
       break;
     case kPowerFactorLead:
     case kPowerFactorLag:
@@ -145,11 +146,11 @@ void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
     case kRunTimeTag: form.run_time = true; break;
     case kExcelResultTag:
       form.excel_result = true;
-      form.excel_cell = tag.Field("CellName").AsText();
+      form.excel_cell = tag.Field(col::kExcelCell).AsText();
       break;
     case kOdbcTag:
       form.odbc = true;
-      form.odbc_query = tag.Field("QueryTEXT").AsText();
+      form.odbc_query = tag.Field(col::kOdbcQuery).AsText();
       break;
     case kHourBeforeTag: form.hour_before = true; break;
     default:  // 0, and codes no kind has: no kind box
@@ -157,8 +158,8 @@ void ShowTag(TagStore& store, TagEditorState& form, CalcFormState& calc) {
   }
 
   // The EXCEL read link; an EXCEL write tag keeps its own box.
-  if (CodeOf(tag, "ExFlg") == 1) {
-    form.excel_cell = tag.Field("CellName").AsText();
+  if (CodeOf(tag, col::kExcelFlag) == 1) {
+    form.excel_cell = tag.Field(col::kExcelCell).AsText();
     form.excel_read_link = kind != kExcelResultTag;
     form.excel_result = kind == kExcelResultTag;
   } else {

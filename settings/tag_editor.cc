@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/schema_names.h"
 #include "core/tag_codes.h"
 #include "core/tag_fields.h"
 #include "platform/text/format.h"
@@ -45,7 +46,7 @@ std::optional<RecordPlace> StoredPlace(db::Database& master, std::optional<int64
 std::optional<RecordPlace> CurrentStoredPlace(TagStore& store) {
   std::optional<int64_t> id;
   try {
-    id = store.TagBrowseSet->Field("TAG_ID").AsInteger();
+    id = TagIdOf(*store.TagBrowseSet);
   } catch (const Failure&) {
     return std::nullopt;  // no current row: the overwrite fails by itself
   }

@@ -1,5 +1,6 @@
 #include "settings/tag_list.h"
 
+#include "core/schema_names.h"
 #include "settings/error_notice.h"
 
 namespace velmori {
@@ -10,8 +11,8 @@ void Fill(TagListState& list, db::Database& master, const std::string& sql) {
   if (tags->RecordCount() == 0) return;
   std::vector<TagListRow> rows;
   for (tags->MoveFirst(); !tags->Eof(); tags->MoveNext()) {
-    rows.push_back({tags->Field("TAG").AsText(), tags->Field("TAG名称").AsText(),
-                    tags->Field("TAG_ID").AsText()});
+    rows.push_back({tags->Field(col::kTag).AsText(), tags->Field(col::kTagName).AsText(),
+                    tags->Field(col::kTagId).AsText()});
   }
   tags->Close();
   list.rows = std::move(rows);

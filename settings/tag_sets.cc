@@ -1,4 +1,5 @@
 #include "settings/tag_sets.h"
+#include "core/schema_names.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ std::vector<std::string> HeadingLookupNames(TagStore& store, HeadingKind kind) {
   db::Recordset& set = store.Headings(kind);
   std::vector<std::string> names;
   if (set.RecordCount() == 0) return names;
-  for (set.MoveFirst(); !set.Eof(); set.MoveNext()) names.push_back(set.Field("名称").AsText());
+  for (set.MoveFirst(); !set.Eof(); set.MoveNext())
+    names.push_back(set.Field(col::kHeadingName).AsText());
   return names;
 }
 

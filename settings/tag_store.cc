@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "core/schema_names.h"
 #include "core/tag_codes.h"
+#include "core/tag_fields.h"
 #include "platform/error.h"
 #include "settings/error_notice.h"
 #include "settings/tag_browse.h"
@@ -28,10 +30,10 @@ int64_t HeadingKeyFor(TagStore& store, HeadingKind kind, const std::string& text
   if (text.empty()) return kNoHeadingKey;
   const char* key_field = HeadingTableOf(kind).key_field;
   db::Recordset& set = store.Headings(kind);
-  set.FindFirst("名称", db::Value(text));
+  set.FindFirst(col::kHeadingName, db::Value(text));
   if (set.NoMatch()) {
     set.AddNew();
-    set.SetField("名称", db::Value(text));
+    set.SetField(col::kHeadingName, db::Value(text));
     set.Update();  // the added row is now current
   }
   return set.Field(key_field).AsInteger();
@@ -40,9 +42,9 @@ int64_t HeadingKeyFor(TagStore& store, HeadingKind kind, const std::string& text
 // The TAG_ID of the first tag named `name`, 0 when there is none.
 int64_t OperandId(db::Recordset& operands, const std::string& text) {
   if (text.empty()) return 0;
-  operands.FindFirst("TAG", db::Value(TrimBlanks(text)));
+  operands.FindFirst(col::kTag, db::Value(TrimBlanks(text)));
   if (operands.NoMatch()) return 0;
-  return operands.Field("TAG_ID").AsInteger();
+  return TagIdOf(operands);
 }
 
 // The fields of the pending row of TagBrowseSet from the editor's contents.
@@ -50,11 +52,11 @@ void WriteTagFields(TagStore& store, const TagEditorState& form, const CalcFormS
   db::Recordset& tag = *store.TagBrowseSet;
   auto operands = store.SharedDatabase->OpenRecordset(kTagBrowseSql, db::RecordsetType::kSnapshot);
 
-  tag.SetField("TAG", db::Value(form.tag_name));
-  tag.SetField("TAG名称", db::Value(form.comment));
-  tag.SetField("有効桁", db::Value(form.display_format.text));
-  tag.SetField("最大値", db::Value(NumberOf(form.upper_limit)));
-  tag.SetField("最小値", db::Value(NumberOf(form.lower_limit)));
+  tag.SetField(col::kTag, db::Value(form.tag_name));
+  tag.SetField(col::kTagName, db::Value(form.comment));
+  tag.SetField(col::kPattern, db::Value(form.display_format.text));
+  tag.SetField(col::kUpperLimit, db::Value(NumberOf(form.upper_limit)));
+  tag.SetField(col::kLowerLimit, db::Value(NumberOf(form.lower_limit)));
 
   const std::pair<HeadingKind, const ComboBox*> headings[] = {
       {HeadingKind::kMajor, &form.major_heading},
@@ -67,49 +69,49 @@ void WriteTagFields(TagStore& store, const TagEditorState& form, const CalcFormS
                  db::Value(HeadingKeyFor(store, kind, combo->text)));
   }
 
-  tag.SetField("TOTAL_FLG", db::Value(form.total_flag ? 1 : 0));
-  tag.SetField("AVE_FLG", db::Value(form.average_flag ? 1 : 0));
-  tag.SetField("MAX_FLG", db::Value(form.maximum_flag ? 1 : 0));
-  tag.SetField("MIN_FLG", db::Value(form.minimum_flag ? 1 : 0));
+  tag.SetField(col::kTotalFlag, db::Value(form.total_flag ? 1 : 0));
+  tag.SetField(col::kAverageFlag, db::Value(form.average_flag ? 1 : 0));
+  tag.SetField(col::kMaximumFlag, db::Value(form.maximum_flag ? 1 : 0));
+  tag.SetField(col::kMinimumFlag, db::Value(form.minimum_flag ? 1 : 0));
 
   // A group without a selected option leaves its field alone.
-  if (form.collection_kind) tag.SetField("収集種別", db::Value(int{*form.collection_kind}));
-  if (form.rollup_kind) tag.SetField("種別", db::Value(int{*form.rollup_kind}));
+  if (form.collection_kind)
+    tag.SetField(col::kCollectionKind, db::Value(int{*form.collection_kind}));
+  if (form.rollup_kind) tag.SetField(col::kRollupKind, db::Value(int{*form.rollup_kind}));
 
   const std::optional<int16_t> kind = TagKindOnScreen(form);
-  if (kind) tag.SetField("P種別", db::Value(int{*kind}));
+  if (kind) tag.SetField(col::kTagKind, db::Value(int{*kind}));
   switch (kind.value_or(kNoCode)) {
     case kPulseTag:
-      tag.SetField("パルスMAX", db::Value(NumberOf(form.pulse_maximum)));
-      tag.SetField("換算係数", db::Value(NumberOf(form.conversion_factor)));
+      tag.SetField(col::kPulseMax, db::Value(NumberOf(form.pulse_maximum)));
+      tag.SetField(col::kConversionFactor, db::Value(NumberOf(form.conversion_factor)));
       break;
     case kCalcTag: {
-      static const char* const kOperandFields[] = {"A", "B", "C", "D", "E", "F"};
       for (size_t i = 0; i < calc.Memory.size(); ++i) {
-        tag.SetField(kOperandFields[i], db::Value(OperandId(*operands, calc.Memory[i])));
+        tag.SetField(col::kOperands[i], db::Value(OperandId(*operands, calc.Memory[i])));
       }
-      tag.SetField("CALC", db::Value(TrimBlanks(calc.formula)));
+      tag.SetField(col::kFormula, db::Value(TrimBlanks(calc.formula)));
       break;
     }
     case kRunTimeTag:
-      tag.SetField("有効桁", db::Value("0"));  // minutes are counted whole
+      tag.SetField(col::kPattern, db::Value("0"));  // minutes are counted whole
       break;
     case kExcelResultTag:
-      tag.SetField("CellName", db::Value(form.excel_cell));
-      tag.SetField("ExFlg", db::Value(0));
+      tag.SetField(col::kExcelCell, db::Value(form.excel_cell));
+      tag.SetField(col::kExcelFlag, db::Value(0));
       break;
-    case kOdbcTag: tag.SetField("QueryTEXT", db::Value(form.odbc_query)); break;
+    case kOdbcTag: tag.SetField(col::kOdbcQuery, db::Value(form.odbc_query)); break;
     default:  // the other kinds have no fields of their own
       break;
   }
 
   // The EXCEL read link goes with any kind.
   if (form.excel_read_link) {
-    tag.SetField("CellName", db::Value(form.excel_cell));
-    tag.SetField("ExFlg", db::Value(1));
+    tag.SetField(col::kExcelCell, db::Value(form.excel_cell));
+    tag.SetField(col::kExcelFlag, db::Value(1));
   } else {
-    tag.SetField("ExFlg", db::Value(0));
-    if (!form.excel_result) tag.SetField("CellName", db::Value(""));
+    tag.SetField(col::kExcelFlag, db::Value(0));
+    if (!form.excel_result) tag.SetField(col::kExcelCell, db::Value(""));
   }
   operands->Close();
 }

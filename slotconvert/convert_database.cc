@@ -21,12 +21,12 @@ void Step(const ConvertStepHook& after_step, std::string_view step) {
 // The older layout, looked at inside the transaction so that no other
 // program changes it between the look and the changes.
 void CheckOlderLayout(db::Database& db) {
-  if (db.TableExists("D_5DAT")) {
+  if (db.TableExists(tbl::kFiveMinutes)) {
     throw Failure(err::kDbGeneric, kSource,
                   "table D_5DAT already exists in " + db.path() +
                       ": the database was converted before; nothing was changed");
   }
-  for (const char* table : {"D_30DAT", "D_30DATWORK"}) {
+  for (const char* table : {tbl::kThirtyMinutes, "D_30DATWORK"}) {
     if (!db.TableExists(table)) {
       throw Failure(err::kDbTableNotFound, kSource,
                     std::string("no table ") + table + " in " + db.path() +
@@ -47,13 +47,13 @@ void ConvertDataDatabase(const std::string& path, const ConvertStepHook& after_s
   {
     db::Transaction transaction(*db);
     CheckOlderLayout(*db);
-    CreateIntervalTable(*db, "D_5DAT");
+    CreateIntervalTable(*db, tbl::kFiveMinutes);
     Step(after_step, "D_5DAT created");
-    db->DeleteTable("D_30DAT");
+    db->DeleteTable(tbl::kThirtyMinutes);
     Step(after_step, "D_30DAT deleted");
     db->DeleteTable("D_30DATWORK");
     Step(after_step, "D_30DATWORK deleted");
-    CreateIntervalTable(*db, "D_30DAT");
+    CreateIntervalTable(*db, tbl::kThirtyMinutes);
     Step(after_step, "D_30DAT created");
     transaction.Commit();
   }

@@ -30,10 +30,9 @@ void IntegratePulseUpToNow(const AggregationRun& run, db::Recordset& row, double
   const std::optional<double> previous =
       ReadPrevCounterOrLog(name, [&] { return RawDataGetPrevCounterOfHour(ctx, name); });
   if (!previous) return;
-  row.SetField(
-      SlotField(run.periods.hour_slot),
-      UpToNowCounterText(current, *previous, PatternOf(tag), tag.Field("換算係数").AsDouble(),
-                         tag.Field("パルスMAX").AsDouble(), tag.Field("最大値").AsDouble()));
+  row.SetField(SlotField(run.periods.hour_slot),
+               UpToNowCounterText(current, *previous, PatternOf(tag), ConversionFactorOf(tag),
+                                  PulseMaxOf(tag), UpperLimitOf(tag)));
 }
 
 }  // namespace velmori

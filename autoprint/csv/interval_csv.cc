@@ -13,6 +13,7 @@
 #include "autoprint/line_cells.h"
 #include "autoprint/report_page.h"
 #include "core/error_log.h"
+#include "core/schema_names.h"
 #include "platform/text/format.h"
 
 namespace velmori {
@@ -26,7 +27,7 @@ std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 void WriteIntervalCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now,
                       int step) {
   db::Database& data_db = OpenedDatabase(run.data, "data");
-  const std::string& title = RunPageTitle(run, "日報ページタイトル", page);
+  const std::string& title = RunPageTitle(run, tbl::kDailyTitles, page);
   HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem>& items = RunPageItems(run, page);
   if (items.empty()) return;

@@ -17,6 +17,7 @@
 #include "autoprint/report_page.h"
 #include "core/error_log.h"
 #include "core/raw_data.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 #include "core/value_text.h"
 #include "platform/program_folder.h"
@@ -64,19 +65,19 @@ RawColumn ColumnOf(TextGrid& grid, const PageItem& item, int column, db::Records
   RawColumn c;
   c.column = column;
   FillGridHeadings(grid, c.column, item, headings);
-  tags.FindFirst("TAG_ID", db::Value(item.TagId()));
+  tags.FindFirst(col::kTagId, db::Value(item.TagId()));
   // An item whose tag is gone has nothing to show: its cells stay empty.
   if (tags.NoMatch()) return c;
-  const db::Value name = tags.Field("TAG");
+  const db::Value name = tags.Field(col::kTag);
   c.has_records = !name.IsNull();
   c.name = name.AsText();
   c.key = RawNameKey(c.name);
-  c.counter = tags.Field("P種別").AsInteger() == kPulseTag;
+  c.counter = tags.Field(col::kTagKind).AsInteger() == kPulseTag;
   if (c.counter) {
-    c.pulse_max = tags.Field("パルスMAX").AsDouble();
-    c.factor = tags.Field("換算係数").AsDouble();
+    c.pulse_max = tags.Field(col::kPulseMax).AsDouble();
+    c.factor = tags.Field(col::kConversionFactor).AsDouble();
   }
-  c.pattern = tags.Field("有効桁").AsText();
+  c.pattern = PatternOf(tags);
   return c;
 }
 
@@ -112,7 +113,7 @@ void ApplyRecord(TextGrid& grid, RawColumn& c, const RawRecordView& record, int 
 void FillRawFiveMinuteGrid(AutoprintRun& run, int16_t page, DateTime now,
                            const std::filesystem::path& raw_file, RawSheet& sheet) {
   db::Database& master = OpenedDatabase(run.master, "master");
-  sheet.title = RunPageTitle(run, "日報ページタイトル", page);
+  sheet.title = RunPageTitle(run, tbl::kDailyTitles, page);
   auto tags =
       master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
   HeadingLookups& headings = RunHeadings(run);
@@ -149,7 +150,7 @@ void ExportRawFiveMinuteCsv(AutoprintRun& run, const std::string& path, int16_t 
         std::error_code ec;
         if (!std::filesystem::is_regular_file(raw_file, ec)) return;  // no file, no log line
         run.report.row_count = kSlotsPerDay;
-        run.report.page_query = "日報情報ページ単位抽出";
+        run.report.page_query = tbl::kDailyLayoutPage;
         RawSheet built{"", LayOutGrid(run.report.row_count)};
         // A fill that fails writes no file: a sheet filled halfway would
         // read as a plant whose instruments stopped.

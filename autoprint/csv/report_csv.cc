@@ -15,6 +15,7 @@
 #include "autoprint/line_cells.h"
 #include "autoprint/report_page.h"
 #include "core/error_log.h"
+#include "core/schema_names.h"
 #include "platform/text/format.h"
 
 namespace velmori {
@@ -29,9 +30,9 @@ struct KindFrame {
 
 KindFrame FrameOf(ReportKind report_kind) {
   switch (report_kind) {
-    case ReportKind::kDaily: return {"日報ページタイトル", "時", 1, "yyyy/m/d"};
-    case ReportKind::kMonthly: return {"月報ページタイトル", "日", 27, "yyyy/m"};
-    case ReportKind::kYearly: return {"年報ページタイトル", "月", 365, "yyyy"};
+    case ReportKind::kDaily: return {tbl::kDailyTitles, "時", 1, "yyyy/m/d"};
+    case ReportKind::kMonthly: return {tbl::kMonthlyTitles, "日", 27, "yyyy/m"};
+    case ReportKind::kYearly: return {tbl::kYearlyTitles, "月", 365, "yyyy"};
   }
   throw Failure(err::kInvalidProcedureCall, ProgramName(),
                 "no report kind " + std::to_string(static_cast<int>(report_kind)));
@@ -40,11 +41,13 @@ KindFrame FrameOf(ReportKind report_kind) {
 // The cells of an item's row: DATA_1 to DATA_n, then TOTAL, AVE, MAX, MIN.
 std::optional<std::vector<db::Value>> ItemRow(db::Recordset& data, const PageItem& item,
                                               int row_count) {
-  data.FindFirst("TAG_ID", db::Value(item.TagId()));
+  data.FindFirst(col::kTagId, db::Value(item.TagId()));
   if (data.NoMatch()) return std::nullopt;
   std::vector<db::Value> cells;
-  for (int r = 1; r <= row_count; ++r) cells.push_back(data.Field("DATA_" + std::to_string(r)));
-  for (const char* summary : {"TOTAL", "AVE", "MAX", "MIN"}) cells.push_back(data.Field(summary));
+  for (int r = 1; r <= row_count; ++r)
+    cells.push_back(data.Field(col::kSlotPrefix + std::to_string(r)));
+  for (const char* summary : {col::kTotal, col::kAverage, col::kMaximum, col::kMinimum})
+    cells.push_back(data.Field(summary));
   return cells;
 }
 

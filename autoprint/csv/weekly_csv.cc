@@ -15,6 +15,7 @@
 #include "autoprint/week_values.h"
 #include "core/error_log.h"
 #include "core/notice.h"
+#include "core/schema_names.h"
 #include "core/value_text.h"
 #include "platform/text/format.h"
 
@@ -56,7 +57,7 @@ WeeklySheet BuildWeeklySheet(AutoprintRun& run, int16_t page, DateTime now) {
   const char* summary_labels[4] = {"合計", "平均", "最大", "最小"};
   for (int s = 0; s < 4; ++s) grid.SetCell(days + 4 + s, 0, summary_labels[s]);
 
-  sheet.title = RunPageTitle(run, "日報ページタイトル", page);
+  sheet.title = RunPageTitle(run, tbl::kDailyTitles, page);
   HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem>& items = RunPageItems(run, page);
   WeekRows week_rows(data_db, run.report.data_table, keys, items);

@@ -11,6 +11,7 @@
 #include "autoprint/report_page.h"
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 #include "platform/text/format.h"
 
@@ -93,8 +94,8 @@ void PrintIntervalSheets(PrintEngine& engine, LayoutMetrics& metrics, AutoprintR
   IntervalContent content(run, report_date, slot_minutes);
   const SheetJob job = {"DFmt",
                         slot_minutes == 30 ? "30分報" : "5分報",
-                        "日報出力ページ",
-                        "日報ページタイトル",
+                        tbl::kDailyPrintList,
+                        tbl::kDailyTitles,
                         ReportKind::kDaily,
                         content.sheets()};
   SheetFrame frame(engine, metrics, run, job, report_date);

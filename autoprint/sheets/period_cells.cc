@@ -4,18 +4,19 @@
 #include <utility>
 
 #include "autoprint/line_cells.h"
+#include "core/schema_names.h"
 
 namespace velmori {
 
 PeriodCells ReadPeriodCells(const db::Recordset& row, int row_count) {
   PeriodCells cells;
   for (int r = 1; r <= row_count; ++r) {
-    cells.values.push_back(row.Field("DATA_" + std::to_string(r)).AsText());
+    cells.values.push_back(row.Field(col::kSlotPrefix + std::to_string(r)).AsText());
   }
-  cells.total = row.Field("TOTAL").AsText();
-  cells.ave = row.Field("AVE").AsText();
-  cells.max = row.Field("MAX").AsText();
-  cells.min = row.Field("MIN").AsText();
+  cells.total = row.Field(col::kTotal).AsText();
+  cells.ave = row.Field(col::kAverage).AsText();
+  cells.max = row.Field(col::kMaximum).AsText();
+  cells.min = row.Field(col::kMinimum).AsText();
   return cells;
 }
 

@@ -9,6 +9,7 @@
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
 #include "core/error_log.h"
+#include "core/schema_names.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 
@@ -24,11 +25,11 @@ PeriodKind KindOf(ReportKind report_kind) {
   using enum ReportKind;
   switch (report_kind) {
     case kDaily:
-      return {{"DFmt", "日報", "日報出力ページ", "日報ページタイトル", kDaily, 1}, "yyyy/m/d"};
+      return {{"DFmt", "日報", tbl::kDailyPrintList, tbl::kDailyTitles, kDaily, 1}, "yyyy/m/d"};
     case kMonthly:
-      return {{"MFmt", "月報", "月報出力ページ", "月報ページタイトル", kMonthly, 1}, "yyyy/m"};
+      return {{"MFmt", "月報", tbl::kMonthlyPrintList, tbl::kMonthlyTitles, kMonthly, 1}, "yyyy/m"};
     case kYearly:
-      return {{"YFmt", "年報", "年報出力ページ", "年報ページタイトル", kYearly, 1}, "yyyy"};
+      return {{"YFmt", "年報", tbl::kYearlyPrintList, tbl::kYearlyTitles, kYearly, 1}, "yyyy"};
   }
   throw Failure(err::kInvalidProcedureCall, ProgramName(),
                 "no report kind " + std::to_string(static_cast<int>(report_kind)));
@@ -54,7 +55,7 @@ class PeriodContent : public SheetContent {
   // An item whose tag has no row of the period gets its headings only.
   void PrintItemCells(SheetCanvas& canvas, int /*sheet*/, const PageItem& item,
                       int column) override {
-    period_rows_.FindFirst("TAG_ID", db::Value(item.TagId()));
+    period_rows_.FindFirst(col::kTagId, db::Value(item.TagId()));
     if (period_rows_.NoMatch()) return;
     PrintPeriodCells(canvas, ReadPeriodCells(period_rows_, run_.report.row_count), item, column,
                      run_.settings.digit_grouping);

@@ -11,13 +11,14 @@
 #include "autoprint/sheets/sheet_frame.h"
 #include "autoprint/week_rows.h"
 #include "autoprint/week_values.h"
+#include "core/schema_names.h"
 #include "platform/text/format.h"
 
 namespace velmori {
 namespace {
 
 constexpr SheetJob kWeeklyJob = {
-    "WFmt", "週報", "日報出力ページ", "日報ページタイトル", ReportKind::kDaily, 1};
+    "WFmt", "週報", tbl::kDailyPrintList, tbl::kDailyTitles, ReportKind::kDaily, 1};
 
 bool FlagOn(const db::Value& flag) { return !flag.IsNull() && flag.AsInteger() != 0; }
 

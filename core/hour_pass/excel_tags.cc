@@ -7,6 +7,7 @@
 #include "core/config_path.h"
 #include "core/error_log.h"
 #include "core/notice.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 #include "core/tag_kind_pass.h"
 #include "core/value_text.h"
@@ -30,12 +31,12 @@ bool IsEmptyField(const db::Value& v) { return v.IsNull() || (v.IsText() && v.As
 
 // CellName as stored; "" for Null.
 std::string CellNameOf(const db::Recordset& tag) {
-  const db::Value v = tag.Field("CellName");
+  const db::Value v = tag.Field(col::kExcelCell);
   return v.IsNull() ? std::string() : v.AsText();
 }
 
 bool IsInputTag(const db::Recordset& tag) {
-  const db::Value v = tag.Field("ExFlg");
+  const db::Value v = tag.Field(col::kExcelFlag);
   return !IsEmptyField(v) && v.AsDouble() == 1;
 }
 
@@ -126,7 +127,7 @@ void PrepareExcelLink(const AggregationRun& run) {
   bool input = false, result = false;
   try {
     const TagColumns columns(tags);
-    const int flag = tags.FieldIndex("ExFlg");
+    const int flag = tags.FieldIndex(col::kExcelFlag);
     for (tags.MoveFirst(); !tags.Eof() && !input; tags.MoveNext()) {
       const db::Value& v = tags.Field(flag);
       input = input || (!IsEmptyField(v) && v.AsDouble() == 1);

@@ -9,6 +9,7 @@
 #include "core/hour_pass/tag_kind_passes.h"
 #include "core/pulse.h"
 #include "core/raw_data.h"
+#include "core/schema_names.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
@@ -107,8 +108,7 @@ void AggregateCollectedTag(AggregationRun& run, db::Recordset& rows, db::Records
 }  // namespace
 
 std::string RangeCheckedText(const db::Recordset& tag, double v) {
-  return CheckedValueText(v, tag.Field("最小値").AsDouble(), tag.Field("最大値").AsDouble(),
-                          PatternOf(tag));
+  return CheckedValueText(v, LowerLimitOf(tag), UpperLimitOf(tag), PatternOf(tag));
 }
 
 void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
@@ -124,7 +124,7 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
   groups.BeginRow();
   auto rows = OpenDayRows(*run.data, run.periods.day_key);
   std::unique_ptr<db::Recordset> memory;
-  if (own_memory) memory = run.master->OpenRecordset("パルステーブル", RecordsetType::kDynaset);
+  if (own_memory) memory = run.master->OpenRecordset(tbl::kCounterMemory, RecordsetType::kDynaset);
   db::Recordset& tag = *run.tag_cursor;
   const TagColumns columns(tag);
   const SummaryFields summary(*rows, tag, run.slot_count);

@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/error_log.h"
 #include "core/fetched_value_text.h"
+#include "core/schema_names.h"
 #include "core/tag_fields.h"
 #include "core/tag_kind_pass.h"
 #include "platform/db/odbc.h"
@@ -44,7 +45,7 @@ void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,
       std::unique_ptr<odbc::Connection> connection =
           access.log_on ? access.log_on(source, access.limits)
                         : std::make_unique<odbc::Connection>(source, access.limits);
-      odbc::Result result(*connection, TrimBlanks(tag.Field("QueryTEXT").AsText()));
+      odbc::Result result(*connection, TrimBlanks(tag.Field(col::kOdbcQuery).AsText()));
       if (!result.Eof()) {
         text = FetchedValueText(result.Field(std::string(kOdbcValueColumn)), PatternOf(tag));
       }

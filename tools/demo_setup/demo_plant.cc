@@ -149,14 +149,14 @@ int64_t TagIdByName(db::Database& master, const std::string& tag) {
     throw Failure(err::kInvalidProcedureCall, "demo-setup", "no tag " + tag);
   }
   rows->MoveFirst();
-  return rows->Field("TAG_ID").AsInteger();
+  return rows->Field(col::kTagId).AsInteger();
 }
 
 void AddTags(db::Database& master, const std::vector<TagRow>& rows) {
-  Names major(master, "大項目情報", "大項目NO");
-  Names middle(master, "中項目情報", "中項目NO");
-  Names minor(master, "小項目情報", "小項目NO");
-  Names unit(master, "M_UNIT", "単位NO");
+  Names major(master, tbl::kMajorHeadings, col::kMajorHeadingNo);
+  Names middle(master, tbl::kMiddleHeadings, col::kMiddleHeadingNo);
+  Names minor(master, tbl::kMinorHeadings, col::kMinorHeadingNo);
+  Names unit(master, tbl::kUnits, col::kUnitNo);
   // Operands refer to tags by number, so every tag is in before any
   // formula names one.
   for (const TagRow& r : rows) {
@@ -226,8 +226,8 @@ void SeedCounterMemory(db::Database& master, DateTime start) {
     for (int i = 1; i <= 3 && SignalMissing(tag, AddMinutes(start, i - 1)); ++i) {
       reading = SignalValue(tag, AddMinutes(start, i));
     }
-    master.Execute(std::string("INSERT INTO パルステーブル (TAG_ID, data, ") +
-                       kCounterReadTimeField + ") VALUES (?, ?, ?)",
+    master.Execute(std::string("INSERT INTO パルステーブル (TAG_ID, data, ") + col::kReadTime +
+                       ") VALUES (?, ?, ?)",
                    {TagIdByName(master, tag.name), CounterMemoryText(reading), start});
   }
 }

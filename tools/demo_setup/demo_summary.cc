@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/db_paths.h"
+#include "core/schema_names.h"
 #include "platform/cp932.h"
 #include "platform/db/db.h"
 #include "platform/text/format.h"
@@ -113,11 +114,11 @@ std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
 
   out << "What was made:\n";
   const std::vector<std::pair<std::string, std::string>> tables = {
-      {"D_5DAT", "5-minute values"},
-      {"D_30DAT", "30-minute values"},
-      {"D_DDAT", "days of hourly values"},
-      {"D_MDAT", "months of daily values"},
-      {"D_YDAT", "years of monthly values"}};
+      {tbl::kFiveMinutes, "5-minute values"},
+      {tbl::kThirtyMinutes, "30-minute values"},
+      {tbl::kDays, "days of hourly values"},
+      {tbl::kMonths, "months of daily values"},
+      {tbl::kYears, "years of monthly values"}};
   out << Line({{"LX_RawData", 12}, {std::to_string(raw.size()), 7}, {"raw minute files", 0}}, 1);
   for (const auto& [table, what] : tables) {
     out << Line({{table, 12}, {std::to_string(CountRows(*data, table)), 7}, {"rows: " + what, 0}},
@@ -150,8 +151,9 @@ std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
     for (tags->MoveFirst(); !tags->Eof(); tags->MoveNext()) {
       auto cells = data->OpenRecordset(
           "SELECT DATA_12, TOTAL, AVE, MAX, MIN FROM D_DDAT WHERE TAG_ID = ? AND DATE = ?",
-          db::RecordsetType::kSnapshot, {tags->Field("TAG_ID"), key});
-      std::vector<std::string> line = {Text(tags->Field("TAG")), Text(tags->Field("TAG名称"))};
+          db::RecordsetType::kSnapshot, {tags->Field(col::kTagId), key});
+      std::vector<std::string> line = {Text(tags->Field(col::kTag)),
+                                       Text(tags->Field(col::kTagName))};
       if (cells->RecordCount() > 0) {
         cells->MoveFirst();
         for (const char* f : {"DATA_12", "TOTAL", "AVE", "MAX", "MIN"}) {
