@@ -1,5 +1,6 @@
 #include "settings/forms/dialog_controls.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,6 +71,21 @@ class DigitKeyFilter : public QObject {
   }
 };
 
+QPushButton* ButtonOf(QWidget* parent, ButtonSpec button) {
+  return MakeButton(parent, button.name, button.caption, button.tip);
+}
+
+// `start` from the start of `line`, `end` at its far end; a null widget
+// stands for none.
+void LineUp(QBoxLayout* line, const std::vector<QWidget*>& start,
+            const std::vector<QWidget*>& end) {
+  for (QWidget* widget : start) {
+    if (widget != nullptr) line->addWidget(widget);
+  }
+  line->addStretch(1);
+  for (QWidget* widget : end) line->addWidget(widget);
+}
+
 }  // namespace
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tip) {
@@ -80,13 +96,21 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 }
 
 ButtonRow MakeButtonRow(QWidget* parent, ButtonSpec action, ButtonSpec close, QWidget* lead) {
-  ButtonRow row{new QHBoxLayout, MakeButton(parent, action.name, action.caption, action.tip),
-                MakeButton(parent, close.name, close.caption, close.tip)};
-  if (lead != nullptr) row.layout->addWidget(lead);
-  row.layout->addStretch(1);
-  row.layout->addWidget(row.action);
-  row.layout->addWidget(row.close);
+  ButtonRow row{new QHBoxLayout, ButtonOf(parent, action), ButtonOf(parent, close)};
+  LineUp(row.layout, {lead}, {row.action, row.close});
   return row;
+}
+
+ButtonLine MakeButtonLine(QWidget* parent, std::initializer_list<ButtonSpec> actions,
+                          ButtonSpec close, Qt::Orientation orientation) {
+  ButtonLine line{new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight
+                                                               : QBoxLayout::TopToBottom),
+                  {},
+                  nullptr};
+  for (const ButtonSpec& action : actions) line.actions.push_back(ButtonOf(parent, action));
+  line.close = ButtonOf(parent, close);
+  LineUp(line.layout, {line.actions.begin(), line.actions.end()}, {line.close});
+  return line;
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* caption, const char* tip) {

@@ -7,10 +7,13 @@
 #include <QLabel>
 #include <QValidator>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "settings/key_table.h"
 
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -72,6 +75,19 @@ struct ButtonRow {
 };
 ButtonRow MakeButtonRow(QWidget* parent, ButtonSpec action, ButtonSpec close,
                         QWidget* lead = nullptr);
+
+// The buttons of a dialog with several actions: `actions` in order from
+// the start, then the way out alone at the far end; with no actions, the
+// way out only. A row runs along the foot, a column (Qt::Vertical) down
+// the side. The buttons are made here in that order, after every control
+// made before in the tab order, as the row above.
+struct ButtonLine {
+  QBoxLayout* layout;
+  std::vector<QPushButton*> actions;
+  QPushButton* close;
+};
+ButtonLine MakeButtonLine(QWidget* parent, std::initializer_list<ButtonSpec> actions,
+                          ButtonSpec close, Qt::Orientation orientation = Qt::Horizontal);
 
 QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name = "");
 // A frame with a title; a panel, a frame without one.

@@ -160,15 +160,13 @@ void LayoutEditorForm::Build() {
                         grid_->horizontalHeader()->height() +
                             kLayoutRows * grid_->verticalHeader()->defaultSectionSize() + 4);
 
-  QPushButton* touroku =
-      MakeButton(this, "cmdTouroku", "登録", "帳票のページレイアウト情報を登録します。");
-  QPushButton* clear = MakeButton(this, "cmdDel", "ページクリア",
-                                  "表示中の帳票のページレイアウト情報をクリアします。");
-  QPushButton* remove = MakeButton(this, "cmdSakujyo", "ページ削除",
-                                   "帳票のページ情報を削除し、以降のページを詰めます。");
-  QPushButton* insert =
-      MakeButton(this, "cmdSonyu", "ページ挿入", "帳票のページ情報を挿入し、後ろへずらします。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
+  const auto [buttons, operation_buttons, close] = MakeButtonLine(
+      this,
+      {{"cmdTouroku", "登録", "帳票のページレイアウト情報を登録します。"},
+       {"cmdDel", "ページクリア", "表示中の帳票のページレイアウト情報をクリアします。"},
+       {"cmdSakujyo", "ページ削除", "帳票のページ情報を削除し、以降のページを詰めます。"},
+       {"cmdSonyu", "ページ挿入", "帳票のページ情報を挿入し、後ろへずらします。"}},
+      kCloseButton);
 
   auto* boxes = new QHBoxLayout;
   boxes->addWidget(MakeLabel(this, "帳票"));
@@ -177,10 +175,6 @@ void LayoutEditorForm::Build() {
   boxes->addWidget(page_);
   boxes->addWidget(MakeLabel(this, "ページタイトル"));
   boxes->addWidget(title_, 1);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {touroku, clear, remove, insert}) buttons->addWidget(b);
-  buttons->addStretch(1);
-  buttons->addWidget(close);
   auto* column = new QVBoxLayout(this);
   column->addLayout(boxes);
   column->addWidget(grid_, 1);
@@ -192,11 +186,13 @@ void LayoutEditorForm::Build() {
   connect(page_, &QComboBox::currentIndexChanged, this, [this] { Show(); });
   connect(grid_, &QTableWidget::cellPressed, this,
           [this](int row, int col) { OnCellPressed(row, col); });
-  connect(touroku, &QPushButton::clicked, this,
-          [this] { OpenOperation(LayoutOperation::kRegister); });
-  connect(clear, &QPushButton::clicked, this, [this] { OpenOperation(LayoutOperation::kClear); });
-  connect(remove, &QPushButton::clicked, this, [this] { OpenOperation(LayoutOperation::kDelete); });
-  connect(insert, &QPushButton::clicked, this, [this] { OpenOperation(LayoutOperation::kInsert); });
+  // The page's buttons in their order, each opening its operation's dialog.
+  const LayoutOperation operations[] = {LayoutOperation::kRegister, LayoutOperation::kClear,
+                                        LayoutOperation::kDelete, LayoutOperation::kInsert};
+  for (size_t i = 0; i < operation_buttons.size(); ++i) {
+    connect(operation_buttons[i], &QPushButton::clicked, this,
+            [this, op = operations[i]] { OpenOperation(op); });
+  }
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
