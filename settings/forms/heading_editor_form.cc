@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
@@ -38,13 +37,15 @@ void HeadingEditorForm::Build() {
   // Japanese input stays on here: the names are typed in kana and kanji.
   edit_->setInputMethodHints(Qt::ImhNone);
 
-  QPushButton* add = MakeButton(this, "cmdAdd", "登      録", "名称を登録します。");
-  QPushButton* rename =
-      MakeButton(this, "cmdEdit", "修      正", "登録リストに表示されている名称を修正します。");
-  QPushButton* remove =
-      MakeButton(this, "cmdDel", "削      除", "登録リストに表示されている名称を削除します。");
-  QPushButton* browse = MakeButton(this, "Command5", "説明一覧", "説明一覧を表示します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
+  // A column down the right side.
+  const auto [buttons, actions, close] =
+      MakeButtonLine(this,
+                     {{"cmdAdd", "登      録", "名称を登録します。"},
+                      {"cmdEdit", "修      正", "登録リストに表示されている名称を修正します。"},
+                      {"cmdDel", "削      除", "登録リストに表示されている名称を削除します。"},
+                      {"Command5", "説明一覧", "説明一覧を表示します。"}},
+                     kCloseButton, Qt::Vertical);
+  QPushButton *add = actions[0], *rename = actions[1], *remove = actions[2], *browse = actions[3];
 
   auto* grid = new QGridLayout;
   grid->addWidget(MakeLabel(this, "見出し項目選択", "Label1(0)"), 0, 0);
@@ -53,11 +54,6 @@ void HeadingEditorForm::Build() {
   grid->addWidget(list_, 1, 1);
   grid->addWidget(MakeLabel(this, "名称", "Label1(2)"), 2, 0);
   grid->addWidget(edit_, 2, 1);
-
-  auto* buttons = new QVBoxLayout;
-  for (QPushButton* b : {add, rename, remove, browse}) buttons->addWidget(b);
-  buttons->addStretch(1);
-  buttons->addWidget(close);
 
   auto* outer = new QHBoxLayout(this);
   outer->addLayout(grid, 1);
