@@ -43,15 +43,13 @@ void TagListForm::Build() {
   grid_->setColumnHidden(2, true);  // TAG_ID: what names the row's tag
   grid_->setMinimumSize(TwipsToPixels(this, 4000 + 5700) + 24, 420);
 
-  choose_ =
-      MakeButton(this, "cmd_Find", "選択", "リストで選択されたタグをマスター情報に表示します。");
-  QPushButton* close = MakeButton(this, "cmdEnd", "閉じる", "画面を閉じます。");
+  const auto [buttons, choose, close] = MakeButtonRow(
+      this, {"cmd_Find", "選択", "リストで選択されたタグをマスター情報に表示します。"},
+      kCloseButton);
+  choose_ = choose;
+  // Browsing only, the row holds 閉じる alone.
   choose_->setVisible(static_cast<bool>(chosen_));
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(choose_);
-  buttons->addWidget(close);
   auto* column = new QVBoxLayout(this);
   column->addWidget(frame);
   column->addWidget(grid_, 1);
