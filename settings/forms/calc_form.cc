@@ -48,19 +48,17 @@ void CalcForm::Build() {
   connect(formula_, &QLineEdit::textChanged, this,
           [this](const QString& text) { session().CalcForm.formula = U(text); });
 
-  QPushButton* ok = MakeButton(this, "cmdOK", "OK", "画面を閉じます。");
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  // Its way out alone.
+  const ButtonLine buttons = MakeButtonLine(this, {}, {"cmdOK", "OK", "画面を閉じます。"});
+  connect(buttons.close, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* formula = new QHBoxLayout;
   formula->addWidget(formula_label);
   formula->addWidget(formula_, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
   auto* column = new QVBoxLayout(this);
   column->addLayout(operands);
   column->addLayout(formula);
-  column->addLayout(buttons);
+  column->addLayout(buttons.layout);
   column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
