@@ -50,12 +50,17 @@ std::string BackupDbPath() {
   return ResolveConfigPath(name, ProgramFolder());
 }
 
+std::unique_ptr<db::Database> OpenDatabaseAt(const db::Place& place, const std::string& schema,
+                                             DbAccess access) {
+  db::RefusePasswordInName(place.name());
+  if (place.OnServer()) return db::Database::OpenServer(place.name(), schema);
+  return access == DbAccess::kReadOnly ? db::Database::OpenReadOnly(place.name())
+                                       : db::Database::Open(place.name());
+}
+
 std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
                                              DbAccess access) {
-  db::RefusePasswordInName(place);
-  if (db::Place(place).OnServer()) return db::Database::OpenServer(place, schema);
-  return access == DbAccess::kReadOnly ? db::Database::OpenReadOnly(place)
-                                       : db::Database::Open(place);
+  return OpenDatabaseAt(db::Place(place), schema, access);
 }
 
 std::unique_ptr<db::Database> OpenMasterDatabase(DbAccess access) {

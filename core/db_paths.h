@@ -13,6 +13,7 @@
 
 #include "core/schema.h"  // kMasterSchema, kDataSchema
 #include "platform/db/db.h"
+#include "platform/db/db_place.h"
 
 namespace velmori {
 
@@ -51,6 +52,8 @@ enum class DbAccess {
 // text of keyword=value pairs, are refused before anything is tried (the
 // password belongs in the password file); every failure shows a URI
 // without its password, and a connection text not at all.
+std::unique_ptr<db::Database> OpenDatabaseAt(const db::Place& place, const std::string& schema,
+                                             DbAccess access = DbAccess::kReadWrite);
 std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
                                              DbAccess access = DbAccess::kReadWrite);
 // The installation's master database, where [DB] Name says.

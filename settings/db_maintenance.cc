@@ -5,12 +5,10 @@
 
 #include "core/config_path.h"
 #include "core/db_paths.h"
+#include "core/db_upkeep.h"
 #include "core/schema.h"
-#include "core/server_copy.h"
 #include "platform/db/db.h"
-#include "platform/db/db_file.h"
 #include "platform/db/db_place.h"
-#include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
 #include "settings/error_notice.h"
@@ -26,6 +24,11 @@ bool IsFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(path, ec);
 }
+
+// Whether `place` holds no database to work on: a file must be there (a
+// connection text, refused when opened, never is); a server's is looked
+// for when it is opened.
+bool NoDatabaseAt(const db::Place& place) { return !place.OnServer() && !IsFile(place.name()); }
 
 // Whether two paths name one file: the same path once made whole, or, for
 // files that are there, the same file under two names (a link).
@@ -62,9 +65,9 @@ CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target) {
   plan.data_to = ResolveConfigPath(target, ProgramFolder());
   // On a server both databases are its schemas; the program folder holds
   // none.
-  plan.master_from = db::Place(session.MasterDbPath).OnServer()
+  plan.master_from = session.MasterDbPath.OnServer()
                          ? session.MasterDbPath
-                         : FormMasterDbPath("", ProgramFolder());
+                         : db::Place(FormMasterDbPath("", ProgramFolder()));
   plan.master_to = (fs::path(plan.data_to).parent_path() / kMasterFileName).string();
   return plan;
 }
@@ -90,8 +93,8 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
   }
   const CopyPlan plan = PlanDbCopy(session, target);
   for (const std::string& to : {plan.data_to, plan.master_to}) {
-    for (const std::string& in_use : {plan.data_from, plan.master_from, session.MasterDbPath}) {
-      if (SameFile(to, in_use)) {
+    for (const db::Place* in_use : {&plan.data_from, &plan.master_from, &session.MasterDbPath}) {
+      if (SameFile(to, in_use->name())) {
         seam.Notice(kCopyOntoDatabaseInUseText, kNoticeTitle, MsgIcon::kExclamation);
         return false;
       }
@@ -107,16 +110,7 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
   if (!seam.AskYesNo(exists ? kAskOverwriteCopy : kAskCopy, kNoticeTitle)) return false;
   return NoticeOnFailure(seam, kCopyFailedText, [&] {
     busy([&] {
-      // [DB] Name as a connection text: refused as the opening refuses it.
-      db::RefusePasswordInName(plan.data_from);
-      if (db::Place(plan.data_from).OnServer()) {
-        // Both schemas as one moment saw them, as files of their own.
-        CopyServerToFiles(plan.data_from,
-                          {{kDataSchema, plan.data_to}, {kMasterSchema, plan.master_to}});
-        return;
-      }
-      db::CopyDatabase(plan.data_from, plan.data_to);
-      db::CopyDatabase(plan.master_from, plan.master_to);
+      CopyDataAndMasterToFiles(plan.data_from, plan.master_from, plan.data_to, plan.master_to);
     });
   });
 }
@@ -124,37 +118,24 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
 bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, const BusyRunner& busy,
                          int wait_ms) {
   if (!seam.AskYesNo(kAskCompact, kNoticeTitle)) return false;
-  if (db::Place(session.DataDbPath).OnServer()) {
-    return NoticeOnFailure(seam, kCompactFailedText, [&] {
-      busy([&] {
-        auto data = OpenDatabaseAt(session.DataDbPath, kDataSchema);
-        std::vector<std::string> tables;
-        for (const auto& names : {DataTableNames(), IntervalTableNames()}) {
-          for (const std::string& table : names) {
-            if (data->TableExists(table)) tables.push_back(table);
-          }
-        }
-        data->CompactTables(tables, wait_ms);
-        data->Close();
-      });
-    });
-  }
-  if (!IsFile(session.DataDbPath)) {
+  if (NoDatabaseAt(session.DataDbPath)) {
     seam.Notice(kNoDataDatabaseText, kNoticeTitle);
     return false;
   }
   return NoticeOnFailure(seam, kCompactFailedText, [&] {
     busy([&] {
-      // The compaction no longer works through these files; left by an
-      // earlier run, they are only a stale copy of the data taking room.
-      for (const char* name : kCompactWorkFiles) {
-        const fs::path file = ProgramFolder() / name;
-        for (const char* side : {"", "-journal", "-wal", "-shm"}) {
-          std::error_code ignored;
-          fs::remove(file.string() + side, ignored);
+      // The compaction of a file no longer works through these; left by
+      // an earlier run, they are only a stale copy of the data taking room.
+      if (session.DataDbPath.IsFile()) {
+        for (const char* name : kCompactWorkFiles) {
+          const fs::path file = ProgramFolder() / name;
+          for (const char* side : {"", "-journal", "-wal", "-shm"}) {
+            std::error_code ignored;
+            fs::remove(file.string() + side, ignored);
+          }
         }
       }
-      db::CompactInPlace(session.DataDbPath, wait_ms);
+      CompactDataDatabaseAt(session.DataDbPath, wait_ms);
     });
   });
 }
@@ -177,7 +158,7 @@ std::vector<std::string> TablesToClear(int option) {
 
 bool ClearData(SettingsSession& session, int option, MessageSeam& seam, const BusyRunner& busy) {
   if (!seam.AskYesNo(kAskClear, kNoticeTitle)) return false;
-  if (!db::Place(session.DataDbPath).OnServer() && !IsFile(session.DataDbPath)) {
+  if (NoDatabaseAt(session.DataDbPath)) {
     seam.Notice(kNoDataDatabaseText, kNoticeTitle);
     return false;
   }

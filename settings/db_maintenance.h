@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/db_place.h"
 #include "platform/message_seam.h"
 #include "settings/busy.h"
 #include "settings/session.h"
@@ -51,10 +52,10 @@ bool BrowseCopyTarget(std::string& target, MessageSeam& seam);
 
 // Where one copy reads and writes.
 struct CopyPlan {
-  std::string data_from;    // DataDbPath
-  std::string data_to;      // the target, beneath the program folder when relative
-  std::string master_from;  // LX_DataBase/Velmori.mdb of this program folder; on a server its URI
-  std::string master_to;    // Velmori.mdb in the target's folder
+  db::Place data_from;    // DataDbPath
+  std::string data_to;    // the target, beneath the program folder when relative
+  db::Place master_from;  // LX_DataBase/Velmori.mdb of this program folder; on a server its URI
+  std::string master_to;  // Velmori.mdb in the target's folder
 };
 CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target);
 

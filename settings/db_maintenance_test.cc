@@ -64,8 +64,8 @@ class DbMaintenanceTest : public ::testing::TestWithParam<test::DbEngine> {
     return rows;
   }
 
-  const std::string& data_path() const { return session_.DataDbPath; }
-  const std::string& master_path() const { return session_.MasterDbPath; }
+  const std::string& data_path() const { return session_.DataDbPath.name(); }
+  const std::string& master_path() const { return session_.MasterDbPath.name(); }
 
   // The data database as the tests change it behind 設定's back.
   std::unique_ptr<db::Database> OpenData() { return OpenDatabaseAt(data_path(), kDataSchema); }
@@ -109,9 +109,9 @@ TEST_P(DbMaintenanceTest, ThePlanPutsTheMasterBesideTheTarget) {
     const CopyPlan plan = PlanDbCopy(session_, c.target);
     EXPECT_EQ(plan.data_to, c.data_to);
     EXPECT_EQ(plan.master_to, c.master_to);
-    EXPECT_EQ(plan.data_from, data_path());
+    EXPECT_EQ(plan.data_from.name(), data_path());
     // On a server both are its schemas.
-    EXPECT_EQ(plan.master_from,
+    EXPECT_EQ(plan.master_from.name(),
               on_server() ? master_path() : (pf / "LX_DataBase/Velmori.mdb").string());
   }
   if (on_server()) return;
@@ -119,8 +119,8 @@ TEST_P(DbMaintenanceTest, ThePlanPutsTheMasterBesideTheTarget) {
   SettingsSession client;
   client.SetPaths(FormSettingsPaths("/srv/server/LX_DataBase/Velmori.mdb", pf));
   const CopyPlan plan = PlanDbCopy(client, "/srv/b/LXData.mdb");
-  EXPECT_EQ(plan.data_from, "/srv/server/LX_DataBase/LXData.mdb");
-  EXPECT_EQ(plan.master_from, (pf / "LX_DataBase/Velmori.mdb").string());
+  EXPECT_EQ(plan.data_from.name(), "/srv/server/LX_DataBase/LXData.mdb");
+  EXPECT_EQ(plan.master_from.name(), (pf / "LX_DataBase/Velmori.mdb").string());
 }
 
 TEST_P(DbMaintenanceTest, CopyToANewAndToAnExistingTarget) {

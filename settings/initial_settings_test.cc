@@ -205,8 +205,10 @@ TEST_F(InitialSettingsTest, RegisteringAnEmptyProfileWritesEveryKeyInOrder) {
   EXPECT_NE(Ini().find("Name=\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e\r\n"),
             std::string::npos);
   EXPECT_FALSE(session_.ClientMode);
-  EXPECT_EQ(session_.MasterDbPath, (install_.folder() / "LX_DataBase" / "Velmori.mdb").string());
-  EXPECT_EQ(session_.DataDbPath, (install_.folder() / "LX_DataBase" / "LXData.mdb").string());
+  EXPECT_EQ(session_.MasterDbPath.name(),
+            (install_.folder() / "LX_DataBase" / "Velmori.mdb").string());
+  EXPECT_EQ(session_.DataDbPath.name(),
+            (install_.folder() / "LX_DataBase" / "LXData.mdb").string());
 }
 
 // Every key holds a value other than its default; registering what was
@@ -292,8 +294,8 @@ TEST_F(InitialSettingsTest, AFullProfileRoundTrips) {
   EXPECT_EQ(file_.writes.size(), 32u);
   EXPECT_EQ(Ini(), before);
   EXPECT_TRUE(session_.ClientMode);
-  EXPECT_EQ(session_.MasterDbPath, "/srv/plant/LX_DataBase/Velmori.mdb");
-  EXPECT_EQ(session_.DataDbPath, "/srv/plant/LX_DataBase/LXData.mdb");
+  EXPECT_EQ(session_.MasterDbPath.name(), "/srv/plant/LX_DataBase/Velmori.mdb");
+  EXPECT_EQ(session_.DataDbPath.name(), "/srv/plant/LX_DataBase/LXData.mdb");
 }
 
 // What a stored text shows as, seen in what an unchanged registration
@@ -417,7 +419,7 @@ TEST_F(InitialSettingsTest, NothingIsWrittenUnlessConfirmed) {
   EXPECT_TRUE(seam_.done());
   EXPECT_TRUE(file_.writes.empty());
   EXPECT_EQ(Ini(), before);
-  EXPECT_EQ(session_.MasterDbPath, "");  // the session is not touched either
+  EXPECT_EQ(session_.MasterDbPath.name(), "");  // the session is not touched either
 }
 
 TEST_F(InitialSettingsTest, TheModeSwitchTakesEffectAtOnce) {
@@ -427,8 +429,8 @@ TEST_F(InitialSettingsTest, TheModeSwitchTakesEffectAtOnce) {
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
   EXPECT_TRUE(session_.ClientMode);
-  EXPECT_EQ(session_.MasterDbPath, "/srv/plant/db/Master.mdb");
-  EXPECT_EQ(session_.DataDbPath, "/srv/plant/db/LXData.mdb");
+  EXPECT_EQ(session_.MasterDbPath.name(), "/srv/plant/db/Master.mdb");
+  EXPECT_EQ(session_.DataDbPath.name(), "/srv/plant/db/LXData.mdb");
   InitialSettingsState reread;
   test::RecordingConfigFile file;
   LoadInitialSettings(reread, file, {});
@@ -443,8 +445,10 @@ TEST_F(InitialSettingsTest, TheModeSwitchTakesEffectAtOnce) {
   ASSERT_TRUE(Register());
   EXPECT_EQ(state_.server_db_path, "/srv/plant/db/Master.mdb");
   EXPECT_FALSE(session_.ClientMode);
-  EXPECT_EQ(session_.MasterDbPath, (install_.folder() / "LX_DataBase" / "Velmori.mdb").string());
-  EXPECT_EQ(session_.DataDbPath, (install_.folder() / "LX_DataBase" / "LXData.mdb").string());
+  EXPECT_EQ(session_.MasterDbPath.name(),
+            (install_.folder() / "LX_DataBase" / "Velmori.mdb").string());
+  EXPECT_EQ(session_.DataDbPath.name(),
+            (install_.folder() / "LX_DataBase" / "LXData.mdb").string());
   EXPECT_EQ(file_.writes[29], (std::pair<std::string, std::string>{"[SERVER] FLG", "0"}));
   EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", ""}));
 }
@@ -466,8 +470,8 @@ TEST_F(InitialSettingsTest, AServersUriInEitherMode) {
     ASSERT_TRUE(Register());
     EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", uri}));
     EXPECT_EQ(session_.ClientMode, client);
-    EXPECT_EQ(session_.MasterDbPath, uri);
-    EXPECT_EQ(session_.DataDbPath, uri);
+    EXPECT_EQ(session_.MasterDbPath.name(), uri);
+    EXPECT_EQ(session_.DataDbPath.name(), uri);
   }
   // A file on a server is not shown, and emptied, as ever.
   SetIni({"[SERVER]", "FLG=0", "[DB]", "NAME=/srv/plant/Velmori.mdb"});
@@ -507,7 +511,7 @@ TEST_F(InitialSettingsTest, AServersUriIsReadWholeAndOneTheProgramsCouldNotReadI
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
   EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", uri}));
-  EXPECT_EQ(session_.MasterDbPath, uri);
+  EXPECT_EQ(session_.MasterDbPath.name(), uri);
   Load();
   EXPECT_EQ(state_.server_db_path, uri);
 

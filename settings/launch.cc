@@ -2,7 +2,6 @@
 
 #include "core/config.h"
 #include "core/db_paths.h"
-#include "platform/db/db_place.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -16,9 +15,11 @@ StartupDecision DecideStartup(bool another_copy_running, std::string_view comman
 SettingsPaths FormSettingsPaths(const std::string& db_name,
                                 const std::filesystem::path& program_folder, bool client_flag) {
   SettingsPaths paths;
-  paths.MasterDbPath = FormMasterDbPath(db_name, program_folder);
-  paths.DataDbPath = FormDataDbPath(paths.MasterDbPath);
-  paths.ClientMode = db::Place(db_name).OnServer() ? client_flag : !db_name.empty();
+  const std::string master = FormMasterDbPath(db_name, program_folder);
+  paths.MasterDbPath = db::Place(master);
+  paths.DataDbPath = db::Place(FormDataDbPath(master));
+  // A server's URI stands as given: the master's place tells the mode.
+  paths.ClientMode = paths.MasterDbPath.OnServer() ? client_flag : !db_name.empty();
   return paths;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/db/db_place.h"
+
 namespace velmori {
 
 // The whole command line that whatever starts 設定 passes to it. Anything
@@ -27,8 +29,8 @@ StartupDecision DecideStartup(bool another_copy_running, std::string_view comman
 
 // Where the databases are, and whether this PC is a client of a server's.
 struct SettingsPaths {
-  std::string MasterDbPath;
-  std::string DataDbPath;
+  db::Place MasterDbPath;
+  db::Place DataDbPath;
   // This PC works on the server's databases: the collection settings and
   // the engine's raw data file belong to the server and are not offered
   // here.

@@ -55,8 +55,8 @@ TEST(FormSettingsPathsTest, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.db_name);
     const SettingsPaths paths = FormSettingsPaths(c.db_name, "/plant");
-    EXPECT_EQ(paths.MasterDbPath, c.master);
-    EXPECT_EQ(paths.DataDbPath, c.data);
+    EXPECT_EQ(paths.MasterDbPath.name(), c.master);
+    EXPECT_EQ(paths.DataDbPath.name(), c.data);
     EXPECT_EQ(paths.ClientMode, c.client);
   }
   // A server's URI is both databases, for the server PC as for a client:
@@ -64,8 +64,8 @@ TEST(FormSettingsPathsTest, Table) {
   const std::string uri = "postgresql://velmori@plant-db/velmori";
   for (const bool flag : {false, true}) {
     const SettingsPaths paths = FormSettingsPaths(uri, "/plant", flag);
-    EXPECT_EQ(paths.MasterDbPath, uri);
-    EXPECT_EQ(paths.DataDbPath, uri);
+    EXPECT_EQ(paths.MasterDbPath.name(), uri);
+    EXPECT_EQ(paths.DataDbPath.name(), uri);
     EXPECT_EQ(paths.ClientMode, flag);
     EXPECT_EQ(FormSettingsPaths("", "/plant", flag).ClientMode, false);
     EXPECT_EQ(FormSettingsPaths("/srv/Velmori.mdb", "/plant", flag).ClientMode, true);
@@ -104,10 +104,10 @@ TEST(ReadSettingsPathsTest, FromTheConfiguration) {
     const SettingsPaths paths = ReadSettingsPaths();
     EXPECT_EQ(paths.ClientMode, c.client);
     if (c.master.empty()) {
-      EXPECT_EQ(paths.MasterDbPath, install.Path("LX_DataBase/Velmori.mdb").string());
-      EXPECT_EQ(paths.DataDbPath, install.Path("LX_DataBase/LXData.mdb").string());
+      EXPECT_EQ(paths.MasterDbPath.name(), install.Path("LX_DataBase/Velmori.mdb").string());
+      EXPECT_EQ(paths.DataDbPath.name(), install.Path("LX_DataBase/LXData.mdb").string());
     } else {
-      EXPECT_EQ(paths.MasterDbPath, c.master);
+      EXPECT_EQ(paths.MasterDbPath.name(), c.master);
     }
   }
 }

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/db/db_place.h"
 #include "platform/window_registry.h"
 #include "settings/error_notice.h"
 #include "settings/outside_program.h"
@@ -20,9 +19,9 @@ bool MenuButtonEnabled(MenuButton button, bool client_mode) {
 }
 
 bool CheckMasterDatabase(const SettingsSession& session, MessageSeam& seam) {
-  if (db::Place(session.MasterDbPath).OnServer()) return true;
+  if (session.MasterDbPath.OnServer()) return true;
   std::error_code ec;
-  const std::filesystem::path path(session.MasterDbPath);
+  const std::filesystem::path path(session.MasterDbPath.name());
   if (!session.MasterDbPath.empty() && std::filesystem::exists(path, ec) &&
       !std::filesystem::is_directory(path, ec)) {
     return true;

@@ -48,11 +48,11 @@ TEST(CheckMasterDatabaseTest, LooksForTheFileOnly) {
   EXPECT_EQ(seam.asked()[0].buttons, MsgButtons::kOk);
 
   // A folder of that name is no database file either.
-  fs::create_directories(session.MasterDbPath);
+  fs::create_directories(session.MasterDbPath.name());
   seam.Clear();
   EXPECT_FALSE(CheckMasterDatabase(session, seam));
   EXPECT_EQ(seam.asked().size(), 1u);
-  fs::remove(session.MasterDbPath);
+  fs::remove(session.MasterDbPath.name());
 
   // Any file will do: the check does not open it.
   install.Write("LX_DataBase/Velmori.mdb", "not a database");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/db/db.h"
+#include "platform/db/db_place.h"
 #include "platform/message_seam.h"
 #include "settings/busy.h"
 #include "settings/launch.h"
@@ -20,8 +21,8 @@
 namespace velmori {
 
 struct SettingsSession {
-  std::string MasterDbPath;
-  std::string DataDbPath;
+  db::Place MasterDbPath;
+  db::Place DataDbPath;
   bool ClientMode = false;
   // The open database of the dialog on screen (a dialog over it works on
   // the same); none between dialogs.

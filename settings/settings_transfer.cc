@@ -7,6 +7,7 @@
 
 #include "core/config_keys.h"
 #include "core/db_paths.h"
+#include "core/db_upkeep.h"
 #include "core/schema.h"
 #include "core/server_copy.h"
 #include "platform/db/db.h"
@@ -72,9 +73,11 @@ const char* TransferDirectionText(int16_t fd_mode) {
 
 bool CheckTransferDatabase(const SettingsSession& session, MessageSeam& seam) {
   std::error_code ec;
-  if (!session.MasterDbPath.empty() && fs::is_regular_file(session.MasterDbPath, ec)) return true;
+  if (!session.MasterDbPath.empty() && fs::is_regular_file(session.MasterDbPath.name(), ec)) {
+    return true;
+  }
   // A server's schema is looked for when the transfer opens it.
-  if (db::Place(session.MasterDbPath).OnServer()) return true;
+  if (session.MasterDbPath.OnServer()) return true;
   seam.Notice(kNoTransferDatabaseText, kNoticeTitle);
   return false;
 }
@@ -84,11 +87,7 @@ bool BackupSettingsToDrive(const SettingsSession& session, const fs::path& root,
   return NoticeOnFailure(seam, kExportFailedText, [&] {
     busy([&] {
       const std::string drive_master = (root / kDriveDatabaseName).string();
-      if (db::Place(session.MasterDbPath).OnServer()) {
-        CopyServerToFiles(session.MasterDbPath, {{kMasterSchema, drive_master}});
-      } else {
-        db::CopyDatabase(session.MasterDbPath, drive_master);
-      }
+      CopyDatabaseToFile(session.MasterDbPath, kMasterSchema, drive_master);
       // The copy holds the report viewer's password as the installed file
       // does: owner-only, whatever an older copy on the drive allowed. A
       // drive whose file system keeps no modes ignores it.

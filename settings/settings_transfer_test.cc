@@ -72,7 +72,8 @@ class SettingsTransferTest : public ::testing::TestWithParam<test::DbEngine> {
   bool on_server() const { return plant_->on_server(); }
   // The installation's master: its file, or the server's URI.
   std::string Master() const {
-    return on_server() ? session_.MasterDbPath : plant_->Path("LX_DataBase/Velmori.mdb").string();
+    return on_server() ? session_.MasterDbPath.name()
+                       : plant_->Path("LX_DataBase/Velmori.mdb").string();
   }
   std::string Config() const { return plant_->Read("VELMORI.ini"); }
   fs::path Drive(const std::string& name) const { return drive_.Path(name); }

@@ -232,7 +232,7 @@ TEST_F(ServerTlsTest, EveryProgramWorksThroughAVerifyingUriOfOver400Bytes) {
   // The settings program's reads, and slotconvert's look at the server.
   SettingsSession session;
   session.SetPaths(ReadSettingsPaths());
-  EXPECT_EQ(session.MasterDbPath, uri);
+  EXPECT_EQ(session.MasterDbPath.name(), uri);
   ScriptedMessages seam;
   int64_t tags = 0;
   EXPECT_TRUE(ReadFromMasterDatabase(session, seam, [&](db::Database& master) {
@@ -243,7 +243,7 @@ TEST_F(ServerTlsTest, EveryProgramWorksThroughAVerifyingUriOfOver400Bytes) {
   CloseSharedDatabase(session);
   EXPECT_EQ(tags, 1);
   EXPECT_TRUE(seam.texts().empty());
-  EXPECT_NO_THROW(CheckServerDataDatabase(session.DataDbPath));
+  EXPECT_NO_THROW(CheckServerDataDatabase(session.DataDbPath.name()));
 
   // Each program came over TLS under its own name.
   const std::string log = cluster_->Log();

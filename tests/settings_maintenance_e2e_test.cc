@@ -96,7 +96,7 @@ class SettingsMaintenanceE2eTest : public ::testing::TestWithParam<test::DbEngin
     plant_ = std::make_unique<PlantFixture>(VELMORI_BIN_DIR "/mkinstall", GetParam());
     session_.SetPaths(ReadSettingsPaths());
   }
-  const std::string& Data() const { return session_.DataDbPath; }
+  const std::string& Data() const { return session_.DataDbPath.name(); }
   // The data database where the installation keeps it, for the test's own
   // looks.
   std::unique_ptr<db::Database> OpenData() { return OpenDatabaseAt(Data(), kDataSchema); }
@@ -236,10 +236,10 @@ TEST_P(SettingsMaintenanceE2eTest, AnExportImportedIntoANewInstallation) {
   const SettingsPaths fresh_paths = ReadSettingsPaths();
   EXPECT_TRUE(RunTransfer(session_, kFdImport, drive.folder(), seam_));
   EXPECT_TRUE(seam_.asked().empty()) << seam_.texts()[0];
-  EXPECT_EQ(ReadSettingsPaths().MasterDbPath, fresh_paths.MasterDbPath);
+  EXPECT_EQ(ReadSettingsPaths().MasterDbPath.name(), fresh_paths.MasterDbPath.name());
 
-  auto old_master = OpenDatabaseAt(session_.MasterDbPath, kMasterSchema);
-  auto new_master = OpenDatabaseAt(fresh_paths.MasterDbPath, kMasterSchema);
+  auto old_master = OpenDatabaseAt(session_.MasterDbPath.name(), kMasterSchema);
+  auto new_master = OpenDatabaseAt(fresh_paths.MasterDbPath.name(), kMasterSchema);
   for (const std::string& table : MasterTableNames()) {
     EXPECT_EQ(SortedRows(*new_master, table), SortedRows(*old_master, table)) << table;
   }

@@ -103,7 +103,7 @@ TEST_F(DbMaintenanceFormTest, BrowseThenCopyThenCompact) {
   EXPECT_EQ(seam_.texts(),
             (std::vector<std::string>{"DBを指定のﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰします。よろしいですか？",
                                       "メインデータベースを最適化します。よろしいですか？"}));
-  EXPECT_EQ(Rows(session_.DataDbPath, "D_DDAT"), 3);
+  EXPECT_EQ(Rows(session_.DataDbPath.name(), "D_DDAT"), 3);
   // Not registered by any of it.
   EXPECT_EQ(ReadConfigValue("BackUpDB", "Name"), "");
 }
@@ -114,7 +114,7 @@ TEST_F(DbMaintenanceFormTest, TheCompactionWaitsForAWriterWithTheWindowPainted) 
   form.Load({});
   form.show();
   seam_.Answer(MsgResult::kYes);
-  const WhileHeld held = PressWhileAWriterHolds(session_.DataDbPath, [&] {
+  const WhileHeld held = PressWhileAWriterHolds(session_.DataDbPath.name(), [&] {
     QTest::mouseClick(Control<QPushButton>(&form, "Command4"), Qt::LeftButton);
   });
   EXPECT_TRUE(held.painted);
@@ -122,7 +122,7 @@ TEST_F(DbMaintenanceFormTest, TheCompactionWaitsForAWriterWithTheWindowPainted) 
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(seam_.texts(),
             (std::vector<std::string>{"メインデータベースを最適化します。よろしいですか？"}));
-  EXPECT_EQ(Rows(session_.DataDbPath, "D_DDAT"), 3);
+  EXPECT_EQ(Rows(session_.DataDbPath.name(), "D_DDAT"), 3);
 }
 
 // データクリア waits for it the same way, then clears: the question is
@@ -131,7 +131,7 @@ TEST_F(DbMaintenanceFormTest, TheDataClearWaitsForAWriterWithTheWindowPainted) {
   DataClearForm dialog(session_, seam_);
   dialog.show();
   seam_.Answer(MsgResult::kYes);
-  const WhileHeld held = PressWhileAWriterHolds(session_.DataDbPath, [&] {
+  const WhileHeld held = PressWhileAWriterHolds(session_.DataDbPath.name(), [&] {
     QTest::mouseClick(Control<QPushButton>(&dialog, "cmdTouroku"), Qt::LeftButton);
   });
   EXPECT_TRUE(held.painted);
@@ -142,7 +142,7 @@ TEST_F(DbMaintenanceFormTest, TheDataClearWaitsForAWriterWithTheWindowPainted) {
   EXPECT_EQ(seam_.texts(),
             (std::vector<std::string>{"指定データをクリアします。よろしいですか？"}));
   for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
-    EXPECT_EQ(Rows(session_.DataDbPath, table), 0) << table;
+    EXPECT_EQ(Rows(session_.DataDbPath.name(), table), 0) << table;
   }
   EXPECT_EQ(session_.SharedDatabase, nullptr);
 }
@@ -189,9 +189,9 @@ TEST_F(DbMaintenanceFormTest, DataClearFromTheMaintenanceDialog) {
   EXPECT_EQ(seam_.texts(),
             (std::vector<std::string>{"指定データをクリアします。よろしいですか？",
                                       "指定データをクリアします。よろしいですか？"}));
-  EXPECT_EQ(Rows(session_.DataDbPath, "D_MDAT"), 0);
-  EXPECT_EQ(Rows(session_.DataDbPath, "D_DDAT"), 3);
-  EXPECT_EQ(Rows(session_.DataDbPath, "D_YDAT"), 3);
+  EXPECT_EQ(Rows(session_.DataDbPath.name(), "D_MDAT"), 0);
+  EXPECT_EQ(Rows(session_.DataDbPath.name(), "D_DDAT"), 3);
+  EXPECT_EQ(Rows(session_.DataDbPath.name(), "D_YDAT"), 3);
   EXPECT_EQ(session_.SharedDatabase, nullptr);
 }
 

@@ -127,7 +127,7 @@ TEST_F(EngineerToolsFormTest, ExportAndImportThroughTheDriveChoice) {
 }
 
 TEST_F(EngineerToolsFormTest, WithoutAMasterDatabaseNoDriveChoiceAndNoTool) {
-  fs::remove(session_.MasterDbPath);
+  fs::remove(session_.MasterDbPath.name());
   form_.show();
   for (const char* button : {"Command2", "Command3"}) {
     QTest::mouseClick(Control<QPushButton>(&form_, button), Qt::LeftButton);

@@ -126,7 +126,7 @@ TEST_P(MasterWritesFormTest, WaitsForAWriterWithTheWindowPainted) {
   seam_.Answer(MsgResult::kYes);
   WhileHeld held;
   r.press(form.get(), [&](const std::function<void()>& press) {
-    held = test::PressWhileAWriterHolds(session_.MasterDbPath, press);
+    held = test::PressWhileAWriterHolds(session_.MasterDbPath.name(), press);
   });
   EXPECT_TRUE(held.painted);
   EXPECT_TRUE(held.wait_cursor);

@@ -183,7 +183,7 @@ TEST_F(SettingsMenuTest, OpensTheLayoutEditorAndThePrintPageLists) {
 
 TEST_F(SettingsMenuTest, NoMasterDatabaseNoDialog) {
   plant_.CloseDatabases();
-  std::filesystem::remove(session_.MasterDbPath);
+  std::filesystem::remove(session_.MasterDbPath.name());
   SettingsMenu menu(session_, seam_);
   menu.show();
   for (const char* name : {"cmdKoumoku", "cmdTag", "cmdPage"}) {
@@ -222,11 +222,11 @@ TEST_F(SettingsMenuTest, TheRegisteredModeShowsAtOnce) {
   };
   EXPECT_EQ(register_mode(true), "frmSimekiri");
   EXPECT_TRUE(session_.ClientMode);
-  EXPECT_EQ(session_.DataDbPath, "/srv/plant/LX_DataBase/LXData.mdb");
+  EXPECT_EQ(session_.DataDbPath.name(), "/srv/plant/LX_DataBase/LXData.mdb");
   EXPECT_FALSE(collection->isEnabled());
   EXPECT_EQ(register_mode(false), "frmSimekiri");
   EXPECT_FALSE(session_.ClientMode);
-  EXPECT_EQ(session_.MasterDbPath, plant_.Path("LX_DataBase/Velmori.mdb").string());
+  EXPECT_EQ(session_.MasterDbPath.name(), plant_.Path("LX_DataBase/Velmori.mdb").string());
   EXPECT_TRUE(collection->isEnabled());
   EXPECT_TRUE(seam_.done());
 }
