@@ -1,8 +1,9 @@
 #ifndef VELMORI_CORE_SHARED_SQL_H_
 #define VELMORI_CORE_SHARED_SQL_H_
 
-// Statements that several programs send in the same words, built once from
-// the names of core/schema_names.h, and the joiner that lists names.
+// Statements that several programs send in the same words, built from the
+// names of core/schema_names.h (a fixed one once, on its first use), and
+// the joiner that lists names.
 
 #include <initializer_list>
 #include <string>
