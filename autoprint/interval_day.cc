@@ -1,5 +1,6 @@
 #include "autoprint/interval_day.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 
 #include <algorithm>
 
@@ -20,13 +21,14 @@ IntervalDay::IntervalDay(db::Database& data, std::string table, DateTime day,
     if (!item.tag_id.IsNull()) tags_.insert(item.TagId());
   }
   if (tags_.empty()) return;
-  std::string sql = "SELECT TAG_ID, DATE, DATA FROM " + table_ + " WHERE TAG_ID IN (";
+  std::string sql = "SELECT " + JoinedNames({col::kTagId, col::kDate, col::kData}, ", ") +
+                    " FROM " + table_ + " WHERE " + col::kTagId + " IN (";
   std::vector<db::Value> params;
   for (int64_t tag : tags_) {
     sql += params.empty() ? "?" : ", ?";
     params.emplace_back(tag);
   }
-  sql += ") AND DATE >= ? AND DATE <= ?";
+  sql += std::string(") AND ") + col::kDate + " >= ? AND " + col::kDate + " <= ?";
   params.emplace_back(day_);
   params.emplace_back(AddMinutes(day_, kLastMinute));
 
@@ -65,15 +67,18 @@ void IntervalDay::ReadTotals() {
   constexpr size_t kTagsPerStatement = 100;
   const db::Value first(day_), last(AddMinutes(day_, kLastMinute));
   std::vector<int64_t> tags(tags_.begin(), tags_.end());
+  // One tag's aggregates; the statement repeats it for each tag of a part.
+  const std::string data(col::kData);
+  const std::string one_tag = "SELECT ? AS [TAG],SUM(" + data + ") AS [SUMV],AVG(" + data +
+                              ") AS [AVEV],MAX(" + data + ") AS [MAXV],MIN(" + data +
+                              ") AS [MINV] FROM " + table_ + " WHERE " + col::kDate + " >= ? AND " +
+                              col::kDate + " <= ? AND " + col::kTagId + " = ?";
   for (size_t from = 0; from < tags.size(); from += kTagsPerStatement) {
     std::string sql;
     std::vector<db::Value> params;
     for (size_t i = from; i < std::min(tags.size(), from + kTagsPerStatement); ++i) {
       if (!sql.empty()) sql += " UNION ALL ";
-      sql +=
-          "SELECT ? AS [TAG],SUM(DATA) AS [SUMV],AVG(DATA) AS [AVEV],MAX(DATA) AS [MAXV],"
-          "MIN(DATA) AS [MINV] FROM " +
-          table_ + " WHERE DATE >= ? AND DATE <= ? AND TAG_ID = ?";
+      sql += one_tag;
       params.insert(params.end(), {db::Value(tags[i]), first, last, db::Value(tags[i])});
       totals_[tags[i]];  // Null aggregates until the engine's row fills them
     }

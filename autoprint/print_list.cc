@@ -1,9 +1,12 @@
 #include "autoprint/print_list.h"
 
+#include "core/schema_names.h"
+#include "core/shared_sql.h"
+
 namespace velmori {
 
 bool PageSelected(db::Database& master, const std::string& print_list, int page) {
-  auto rows = master.OpenRecordset("SELECT * FROM " + print_list + " WHERE PAGE = ?",
+  auto rows = master.OpenRecordset(RowsWhereSql(print_list, col::kPage),
                                    db::RecordsetType::kSnapshot, {page});
   const bool selected = rows->RecordCount() != 0;
   rows->Close();

@@ -6,6 +6,7 @@
 #include "autoprint/print_list.h"
 #include "core/error_log.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "platform/error.h"
 
 namespace velmori {
@@ -13,8 +14,10 @@ namespace {
 
 constexpr const char* kLookups[4] = {tbl::kMajorHeadingList, tbl::kMiddleHeadingList,
                                      tbl::kMinorHeadingList, tbl::kUnitList};
-constexpr const char* kHeadingFields[4] = {"大項目NO", "中項目NO", "小項目NO", "単位NO"};
-constexpr const char* kFlagFields[4] = {"TOTAL_FLG", "AVE_FLG", "MAX_FLG", "MIN_FLG"};
+constexpr const char* kHeadingFields[4] = {col::kMajorHeadingNo, col::kMiddleHeadingNo,
+                                           col::kMinorHeadingNo, col::kUnitNo};
+constexpr const char* kFlagFields[4] = {col::kTotalFlag, col::kAverageFlag, col::kMaximumFlag,
+                                        col::kMinimumFlag};
 
 }  // namespace
 
@@ -59,7 +62,7 @@ db::Database& OpenedDatabase(db::Database* database, const char* which) {
 }
 
 std::string ReadPageTitle(db::Database& master, const std::string& title_table, int16_t page) {
-  auto rows = master.OpenRecordset("SELECT * FROM " + title_table + " WHERE PAGE = ?",
+  auto rows = master.OpenRecordset(RowsWhereSql(title_table, col::kPage),
                                    db::RecordsetType::kSnapshot, {page});
   std::string title;
   if (rows->RecordCount() != 0) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "autoprint/week_values.h"
+#include "core/schema_names.h"
 
 namespace velmori {
 namespace {
@@ -36,17 +37,18 @@ WeekRows::WeekRows(db::Database& data, const std::string& table,
   std::vector<db::Value> params;
   for (const std::string& key : day_keys) params.emplace_back(key);
   for (int64_t tag : tags) params.emplace_back(tag);
-  rows_ =
-      data.OpenRecordset("SELECT * FROM " + table + " WHERE DATE IN (" + Marks(day_keys.size()) +
-                             ") AND TAG_ID IN (" + Marks(tags.size()) + ")",
-                         db::RecordsetType::kSnapshot, params);
+  rows_ = data.OpenRecordset("SELECT * FROM " + table + " WHERE " + col::kDate + " IN (" +
+                                 Marks(day_keys.size()) + ") AND " + col::kTagId + " IN (" +
+                                 Marks(tags.size()) + ")",
+                             db::RecordsetType::kSnapshot, params);
 }
 
 WeekRows::~WeekRows() = default;
 
 std::string WeekRows::DayValue(const PageItem& item, const std::string& day_key) {
   if (!rows_ || rows_->RecordCount() == 0) return "";
-  rows_->FindFirst("TAG_ID = " + std::to_string(item.TagId()) + " AND DATE = " + Quoted(day_key));
+  rows_->FindFirst(std::string(col::kTagId) + " = " + std::to_string(item.TagId()) + " AND " +
+                   col::kDate + " = " + Quoted(day_key));
   if (rows_->NoMatch()) return "";
   return WeekDayValue(*rows_, item);
 }

@@ -27,6 +27,8 @@
 #include "autoprint/dispatcher.h"
 #include "autoprint/sheets/sheet_printers.h"
 #include "core/error_log.h"
+#include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_codes.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
@@ -94,8 +96,8 @@ class AutoprintPlant {
     for (int i = 0; i < tag_count; ++i) ids.push_back(plant_.AddTag(TagNumber(i)));
     LayOutPages(ids);
     AddPeriodRows(ids);
-    AddSlots(ids, "D_30DAT", 30);
-    AddSlots(ids, "D_5DAT", 5);
+    AddSlots(ids, tbl::kThirtyMinutes, 30);
+    AddSlots(ids, tbl::kFiveMinutes, 5);
     plant_.CloseDatabases();
   }
 
@@ -132,17 +134,32 @@ class AutoprintPlant {
     db::Database& master = plant_.master();
     db::Transaction t(master);
     const int pages = (static_cast<int>(ids.size()) + kItemsPerPage - 1) / kItemsPerPage;
-    for (const char* kind : {"日報", "月報", "年報"}) {
-      const std::string k = kind;
+    struct KindTables {
+      const char* word;
+      const char* layout;
+      const char* print_list;
+      const char* titles;
+    };
+    const KindTables kinds[] = {
+        {"日報", tbl::kDailyLayout, tbl::kDailyPrintList, tbl::kDailyTitles},
+        {"月報", tbl::kMonthlyLayout, tbl::kMonthlyPrintList, tbl::kMonthlyTitles},
+        {"年報", tbl::kYearlyLayout, tbl::kYearlyPrintList, tbl::kYearlyTitles}};
+    for (const KindTables& kind : kinds) {
+      const std::string k = kind.word;
+      const std::string item = std::string("INSERT INTO ") + kind.layout + " (" +
+                               JoinedNames({col::kPageNo, col::kItemNo, col::kTagId}, ", ") +
+                               ") VALUES (?, ?, ?)";
       for (size_t i = 0; i < ids.size(); ++i) {
-        master.Execute("INSERT INTO " + k + "情報 (ページNO, 項目NO, TAG_ID) VALUES (?, ?, ?)",
-                       {static_cast<int64_t>(i / kItemsPerPage + 1),
-                        static_cast<int64_t>(i % kItemsPerPage + 1), ids[i]});
+        master.Execute(item, {static_cast<int64_t>(i / kItemsPerPage + 1),
+                              static_cast<int64_t>(i % kItemsPerPage + 1), ids[i]});
       }
+      const std::string listed =
+          std::string("INSERT INTO ") + kind.print_list + " (" + col::kPage + ") VALUES (?)";
+      const std::string title = std::string("INSERT INTO ") + kind.titles + " (" +
+                                JoinedNames({col::kPage, col::kTitle}, ", ") + ") VALUES (?, ?)";
       for (int p = 1; p <= pages; ++p) {
-        master.Execute("INSERT INTO " + k + "出力ページ (PAGE) VALUES (?)", {p});
-        master.Execute("INSERT INTO " + k + "ページタイトル (PAGE, Title) VALUES (?, ?)",
-                       {p, k + " " + std::to_string(p)});
+        master.Execute(listed, {p});
+        master.Execute(title, {p, k + " " + std::to_string(p)});
       }
     }
     t.Commit();
@@ -155,24 +172,24 @@ class AutoprintPlant {
     for (size_t i = 0; i < ids.size(); ++i) {
       const int tag = static_cast<int>(i);
       for (int day = 25; day <= 31; ++day) {
-        AddPeriodRow(data, "D_DDAT", ids[i], "2024/3/" + std::to_string(day), 24, tag, day);
+        AddPeriodRow(data, tbl::kDays, ids[i], "2024/3/" + std::to_string(day), 24, tag, day);
       }
-      AddPeriodRow(data, "D_MDAT", ids[i], "2024/3", 31, tag, 0);
-      AddPeriodRow(data, "D_YDAT", ids[i], "2023", 12, tag, 0);
+      AddPeriodRow(data, tbl::kMonths, ids[i], "2024/3", 31, tag, 0);
+      AddPeriodRow(data, tbl::kYears, ids[i], "2023", 12, tag, 0);
     }
     t.Commit();
   }
 
   static void AddPeriodRow(db::Database& data, const std::string& table, int64_t id,
                            const std::string& key, int columns, int tag, int day) {
-    std::string names = "TAG_ID, DATE", marks = "?, ?";
+    std::string names = JoinedNames({col::kTagId, col::kDate}, ", "), marks = "?, ?";
     std::vector<db::Value> values = {id, key};
     for (int c = 1; c <= columns; ++c) {
-      names += ", DATA_" + std::to_string(c);
+      names += std::string(", ") + col::kSlotPrefix + std::to_string(c);
       marks += ", ?";
       values.push_back(CellText(tag, c, day));
     }
-    for (const char* summary : {"TOTAL", "AVE", "MAX", "MIN"}) {
+    for (const char* summary : {col::kTotal, col::kAverage, col::kMaximum, col::kMinimum}) {
       names += std::string(", ") + summary;
       marks += ", ?";
       values.push_back(CellText(tag, 40 + static_cast<int>(values.size()), day));
@@ -185,8 +202,10 @@ class AutoprintPlant {
     db::Database& data = plant_.data();
     const DateTime day = MakeDateTime(2024, 3, 31);
     db::Transaction t(data);
+    const std::string head = "INSERT INTO " + table + " (" +
+                             JoinedNames({col::kTagId, col::kDate, col::kData}, ", ") + ") VALUES ";
     for (size_t i = 0; i < ids.size(); ++i) {
-      std::string sql = "INSERT INTO " + table + " (TAG_ID, DATE, DATA) VALUES ";
+      std::string sql = head;
       std::vector<db::Value> values;
       for (int m = 0, s = 0; m < 1440; m += step, ++s) {
         sql += s == 0 ? "(?, ?, ?)" : ", (?, ?, ?)";

@@ -13,6 +13,8 @@
 #include "core/raw_data_writer.h"
 #include "core/rollup.h"
 #include "core/schema.h"
+#include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_fields.h"
 #include "hourly/hourly_run.h"
 
@@ -40,6 +42,39 @@ int64_t CountRows(db::Database& db, const std::string& sql, const std::vector<db
 }
 
 }  // namespace
+
+std::string TagInsertHead() {
+  return std::string("INSERT INTO ") + tbl::kTagMaster + " (" +
+         JoinedNames({col::kTag,
+                      col::kTagName,
+                      col::kPattern,
+                      col::kUpperLimit,
+                      col::kLowerLimit,
+                      col::kMajorHeadingNo,
+                      col::kMiddleHeadingNo,
+                      col::kMinorHeadingNo,
+                      col::kUnitNo,
+                      col::kTotalFlag,
+                      col::kAverageFlag,
+                      col::kMaximumFlag,
+                      col::kMinimumFlag,
+                      col::kCollectionKind,
+                      col::kRollupKind,
+                      col::kTagKind,
+                      col::kPulseMax,
+                      col::kConversionFactor,
+                      col::kOperandA,
+                      col::kOperandB,
+                      col::kOperandC,
+                      col::kOperandD,
+                      col::kOperandE,
+                      col::kOperandF,
+                      col::kFormula,
+                      col::kExcelCell,
+                      col::kExcelFlag},
+                     ", ") +
+         ")";
+}
 
 void MakeServerSchemas(const test::PgDatabase& server) {
   server.Psql("CREATE SCHEMA master; CREATE SCHEMA data;");
@@ -108,23 +143,21 @@ BenchPlant::~BenchPlant() { SetNowForTest(DateTime{-1}); }
 void BenchPlant::AddTags(db::Database& master, int tag_count) {
   {
     db::Transaction t(master);
+    const std::string insert = TagInsertHead() +
+                               " VALUES (?, ?, ?, ?, ?, 1, 1, 1, 1, 1, 1, 1, 1, ?, ?, ?, ?, 1, 0, "
+                               "0, 0, 0, 0, 0, '', '', 0)";
     for (int i = 0; i < tag_count; ++i) {
       const BenchTag tag = TagNumber(i);
       const bool counter = tag.kind == kPulseTag;
-      master.Execute(
-          "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, 小項目NO, "
-          "単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, P種別, パルスMAX, "
-          "換算係数, A, B, C, D, E, F, CALC, CellName, ExFlg) VALUES (?, ?, ?, ?, ?, 1, 1, 1, 1, "
-          "1, 1, 1, 1, ?, ?, ?, ?, 1, 0, 0, 0, 0, 0, 0, '', '', 0)",
-          {tag.name, tag.name, i % 7 == 0 ? "0.00" : "0.0", counter ? 1e6 : 100.0, 0.0,
-           int64_t{tag.collection},
-           // roll up the total of a counter, else the average
-           int64_t{counter ? 0 : 1}, int64_t{tag.kind}, 99999999.0});
+      master.Execute(insert, {tag.name, tag.name, i % 7 == 0 ? "0.00" : "0.0",
+                              counter ? 1e6 : 100.0, 0.0, int64_t{tag.collection},
+                              // roll up the total of a counter, else the average
+                              int64_t{counter ? 0 : 1}, int64_t{tag.kind}, 99999999.0});
     }
     t.Commit();
   }
 
-  auto rs = master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  auto rs = master.OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
     tags_.push_back({TagNameOf(*rs), TagKindOf(*rs), CollectionKindOf(*rs)});
   }
@@ -167,7 +200,7 @@ void BenchPlant::RunHourOnServer(DateTime slot_end, int pause_ms) const {
   const std::unique_ptr<db::Database> master = OpenMaster();
   const std::unique_ptr<db::Database> data = OpenData();
   const std::unique_ptr<db::Recordset> tag_cursor =
-      master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+      master->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   AggregationRun run;
   run.pause_ms = pause_ms;
   run.slot_end = slot_end;
@@ -179,7 +212,7 @@ void BenchPlant::RunHourOnServer(DateTime slot_end, int pause_ms) const {
   AggregateHour(run);
   AggregateDayIntoMonth(run, Target::kData);
   AggregateMonthIntoYear(run, Target::kData);
-  for (const char* table : {"D_DDAT", "D_MDAT", "D_YDAT"}) {
+  for (const char* table : {tbl::kDays, tbl::kMonths, tbl::kYears}) {
     PurgeOldRows(run, table, kRetentionYears, Target::kData);
   }
   tag_cursor->Close();
@@ -191,9 +224,11 @@ int64_t BenchPlant::PausesPerRun(DateTime slot_end) const {
   const BusinessPeriods p = PeriodsOf(slot_end);
   auto master = OpenMaster();
   auto data = OpenData();
-  return CountRows(*master, "SELECT COUNT(*) AS N FROM M_TAG", {}) +
-         CountRows(*data, "SELECT COUNT(*) AS N FROM D_DDAT WHERE DATE = ?", {p.day_key}) +
-         CountRows(*data, "SELECT COUNT(*) AS N FROM D_MDAT WHERE DATE = ?", {p.month_key});
+  const std::string count = "SELECT COUNT(*) AS N FROM ";
+  const std::string of_date = std::string(" WHERE ") + col::kDate + " = ?";
+  return CountRows(*master, count + tbl::kTagMaster, {}) +
+         CountRows(*data, count + tbl::kDays + of_date, {p.day_key}) +
+         CountRows(*data, count + tbl::kMonths + of_date, {p.month_key});
 }
 
 int64_t BenchPlant::LogBytes() const {

@@ -34,6 +34,10 @@ inline constexpr BusinessCalendar kCalendar = {
 // [DB] Hozon: the purge runs, but the expired keys hold no rows.
 inline constexpr int16_t kRetentionYears = 5;
 
+// "INSERT INTO M_TAG (" and the tag columns the plants fill, up to the
+// closing bracket of the list: each plant adds its own values.
+std::string TagInsertHead();
+
 // A plant's two databases as the schemas "master" and "data" of the
 // server's database, empty but for the master's default rows.
 void MakeServerSchemas(const test::PgDatabase& server);

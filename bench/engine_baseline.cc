@@ -9,6 +9,8 @@
 #include "bench/bench_plant.h"
 #include "core/business_period.h"
 #include "core/purge_key.h"
+#include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_fields.h"
 #include "core/write_groups.h"
 
@@ -102,7 +104,7 @@ RowSet ReadRows(BaselineDb& db, const std::string& sql, const Cell& key, Baselin
   RowSet set;
   const int n = st->ColumnCount();
   for (int j = 1; j < n; ++j) set.column.emplace(Upper(st->ColumnName(j)), j - 1);
-  const int tag_id = set.Column("TAG_ID");
+  const int tag_id = set.Column(col::kTagId);
   while (st->Step()) {
     Row row{st->ColumnInt64(0), {}};
     row.cells.reserve(n - 1);
@@ -114,7 +116,15 @@ RowSet ReadRows(BaselineDb& db, const std::string& sql, const Cell& key, Baselin
   return set;
 }
 
-std::string SlotField(int slot) { return "DATA_" + std::to_string(slot); }
+// Every row of a table with its rowid first, up to the table's name.
+constexpr char kRowsWithRowid[] = "SELECT _rowid_, * FROM ";
+
+// Every row of a period table of one key, with its rowid.
+std::string RowsOfDateSql(const char* table) {
+  return std::string(kRowsWithRowid) + table + " WHERE " + col::kDate + " = ?";
+}
+
+std::string SlotField(int slot) { return col::kSlotPrefix + std::to_string(slot); }
 
 // Writes one row of a tag: an UPDATE of `fields` by rowid, or an INSERT of
 // TAG_ID (and DATE = key, for a period table) with them when the tag has
@@ -155,7 +165,8 @@ class TagRowWriter {
   }
   static std::string InsertSql(const std::string& table, const std::vector<std::string>& fields,
                                bool keyed) {
-    std::string names = keyed ? "TAG_ID, DATE" : "TAG_ID", marks = keyed ? "?, ?" : "?";
+    std::string names = keyed ? JoinedNames({col::kTagId, col::kDate}, ", ") : col::kTagId;
+    std::string marks = keyed ? "?, ?" : "?";
     for (const std::string& f : fields) {
       names += ", \"" + f + "\"";
       marks += ", ?";
@@ -171,7 +182,7 @@ class TagRowWriter {
 };
 
 std::vector<std::string> CellAndSummaries(int slot) {
-  return {SlotField(slot), "TOTAL", "AVE", "MAX", "MIN"};
+  return {SlotField(slot), col::kTotal, col::kAverage, col::kMaximum, col::kMinimum};
 }
 
 // What the baseline stores in a cell and its four summaries: a value text
@@ -186,14 +197,10 @@ std::vector<Cell> PeriodValues(BaselineCommits mode) {
 void RollUp(BaselineDb& data, const char* target_table, const std::string& target_key,
             const char* source_table, const std::string& source_key, int column,
             const std::vector<Cell>& values, Commits& commits, BaselineWork& work) {
-  const RowSet targets =
-      ReadRows(data, std::string("SELECT _rowid_, * FROM ") + target_table + " WHERE DATE = ?",
-               target_key, work);
-  const RowSet sources =
-      ReadRows(data, std::string("SELECT _rowid_, * FROM ") + source_table + " WHERE DATE = ?",
-               source_key, work);
+  const RowSet targets = ReadRows(data, RowsOfDateSql(target_table), target_key, work);
+  const RowSet sources = ReadRows(data, RowsOfDateSql(source_table), source_key, work);
   TagRowWriter writer(data, target_table, CellAndSummaries(column), targets, target_key);
-  const int tag_id = sources.Column("TAG_ID");
+  const int tag_id = sources.Column(col::kTagId);
   commits.StartPass(false);
   for (const Row& source : sources.rows) {
     commits.BeforeRow();
@@ -224,24 +231,26 @@ BaselineWork RunEngineBaseline(const BaselineTarget& target, DateTime slot_end,
 
   // The hour pass.
   const RowSet tags =
-      ReadRows(master, "SELECT _rowid_, * FROM M_TAG ORDER BY TAG", std::nullopt, work);
-  const RowSet day_rows =
-      ReadRows(data, "SELECT _rowid_, * FROM D_DDAT WHERE DATE = ?", p.day_key, work);
-  const RowSet memory =
-      ReadRows(master, "SELECT _rowid_, * FROM \"パルステーブル\"", std::nullopt, work);
-  TagRowWriter hour(data, "D_DDAT", CellAndSummaries(p.hour_slot), day_rows, p.day_key);
-  TagRowWriter hour_before(data, "D_DDAT", CellAndSummaries(p.hour_slot - 1), day_rows, p.day_key);
-  TagRowWriter counter(master, "パルステーブル", {"data", "読取時刻"}, memory, std::nullopt);
+      ReadRows(master, std::string(kRowsWithRowid) + tbl::kTagMaster + " ORDER BY " + col::kTag,
+               std::nullopt, work);
+  const RowSet day_rows = ReadRows(data, RowsOfDateSql(tbl::kDays), p.day_key, work);
+  const RowSet memory = ReadRows(
+      master, std::string(kRowsWithRowid) + "\"" + tbl::kCounterMemory + "\"", std::nullopt, work);
+  TagRowWriter hour(data, tbl::kDays, CellAndSummaries(p.hour_slot), day_rows, p.day_key);
+  TagRowWriter hour_before(data, tbl::kDays, CellAndSummaries(p.hour_slot - 1), day_rows,
+                           p.day_key);
+  TagRowWriter counter(master, tbl::kCounterMemory, {col::kReading, col::kReadTime}, memory,
+                       std::nullopt);
   // The memory keeps its reading; its time moves to within the hour before
   // this one (a minute apart in the two forms), so the run of this hour
   // still takes the reading as its previous one.
   const Cell read_time =
       ToIsoText(AddMinutes(slot_end, mode == BaselineCommits::kGroups ? -30 : -29));
   const std::vector<Cell> values = PeriodValues(mode);
-  const int memory_data = memory.Column("data");
-  const int id_column = tags.Column("TAG_ID");
-  const int kind_column = tags.Column("P種別");
-  const int collection_column = tags.Column("収集種別");
+  const int memory_data = memory.Column(col::kReading);
+  const int id_column = tags.Column(col::kTagId);
+  const int kind_column = tags.Column(col::kTagKind);
+  const int collection_column = tags.Column(col::kCollectionKind);
   const auto write_tag = [&](const Row& tag) {
     const auto code = [&](int c) {
       return static_cast<int16_t>(tag.cells[c] ? std::stoi(*tag.cells[c]) : kNoCode);
@@ -272,16 +281,17 @@ BaselineWork RunEngineBaseline(const BaselineTarget& target, DateTime slot_end,
   }
   commits.EndPass();
 
-  RollUp(data, "D_MDAT", p.month_key, "D_DDAT", p.day_key, p.day_slot, values, commits, work);
-  RollUp(data, "D_YDAT", p.year_key, "D_MDAT", p.month_key, p.month_slot, values, commits, work);
+  RollUp(data, tbl::kMonths, p.month_key, tbl::kDays, p.day_key, p.day_slot, values, commits, work);
+  RollUp(data, tbl::kYears, p.year_key, tbl::kMonths, p.month_key, p.month_slot, values, commits,
+         work);
 
   const std::pair<const char*, std::string> purges[] = {
-      {"DELETE FROM D_DDAT WHERE DATE = ?", ExpiredDayKey(p.day_key, kRetentionYears)},
-      {"DELETE FROM D_MDAT WHERE DATE = ?", ExpiredMonthKey(p.month_key, kRetentionYears)},
-      {"DELETE FROM D_YDAT WHERE DATE = ?", ExpiredYearKey(p.year_key, kRetentionYears)},
+      {tbl::kDays, ExpiredDayKey(p.day_key, kRetentionYears)},
+      {tbl::kMonths, ExpiredMonthKey(p.month_key, kRetentionYears)},
+      {tbl::kYears, ExpiredYearKey(p.year_key, kRetentionYears)},
   };
-  for (const auto& [sql, key] : purges) {
-    Stmt st = data.Prepare(sql);
+  for (const auto& [table, key] : purges) {
+    Stmt st = data.Prepare(std::string("DELETE FROM ") + table + " WHERE " + col::kDate + " = ?");
     st->Bind(1, Cell(key));
     st->Write();
     ++work.writes;

@@ -44,6 +44,8 @@
 #include "bench/sync_count.h"
 #include "core/error_log.h"
 #include "core/raw_data.h"
+#include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_codes.h"
 #include "core/tag_fields.h"
 #include "core/write_groups.h"
@@ -101,13 +103,14 @@ void RunBaseline(const IntervalPlant& plant, DateTime slot_end, Commits commits)
   const Cell date = ToIsoText(slot_end);
   BaselineGroups groups(*data, commits);
 
-  master->Prepare("SELECT * FROM M_TAG ORDER BY TAG")->Drain();
+  master->Prepare(AllTagsSql())->Drain();
 
-  const auto slot = data->Prepare("SELECT * FROM " + table + " WHERE DATE = ?");
+  const auto slot = data->Prepare(RowsWhereSql(table, col::kDate));
   slot->Bind(1, date);
   slot->Drain();
-  const auto insert =
-      data->Prepare("INSERT INTO " + table + " (TAG_ID, DATE, DATA) VALUES (?, ?, ?)");
+  const auto insert = data->Prepare("INSERT INTO " + table + " (" +
+                                    JoinedNames({col::kTagId, col::kDate, col::kData}, ", ") +
+                                    ") VALUES (?, ?, ?)");
   for (const IntervalTag& tag : plant.tags()) {
     groups.BeginRow();
     if (IsCollectedTag(tag.kind, tag.collection)) {
@@ -132,7 +135,7 @@ void RunBaseline(const IntervalPlant& plant, DateTime slot_end, Commits commits)
   }
   // The run's purge is a statement of its own; the floor's joins the rest.
   if (commits == Commits::kAsTheRun) groups.Finish();
-  const auto purge = data->Prepare("DELETE FROM " + table + " WHERE DATE <= ?");
+  const auto purge = data->Prepare("DELETE FROM " + table + " WHERE " + col::kDate + " <= ?");
   purge->Bind(1, Cell(ToIsoText(IntervalPurgeCutoff(slot_end, IntervalPlant::kRetentionYears))));
   purge->Write();
   groups.Finish();
@@ -141,8 +144,8 @@ void RunBaseline(const IntervalPlant& plant, DateTime slot_end, Commits commits)
 // Takes the baseline's rows out again, so the run adds its own.
 void RemoveSlot(const IntervalPlant& plant, DateTime slot_end) {
   const std::unique_ptr<BaselineDb> data = plant.BaselineData();
-  const auto st =
-      data->Prepare("DELETE FROM " + std::string(plant.build().table) + " WHERE DATE = ?");
+  const auto st = data->Prepare("DELETE FROM " + std::string(plant.build().table) + " WHERE " +
+                                col::kDate + " = ?");
   st->Bind(1, Cell(ToIsoText(slot_end)));
   st->Write();
 }

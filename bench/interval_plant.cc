@@ -8,6 +8,8 @@
 #include "bench/bench_plant.h"
 #include "core/raw_data.h"
 #include "core/raw_data_writer.h"
+#include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_codes.h"
 #include "core/tag_fields.h"
 #include "interval/interval_backup.h"
@@ -65,23 +67,22 @@ IntervalPlant::~IntervalPlant() { SetNowForTest(DateTime{-1}); }
 void IntervalPlant::AddTags(db::Database& master, int tag_count) {
   {
     db::Transaction t(master);
+    const std::string insert = TagInsertHead() +
+                               " VALUES (?, ?, '0.0', 1e9, -1e9, 1, 1, 1, 1, 1, 1, 1, 1, ?, 0, ?, "
+                               "99999999, 1, ?, ?, 0, 0, 0, 0, ?, '', 0)";
     for (int i = 0; i < tag_count; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "T%05d", i);
       const TagMix mix = TagMixOf(i);
       // A calculated tag adds the two tags before it (TAG_ID from 1).
       const bool calc = mix.kind == kCalcTag;
-      master.Execute(
-          "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, 小項目NO, "
-          "単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, P種別, パルスMAX, "
-          "換算係数, A, B, C, D, E, F, CALC, CellName, ExFlg) VALUES (?, ?, '0.0', 1e9, -1e9, 1, "
-          "1, 1, 1, 1, 1, 1, 1, ?, 0, ?, 99999999, 1, ?, ?, 0, 0, 0, 0, ?, '', 0)",
-          {std::string(name), std::string(name), int64_t{mix.collection}, int64_t{mix.kind},
-           int64_t{calc ? i - 1 : 0}, int64_t{calc ? i : 0}, std::string(calc ? "A+B" : "")});
+      master.Execute(insert, {std::string(name), std::string(name), int64_t{mix.collection},
+                              int64_t{mix.kind}, int64_t{calc ? i - 1 : 0}, int64_t{calc ? i : 0},
+                              std::string(calc ? "A+B" : "")});
     }
     t.Commit();
   }
-  auto rs = master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  auto rs = master.OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
     tags_.push_back({TagIdOf(*rs), TagNameOf(*rs), TagKindOf(*rs), CollectionKindOf(*rs)});
   }
@@ -118,8 +119,9 @@ void IntervalPlant::FillPreviousDay() const {
   for (int slot = 1; slot <= SlotsPerDay(); ++slot) {
     const std::string date = ToIsoText(AddMinutes(AddDays(day_, -1), build_.minutes * slot));
     data->Exec("WITH RECURSIVE ids(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM ids WHERE n < " +
-               std::to_string(tags_.size()) + ") INSERT INTO " + std::string(build_.table) +
-               " (TAG_ID, DATE, DATA) SELECT n, '" + date + "', 50.5 FROM ids");
+               std::to_string(tags_.size()) + ") INSERT INTO " + std::string(build_.table) + " (" +
+               JoinedNames({col::kTagId, col::kDate, col::kData}, ", ") + ") SELECT n, '" + date +
+               "', 50.5 FROM ids");
   }
   data->Commit();
 }
@@ -149,8 +151,7 @@ void IntervalPlant::RunSlot(DateTime end) const {
 void IntervalPlant::RunSlotOnServer(DateTime end) const {
   const auto master = db::Database::OpenServer(server_->uri(), "master");
   const auto data = db::Database::OpenServer(server_->uri(), "data");
-  const auto tag_cursor =
-      master->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  const auto tag_cursor = master->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   IntervalRun run;
   run.build = &build_;
   run.slot = SlotOf(build_, end);

@@ -5,6 +5,7 @@
 
 #include "core/purge_key.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
@@ -106,12 +107,10 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
   // The target rows are read within the first group's transaction, so that
   // none needs reading again before it is written.
   groups.BeginRow();
-  auto rows = run.Db(target).OpenRecordset(
-      std::string("SELECT * FROM ") + shape.target_table + " WHERE DATE = ?",
-      RecordsetType::kDynaset, {*shape.target_key});
-  auto source = run.data->OpenRecordset(
-      std::string("SELECT * FROM ") + shape.source_table + " WHERE DATE = ?",
-      RecordsetType::kSnapshot, {*shape.source_key});
+  auto rows = run.Db(target).OpenRecordset(RowsWhereSql(shape.target_table, col::kDate),
+                                           RecordsetType::kDynaset, {*shape.target_key});
+  auto source = run.data->OpenRecordset(RowsWhereSql(shape.source_table, col::kDate),
+                                        RecordsetType::kSnapshot, {*shape.source_key});
   const RollupFields fields{TagColumns(*run.tag_cursor),
                             source->FieldIndex(col::kTagId),
                             SourceCells(*source, shape.source_slots),
@@ -168,7 +167,7 @@ void PurgeOldRows(const AggregationRun& run, const std::string& table, int16_t y
   } else {
     throw Failure(err::kInvalidProcedureCall, "PurgeOldRows", "unknown table " + table);
   }
-  run.Db(target).Execute("DELETE FROM " + table + " WHERE DATE = ?", {key});
+  run.Db(target).Execute("DELETE FROM " + table + " WHERE " + col::kDate + " = ?", {key});
 }
 
 }  // namespace velmori

@@ -7,6 +7,7 @@
 #include "core/error_log.h"
 #include "core/run_stop.h"
 #include "core/running_flag.h"
+#include "core/shared_sql.h"
 #include "platform/db/db_catalog.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
@@ -36,8 +37,7 @@ void RunDatabases::Open(RunDatabaseHandles& run, MasterWrites writes) {
   master_ = OpenDatabaseAt(place, kMasterSchema);
   if (writes == MasterWrites::kSynced) db::SyncEveryCommit(*master_);
   data_ = OpenDatabaseAt(FormDataDbPath(place), kDataSchema);
-  tag_cursor_ =
-      master_->OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  tag_cursor_ = master_->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   run.master = master_.get();
   run.data = data_.get();
   run.tag_cursor = tag_cursor_.get();

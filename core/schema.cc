@@ -171,6 +171,8 @@ std::vector<TableSpec> MasterTables() {
   return tables;
 }
 
+std::string Bracketed(const char* name) { return std::string("[") + name + "]"; }
+
 // Stored queries that the printing program reads, with the fields its
 // callers read by name:
 //
@@ -189,24 +191,29 @@ std::vector<TableSpec> MasterTables() {
 //     every row of the heading or unit table: its key (大項目NO, 中項目NO,
 //     小項目NO, 単位NO) and 名称, never Null ("" for a missing name).
 std::string SortQuerySql(const ReportKindNames& kind) {
-  const std::string table = std::string("[") + kind.layout + "]";
-  return "SELECT [ページNO], [項目NO], [TAG_ID] FROM " + table + " ORDER BY [ページNO], [項目NO]";
+  const std::string page = Bracketed(col::kPageNo), item = Bracketed(col::kItemNo);
+  return "SELECT " + page + ", " + item + ", " + Bracketed(col::kTagId) + " FROM " +
+         Bracketed(kind.layout) + " ORDER BY " + page + ", " + item;
 }
 
 std::string PageQuerySql(const ReportKindNames& kind) {
-  const std::string l = std::string("[") + kind.layout + "]";
-  auto tag = [](const char* field) {
-    return std::string("[") + tbl::kTagMaster + "].[" + field + "] AS [" + field + "]";
+  const std::string l = Bracketed(kind.layout), m = Bracketed(tbl::kTagMaster);
+  auto of = [](const std::string& table, const char* field) {
+    return table + "." + Bracketed(field);
   };
-  return "SELECT " + l + ".[ページNO] AS [ページNO], " + l + ".[項目NO] AS [項目NO], " +
+  auto as_itself = [&](const std::string& table, const char* field) {
+    return of(table, field) + " AS " + Bracketed(field);
+  };
+  auto tag = [&](const char* field) { return as_itself(m, field); };
+  return "SELECT " + as_itself(l, col::kPageNo) + ", " + as_itself(l, col::kItemNo) + ", " +
          tag(col::kTagId) + ", " + tag(col::kTag) + ", " + tag(col::kTagName) + ", " +
          tag(col::kMajorHeadingNo) + ", " + tag(col::kMiddleHeadingNo) + ", " +
          tag(col::kMinorHeadingNo) + ", " + tag(col::kUnitNo) + ", " + tag(col::kTagKind) + ", " +
          tag(col::kCollectionKind) + ", " + tag(col::kRollupKind) + ", " + tag(col::kPattern) +
          ", " + tag(col::kTotalFlag) + ", " + tag(col::kAverageFlag) + ", " +
-         tag(col::kMaximumFlag) + ", " + tag(col::kMinimumFlag) + " FROM " + l +
-         " INNER JOIN [M_TAG] ON " + l + ".[TAG_ID] = [M_TAG].[TAG_ID] WHERE " + l +
-         ".[ページNO] = [Set_Date] ORDER BY " + l + ".[項目NO]";
+         tag(col::kMaximumFlag) + ", " + tag(col::kMinimumFlag) + " FROM " + l + " INNER JOIN " +
+         m + " ON " + of(l, col::kTagId) + " = " + of(m, col::kTagId) + " WHERE " +
+         of(l, col::kPageNo) + " = [Set_Date] ORDER BY " + of(l, col::kItemNo);
 }
 
 std::string HeadingQuerySql(const std::string& table, const char* key) {

@@ -4,7 +4,12 @@
 // The names of the tables and columns of the installation's databases
 // (core/schema.h makes them), spelt once: a name mistyped in code fails to
 // compile rather than failing at run time with "item not found". SQL text
-// keeps its names as it stands.
+// is built from them too (core/shared_sql.h holds the statements several
+// programs send). A name still spelt in a statement is none of these: an
+// alias the statement gives a result column, a stored query's parameter,
+// an engine's own catalogue (the benchmarks read it), the demonstration's
+// laboratory table behind its ODBC source; and the tests keep their own
+// SQL as written.
 
 namespace velmori {
 

@@ -6,6 +6,7 @@
 #include "core/business_period.h"
 #include "core/run_stop.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_fields.h"
 
 namespace velmori {
@@ -29,7 +30,7 @@ bool IsHourBeforeTag(db::Recordset& tag_cursor, int64_t tag_id) {
 // pass left it in the data database.
 void CopyPreviousDayLastHour(AggregationRun& run, int64_t tag_id) {
   const std::string prev_key = PreviousDayKey(run.periods.day_key);
-  const std::string sql = "SELECT * FROM D_DDAT WHERE DATE = ? AND TAG_ID = ?";
+  const std::string& sql = DayRowOfTagSql();
   auto from = run.data->OpenRecordset(sql, RecordsetType::kSnapshot, {prev_key, tag_id});
   if (from->RecordCount() == 0) return;
   from->MoveFirst();
@@ -44,7 +45,7 @@ void CopyPreviousDayLastHour(AggregationRun& run, int64_t tag_id) {
 void CopyHourToBackup(AggregationRun& run) {
   const std::string& key = run.periods.day_key;
   const int hour_slot = run.periods.hour_slot;
-  const std::string sql = "SELECT * FROM D_DDAT WHERE DATE = ?";
+  const std::string& sql = DayRowsSql();
   auto rows = run.backup->OpenRecordset(sql, RecordsetType::kDynaset, {key});
   auto source = run.data->OpenRecordset(sql, RecordsetType::kSnapshot, {key});
 

@@ -6,15 +6,15 @@
 #include "core/business_period.h"
 #include "core/run_stop.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 
 namespace velmori {
 
 void CopyIntervalRows(IntervalRun& run, DateTime date) {
   const std::string_view table = run.build->table;
   std::unique_ptr<db::Recordset> target = OpenIntervalRows(*run.backup, table, date);
-  std::unique_ptr<db::Recordset> source =
-      run.data->OpenRecordset("SELECT * FROM " + std::string(table) + " WHERE DATE = ?",
-                              db::RecordsetType::kSnapshot, {date});
+  std::unique_ptr<db::Recordset> source = run.data->OpenRecordset(
+      RowsWhereSql(std::string(table), col::kDate), db::RecordsetType::kSnapshot, {date});
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {
     StopIfAsked();
@@ -41,8 +41,8 @@ DateTime IntervalPurgeCutoff(DateTime slot_end, int16_t years) {
 
 void PurgeOldIntervalRows(IntervalRun& run, int16_t years, Target target) {
   const DateTime cutoff = IntervalPurgeCutoff(run.slot.end, years);
-  run.Db(target).Execute("DELETE FROM " + std::string(run.build->table) + " WHERE DATE <= ?",
-                         {cutoff});
+  run.Db(target).Execute(
+      "DELETE FROM " + std::string(run.build->table) + " WHERE " + col::kDate + " <= ?", {cutoff});
 }
 
 }  // namespace velmori

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -13,8 +14,8 @@ RawReaderContext IntervalRun::ReaderContext() const {
 
 std::unique_ptr<db::Recordset> OpenIntervalRows(db::Database& db, std::string_view table,
                                                 DateTime date) {
-  return db.OpenRecordset("SELECT * FROM " + std::string(table) + " WHERE DATE = ?",
-                          db::RecordsetType::kDynaset, {date});
+  return db.OpenRecordset(RowsWhereSql(std::string(table), col::kDate), db::RecordsetType::kDynaset,
+                          {date});
 }
 
 void FindOrAddIntervalRow(db::Recordset& rows, int64_t tag_id, DateTime date) {

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <exception>
+#include <string>
 
 #include "core/config.h"
 #include "core/config_keys.h"
 #include "core/db_paths.h"
+#include "core/schema_names.h"
 #include "platform/db/db.h"
 #include "platform/spawn.h"
 
@@ -58,8 +60,8 @@ SlotLoopSettings InstallationLoopSettings() {
   SlotLoopSettings settings;
   try {
     auto master = OpenMasterDatabase(DbAccess::kReadOnly);
-    auto count =
-        master->OpenRecordset("SELECT COUNT(*) AS N FROM M_TAG", db::RecordsetType::kSnapshot);
+    auto count = master->OpenRecordset(std::string("SELECT COUNT(*) AS N FROM ") + tbl::kTagMaster,
+                                       db::RecordsetType::kSnapshot);
     settings.slot_limit_ms = SlotLimitMs(count->Field("N").AsInteger());
   } catch (const std::exception&) {
   }

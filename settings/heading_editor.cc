@@ -21,7 +21,7 @@ const HeadingTableInfo kTables[] = {
 };
 
 std::string ListSql(const HeadingTableInfo& info) {
-  return std::string("SELECT * FROM ") + info.table + " ORDER BY 名称";
+  return std::string("SELECT * FROM ") + info.table + " ORDER BY " + col::kHeadingName;
 }
 
 [[noreturn]] void NoCurrentRow() {
@@ -67,7 +67,8 @@ void StoreHeading(HeadingEditorState& state, db::Database& master, MessageSeam& 
         row->Update();
       } else {
         // Only the name: the database gives the key.
-        master.Execute(std::string("INSERT INTO [") + info.table + "] ([名称]) VALUES (?)",
+        master.Execute(std::string("INSERT INTO [") + info.table + "] ([" + col::kHeadingName +
+                           "]) VALUES (?)",
                        {db::Value(state.heading_text)});
       }
       ListRef(state, master);

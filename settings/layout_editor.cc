@@ -18,8 +18,9 @@ void TitleSet(LayoutEditorState& state, db::Database& master) {
   const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.kind_index));
   std::vector<std::string> list = {""};
   std::string title;
-  auto set = master.OpenRecordset(std::string("SELECT * FROM [") + t.titles + "] ORDER BY PAGE",
-                                  db::RecordsetType::kSnapshot);
+  auto set =
+      master.OpenRecordset(std::string("SELECT * FROM [") + t.titles + "] ORDER BY " + col::kPage,
+                           db::RecordsetType::kSnapshot);
   bool found = false;
   for (; !set->Eof(); set->MoveNext()) {
     // A row without a page number belongs to no page: passed over, so that
@@ -42,12 +43,14 @@ void TagNameSet(LayoutEditorState& state, db::Database& master) {
   for (LayoutGridRow& row : state.layout_rows) EmptyTexts(row);
   // The first record of each row, joined with its tag; a tag gone from
   // M_TAG leaves the row empty.
+  auto in = [](const char* table_alias, const char* name) {
+    return std::string(table_alias) + ".[" + name + "]";
+  };
   auto set = master.OpenRecordset(
-      std::string("SELECT L.[項目NO] AS r, M.[TAG] AS tag, M.[TAG名称] AS comment, "
-                  "M.[TAG_ID] AS id FROM [") +
-          t.items +
-          "] AS L LEFT JOIN M_TAG AS M ON M.[TAG_ID] = L.[TAG_ID] "
-          "WHERE L.[ページNO] = ? ORDER BY L." +
+      "SELECT " + in("L", col::kItemNo) + " AS r, " + in("M", col::kTag) + " AS tag, " +
+          in("M", col::kTagName) + " AS comment, " + in("M", col::kTagId) + " AS id FROM [" +
+          t.items + "] AS L LEFT JOIN " + tbl::kTagMaster + " AS M ON " + in("M", col::kTagId) +
+          " = " + in("L", col::kTagId) + " WHERE " + in("L", col::kPageNo) + " = ? ORDER BY L." +
           master.RowidColumn(),
       db::RecordsetType::kSnapshot, {db::Value(state.page)});
   std::array<bool, kLayoutRows> seen{};

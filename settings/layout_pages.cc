@@ -17,14 +17,15 @@ const LayoutTables kTables[] = {
     {"年報", tbl::kYearlyLayout, tbl::kYearlyTitles, tbl::kYearlyPrintList},
 };
 
-std::string Quoted(const char* table) { return std::string("[") + table + "]"; }
+std::string Quoted(const char* name) { return std::string("[") + name + "]"; }
 
 // A tag picked for a row, looked up in the tag master: the grid holds its
 // number as text, so a text that names no tag fails like the look-up that
 // runs off the end of M_TAG.
 int64_t StoredTagId(db::Database& master, const std::string& text) {
-  auto tags =
-      master.OpenRecordset("SELECT TAG_ID FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  auto tags = master.OpenRecordset(
+      std::string("SELECT ") + col::kTagId + " FROM " + tbl::kTagMaster + " ORDER BY " + col::kTag,
+      db::RecordsetType::kSnapshot);
   for (; !tags->Eof(); tags->MoveNext()) {
     const db::Value id = tags->Field(col::kTagId);
     if (!id.IsNull() && id.AsText() == text) return id.AsInteger();
@@ -93,13 +94,12 @@ LayoutKind LayoutKindAt(int position) {
 
 void SaveLayoutPage(db::Database& master, LayoutKind kind, const LayoutPage& page) {
   const LayoutTables& t = LayoutTablesOf(kind);
-  const std::string items = Quoted(t.items);
+  const std::string row_sql = "SELECT * FROM " + Quoted(t.items) + " WHERE " +
+                              Quoted(col::kPageNo) + " = ? AND " + Quoted(col::kItemNo) + " = ?";
   for (int row = 1; row <= kLayoutRows; ++row) {
     const std::string& id_text = page.tag_ids[row - 1];
     const std::vector<db::Value> key = {db::Value(page.page), db::Value(row)};
-    auto set =
-        master.OpenRecordset("SELECT * FROM " + items + " WHERE [ページNO] = ? AND [項目NO] = ?",
-                             db::RecordsetType::kDynaset, key);
+    auto set = master.OpenRecordset(row_sql, db::RecordsetType::kDynaset, key);
     if (id_text.empty()) {
       if (!set->Eof()) set->Delete();
       continue;
@@ -116,7 +116,8 @@ void SaveLayoutPage(db::Database& master, LayoutKind kind, const LayoutPage& pag
     set->Update();
   }
 
-  auto titles = master.OpenRecordset("SELECT * FROM " + Quoted(t.titles) + " WHERE [PAGE] = ?",
+  const std::string page_is = " WHERE " + Quoted(col::kPage) + " = ?";
+  auto titles = master.OpenRecordset("SELECT * FROM " + Quoted(t.titles) + page_is,
                                      db::RecordsetType::kDynaset, {db::Value(page.page)});
   if (page.title.empty()) {
     if (!titles->Eof()) titles->Delete();
@@ -131,43 +132,44 @@ void SaveLayoutPage(db::Database& master, LayoutKind kind, const LayoutPage& pag
     titles->Update();
   }
 
-  auto listed = master.OpenRecordset("SELECT * FROM " + Quoted(t.print_list) + " WHERE [PAGE] = ?",
+  auto listed = master.OpenRecordset("SELECT * FROM " + Quoted(t.print_list) + page_is,
                                      db::RecordsetType::kSnapshot, {db::Value(page.page)});
   if (listed->Eof()) {
-    master.Execute("INSERT INTO " + Quoted(t.print_list) + " ([PAGE]) VALUES (?)",
-                   {db::Value(page.page)});
+    master.Execute(
+        "INSERT INTO " + Quoted(t.print_list) + " (" + Quoted(col::kPage) + ") VALUES (?)",
+        {db::Value(page.page)});
   }
 }
 
 void ClearLayoutPage(db::Database& master, LayoutKind kind, const LayoutPage& page) {
   const LayoutTables& t = LayoutTablesOf(kind);
-  DeletePage(master, t.items, "ページNO", page.page);
+  DeletePage(master, t.items, col::kPageNo, page.page);
   // An empty title box says nothing about the title: it stays.
-  if (!page.title.empty()) DeletePage(master, t.titles, "PAGE", page.page);
+  if (!page.title.empty()) DeletePage(master, t.titles, col::kPage, page.page);
 }
 
 void DeleteLayoutPage(db::Database& master, LayoutKind kind, int page) {
   const LayoutTables& t = LayoutTablesOf(kind);
-  DeletePage(master, t.items, "ページNO", page);
-  ShiftPages(master, t.items, "ページNO", page + 1, -1);
-  DeletePage(master, t.titles, "PAGE", page);
-  ShiftPages(master, t.titles, "PAGE", page + 1, -1);
-  DeletePage(master, t.print_list, "PAGE", page);
-  ShiftPages(master, t.print_list, "PAGE", page + 1, -1);
+  DeletePage(master, t.items, col::kPageNo, page);
+  ShiftPages(master, t.items, col::kPageNo, page + 1, -1);
+  DeletePage(master, t.titles, col::kPage, page);
+  ShiftPages(master, t.titles, col::kPage, page + 1, -1);
+  DeletePage(master, t.print_list, col::kPage, page);
+  ShiftPages(master, t.print_list, col::kPage, page + 1, -1);
 }
 
 void InsertLayoutPage(db::Database& master, LayoutKind kind, int page) {
   const LayoutTables& t = LayoutTablesOf(kind);
-  ShiftPages(master, t.items, "ページNO", page, +1);
-  ShiftPages(master, t.titles, "PAGE", page, +1);
-  ShiftPages(master, t.print_list, "PAGE", page, +1);
+  ShiftPages(master, t.items, col::kPageNo, page, +1);
+  ShiftPages(master, t.titles, col::kPage, page, +1);
+  ShiftPages(master, t.print_list, col::kPage, page, +1);
 }
 
 bool InsertPushesPastLastPage(db::Database& master, LayoutKind kind, int page) {
   const LayoutTables& t = LayoutTablesOf(kind);
-  const int top =
-      std::max({HighestPage(master, t.items, "ページNO"), HighestPage(master, t.titles, "PAGE"),
-                HighestPage(master, t.print_list, "PAGE")});
+  const int top = std::max({HighestPage(master, t.items, col::kPageNo),
+                            HighestPage(master, t.titles, col::kPage),
+                            HighestPage(master, t.print_list, col::kPage)});
   return top >= page && top >= kLastPage;
 }
 

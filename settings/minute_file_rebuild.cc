@@ -13,6 +13,8 @@
 
 #include "core/error_log.h"
 #include "core/raw_data.h"
+#include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_fields.h"
 #include "platform/error.h"
 #include "platform/fd.h"
@@ -103,8 +105,10 @@ std::optional<std::string> ReadDayFile(const fs::path& path) {
 // The names of the collected tags in TAG order, as the aggregation
 // programs number their records.
 std::vector<std::string> CollectedTagNames(db::Database& master) {
-  auto tags = master.OpenRecordset("SELECT TAG,P種別,収集種別 FROM M_TAG ORDER BY TAG",
-                                   db::RecordsetType::kSnapshot);
+  const std::string sql = "SELECT " +
+                          JoinedNames({col::kTag, col::kTagKind, col::kCollectionKind}, ",") +
+                          " FROM " + tbl::kTagMaster + " ORDER BY " + col::kTag;
+  auto tags = master.OpenRecordset(sql, db::RecordsetType::kSnapshot);
   // An empty tag master has no last row: it fails here, before any file
   // is touched.
   tags->MoveLast();

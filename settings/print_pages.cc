@@ -26,9 +26,9 @@ int64_t PageOf(const std::string& entry) { return db::Value(entry).AsInteger(); 
 void ListSet(PrintPagesState& state, db::Database& master) {
   const LayoutTables& t = LayoutTablesOf(LayoutKindAt(state.kind_index));
   std::vector<std::string> registered;
-  auto items =
-      master.OpenRecordset(std::string("SELECT ページNO FROM [") + t.items + "] ORDER BY ページNO",
-                           db::RecordsetType::kSnapshot);
+  auto items = master.OpenRecordset(
+      std::string("SELECT ") + col::kPageNo + " FROM [" + t.items + "] ORDER BY " + col::kPageNo,
+      db::RecordsetType::kSnapshot);
   int64_t previous = 0;
   for (; !items->Eof(); items->MoveNext()) {
     const db::Value page = items->Field(col::kPageNo);
@@ -39,9 +39,9 @@ void ListSet(PrintPagesState& state, db::Database& master) {
     }
   }
   std::vector<std::string> out;
-  auto listed =
-      master.OpenRecordset(std::string("SELECT * FROM [") + t.print_list + "] ORDER BY PAGE",
-                           db::RecordsetType::kSnapshot);
+  auto listed = master.OpenRecordset(
+      std::string("SELECT * FROM [") + t.print_list + "] ORDER BY " + col::kPage,
+      db::RecordsetType::kSnapshot);
   for (; !listed->Eof(); listed->MoveNext()) out.push_back(listed->Field(col::kPage).AsText());
   state.registered_pages = std::move(registered);
   state.printed_pages = std::move(out);
@@ -100,13 +100,14 @@ void RegisterPrintPages(PrintPagesState& state, db::Database& master, MessageSea
     busy([&] {
       db::Transaction all(master);
       master.Execute(std::string("DELETE FROM [") + t.print_list + "]");
+      const std::string insert =
+          std::string("INSERT INTO [") + t.print_list + "] ([" + col::kPage + "]) VALUES (?)";
       int64_t previous = 0;
       for (const std::string& entry : state.printed_pages) {
         const int64_t page = PageOf(entry);
         if (page == previous) continue;
         previous = page;
-        master.Execute(std::string("INSERT INTO [") + t.print_list + "] ([PAGE]) VALUES (?)",
-                       {db::Value(page)});
+        master.Execute(insert, {db::Value(page)});
       }
       all.Commit();
     });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_codes.h"
 #include "core/tag_fields.h"
 #include "platform/error.h"
@@ -14,8 +15,6 @@
 
 namespace velmori {
 namespace {
-
-constexpr char kOperandSql[] = "SELECT * FROM M_TAG ORDER BY TAG";
 
 // A stored code, or nothing for Null and for a text that is no number.
 std::optional<int64_t> CodeOf(const db::Recordset& tag, const char* field) {
@@ -51,7 +50,7 @@ void UncheckKinds(TagEditorState& form) {
 }
 
 void ShowOperands(db::Database& master, const db::Recordset& tag, CalcFormState& calc) {
-  auto operands = master.OpenRecordset(kOperandSql, db::RecordsetType::kSnapshot);
+  auto operands = master.OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   for (size_t i = 0; i < calc.Memory.size(); ++i) {
     calc.Memory[i].clear();
     const std::optional<int64_t> id = CodeOf(tag, col::kOperands[i]);

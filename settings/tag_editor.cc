@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_codes.h"
 #include "core/tag_fields.h"
 #include "platform/text/format.h"
@@ -36,8 +37,10 @@ struct RecordPlace {
 // The row stored under `id`, read afresh; nothing when there is none.
 std::optional<RecordPlace> StoredPlace(db::Database& master, std::optional<int64_t> id) {
   if (!id) return std::nullopt;
-  auto row = master.OpenRecordset("SELECT TAG,P種別,収集種別 FROM M_TAG WHERE TAG_ID = ?",
-                                  db::RecordsetType::kSnapshot, {db::Value(*id)});
+  const std::string sql = "SELECT " +
+                          JoinedNames({col::kTag, col::kTagKind, col::kCollectionKind}, ",") +
+                          " FROM " + tbl::kTagMaster + " WHERE " + col::kTagId + " = ?";
+  auto row = master.OpenRecordset(sql, db::RecordsetType::kSnapshot, {db::Value(*id)});
   if (row->Eof()) return std::nullopt;
   return RecordPlace{TagNameOf(*row), TagKindOf(*row), CollectionKindOf(*row)};
 }

@@ -1,10 +1,17 @@
 #include "settings/tag_list.h"
 
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "settings/error_notice.h"
 
 namespace velmori {
 namespace {
+
+// The list's columns of every tag; the caller adds the order.
+std::string TagListSql() {
+  return "SELECT " + JoinedNames({col::kTagId, col::kTag, col::kTagName}, ",") + " FROM " +
+         tbl::kTagMaster;
+}
 
 void Fill(TagListState& list, db::Database& master, const std::string& sql) {
   auto tags = master.OpenRecordset(sql, db::RecordsetType::kSnapshot);
@@ -30,17 +37,16 @@ void LoadTagList(TagListState& list, db::Database& master) {
 }
 
 void Disp1(TagListState& list, db::Database& master) {
-  Fill(list, master, "SELECT TAG_ID,TAG,TAG名称 FROM M_TAG ORDER BY TAG");
+  Fill(list, master, TagListSql() + " ORDER BY " + col::kTag);
 }
 
 void Disp2(TagListState& list, db::Database& master) {
   // A description without value first and equal ones in the order the tags
   // were added, as a file gives them: a server sorts Null last and keeps no
   // order among equals.
-  Fill(
-      list, master,
-      std::string("SELECT TAG_ID,TAG,TAG名称 FROM M_TAG ORDER BY TAG名称 IS NULL DESC, TAG名称, ") +
-          master.RowidColumn());
+  Fill(list, master,
+       TagListSql() + " ORDER BY " + col::kTagName + " IS NULL DESC, " + col::kTagName + ", " +
+           master.RowidColumn());
 }
 
 std::string CellText(const TagListState& list, int row, int col) {

@@ -1,5 +1,6 @@
 #include "settings/tag_sets.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 
 #include <string>
 #include <vector>
@@ -9,10 +10,11 @@ namespace velmori {
 void OpenTagStore(TagStore& store, db::Database& master) {
   store.SharedDatabase = &master;
   for (HeadingKind kind : kHeadingKinds) {
-    store.HeadingLookupSets[static_cast<size_t>(kind)] = master.OpenRecordset(
-        std::string("SELECT * FROM ") + HeadingTableOf(kind).table + " ORDER BY 名称");
+    store.HeadingLookupSets[static_cast<size_t>(kind)] =
+        master.OpenRecordset(std::string("SELECT * FROM ") + HeadingTableOf(kind).table +
+                             " ORDER BY " + col::kHeadingName);
   }
-  store.TagBrowseSet = master.OpenRecordset(kTagBrowseSql);
+  store.TagBrowseSet = master.OpenRecordset(AllTagsSql());
   if (store.TagBrowseSet->RecordCount() != 0) store.TagBrowseSet->MoveFirst();
 }
 

@@ -16,8 +16,6 @@
 
 namespace velmori {
 
-inline constexpr char kTagBrowseSql[] = "SELECT * FROM M_TAG ORDER BY TAG";
-
 // The record sets the tag editor keeps open on the master database while
 // it is open.
 struct TagStore {

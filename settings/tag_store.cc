@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_codes.h"
 #include "core/tag_fields.h"
 #include "platform/error.h"
@@ -50,7 +51,7 @@ int64_t OperandId(db::Recordset& operands, const std::string& text) {
 // The fields of the pending row of TagBrowseSet from the editor's contents.
 void WriteTagFields(TagStore& store, const TagEditorState& form, const CalcFormState& calc) {
   db::Recordset& tag = *store.TagBrowseSet;
-  auto operands = store.SharedDatabase->OpenRecordset(kTagBrowseSql, db::RecordsetType::kSnapshot);
+  auto operands = store.SharedDatabase->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
 
   tag.SetField(col::kTag, db::Value(form.tag_name));
   tag.SetField(col::kTagName, db::Value(form.comment));

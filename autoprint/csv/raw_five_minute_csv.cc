@@ -18,6 +18,7 @@
 #include "core/error_log.h"
 #include "core/raw_data.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_fields.h"
 #include "core/value_text.h"
 #include "platform/program_folder.h"
@@ -114,8 +115,7 @@ void FillRawFiveMinuteGrid(AutoprintRun& run, int16_t page, DateTime now,
                            const std::filesystem::path& raw_file, RawSheet& sheet) {
   db::Database& master = OpenedDatabase(run.master, "master");
   sheet.title = RunPageTitle(run, tbl::kDailyTitles, page);
-  auto tags =
-      master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  auto tags = master.OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem>& items = RunPageItems(run, page);
 

@@ -16,6 +16,7 @@
 #include "autoprint/report_page.h"
 #include "core/error_log.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "platform/text/format.h"
 
 namespace velmori {
@@ -58,7 +59,7 @@ void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, Da
   const std::string key = FormatDateTime(AddDays(now, -frame.days_back), frame.key_pattern);
 
   const std::string& title = RunPageTitle(run, frame.title_table, page);
-  auto data = data_db.OpenRecordset("SELECT * FROM " + report.data_table + " WHERE DATE = ?",
+  auto data = data_db.OpenRecordset(RowsWhereSql(report.data_table, col::kDate),
                                     db::RecordsetType::kSnapshot, {key});
   HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem>& items = RunPageItems(run, page);

@@ -10,6 +10,7 @@
 #include "autoprint/sheets/sheet_frame.h"
 #include "core/error_log.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 
@@ -75,9 +76,9 @@ void PrintPeriodSheets(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun
   SheetFrame frame(engine, metrics, run, kind.job, report_date);
   frame.SetUpPaper();
   // The rows of the period, read once for all pages.
-  auto period_rows = data_db.OpenRecordset(
-      "SELECT * FROM " + run.report.data_table + " WHERE DATE = ?", db::RecordsetType::kSnapshot,
-      {FormatDateTime(report_date, kind.key_pattern)});
+  auto period_rows = data_db.OpenRecordset(RowsWhereSql(run.report.data_table, col::kDate),
+                                           db::RecordsetType::kSnapshot,
+                                           {FormatDateTime(report_date, kind.key_pattern)});
   if (!frame.StartEngine()) return;
   PeriodContent content(run, *period_rows);
   frame.PrintPages(content);

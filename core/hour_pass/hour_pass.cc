@@ -10,6 +10,7 @@
 #include "core/pulse.h"
 #include "core/raw_data.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/summarize_row.h"
 #include "core/tag_fields.h"
 #include "core/tag_step.h"
@@ -24,8 +25,7 @@ namespace {
 using db::RecordsetType;
 
 std::unique_ptr<db::Recordset> OpenDayRows(db::Database& db, const std::string& day_key) {
-  return db.OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = ?", RecordsetType::kDynaset,
-                          {day_key});
+  return db.OpenRecordset(DayRowsSql(), RecordsetType::kDynaset, {day_key});
 }
 
 // An hour-before tag's value at the business day's first hour belongs to
@@ -33,9 +33,8 @@ std::unique_ptr<db::Recordset> OpenDayRows(db::Database& db, const std::string& 
 // never created.
 void WritePreviousDayLastHour(AggregationRun& run, const std::string& text) {
   const std::string prev_key = PreviousDayKey(run.periods.day_key);
-  auto prev =
-      run.data->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = ? AND TAG_ID = ?",
-                              RecordsetType::kDynaset, {prev_key, TagIdOf(*run.tag_cursor)});
+  auto prev = run.data->OpenRecordset(DayRowOfTagSql(), RecordsetType::kDynaset,
+                                      {prev_key, TagIdOf(*run.tag_cursor)});
   if (prev->RecordCount() > 0) {
     prev->MoveFirst();
     prev->Edit();

@@ -10,6 +10,8 @@
 #include "core/counter.h"
 #include "core/db_paths.h"
 #include "core/schema.h"
+#include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "core/tag_fields.h"
 #include "platform/db/db.h"
 #include "platform/error.h"
@@ -127,9 +129,9 @@ class Names {
     auto it = keys_.find(name);
     if (it != keys_.end()) return it->second;
     const int64_t key = static_cast<int64_t>(keys_.size()) + 2;
-    master_.Execute(
-        std::string("INSERT INTO [") + table_ + "] ([" + key_ + "], [名称]) VALUES (?, ?)",
-        {key, name});
+    master_.Execute(std::string("INSERT INTO [") + table_ + "] ([" + key_ + "], [" +
+                        col::kHeadingName + "]) VALUES (?, ?)",
+                    {key, name});
     keys_[name] = key;
     return key;
   }
@@ -143,8 +145,9 @@ class Names {
 
 int64_t TagIdByName(db::Database& master, const std::string& tag) {
   if (tag.empty()) return 0;
-  auto rows = master.OpenRecordset("SELECT TAG_ID FROM M_TAG WHERE TAG = ?",
-                                   db::RecordsetType::kSnapshot, {tag});
+  static const std::string sql = std::string("SELECT ") + col::kTagId + " FROM " + tbl::kTagMaster +
+                                 " WHERE " + col::kTag + " = ?";
+  auto rows = master.OpenRecordset(sql, db::RecordsetType::kSnapshot, {tag});
   if (rows->RecordCount() == 0) {
     throw Failure(err::kInvalidProcedureCall, "demo-setup", "no tag " + tag);
   }
@@ -157,62 +160,83 @@ void AddTags(db::Database& master, const std::vector<TagRow>& rows) {
   Names middle(master, tbl::kMiddleHeadings, col::kMiddleHeadingNo);
   Names minor(master, tbl::kMinorHeadings, col::kMinorHeadingNo);
   Names unit(master, tbl::kUnits, col::kUnitNo);
+  const std::string insert =
+      std::string("INSERT INTO ") + tbl::kTagMaster + " (" +
+      JoinedNames(
+          {col::kTag,         col::kTagName,          col::kPattern,         col::kUpperLimit,
+           col::kLowerLimit,  col::kMajorHeadingNo,   col::kMiddleHeadingNo, col::kMinorHeadingNo,
+           col::kUnitNo,      col::kTotalFlag,        col::kAverageFlag,     col::kMaximumFlag,
+           col::kMinimumFlag, col::kCollectionKind,   col::kRollupKind,      col::kTagKind,
+           col::kPulseMax,    col::kConversionFactor, col::kOperandA,        col::kOperandB,
+           col::kOperandC,    col::kOperandD,         col::kOperandE,        col::kOperandF,
+           col::kFormula,     col::kExcelCell,        col::kExcelFlag,       col::kOdbcQuery},
+          ", ") +
+      ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, ?, ?, ?, "
+      "?)";
   // Operands refer to tags by number, so every tag is in before any
   // formula names one.
   for (const TagRow& r : rows) {
-    master.Execute(
-        "INSERT INTO M_TAG (TAG, TAG名称, 有効桁, 最大値, 最小値, 大項目NO, 中項目NO, 小項目NO, "
-        "単位NO, TOTAL_FLG, AVE_FLG, MAX_FLG, MIN_FLG, 収集種別, 種別, P種別, パルスMAX, 換算係数, "
-        "A, B, C, D, E, F, CALC, CellName, ExFlg, QueryTEXT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?)",
-        {r.tag,
-         r.name,
-         r.pattern,
-         r.max,
-         r.min,
-         major.KeyOf(r.major),
-         middle.KeyOf(r.middle),
-         minor.KeyOf(r.minor),
-         unit.KeyOf(r.unit),
-         r.total ? 1 : 0,
-         r.ave ? 1 : 0,
-         r.max_flag ? 1 : 0,
-         r.min_flag ? 1 : 0,
-         r.collection,
-         r.rollup,
-         r.kind,
-         r.pulse_max,
-         r.factor,
-         r.calc,
-         r.cell,
-         r.ex_flag,
-         r.query});
+    master.Execute(insert, {r.tag,
+                            r.name,
+                            r.pattern,
+                            r.max,
+                            r.min,
+                            major.KeyOf(r.major),
+                            middle.KeyOf(r.middle),
+                            minor.KeyOf(r.minor),
+                            unit.KeyOf(r.unit),
+                            r.total ? 1 : 0,
+                            r.ave ? 1 : 0,
+                            r.max_flag ? 1 : 0,
+                            r.min_flag ? 1 : 0,
+                            r.collection,
+                            r.rollup,
+                            r.kind,
+                            r.pulse_max,
+                            r.factor,
+                            r.calc,
+                            r.cell,
+                            r.ex_flag,
+                            r.query});
   }
+  const std::string operands = std::string("UPDATE ") + tbl::kTagMaster + " SET " + col::kOperandA +
+                               " = ?, " + col::kOperandB + " = ? WHERE " + col::kTag + " = ?";
   for (const TagRow& r : rows) {
     if (r.kind != kCalcTag) continue;
-    master.Execute("UPDATE M_TAG SET A = ?, B = ? WHERE TAG = ?",
+    master.Execute(operands,
                    {TagIdByName(master, r.operand_a), TagIdByName(master, r.operand_b), r.tag});
   }
 }
 
 void AddLayouts(db::Database& master, bool with_excel) {
-  const std::pair<const char*, const char*> kinds[] = {
-      {"日報", "日報"}, {"月報", "月報"}, {"年報", "年報"}};
-  for (const auto& [kind, word] : kinds) {
+  struct KindTables {
+    const char* layout;
+    const char* titles;
+    const char* print_list;
+    const char* word;
+  };
+  const KindTables kinds[] = {
+      {tbl::kDailyLayout, tbl::kDailyTitles, tbl::kDailyPrintList, "日報"},
+      {tbl::kMonthlyLayout, tbl::kMonthlyTitles, tbl::kMonthlyPrintList, "月報"},
+      {tbl::kYearlyLayout, tbl::kYearlyTitles, tbl::kYearlyPrintList, "年報"}};
+  const std::string item_columns =
+      " (" + JoinedNames({col::kPageNo, col::kItemNo, col::kTagId}, ", ") + ") VALUES (?, ?, ?)";
+  const std::string title_columns =
+      std::string(" (") + col::kPage + ", " + col::kTitle + ") VALUES (?, ?)";
+  const std::string page_column = std::string(" (") + col::kPage + ") VALUES (?)";
+  for (const auto& [layout, titles, print_list, word] : kinds) {
     for (size_t p = 0; p < kPages.size(); ++p) {
       const int64_t page = static_cast<int64_t>(p) + 1;
       int64_t item = 0;
       for (const char* tag : kPages[p]) {
         const std::string t(tag);
         if (!with_excel && (t == "E11_CO2" || t == "E12_COST")) continue;
-        master.Execute(std::string("INSERT INTO [") + kind +
-                           "情報] (ページNO, 項目NO, TAG_ID) VALUES (?, ?, ?)",
+        master.Execute(std::string("INSERT INTO [") + layout + "]" + item_columns,
                        {page, ++item, TagIdByName(master, t)});
       }
-      master.Execute(
-          std::string("INSERT INTO [") + kind + "ページタイトル] (PAGE, Title) VALUES (?, ?)",
-          {page, std::string(kPageSubjects[p]) + word});
-      master.Execute(std::string("INSERT INTO [") + kind + "出力ページ] (PAGE) VALUES (?)", {page});
+      master.Execute(std::string("INSERT INTO [") + titles + "]" + title_columns,
+                     {page, std::string(kPageSubjects[p]) + word});
+      master.Execute(std::string("INSERT INTO [") + print_list + "]" + page_column, {page});
     }
   }
 }
@@ -226,7 +250,8 @@ void SeedCounterMemory(db::Database& master, DateTime start) {
     for (int i = 1; i <= 3 && SignalMissing(tag, AddMinutes(start, i - 1)); ++i) {
       reading = SignalValue(tag, AddMinutes(start, i));
     }
-    master.Execute(std::string("INSERT INTO パルステーブル (TAG_ID, data, ") + col::kReadTime +
+    master.Execute(std::string("INSERT INTO ") + tbl::kCounterMemory + " (" +
+                       JoinedNames({col::kTagId, col::kReading, col::kReadTime}, ", ") +
                        ") VALUES (?, ?, ?)",
                    {TagIdByName(master, tag.name), CounterMemoryText(reading), start});
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "core/db_paths.h"
 #include "core/schema_names.h"
+#include "core/shared_sql.h"
 #include "platform/cp932.h"
 #include "platform/db/db.h"
 #include "platform/text/format.h"
@@ -145,18 +147,25 @@ std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
     return Line(c, 2);
   };
   out << row({"TAG", "名称", "12:00", "合計", "平均", "最大", "最小"});
-  auto tags = master->OpenRecordset("SELECT TAG_ID, TAG, TAG名称 FROM M_TAG ORDER BY TAG",
-                                    db::RecordsetType::kSnapshot);
+  auto tags =
+      master->OpenRecordset("SELECT " + JoinedNames({col::kTagId, col::kTag, col::kTagName}, ", ") +
+                                " FROM " + tbl::kTagMaster + " ORDER BY " + col::kTag,
+                            db::RecordsetType::kSnapshot);
+  // The noon hour's slot and the day's summaries of a tag.
+  const std::string noon = std::string(col::kSlotPrefix) + "12";
+  const std::initializer_list<const char*> cell_names = {noon.c_str(), col::kTotal, col::kAverage,
+                                                         col::kMaximum, col::kMinimum};
+  const std::string cells_sql = "SELECT " + JoinedNames(cell_names, ", ") + " FROM " + tbl::kDays +
+                                " WHERE " + col::kTagId + " = ? AND " + col::kDate + " = ?";
   if (tags->RecordCount() > 0) {
     for (tags->MoveFirst(); !tags->Eof(); tags->MoveNext()) {
-      auto cells = data->OpenRecordset(
-          "SELECT DATA_12, TOTAL, AVE, MAX, MIN FROM D_DDAT WHERE TAG_ID = ? AND DATE = ?",
-          db::RecordsetType::kSnapshot, {tags->Field(col::kTagId), key});
+      auto cells = data->OpenRecordset(cells_sql, db::RecordsetType::kSnapshot,
+                                       {tags->Field(col::kTagId), key});
       std::vector<std::string> line = {Text(tags->Field(col::kTag)),
                                        Text(tags->Field(col::kTagName))};
       if (cells->RecordCount() > 0) {
         cells->MoveFirst();
-        for (const char* f : {"DATA_12", "TOTAL", "AVE", "MAX", "MIN"}) {
+        for (const char* f : cell_names) {
           line.push_back(Text(cells->Field(f)));
         }
       }

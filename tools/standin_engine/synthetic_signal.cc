@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "core/raw_data.h"
+#include "core/shared_sql.h"
 #include "core/tag_fields.h"
 
 namespace velmori {
@@ -143,8 +144,7 @@ std::vector<SignalTag> LoadCollectedTags(db::Database& master) {
     return v.AsDouble();
   };
   std::vector<SignalTag> tags;
-  auto rows =
-      master.OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG", db::RecordsetType::kSnapshot);
+  auto rows = master.OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   if (rows->RecordCount() == 0) return tags;
   for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext()) {
     const int16_t kind = TagKindOf(*rows);
