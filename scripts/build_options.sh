@@ -2,7 +2,9 @@
 # Sourced by the scripts that configure a build folder (test.sh, fuzz.sh,
 # sanitize.sh): the options they share.
 #
-#   build_options DIR    sets the array build_options for `cmake -S . -B DIR`
+#   build_options DIR      sets the array build_options for `cmake -S . -B DIR`
+#   sanitized_options DIR  sets sanitized_options for the clang folder of
+#                          fuzz.sh and sanitize.sh (build-asan)
 #
 # Ninja: a build of an unchanged tree is near-instant with it (0.3 s
 # against 16 s and more with Make on the shared development machine), and
@@ -15,4 +17,19 @@ build_options() {
   if [ ! -f "$1/CMakeCache.txt" ]; then
     build_options+=(-G Ninja)
   fi
+}
+
+# One clang build serves the fuzz targets and the sanitizer pass: every
+# library carries the fuzzer's coverage hooks beside AddressSanitizer and
+# UndefinedBehaviorSanitizer (VELMORI_FUZZ), which costs the tests a few
+# per cent and saves a third whole build of the tree. Line tables are all
+# a report needs, and cost far less to compile and link than full debug
+# information. The flags of a folder an older script made are reset.
+sanitized_options() {
+  build_options "$1"
+  # shellcheck disable=SC2034  # read by the script that sources this file
+  sanitized_options=("${build_options[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORI_FUZZ=ON
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS= -DCMAKE_CXX_FLAGS=
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
 }

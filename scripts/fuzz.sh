@@ -7,18 +7,18 @@
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
 #
 # SECONDS per target, 5 by default; TARGETs such as formula_fuzz, all by
-# default. FUZZ_BUILD_DIR names the build folder (build-fuzz).
+# default. FUZZ_BUILD_DIR names the build folder (build-asan, which the
+# sanitizer pass shares: scripts/build_options.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 seconds=${1:-5}
 (($# > 0)) && shift
-build=${FUZZ_BUILD_DIR:-build-fuzz}
+build=${FUZZ_BUILD_DIR:-build-asan}
 . scripts/build_options.sh
-build_options "$build"
+sanitized_options "$build"
 
-cmake -S . -B "$build" -DVELMORI_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "${build_options[@]}" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S . -B "$build" "${sanitized_options[@]}" >/dev/null
 cmake --build "$build" --target velmori_fuzzers -j"$(nproc)"
 
 targets=("$@")

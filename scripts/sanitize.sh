@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole project, its programs and its tests with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test. The
-# programs that the whole-program tests start are the sanitized ones too.
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests (all
+# but those named below). The programs that the whole-program tests start
+# are the sanitized ones too.
 # Reports go to files, so a report from a program that a test expects to
 # fail is not lost in the test's output; any report fails the run.
 # scripts/sanitizer/ holds what is not counted: leaks and checks inside
@@ -17,12 +18,9 @@ cd "$(dirname "$0")/.."
 build=${ASAN_BUILD_DIR:-build-asan}
 jobs=${JOBS:-$(nproc)}
 . scripts/build_options.sh
-build_options "$build"
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+sanitized_options "$build"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${build_options[@]}" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake -S . -B "$build" "${sanitized_options[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 # The OPC UA test server's npm packages: the plain build's (BUILD_DIR), when
 # it has them, rather than a second download.
@@ -42,10 +40,17 @@ export LSAN_OPTIONS="suppressions=$here/scripts/sanitizer/leaks.supp:print_suppr
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/sanitizer/ubsan.supp"
 
 status=0
-# The soak replays hours of plant time with the programs this suite runs
-# sanitized anyway; under the sanitizers it would take several times as
-# long, so it runs in the plain pass only.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 -E '^Soak\.(FourPlantHours|DatabaseServerFourPlantHours)' || status=$?
+# The pass runs what the sanitizers can find something in that no other
+# test of it shows them. Left to the plain pass: the soak, which replays
+# hours of plant time with the programs this suite runs sanitized anyway,
+# and the whole-program and fault scenarios on the database server (both
+# labels at once: repeated -LE options must all match), whose programs
+# are those the scenarios on SQLite run here and whose time goes to the
+# server, which is not ours; our side of it, the driver, runs here in the
+# server tests of each folder.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 \
+  -E '^Soak\.(FourPlantHours|DatabaseServerFourPlantHours)' \
+  -LE '^(e2e|fault)$' -LE '^server$' || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   echo "sanitizer reports:" >&2
   for f in "$reports"/*; do
