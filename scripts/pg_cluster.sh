@@ -177,8 +177,8 @@ start() {
 
   # A port found free can be taken by someone else before the server binds
   # it: try a few.
-  local tries
-  for tries in 1 2 3 4 5; do
+  local _
+  for _ in 1 2 3 4 5; do
     port=${PG_PORT:-$(free_port)}
     if serve "$bin" "$port"; then
       (umask 077 && printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$password" >"$dir/pgpass")
@@ -228,7 +228,7 @@ stop() {
     echo "pg_cluster: $dir is no cluster folder of this script; left alone" >&2
     exit 1
   fi
-  local bin pid children i
+  local bin pid children _
   bin=$(bindir)
   pid=""
   [ -f "$dir/data/postmaster.pid" ] && pid=$(head -n 1 "$dir/data/postmaster.pid")
@@ -237,10 +237,11 @@ stop() {
       as_owner "$bin/pg_ctl" -D "$dir/data" stop -m immediate -w -t 10 >/dev/null 2>&1 || true
     if alive "$pid"; then
       children=$(pgrep -P "$pid" || true)
+      # shellcheck disable=SC2086  # one word per child
       kill -KILL "$pid" $children 2>/dev/null || true
     fi
     # The server's own processes end with it; wait until they have.
-    for i in $(seq 100); do
+    for _ in $(seq 100); do
       alive "$pid" || break
       sleep 0.1
     done

@@ -20,10 +20,6 @@ const HeadingTableInfo kTables[] = {
     {"単位", tbl::kUnits, col::kUnitNo, 12},
 };
 
-std::string ListSql(const HeadingTableInfo& info) {
-  return std::string("SELECT * FROM ") + info.table + " ORDER BY " + col::kHeadingName;
-}
-
 [[noreturn]] void NoCurrentRow() {
   throw Failure(err::kDbNoCurrentRecord, kSource, "No current record.");
 }
@@ -81,6 +77,11 @@ void StoreHeading(HeadingEditorState& state, db::Database& master, MessageSeam& 
 
 const HeadingTableInfo& HeadingTableOf(HeadingKind kind) { return kTables[static_cast<int>(kind)]; }
 
+std::string HeadingListSql(HeadingKind kind) {
+  return std::string("SELECT * FROM ") + HeadingTableOf(kind).table + " ORDER BY " +
+         col::kHeadingName;
+}
+
 void OpenHeadingEditor(HeadingEditorState& state, db::Database& master) {
   state.kind = HeadingKind::kMajor;
   state.CurrentKey.reset();
@@ -89,7 +90,7 @@ void OpenHeadingEditor(HeadingEditorState& state, db::Database& master) {
 
 void ListRef(HeadingEditorState& state, db::Database& master) {
   const HeadingTableInfo& info = HeadingTableOf(state.kind);
-  auto set = master.OpenRecordset(ListSql(info), db::RecordsetType::kSnapshot);
+  auto set = master.OpenRecordset(HeadingListSql(state.kind), db::RecordsetType::kSnapshot);
   std::vector<HeadingListRow> rows;
   std::vector<std::string> entries;
   for (; !set->Eof(); set->MoveNext()) {

@@ -36,6 +36,9 @@ struct HeadingTableInfo {
 inline constexpr HeadingKind kHeadingKinds[] = {HeadingKind::kMajor, HeadingKind::kMiddle,
                                                 HeadingKind::kMinor, HeadingKind::kUnit};
 const HeadingTableInfo& HeadingTableOf(HeadingKind kind);
+// A kind's headings in the order of their names, as every list of them
+// shows them.
+std::string HeadingListSql(HeadingKind kind);
 
 // The key that stands for no heading and no unit.
 inline constexpr int64_t kNoHeadingKey = 1;

@@ -10,9 +10,7 @@ namespace velmori {
 void OpenTagStore(TagStore& store, db::Database& master) {
   store.SharedDatabase = &master;
   for (HeadingKind kind : kHeadingKinds) {
-    store.HeadingLookupSets[static_cast<size_t>(kind)] =
-        master.OpenRecordset(std::string("SELECT * FROM ") + HeadingTableOf(kind).table +
-                             " ORDER BY " + col::kHeadingName);
+    store.HeadingLookupSets[static_cast<size_t>(kind)] = master.OpenRecordset(HeadingListSql(kind));
   }
   store.TagBrowseSet = master.OpenRecordset(AllTagsSql());
   if (store.TagBrowseSet->RecordCount() != 0) store.TagBrowseSet->MoveFirst();
