@@ -6,14 +6,14 @@
 #include <system_error>
 
 #include "bench/baseline_engine.h"
-#include "core/aggregation_run.h"
-#include "core/db_paths.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
 #include "core/hour_pass/hour_pass.h"
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
-#include "core/rollup.h"
-#include "core/schema.h"
-#include "core/tag_fields.h"
+#include "core/passes/rollup.h"
+#include "core/run/aggregation_run.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
+#include "core/tags/tag_fields.h"
 #include "hourly/hourly_run.h"
 
 namespace velmori::bench {

@@ -7,10 +7,10 @@
 
 #include "bench/baseline_engine.h"
 #include "bench/bench_plant.h"
-#include "core/business_period.h"
-#include "core/purge_key.h"
-#include "core/tag_fields.h"
-#include "core/write_groups.h"
+#include "core/periods/business_period.h"
+#include "core/periods/purge_key.h"
+#include "core/run/write_groups.h"
+#include "core/tags/tag_fields.h"
 
 namespace velmori::bench {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "interval/interval_test_plant.h"
 
 namespace velmori {

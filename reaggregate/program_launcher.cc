@@ -3,9 +3,9 @@
 #include <chrono>
 #include <exception>
 
-#include "core/config.h"
-#include "core/config_keys.h"
-#include "core/db_paths.h"
+#include "core/config/config.h"
+#include "core/config/config_keys.h"
+#include "core/databases/db_paths.h"
 #include "platform/db/db.h"
 #include "platform/spawn.h"
 

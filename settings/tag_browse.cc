@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/schema_names.h"
-#include "core/tag_codes.h"
-#include "core/tag_fields.h"
+#include "core/databases/schema_names.h"
+#include "core/tags/tag_codes.h"
+#include "core/tags/tag_fields.h"
 #include "platform/error.h"
 #include "settings/error_notice.h"
 #include "settings/heading_editor.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/raw_data.h"
+#include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
 #include "interval/interval_test_plant.h"
 #include "snapcount/snapcount_run.h"

@@ -4,7 +4,7 @@
 
 #include "autoprint/csv/exporters.h"
 #include "autoprint/report_test_plant.h"
-#include "core/tag_fields.h"
+#include "core/tags/tag_fields.h"
 
 namespace velmori {
 namespace {

@@ -10,7 +10,7 @@
 #include "autoprint/report_test_plant.h"
 #include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_printers.h"
-#include "core/tag_fields.h"
+#include "core/tags/tag_fields.h"
 
 namespace velmori {
 namespace {

@@ -8,8 +8,8 @@
 #include "autoprint/sheets/period_cells.h"
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
-#include "core/error_log.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 

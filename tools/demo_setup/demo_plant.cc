@@ -6,11 +6,11 @@
 #include <system_error>
 #include <utility>
 
-#include "core/config_keys.h"
-#include "core/counter.h"
-#include "core/db_paths.h"
-#include "core/schema.h"
-#include "core/tag_fields.h"
+#include "core/config/config_keys.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
+#include "core/tags/tag_fields.h"
+#include "core/values/counter.h"
 #include "platform/db/db.h"
 #include "platform/error.h"
 #include "platform/profile.h"
