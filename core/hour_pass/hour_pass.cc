@@ -8,7 +8,7 @@
 #include "core/hour_pass/tag_kind_passes.h"
 #include "core/log/error_log.h"
 #include "core/passes/pulse.h"
-#include "core/passes/summarize_row.h"
+#include "core/passes/row_summary.h"
 #include "core/periods/business_period.h"
 #include "core/run/tag_step.h"
 #include "core/run/write_groups.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/databases/schema_names.h"
-#include "core/passes/summarize_row.h"
+#include "core/passes/row_summary.h"
 #include "core/periods/purge_key.h"
 #include "core/run/tag_step.h"
 #include "core/run/write_groups.h"

@@ -1,7 +1,7 @@
 #include "core/passes/tag_kind_pass.h"
 
 #include "core/databases/schema_names.h"
-#include "core/passes/summarize_row.h"
+#include "core/passes/row_summary.h"
 #include "core/run/run_stop.h"
 #include "core/run/tag_step.h"
 #include "core/tags/tag_fields.h"
