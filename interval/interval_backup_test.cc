@@ -7,7 +7,7 @@
 
 #include "core/config/config.h"
 #include "core/databases/schema.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 #include "testsupport/expect_failure.h"

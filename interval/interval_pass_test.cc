@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config/config.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 
 namespace velmori {
 namespace {

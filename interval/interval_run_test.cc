@@ -12,7 +12,7 @@
 
 #include "core/config/config.h"
 #include "core/run/write_groups.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 
 namespace velmori {
 namespace {

@@ -97,8 +97,7 @@ def layer(path):
 def is_test(path):
     base = os.path.basename(path)
     return (base.endswith('_test.cc') or base.startswith('test_') or '/testing/' in path
-            or path.endswith('_test_plant.h') or top(path) in ('tests', 'testsupport', 'bench',
-                                                               'fuzz'))
+            or top(path) in ('tests', 'testsupport', 'bench', 'fuzz'))
 
 
 def is_main(path):

@@ -10,7 +10,7 @@
 
 #include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 #include "snapcount/snapcount_run.h"
 
 namespace velmori {

@@ -19,7 +19,7 @@
 #include "core/periods/business_period.h"
 #include "core/testing/plant_fixture.h"
 #include "hourly/hourly_run.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 
 namespace velmori {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "autoprint/csv/exporters.h"
-#include "autoprint/report_test_plant.h"
+#include "autoprint/testing/report_test_plant.h"
 #include "core/tags/tag_fields.h"
 
 namespace velmori {

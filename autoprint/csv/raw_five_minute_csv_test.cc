@@ -9,7 +9,7 @@
 
 #include "autoprint/csv/exporters.h"
 #include "autoprint/csv/raw_slot.h"
-#include "autoprint/report_test_plant.h"
+#include "autoprint/testing/report_test_plant.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/raw_data_writer.h"
 #include "core/tags/tag_fields.h"

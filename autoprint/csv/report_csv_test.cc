@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "autoprint/csv/exporters.h"
-#include "autoprint/report_test_plant.h"
+#include "autoprint/testing/report_test_plant.h"
 #include "core/tags/tag_fields.h"
 
 namespace velmori {

@@ -1,5 +1,5 @@
-#ifndef VELMORI_AUTOPRINT_SHEETS_RECORDING_ENGINE_H_
-#define VELMORI_AUTOPRINT_SHEETS_RECORDING_ENGINE_H_
+#ifndef VELMORI_AUTOPRINT_SHEETS_TESTING_RECORDING_ENGINE_H_
+#define VELMORI_AUTOPRINT_SHEETS_TESTING_RECORDING_ENGINE_H_
 
 // A print engine for the printer tests: it prints nothing and writes every
 // call into `calls` as "CoName(arg, arg, ...)", texts as they came and the
@@ -211,4 +211,4 @@ inline std::vector<std::string> SheetParts(const std::vector<std::string>& sheet
 
 }  // namespace velmori::test
 
-#endif  // VELMORI_AUTOPRINT_SHEETS_RECORDING_ENGINE_H_
+#endif  // VELMORI_AUTOPRINT_SHEETS_TESTING_RECORDING_ENGINE_H_

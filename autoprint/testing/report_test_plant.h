@@ -1,5 +1,5 @@
-#ifndef VELMORI_AUTOPRINT_REPORT_TEST_PLANT_H_
-#define VELMORI_AUTOPRINT_REPORT_TEST_PLANT_H_
+#ifndef VELMORI_AUTOPRINT_TESTING_REPORT_TEST_PLANT_H_
+#define VELMORI_AUTOPRINT_TESTING_REPORT_TEST_PLANT_H_
 
 // A plant for the exporter tests: a temporary installation with a run
 // whose databases are open, helpers to lay out pages and to read the
@@ -130,4 +130,4 @@ inline std::vector<std::string> Lines(const std::string& cp932) {
 
 }  // namespace velmori::test
 
-#endif  // VELMORI_AUTOPRINT_REPORT_TEST_PLANT_H_
+#endif  // VELMORI_AUTOPRINT_TESTING_REPORT_TEST_PLANT_H_

@@ -1,5 +1,5 @@
-#ifndef VELMORI_INTERVAL_INTERVAL_TEST_PLANT_H_
-#define VELMORI_INTERVAL_INTERVAL_TEST_PLANT_H_
+#ifndef VELMORI_INTERVAL_TESTING_INTERVAL_TEST_PLANT_H_
+#define VELMORI_INTERVAL_TESTING_INTERVAL_TEST_PLANT_H_
 
 // What the interval tests share: a small plant, runs of either build
 // in-process with the clock set, and the interval rows read back. The
@@ -69,4 +69,4 @@ class IntervalTest : public ::testing::Test {
 
 }  // namespace velmori::test
 
-#endif  // VELMORI_INTERVAL_INTERVAL_TEST_PLANT_H_
+#endif  // VELMORI_INTERVAL_TESTING_INTERVAL_TEST_PLANT_H_

@@ -1,5 +1,5 @@
-#ifndef VELMORI_SETTINGS_RECORDING_CONFIG_FILE_H_
-#define VELMORI_SETTINGS_RECORDING_CONFIG_FILE_H_
+#ifndef VELMORI_SETTINGS_TESTING_RECORDING_CONFIG_FILE_H_
+#define VELMORI_SETTINGS_TESTING_RECORDING_CONFIG_FILE_H_
 
 // For tests: the installation's VELMORI.ini, with every read and write
 // kept in its order, and writes of one key refused when a test asks.
@@ -45,4 +45,4 @@ class RecordingConfigFile : public ConfigFile {
 
 }  // namespace velmori::test
 
-#endif  // VELMORI_SETTINGS_RECORDING_CONFIG_FILE_H_
+#endif  // VELMORI_SETTINGS_TESTING_RECORDING_CONFIG_FILE_H_
