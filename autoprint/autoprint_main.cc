@@ -6,7 +6,7 @@
 #include "autoprint/csv/csv_exporters.h"
 #include "autoprint/dispatcher.h"
 #include "autoprint/sheets/sheet_printers.h"
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "platform/print/print_engine_pdf.h"
 #include "platform/stop_signal.h"
 

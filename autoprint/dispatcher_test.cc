@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "autoprint/run_settings.h"
-#include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_printers.h"
+#include "autoprint/sheets/testing/recording_engine.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/text/format.h"
 #include "testsupport/crlf_lines.h"

@@ -1,5 +1,5 @@
 #include "autoprint/interval_day.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 #include "core/shared_sql.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "autoprint/csv_text.h"
 #include "autoprint/hour_minute.h"
-#include "core/tag_fields.h"
+#include "core/tags/tag_fields.h"
 #include "platform/text/format.h"
 
 namespace velmori {

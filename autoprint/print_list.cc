@@ -1,6 +1,6 @@
 #include "autoprint/print_list.h"
 
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 #include "core/shared_sql.h"
 
 namespace velmori {

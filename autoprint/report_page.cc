@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "autoprint/print_list.h"
-#include "core/error_log.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
 #include "core/shared_sql.h"
 #include "platform/error.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "autoprint/report_state.h"
-#include "core/tag_fields.h"
+#include "core/tags/tag_fields.h"
 #include "platform/db/db.h"
 
 namespace velmori {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "autoprint/report_kind.h"
-#include "core/business_calendar.h"
+#include "core/periods/business_calendar.h"
 #include "platform/db/db.h"
 
 namespace velmori {

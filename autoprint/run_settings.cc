@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "core/business_calendar.h"
-#include "core/config.h"
-#include "core/config_path.h"
+#include "core/config/config.h"
+#include "core/config/config_path.h"
+#include "core/periods/business_calendar.h"
 #include "platform/program_folder.h"
 
 namespace velmori {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "autoprint/week_values.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 
 namespace velmori {
 namespace {

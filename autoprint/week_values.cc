@@ -1,6 +1,6 @@
 #include "autoprint/week_values.h"
 
-#include "core/tag_codes.h"
+#include "core/tags/tag_codes.h"
 
 namespace velmori {
 

@@ -6,16 +6,15 @@
 #include <system_error>
 
 #include "bench/baseline_engine.h"
-#include "core/aggregation_run.h"
-#include "core/db_paths.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
+#include "core/databases/schema_names.h"
 #include "core/hour_pass/hour_pass.h"
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
-#include "core/rollup.h"
-#include "core/schema.h"
-#include "core/schema_names.h"
+#include "core/passes/rollup.h"
 #include "core/shared_sql.h"
-#include "core/tag_fields.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
+#include "core/tags/tag_fields.h"
 #include "hourly/hourly_run.h"
 
 namespace velmori::bench {

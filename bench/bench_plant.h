@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/baseline_target.h"
-#include "core/business_period.h"
+#include "core/periods/business_period.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "platform/text/datetime.h"

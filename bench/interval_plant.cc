@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "bench/bench_plant.h"
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 #include "core/shared_sql.h"
-#include "core/tag_codes.h"
-#include "core/tag_fields.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
+#include "core/tags/tag_codes.h"
+#include "core/tags/tag_fields.h"
 #include "interval/interval_backup.h"
 #include "interval/interval_pass.h"
 #include "interval/interval_run.h"

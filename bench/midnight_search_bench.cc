@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
 #include "platform/text/datetime.h"
 #include "testsupport/temp_folder.h"
 

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "bench/bench_plant.h"
-#include "core/schema.h"
-#include "core/server_copy_check.h"
+#include "core/databases/schema.h"
+#include "core/databases/server_copy_check.h"
 #include "platform/db/db.h"
 #include "testsupport/pg_database.h"
 

@@ -1,15 +1,27 @@
-# velmori_module(<name> DIR <dir> [LIBS <libs...>])
+# velmori_module(<name> DIR <dir> [SUBDIRS <folders...>] [LIBS <libs...>])
 #
 # Every folder is one library: all *.cc in it that are neither tests
 # (*_test.cc) nor program entry points (*_main.cc). Its tests are linked
-# into one executable <name>_test and registered with CTest.
+# into one executable <name>_test and registered with CTest. SUBDIRS are
+# folders beneath it that only sort its files by idea: their files join
+# the same library and the same test executable.
 function(velmori_module name)
-  cmake_parse_arguments(M "" "DIR" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "DIR" "SUBDIRS;LIBS;TEST_LIBS" ${ARGN})
   if(NOT M_DIR)
     set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${M_DIR}/*.cc)
-  file(GLOB tests CONFIGURE_DEPENDS ${M_DIR}/*_test.cc)
+  set(srcs "")
+  set(tests "")
+  set(dirs ${M_DIR})
+  foreach(sub IN LISTS M_SUBDIRS)
+    list(APPEND dirs ${M_DIR}/${sub})
+  endforeach()
+  foreach(dir IN LISTS dirs)
+    file(GLOB dir_srcs CONFIGURE_DEPENDS ${dir}/*.cc)
+    file(GLOB dir_tests CONFIGURE_DEPENDS ${dir}/*_test.cc)
+    list(APPEND srcs ${dir_srcs})
+    list(APPEND tests ${dir_tests})
+  endforeach()
   list(FILTER srcs EXCLUDE REGEX "_(test|main)\\.cc$")
   if(NOT srcs)
     return()  # a folder without sources builds no library

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/db_paths.h"
-#include "core/schema.h"
-#include "core/server_copy.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
+#include "core/databases/server_copy.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_uri.h"

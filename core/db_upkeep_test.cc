@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/schema.h"
+#include "core/databases/schema.h"
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"

@@ -1,6 +1,6 @@
 #include "core/shared_sql.h"
 
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 
 namespace velmori {
 

@@ -2,7 +2,7 @@
 #define VELMORI_CORE_SHARED_SQL_H_
 
 // Statements that several programs send in the same words, built from the
-// names of core/schema_names.h (a fixed one once, on its first use), and
+// names of core/databases/schema_names.h (a fixed one once, on its first use), and
 // the joiner that lists names.
 
 #include <initializer_list>

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <vector>
 
-#include "core/config.h"
+#include "core/config/config.h"
 
 namespace velmori {
 

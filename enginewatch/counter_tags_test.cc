@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "platform/cp932.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
 #include "fuzz/fuzz_support.h"
 #include "settings/day_file_layout.h"
 

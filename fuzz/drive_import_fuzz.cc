@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/config_keys.h"
+#include "core/config/config_keys.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/db/db.h"
 #include "platform/error.h"

@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/fetched_value_text.h"
-#include "core/value_text.h"
+#include "core/values/fetched_value_text.h"
+#include "core/values/value_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/db/db_value.h"
 #include "platform/db/odbc_column.h"

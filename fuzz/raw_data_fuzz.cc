@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/raw_data.h"
+#include "core/tags/raw_data.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/cp932.h"
 #include "platform/error.h"

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/schema.h"
-#include "core/server_copy_check.h"
+#include "core/databases/schema.h"
+#include "core/databases/server_copy_check.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/db/db_value.h"
 #include "platform/error.h"

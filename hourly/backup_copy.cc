@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "core/business_period.h"
-#include "core/run_stop.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
+#include "core/periods/business_period.h"
+#include "core/run/run_stop.h"
 #include "core/shared_sql.h"
-#include "core/tag_fields.h"
+#include "core/tags/tag_fields.h"
 
 namespace velmori {
 namespace {

@@ -1,7 +1,7 @@
 #ifndef VELMORI_HOURLY_BACKUP_COPY_H_
 #define VELMORI_HOURLY_BACKUP_COPY_H_
 
-#include "core/aggregation_run.h"
+#include "core/run/aggregation_run.h"
 
 namespace velmori {
 

@@ -1,7 +1,7 @@
 // Calculated tags: the operand texts a formula sees, the stored form of its
 // result, and the calculated-tag pass inside the hourly run.
 
-#include "core/calc_tags.h"
+#include "core/passes/calc_tags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // 集計: aggregates one hour into the daily table and rolls it up.
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "hourly/hourly_run.h"
 #include "platform/spawn.h"
 #include "platform/stop_signal.h"

@@ -3,14 +3,14 @@
 #include <memory>
 #include <optional>
 
-#include "core/aggregation_run.h"
-#include "core/business_period.h"
-#include "core/config.h"
-#include "core/error_log.h"
+#include "core/config/config.h"
+#include "core/databases/schema_names.h"
 #include "core/hour_pass/hour_pass.h"
-#include "core/rollup.h"
-#include "core/run_frame.h"
-#include "core/schema_names.h"
+#include "core/log/error_log.h"
+#include "core/passes/rollup.h"
+#include "core/periods/business_period.h"
+#include "core/run/aggregation_run.h"
+#include "core/run/run_frame.h"
 #include "hourly/backup_copy.h"
 #include "platform/single_instance.h"
 #include "platform/window_registry.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/business_calendar.h"
-#include "core/run_frame.h"
+#include "core/periods/business_calendar.h"
+#include "core/run/run_frame.h"
 
 namespace velmori {
 

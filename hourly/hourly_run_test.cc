@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "core/config.h"
-#include "core/purge_key.h"
-#include "core/schema.h"
+#include "core/config/config.h"
+#include "core/databases/schema.h"
+#include "core/periods/purge_key.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/profile_cache.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "core/business_period.h"
-#include "core/run_stop.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
+#include "core/periods/business_period.h"
+#include "core/run/run_stop.h"
 #include "core/shared_sql.h"
 
 namespace velmori {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
-#include "core/schema.h"
-#include "interval/interval_test_plant.h"
+#include "core/config/config.h"
+#include "core/databases/schema.h"
+#include "interval/testing/interval_test_plant.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 #include "testsupport/expect_failure.h"

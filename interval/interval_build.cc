@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/raw_data.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
+#include "core/tags/raw_data.h"
 #include "platform/error.h"
 
 namespace velmori {

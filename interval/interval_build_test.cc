@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "interval/interval_chain.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 #include "testsupport/expect_failure.h"

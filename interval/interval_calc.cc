@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "core/aggregation_run.h"
-#include "core/calc_tags.h"
-#include "core/schema_names.h"
-#include "core/tag_fields.h"
-#include "core/tag_step.h"
+#include "core/databases/schema_names.h"
+#include "core/passes/calc_tags.h"
+#include "core/run/aggregation_run.h"
+#include "core/run/tag_step.h"
+#include "core/tags/tag_fields.h"
 #include "interval/interval_value.h"
 
 namespace velmori {

@@ -4,7 +4,7 @@
 // Calculated tags of an interval slot: a tag's formula over the DATA that
 // its operands A to F hold in the same slot, stored as a number.
 
-#include "core/write_groups.h"
+#include "core/run/write_groups.h"
 #include "interval/interval_run_state.h"
 #include "platform/db/db.h"
 

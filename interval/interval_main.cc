@@ -2,7 +2,7 @@
 // then the next program of the chain. Built once per interval.
 #include <string>
 
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "interval/interval_build.h"
 #include "interval/interval_run.h"
 #include "platform/spawn.h"

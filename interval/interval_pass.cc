@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/error_log.h"
-#include "core/raw_data.h"
-#include "core/schema_names.h"
-#include "core/tag_fields.h"
-#include "core/tag_step.h"
-#include "core/write_groups.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
+#include "core/run/tag_step.h"
+#include "core/run/write_groups.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/tag_fields.h"
 #include "interval/interval_calc.h"
 #include "interval/interval_pulse.h"
 #include "interval/interval_value.h"

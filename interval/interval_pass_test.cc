@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
-#include "interval/interval_test_plant.h"
+#include "core/config/config.h"
+#include "interval/testing/interval_test_plant.h"
 
 namespace velmori {
 namespace {

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "core/counter.h"
-#include "core/pulse.h"
-#include "core/raw_data.h"
-#include "core/schema_names.h"
-#include "core/tag_fields.h"
+#include "core/databases/schema_names.h"
+#include "core/passes/pulse.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/tag_fields.h"
+#include "core/values/counter.h"
 #include "interval/interval_value.h"
 
 namespace velmori {

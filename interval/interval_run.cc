@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "core/error_log.h"
-#include "core/run_frame.h"
-#include "core/run_stop.h"
+#include "core/log/error_log.h"
+#include "core/run/run_frame.h"
+#include "core/run/run_stop.h"
 #include "interval/interval_backup.h"
 #include "interval/interval_chain.h"
 #include "interval/interval_pass.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 #include "core/shared_sql.h"
 #include "platform/program_folder.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/aggregation_run.h"
-#include "core/raw_data.h"
+#include "core/run/aggregation_run.h"
+#include "core/tags/raw_data.h"
 #include "interval/interval_build.h"
 #include "platform/db/db.h"
 #include "platform/text/datetime.h"

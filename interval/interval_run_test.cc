@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "core/config.h"
-#include "core/write_groups.h"
-#include "interval/interval_test_plant.h"
+#include "core/config/config.h"
+#include "core/run/write_groups.h"
+#include "interval/testing/interval_test_plant.h"
 
 namespace velmori {
 namespace {

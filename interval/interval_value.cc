@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/value_text.h"
+#include "core/values/value_text.h"
 #include "platform/text/format.h"
 
 namespace velmori {

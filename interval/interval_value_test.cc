@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "core/raw_data.h"
+#include "core/tags/raw_data.h"
 #include "interval/interval_pulse.h"
 
 namespace velmori {

@@ -4,10 +4,10 @@
 #include <exception>
 #include <string>
 
-#include "core/config.h"
-#include "core/config_keys.h"
-#include "core/db_paths.h"
-#include "core/schema_names.h"
+#include "core/config/config.h"
+#include "core/config/config_keys.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema_names.h"
 #include "platform/db/db.h"
 #include "platform/spawn.h"
 

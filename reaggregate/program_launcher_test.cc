@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/db_paths.h"
+#include "core/databases/db_paths.h"
 #include "platform/db/db.h"
 #include "testsupport/temp_install.h"
 

@@ -32,10 +32,14 @@ import re
 import sys
 
 # The platform's subfolders build on its primitives: text first, then what
-# stores, prints or talks through it.
+# stores, prints or talks through it. Core's subfolders stack the same way:
+# the configuration and the error log under the databases, the periods and
+# values and tags they hold, then the run and the passes that use them all.
 LAYERS = {'platform': 0, 'platform/text': 0.5, 'platform/db': 0.7, 'platform/print': 0.7,
           'platform/spreadsheet': 0.7, 'platform/opcua': 0.7, 'platform/qt': 0.7,
-          'core': 1, 'core/hour_pass': 2}
+          'core': 1, 'core/config': 1, 'core/log': 1.1, 'core/databases': 1.2,
+          'core/periods': 1.3, 'core/values': 1.3, 'core/tags': 1.4, 'core/run': 1.5,
+          'core/passes': 1.6, 'core/hour_pass': 2}
 PROGRAMS = ['hourly', 'interval', 'snapcount', 'autoprint', 'settings', 'reaggregate',
             'slotconvert', 'enginewatch']
 TOP = ['tools', 'tests', 'bench', 'fuzz', 'layouts', 'testsupport']
@@ -93,8 +97,7 @@ def layer(path):
 def is_test(path):
     base = os.path.basename(path)
     return (base.endswith('_test.cc') or base.startswith('test_') or '/testing/' in path
-            or path.endswith('_test_plant.h') or top(path) in ('tests', 'testsupport', 'bench',
-                                                               'fuzz'))
+            or top(path) in ('tests', 'testsupport', 'bench', 'fuzz'))
 
 
 def is_main(path):

@@ -15,7 +15,7 @@
 
 #include "platform/dde.h"
 #include "platform/window_registry.h"
-#include "settings/recording_config_file.h"
+#include "settings/testing/recording_config_file.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 #include "testsupport/wait.h"

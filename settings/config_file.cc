@@ -1,6 +1,6 @@
 #include "settings/config_file.h"
 
-#include "core/config.h"
+#include "core/config/config.h"
 
 namespace velmori {
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
 
 namespace velmori {
 namespace {

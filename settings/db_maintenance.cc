@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/config_path.h"
-#include "core/db_paths.h"
+#include "core/config/config_path.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
 #include "core/db_upkeep.h"
-#include "core/schema.h"
 #include "platform/db/db.h"
 #include "platform/db/db_place.h"
 #include "platform/error.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db_paths.h"
+#include "core/databases/db_paths.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "settings/launch.h"

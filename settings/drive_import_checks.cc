@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "core/config_keys.h"
-#include "core/config_value_check.h"
-#include "core/schema.h"
+#include "core/config/config_keys.h"
+#include "core/config/config_value_check.h"
+#include "core/databases/schema.h"
 #include "platform/db/db_file.h"
 #include "platform/error.h"
 #include "platform/fd.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 
 namespace velmori {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 

@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/config_keys.h"
-#include "core/config_value_check.h"
+#include "core/config/config_keys.h"
+#include "core/config/config_value_check.h"
 #include "platform/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/error_notice.h"

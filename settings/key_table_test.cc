@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/recording_config_file.h"
+#include "settings/testing/recording_config_file.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "core/tag_codes.h"
+#include "core/tags/tag_codes.h"
 
 namespace velmori {
 namespace {

@@ -1,7 +1,7 @@
 #include "settings/launch.h"
 
-#include "core/config.h"
-#include "core/db_paths.h"
+#include "core/config/config.h"
+#include "core/databases/db_paths.h"
 #include "platform/program_folder.h"
 
 namespace velmori {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/config_keys.h"
+#include "core/config/config_keys.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {

@@ -1,5 +1,5 @@
 #include "settings/layout_editor.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 
 #include <string>
 

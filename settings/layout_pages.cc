@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 #include "platform/error.h"
 #include "settings/error_notice.h"
 #include "settings/text_length.h"

@@ -11,11 +11,11 @@
 #include <system_error>
 #include <vector>
 
-#include "core/error_log.h"
-#include "core/raw_data.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
 #include "core/shared_sql.h"
-#include "core/tag_fields.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/tag_fields.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"

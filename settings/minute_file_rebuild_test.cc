@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
 #include "core/testing/plant_fixture.h"
 #include "settings/day_file_layout.h"
 #include "testsupport/scripted_messages.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "platform/program_folder.h"
 #include "platform/spawn.h"
 #include "settings/error_notice.h"

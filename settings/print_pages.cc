@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 #include "settings/error_notice.h"
 
 namespace velmori {

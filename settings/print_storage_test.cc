@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "settings/recording_config_file.h"
+#include "settings/testing/recording_config_file.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 

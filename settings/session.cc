@@ -1,6 +1,6 @@
 #include "settings/session.h"
 
-#include "core/db_paths.h"
+#include "core/databases/db_paths.h"
 #include "settings/error_notice.h"
 
 namespace velmori {

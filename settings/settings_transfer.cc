@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/config_keys.h"
-#include "core/db_paths.h"
+#include "core/config/config_keys.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
+#include "core/databases/server_copy.h"
 #include "core/db_upkeep.h"
-#include "core/schema.h"
-#include "core/server_copy.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_place.h"

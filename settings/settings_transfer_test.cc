@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/config_keys.h"
-#include "core/db_paths.h"
-#include "core/schema.h"
+#include "core/config/config_keys.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "platform/db/sql_translate.h"

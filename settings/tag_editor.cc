@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "core/config.h"
-#include "core/schema_names.h"
+#include "core/config/config.h"
+#include "core/databases/schema_names.h"
 #include "core/shared_sql.h"
-#include "core/tag_codes.h"
-#include "core/tag_fields.h"
+#include "core/tags/tag_codes.h"
+#include "core/tags/tag_fields.h"
 #include "platform/text/format.h"
 #include "settings/error_notice.h"
 #include "settings/heading_editor.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tag_codes.h"
+#include "core/tags/tag_codes.h"
 
 namespace velmori {
 

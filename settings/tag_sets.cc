@@ -1,5 +1,5 @@
 #include "settings/tag_sets.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 #include "core/shared_sql.h"
 
 #include <string>

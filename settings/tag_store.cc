@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 #include "core/shared_sql.h"
-#include "core/tag_codes.h"
-#include "core/tag_fields.h"
+#include "core/tags/tag_codes.h"
+#include "core/tags/tag_fields.h"
 #include "platform/error.h"
 #include "settings/error_notice.h"
 #include "settings/tag_browse.h"

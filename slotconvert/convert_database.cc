@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/db_paths.h"
-#include "core/schema.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_uri.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/schema.h"
+#include "core/databases/schema.h"
 #include "platform/db/db.h"
 #include "platform/error.h"
 #include "slotconvert/testing/older_layout.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/schema.h"
+#include "core/databases/schema.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "platform/error.h"

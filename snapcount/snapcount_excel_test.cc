@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/testing/plant_fixture.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "snapcount/snapcount_run.h"
 

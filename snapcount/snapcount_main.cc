@@ -1,6 +1,6 @@
 // snapcount: the hour in progress, up to the current minute, into the
 // daily, monthly and yearly tables.
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "platform/stop_signal.h"
 #include "snapcount/snapcount_run.h"
 

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "core/counter.h"
-#include "core/pulse.h"
-#include "core/raw_data.h"
-#include "core/tag_fields.h"
-#include "core/value_text.h"
+#include "core/passes/pulse.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/tag_fields.h"
+#include "core/values/counter.h"
+#include "core/values/value_text.h"
 #include "snapcount/snapcount_readers.h"
 
 namespace velmori {

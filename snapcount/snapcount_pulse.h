@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/aggregation_run.h"
+#include "core/run/aggregation_run.h"
 #include "platform/db/db.h"
 
 namespace velmori {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/plant_fixture.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 #include "snapcount/snapcount_run.h"
 
 namespace velmori {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/error_log.h"
-#include "core/tag_fields.h"
+#include "core/log/error_log.h"
+#include "core/tags/tag_fields.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
 #include "platform/text/datetime.h"

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/aggregation_run.h"
-#include "core/raw_data.h"
+#include "core/run/aggregation_run.h"
+#include "core/tags/raw_data.h"
 #include "platform/text/datetime.h"
 
 namespace velmori {

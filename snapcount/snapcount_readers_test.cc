@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "core/raw_data.h"
+#include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 #include "snapcount/snapcount_run.h"
 
 namespace velmori {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/business_period.h"
-#include "core/config.h"
-#include "core/error_log.h"
+#include "core/config/config.h"
+#include "core/log/error_log.h"
+#include "core/periods/business_period.h"
 #include "core/testing/plant_fixture.h"
 #include "hourly/hourly_run.h"
-#include "interval/interval_test_plant.h"
+#include "interval/testing/interval_test_plant.h"
 
 namespace velmori {
 namespace {

@@ -1,7 +1,7 @@
 // The catalogue of configuration keys against those who write and read
 // them: the settings dialogs' key tables and the batch readers.
 
-#include "core/config_keys.h"
+#include "core/config/config_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "autoprint/run_settings.h"
-#include "core/business_calendar.h"
-#include "core/config.h"
-#include "core/db_paths.h"
+#include "core/config/config.h"
+#include "core/databases/db_paths.h"
 #include "core/hour_pass/excel_tags.h"
 #include "core/hour_pass/odbc_tags.h"
-#include "core/run_frame.h"
+#include "core/periods/business_calendar.h"
+#include "core/run/run_frame.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/error.h"
 #include "settings/collection.h"

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/raw_data.h"
+#include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "testsupport/crlf_lines.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "tests/fault_harness.h"

@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
+#include "core/config/config.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "tests/fault_harness.h"

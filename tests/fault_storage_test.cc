@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
-#include "core/raw_data.h"
+#include "core/config/config.h"
+#include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "tests/fault_harness.h"

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config_keys.h"
-#include "core/schema.h"
+#include "core/config/config_keys.h"
+#include "core/databases/schema.h"
 #include "platform/db/db.h"
 #include "platform/db/sql_translate.h"
 #include "platform/profile.h"

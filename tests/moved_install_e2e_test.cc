@@ -23,9 +23,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/db_paths.h"
-#include "core/schema.h"
-#include "core/tag_codes.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
+#include "core/tags/tag_codes.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "platform/profile.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/spawn.h"
 #include "platform/text/datetime.h"

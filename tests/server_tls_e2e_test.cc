@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
-#include "core/db_paths.h"
+#include "core/config/config.h"
+#include "core/databases/db_paths.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "platform/text/datetime.h"

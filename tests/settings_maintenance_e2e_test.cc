@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/db_paths.h"
-#include "core/schema.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/dde.h"
 #include "platform/window_registry.h"

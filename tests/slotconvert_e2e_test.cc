@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/db_paths.h"
+#include "core/databases/db_paths.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/text/datetime.h"
 #include "slotconvert/convert_database.h"

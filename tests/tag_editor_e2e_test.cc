@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "core/raw_data.h"
+#include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
-#include "core/value_text.h"
+#include "core/values/value_text.h"
 #include "settings/forms/tag_editor_form.h"
 #include "tests/opcua_test_server.h"
 #include "testsupport/qt/application.h"

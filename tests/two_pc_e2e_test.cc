@@ -20,10 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/db_paths.h"
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
-#include "core/schema.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
 #include "platform/cp932.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"

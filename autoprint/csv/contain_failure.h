@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "autoprint/report_state.h"
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "platform/error.h"
 
 namespace velmori {

@@ -1,6 +1,6 @@
 #include "autoprint/csv/csv_file.h"
 
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "platform/cp932.h"
 #include "platform/file_failure.h"
 #include "platform/whole_file.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "autoprint/csv/exporters.h"
-#include "autoprint/report_test_plant.h"
+#include "autoprint/testing/report_test_plant.h"
 
 namespace velmori {
 namespace {

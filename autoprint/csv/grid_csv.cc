@@ -3,7 +3,7 @@
 #include "autoprint/csv/contain_failure.h"
 #include "autoprint/csv/csv_file.h"
 #include "autoprint/csv_text.h"
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 
 namespace velmori {
 namespace {

@@ -12,8 +12,8 @@
 #include "autoprint/interval_day.h"
 #include "autoprint/line_cells.h"
 #include "autoprint/report_page.h"
-#include "core/error_log.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
 #include "platform/text/format.h"
 
 namespace velmori {

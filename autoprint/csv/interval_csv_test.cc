@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "autoprint/csv/exporters.h"
-#include "autoprint/report_test_plant.h"
-#include "core/tag_fields.h"
+#include "autoprint/testing/report_test_plant.h"
+#include "core/tags/tag_fields.h"
 
 namespace velmori {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "autoprint/csv/exporters.h"
-#include "autoprint/report_test_plant.h"
+#include "autoprint/testing/report_test_plant.h"
 #include "platform/cp932.h"
 #include "platform/db/db_pg.h"
 

@@ -15,12 +15,12 @@
 #include "autoprint/csv/raw_slot.h"
 #include "autoprint/csv/text_grid.h"
 #include "autoprint/report_page.h"
-#include "core/error_log.h"
-#include "core/raw_data.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
 #include "core/shared_sql.h"
-#include "core/tag_fields.h"
-#include "core/value_text.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/tag_fields.h"
+#include "core/values/value_text.h"
 #include "platform/program_folder.h"
 
 namespace velmori {

@@ -9,10 +9,10 @@
 
 #include "autoprint/csv/exporters.h"
 #include "autoprint/csv/raw_slot.h"
-#include "autoprint/report_test_plant.h"
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
-#include "core/tag_fields.h"
+#include "autoprint/testing/report_test_plant.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
+#include "core/tags/tag_fields.h"
 
 namespace velmori {
 namespace {

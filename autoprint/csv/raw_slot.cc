@@ -3,7 +3,7 @@
 #include <cmath>
 #include <exception>
 
-#include "core/raw_data.h"
+#include "core/tags/raw_data.h"
 #include "platform/program_folder.h"
 
 namespace velmori {

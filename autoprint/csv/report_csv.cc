@@ -14,8 +14,8 @@
 #include "autoprint/csv_names.h"
 #include "autoprint/line_cells.h"
 #include "autoprint/report_page.h"
-#include "core/error_log.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
 #include "core/shared_sql.h"
 #include "platform/text/format.h"
 

@@ -1,6 +1,6 @@
 #include "autoprint/csv/text_grid.h"
 
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "platform/error.h"
 
 namespace velmori {

@@ -13,10 +13,10 @@
 #include "autoprint/report_page.h"
 #include "autoprint/week_rows.h"
 #include "autoprint/week_values.h"
-#include "core/error_log.h"
-#include "core/notice.h"
-#include "core/schema_names.h"
-#include "core/value_text.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
+#include "core/log/notice.h"
+#include "core/values/value_text.h"
 #include "platform/text/format.h"
 
 namespace velmori {

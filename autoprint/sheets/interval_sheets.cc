@@ -11,8 +11,8 @@
 #include "autoprint/report_page.h"
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
-#include "core/schema_names.h"
-#include "core/tag_fields.h"
+#include "core/databases/schema_names.h"
+#include "core/tags/tag_fields.h"
 #include "platform/text/format.h"
 
 namespace velmori {

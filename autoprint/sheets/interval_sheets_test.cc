@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "autoprint/report_test_plant.h"
-#include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_printers.h"
-#include "core/tag_fields.h"
+#include "autoprint/sheets/testing/recording_engine.h"
+#include "autoprint/testing/report_test_plant.h"
+#include "core/tags/tag_fields.h"
 
 namespace velmori {
 namespace {

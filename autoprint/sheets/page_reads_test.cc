@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "autoprint/report_test_plant.h"
-#include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_printers.h"
+#include "autoprint/sheets/testing/recording_engine.h"
+#include "autoprint/testing/report_test_plant.h"
 #include "platform/db/db_pg.h"
 
 namespace velmori {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "autoprint/line_cells.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 
 namespace velmori {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "autoprint/sheets/recording_engine.h"
+#include "autoprint/sheets/testing/recording_engine.h"
 #include "platform/error.h"
 
 namespace velmori {

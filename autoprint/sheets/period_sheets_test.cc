@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "autoprint/report_test_plant.h"
-#include "autoprint/sheets/recording_engine.h"
 #include "autoprint/sheets/sheet_frame.h"
 #include "autoprint/sheets/sheet_printers.h"
+#include "autoprint/sheets/testing/recording_engine.h"
+#include "autoprint/testing/report_test_plant.h"
 #include "platform/error.h"
 
 namespace velmori {

@@ -5,8 +5,8 @@
 
 #include "autoprint/csv_names.h"
 #include "autoprint/sheets/heading_band.h"
-#include "core/error_log.h"
-#include "core/notice.h"
+#include "core/log/error_log.h"
+#include "core/log/notice.h"
 #include "platform/error.h"
 #include "platform/print/print_output.h"
 #include "platform/program_folder.h"

@@ -11,7 +11,7 @@
 #include "autoprint/sheets/sheet_frame.h"
 #include "autoprint/week_rows.h"
 #include "autoprint/week_values.h"
-#include "core/schema_names.h"
+#include "core/databases/schema_names.h"
 #include "platform/text/format.h"
 
 namespace velmori {

@@ -3,14 +3,14 @@
 #include <optional>
 #include <system_error>
 
-#include "core/config.h"
-#include "core/config_path.h"
-#include "core/error_log.h"
-#include "core/notice.h"
-#include "core/schema_names.h"
-#include "core/tag_fields.h"
-#include "core/tag_kind_pass.h"
-#include "core/value_text.h"
+#include "core/config/config.h"
+#include "core/config/config_path.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
+#include "core/log/notice.h"
+#include "core/passes/tag_kind_pass.h"
+#include "core/tags/tag_fields.h"
+#include "core/values/value_text.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
 #include "platform/spreadsheet/spreadsheet.h"

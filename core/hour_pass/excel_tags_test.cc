@@ -17,7 +17,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
 #include "hourly/hourly_run.h"
 #include "platform/spreadsheet/spreadsheet.h"

@@ -3,19 +3,17 @@
 #include <memory>
 #include <string>
 
-#include "core/business_period.h"
-#include "core/error_log.h"
+#include "core/databases/schema_names.h"
 #include "core/hour_pass/excel_tags.h"
 #include "core/hour_pass/tag_kind_passes.h"
-#include "core/pulse.h"
-#include "core/raw_data.h"
-#include "core/schema_names.h"
+#include "core/passes/pulse.h"
+#include "core/passes/row_summary.h"
+#include "core/run/tag_step.h"
+#include "core/run/write_groups.h"
 #include "core/shared_sql.h"
-#include "core/summarize_row.h"
-#include "core/tag_fields.h"
-#include "core/tag_step.h"
-#include "core/value_text.h"
-#include "core/write_groups.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/tag_fields.h"
+#include "core/values/value_text.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
 

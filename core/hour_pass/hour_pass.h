@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/aggregation_run.h"
 #include "core/hour_pass/tag_kind_passes.h"
-#include "core/raw_data.h"
+#include "core/run/aggregation_run.h"
+#include "core/tags/raw_data.h"
 #include "platform/db/db.h"
 
 namespace velmori {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/aggregation_run.h"
 #include "core/hour_pass/odbc_tags.h"
+#include "core/run/aggregation_run.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "platform/error.h"

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "core/config.h"
-#include "core/error_log.h"
-#include "core/fetched_value_text.h"
-#include "core/schema_names.h"
-#include "core/tag_fields.h"
-#include "core/tag_kind_pass.h"
+#include "core/config/config.h"
+#include "core/databases/schema_names.h"
+#include "core/log/error_log.h"
+#include "core/passes/tag_kind_pass.h"
+#include "core/tags/tag_fields.h"
+#include "core/values/fetched_value_text.h"
 #include "platform/db/odbc.h"
 #include "platform/error.h"
 

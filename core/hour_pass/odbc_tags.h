@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/aggregation_run.h"
+#include "core/run/aggregation_run.h"
 #include "platform/db/db.h"
 #include "platform/db/odbc.h"
 

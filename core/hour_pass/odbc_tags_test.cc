@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
 #include "hourly/hourly_run.h"
 #include "testsupport/odbc_test_source.h"

@@ -1,8 +1,8 @@
 #include "core/hour_pass/tag_kind_passes.h"
 
-#include "core/calc_tags.h"
 #include "core/hour_pass/excel_tags.h"
 #include "core/hour_pass/odbc_tags.h"
+#include "core/passes/calc_tags.h"
 
 namespace velmori {
 

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <optional>
 
-#include "core/aggregation_run.h"
-#include "core/calc_tags.h"
 #include "core/hour_pass/excel_tags.h"
+#include "core/passes/calc_tags.h"
+#include "core/run/aggregation_run.h"
 #include "platform/db/db.h"
 
 namespace velmori {

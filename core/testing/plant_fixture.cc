@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "core/config.h"
-#include "core/db_paths.h"
-#include "core/raw_data.h"
-#include "core/schema.h"
-#include "core/tag_fields.h"
+#include "core/config/config.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/tag_fields.h"
 #include "platform/cp932.h"
 
 namespace velmori::test {

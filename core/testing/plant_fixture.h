@@ -25,7 +25,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/raw_data_writer.h"
+#include "core/tags/raw_data_writer.h"
 #include "platform/db/db.h"
 #include "platform/text/datetime.h"
 #include "testsupport/pg_database.h"

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "enginewatch/engine_watch.h"
 #include "enginewatch/forms/watch_form.h"
 #include "platform/program_folder.h"

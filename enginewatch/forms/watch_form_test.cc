@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "platform/profile_cache.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/focus.h"

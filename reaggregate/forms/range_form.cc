@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/config.h"
-#include "core/config_keys.h"
+#include "core/config/config.h"
+#include "core/config/config_keys.h"
 #include "platform/qt/qt_window.h"
 #include "platform/text/format.h"
 

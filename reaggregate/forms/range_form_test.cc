@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "platform/text/format.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"

@@ -6,7 +6,7 @@
 #include <exception>
 #include <memory>
 
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
 #include "testsupport/scripted_messages.h"

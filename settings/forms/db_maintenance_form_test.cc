@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "settings/forms/data_clear_form.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "platform/cp932.h"
 #include "platform/qt/qt_colour.h"
 #include "testsupport/qt/application.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/db_paths.h"
-#include "core/tag_codes.h"
+#include "core/databases/db_paths.h"
+#include "core/tags/tag_codes.h"
 #include "core/testing/plant_fixture.h"
 #include "settings/error_notice.h"
 #include "settings/forms/heading_editor_form.h"

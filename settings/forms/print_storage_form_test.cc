@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "settings/launch.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"

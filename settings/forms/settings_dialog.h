@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/config_keys.h"
+#include "core/config/config_keys.h"
 #include "platform/db/db.h"
 #include "platform/message_seam.h"
 #include "settings/session.h"

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <cstdio>
 
-#include "core/error_log.h"
+#include "core/log/error_log.h"
 #include "platform/error.h"
 #include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"

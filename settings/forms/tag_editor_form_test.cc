@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/raw_data.h"
+#include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
 #include "settings/forms/heading_editor_form.h"
 #include "testsupport/qt/application.h"

@@ -6,13 +6,13 @@
 #include <system_error>
 #include <utility>
 
-#include "core/config_keys.h"
-#include "core/counter.h"
-#include "core/db_paths.h"
-#include "core/schema.h"
-#include "core/schema_names.h"
+#include "core/config/config_keys.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
+#include "core/databases/schema_names.h"
 #include "core/shared_sql.h"
-#include "core/tag_fields.h"
+#include "core/tags/tag_fields.h"
+#include "core/values/counter.h"
 #include "platform/db/db.h"
 #include "platform/error.h"
 #include "platform/profile.h"

@@ -29,7 +29,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/config_keys.h"
+#include "core/config/config_keys.h"
 #include "platform/error.h"
 #include "platform/profile.h"
 #include "platform/text/datetime.h"

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/db_paths.h"
-#include "core/schema_names.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema_names.h"
 #include "core/shared_sql.h"
 #include "platform/cp932.h"
 #include "platform/db/db.h"

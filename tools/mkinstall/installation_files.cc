@@ -3,8 +3,8 @@
 #include <string>
 #include <system_error>
 
-#include "core/config_keys.h"
-#include "core/config_path.h"
+#include "core/config/config_keys.h"
+#include "core/config/config_path.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
 

@@ -40,11 +40,11 @@
 #include <system_error>
 #include <vector>
 
-#include "core/config_keys.h"
-#include "core/config_value_check.h"
-#include "core/db_paths.h"
-#include "core/schema.h"
-#include "core/server_copy.h"
+#include "core/config/config_keys.h"
+#include "core/config/config_value_check.h"
+#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
+#include "core/databases/server_copy.h"
 #include "platform/db/db.h"
 #include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"

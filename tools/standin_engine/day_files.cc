@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
 
 namespace velmori {
 namespace {

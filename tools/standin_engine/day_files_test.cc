@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
 #include "platform/cp932.h"
 #include "testsupport/temp_install.h"
 #include "tools/standin_engine/synthetic_signal.h"

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/db_paths.h"
-#include "core/raw_data.h"
-#include "core/raw_data_writer.h"
+#include "core/databases/db_paths.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/raw_data_writer.h"
 #include "platform/db/db.h"
 #include "platform/dde.h"
 #include "platform/error.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/raw_data.h"
+#include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/dde.h"
 #include "platform/spawn.h"

@@ -34,7 +34,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/db_paths.h"
+#include "core/databases/db_paths.h"
 #include "platform/db/db.h"
 #include "platform/text/datetime.h"
 #include "tools/standin_engine/day_files.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/raw_data.h"
 #include "core/shared_sql.h"
-#include "core/tag_fields.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/tag_fields.h"
 
 namespace velmori {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/raw_data.h"
-#include "core/tag_fields.h"
+#include "core/tags/raw_data.h"
+#include "core/tags/tag_fields.h"
 #include "core/testing/plant_fixture.h"
 
 namespace velmori {

@@ -1,0 +1,64 @@
+#ifndef VELMORI_CORE_DATABASES_DB_PATHS_H_
+#define VELMORI_CORE_DATABASES_DB_PATHS_H_
+
+// Where the installation's databases lie, and the one way the programs
+// open them. A place is a file path, or a database server's URI whose
+// database holds the master and the data database as two schemas. The
+// Form* functions are pure so the rules test without an installation; the
+// others read the configuration.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/databases/schema.h"  // kMasterSchema, kDataSchema
+#include "platform/db/db.h"
+#include "platform/db/db_place.h"
+
+namespace velmori {
+
+// [DB] Name when it is not empty (beneath the program folder when it is not
+// absolute; a server URI, or a connection text, as it stands), else
+// LX_DataBase/Velmori.mdb beneath the program folder. A client names the
+// server's file here.
+std::string FormMasterDbPath(const std::string& db_name,
+                             const std::filesystem::path& program_folder);
+// LXData.mdb in the folder of the master database, whatever the master file
+// is called, so a client also uses the server's data database. A server
+// URI holds both: it is its own data database's place (a connection text
+// too, which is refused when opened).
+std::string FormDataDbPath(const std::string& master_db_path);
+
+std::string MasterDbPath();
+// The master database of the installation in `program_folder`, as its
+// programs find it: for tools that work on an installation from outside.
+std::string MasterDbPathOf(const std::filesystem::path& program_folder);
+std::string DataDbPath();
+// [BackUpDB] Name, beneath the program folder when it is not absolute (a
+// server URI, or a connection text, as it stands); "" when it is not set.
+// Only used when [BackUpDB] Flg is 1.
+std::string BackupDbPath();
+
+enum class DbAccess {
+  kReadWrite,
+  // For a run that only reads: a file is opened read-only, so a folder the
+  // account may not write serves it. A server's schema is opened as for
+  // writing (the account's rights there decide).
+  kReadOnly,
+};
+
+// Opens the database at `place`: the file, or `schema` of the server's
+// database a URI names. A URI that carries a password, and a connection
+// text of keyword=value pairs, are refused before anything is tried (the
+// password belongs in the password file); every failure shows a URI
+// without its password, and a connection text not at all.
+std::unique_ptr<db::Database> OpenDatabaseAt(const db::Place& place, const std::string& schema,
+                                             DbAccess access = DbAccess::kReadWrite);
+std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
+                                             DbAccess access = DbAccess::kReadWrite);
+// The installation's master database, where [DB] Name says.
+std::unique_ptr<db::Database> OpenMasterDatabase(DbAccess access = DbAccess::kReadWrite);
+
+}  // namespace velmori
+
+#endif  // VELMORI_CORE_DATABASES_DB_PATHS_H_
