@@ -1,6 +1,6 @@
 #include "autoprint/interval_day.h"
 #include "core/databases/schema_names.h"
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 
 #include "autoprint/print_list.h"
 #include "core/databases/schema_names.h"
+#include "core/databases/shared_sql.h"
 #include "core/log/error_log.h"
-#include "core/shared_sql.h"
 #include "platform/error.h"
 
 namespace velmori {

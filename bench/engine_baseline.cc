@@ -8,10 +8,10 @@
 #include "bench/baseline_engine.h"
 #include "bench/bench_plant.h"
 #include "core/databases/schema_names.h"
+#include "core/databases/shared_sql.h"
 #include "core/periods/business_period.h"
 #include "core/periods/purge_key.h"
 #include "core/run/write_groups.h"
-#include "core/shared_sql.h"
 #include "core/tags/tag_fields.h"
 
 namespace velmori::bench {

@@ -7,7 +7,7 @@
 
 #include "bench/bench_plant.h"
 #include "core/databases/schema_names.h"
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/raw_data_writer.h"
 #include "core/tags/tag_codes.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/databases/schema_names.h"
+#include "core/databases/shared_sql.h"
 #include "core/periods/business_period.h"
 #include "core/run/run_stop.h"
-#include "core/shared_sql.h"
 
 namespace velmori {
 

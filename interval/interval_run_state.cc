@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/databases/schema_names.h"
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 #include "platform/program_folder.h"
 
 namespace velmori {

@@ -5,8 +5,8 @@
 
 #include "core/config/config_path.h"
 #include "core/databases/db_paths.h"
+#include "core/databases/db_upkeep.h"
 #include "core/databases/schema.h"
-#include "core/db_upkeep.h"
 #include "platform/db/db.h"
 #include "platform/db/db_place.h"
 #include "platform/error.h"

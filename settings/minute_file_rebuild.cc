@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/databases/schema_names.h"
+#include "core/databases/shared_sql.h"
 #include "core/log/error_log.h"
-#include "core/shared_sql.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
 #include "platform/error.h"

@@ -7,9 +7,9 @@
 
 #include "core/config/config_keys.h"
 #include "core/databases/db_paths.h"
+#include "core/databases/db_upkeep.h"
 #include "core/databases/schema.h"
 #include "core/databases/server_copy.h"
-#include "core/db_upkeep.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_place.h"

@@ -1,7 +1,7 @@
 #include "settings/tag_list.h"
 
 #include "core/databases/schema_names.h"
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 #include "settings/error_notice.h"
 
 namespace velmori {

@@ -1,6 +1,6 @@
 #include "settings/tag_sets.h"
 #include "core/databases/schema_names.h"
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 
 #include <string>
 #include <vector>

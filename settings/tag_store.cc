@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/databases/schema_names.h"
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 #include "core/tags/tag_codes.h"
 #include "core/tags/tag_fields.h"
 #include "platform/error.h"

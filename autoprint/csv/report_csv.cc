@@ -15,8 +15,8 @@
 #include "autoprint/line_cells.h"
 #include "autoprint/report_page.h"
 #include "core/databases/schema_names.h"
+#include "core/databases/shared_sql.h"
 #include "core/log/error_log.h"
-#include "core/shared_sql.h"
 #include "platform/text/format.h"
 
 namespace velmori {

@@ -9,8 +9,8 @@
 #include "autoprint/sheets/report_sheets.h"
 #include "autoprint/sheets/sheet_frame.h"
 #include "core/databases/schema_names.h"
+#include "core/databases/shared_sql.h"
 #include "core/log/error_log.h"
-#include "core/shared_sql.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
 

@@ -4,7 +4,7 @@
 // The names of the tables and columns of the installation's databases
 // (core/databases/schema.h makes them), spelt once: a name mistyped in code fails to
 // compile rather than failing at run time with "item not found". SQL text
-// is built from them too (core/shared_sql.h holds the statements several
+// is built from them too (core/databases/shared_sql.h holds the statements several
 // programs send). A name still spelt in a statement is none of these: an
 // alias the statement gives a result column, a stored query's parameter,
 // an engine's own catalogue (the benchmarks read it), the demonstration's

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "core/databases/schema_names.h"
+#include "core/databases/shared_sql.h"
 #include "core/hour_pass/excel_tags.h"
 #include "core/hour_pass/tag_kind_passes.h"
 #include "core/passes/pulse.h"
 #include "core/passes/row_summary.h"
 #include "core/run/tag_step.h"
 #include "core/run/write_groups.h"
-#include "core/shared_sql.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
 #include "core/values/value_text.h"

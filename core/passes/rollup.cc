@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/databases/schema_names.h"
+#include "core/databases/shared_sql.h"
 #include "core/passes/row_summary.h"
 #include "core/periods/purge_key.h"
 #include "core/run/tag_step.h"
 #include "core/run/write_groups.h"
-#include "core/shared_sql.h"
 #include "core/tags/tag_fields.h"
 #include "platform/error.h"
 

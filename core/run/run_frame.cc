@@ -4,10 +4,10 @@
 
 #include "core/config/config.h"
 #include "core/databases/db_paths.h"
+#include "core/databases/shared_sql.h"
 #include "core/log/error_log.h"
 #include "core/run/run_stop.h"
 #include "core/run/running_flag.h"
-#include "core/shared_sql.h"
 #include "platform/db/db_catalog.h"
 #include "platform/error.h"
 #include "platform/text/format.h"

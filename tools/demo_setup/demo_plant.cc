@@ -10,7 +10,7 @@
 #include "core/databases/db_paths.h"
 #include "core/databases/schema.h"
 #include "core/databases/schema_names.h"
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 #include "core/tags/tag_fields.h"
 #include "core/values/counter.h"
 #include "platform/db/db.h"

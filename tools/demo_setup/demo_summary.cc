@@ -11,7 +11,7 @@
 
 #include "core/databases/db_paths.h"
 #include "core/databases/schema_names.h"
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 #include "platform/cp932.h"
 #include "platform/db/db.h"
 #include "platform/text/format.h"

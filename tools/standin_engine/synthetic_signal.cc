@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
 

@@ -1,5 +1,5 @@
-#ifndef VELMORI_CORE_DB_UPKEEP_H_
-#define VELMORI_CORE_DB_UPKEEP_H_
+#ifndef VELMORI_CORE_DATABASES_DB_UPKEEP_H_
+#define VELMORI_CORE_DATABASES_DB_UPKEEP_H_
 
 // The installation's databases kept and copied wherever they lie: the
 // place says how, so that a caller asks for the work and names no engine.
@@ -36,4 +36,4 @@ void CopyDataAndMasterToFiles(const db::Place& data, const db::Place& master,
 
 }  // namespace velmori
 
-#endif  // VELMORI_CORE_DB_UPKEEP_H_
+#endif  // VELMORI_CORE_DATABASES_DB_UPKEEP_H_

@@ -1,5 +1,5 @@
-#ifndef VELMORI_CORE_SHARED_SQL_H_
-#define VELMORI_CORE_SHARED_SQL_H_
+#ifndef VELMORI_CORE_DATABASES_SHARED_SQL_H_
+#define VELMORI_CORE_DATABASES_SHARED_SQL_H_
 
 // Statements that several programs send in the same words, built from the
 // names of core/databases/schema_names.h (a fixed one once, on its first use), and
@@ -26,4 +26,4 @@ const std::string& DayRowOfTagSql();
 
 }  // namespace velmori
 
-#endif  // VELMORI_CORE_SHARED_SQL_H_
+#endif  // VELMORI_CORE_DATABASES_SHARED_SQL_H_

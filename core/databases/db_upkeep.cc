@@ -1,4 +1,4 @@
-#include "core/db_upkeep.h"
+#include "core/databases/db_upkeep.h"
 
 #include <memory>
 #include <vector>

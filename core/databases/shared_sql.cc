@@ -1,4 +1,4 @@
-#include "core/shared_sql.h"
+#include "core/databases/shared_sql.h"
 
 #include "core/databases/schema_names.h"
 
