@@ -12,6 +12,7 @@
 #include "core/databases/shared_sql.h"
 #include "core/hour_pass/hour_pass.h"
 #include "core/passes/rollup.h"
+#include "core/run/aggregation_run.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/raw_data_writer.h"
 #include "core/tags/tag_fields.h"
