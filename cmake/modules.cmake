@@ -44,6 +44,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/test_labels.cmake)
 function(velmori_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # A test file's own code does little but call the libraries, which keep
+  # the build's optimisation; optimising the test files, GoogleTest's
+  # macros and all, would cost over half the time of a whole build (a
+  # third under the sanitizers) and buy nothing.
+  target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
