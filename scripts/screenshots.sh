@@ -124,6 +124,11 @@ leave
 # タグマスター情報 shows the plant's first tag.
 press 設定 cmdTag
 shoot タグマスター情報 settei-tag.png
+tag=\$window
+press タグマスター情報 Command5
+shoot 説明一覧 settei-itiran.png
+leave
+window=\$tag
 leave
 press 設定 cmdPage
 shoot ページレイアウト settei-jyoho.png
@@ -152,5 +157,5 @@ done
 SHOOT
 xvfb-run -a -s '-screen 0 1024x768x24' bash "$work/shoot.sh"
 echo "screenshots: $docs/{daily-a3,monthly-a4,weekly-a3}.png"
-echo "screenshots: $docs/settei-{menu,koumoku,simekiri,mente,csvout,inkan,dataclear,pageout,tag,jyoho,syusyu,engineer,fd}.png"
+echo "screenshots: $docs/settei-{menu,koumoku,simekiri,mente,csvout,inkan,dataclear,pageout,tag,itiran,jyoho,syusyu,engineer,fd}.png"
 echo "screenshots: $docs/{reaggregate,slotconvert,enginewatch}.png"
