@@ -36,25 +36,39 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/test_labels.cmake)
 
-# velmori_test(<name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>])
+# velmori_test(<name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>]
+#              [PLAIN_PASS_ONLY])
 # TIMEOUT: for a test that replays a whole plant day, which the sanitizers
 # slow past the test command's default limit. It is the test's cost too, so
 # that a parallel run with no times of its own yet starts such a test first
 # rather than last.
+# PLAIN_PASS_ONLY: a scenario whose code the sanitized pass runs elsewhere
+# (tests/CMakeLists.txt says where); the clang folder neither builds nor
+# lists it.
 function(velmori_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  cmake_parse_arguments(T "PLAIN_PASS_ONLY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  set(left_out "")
+  if(T_PLAIN_PASS_ONLY AND VELMORI_FUZZ)
+    set(left_out EXCLUDE_FROM_ALL)
+  endif()
+  add_executable(${name} ${left_out} ${T_SOURCES})
   # A test file's own code does little but call the libraries, which keep
   # the build's optimisation; optimising the test files, GoogleTest's
   # macros and all, would cost over half the time of a whole build (a
-  # third under the sanitizers) and buy nothing.
-  target_compile_options(${name} PRIVATE -O0)
+  # third under the sanitizers) and buy nothing. Their debug information
+  # is line tables only (-g1), which is what a failure's trace needs: full
+  # information for GoogleTest's expanded macros made a test object take a
+  # third longer to compile.
+  target_compile_options(${name} PRIVATE -O0 -g1)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     VELMORI_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     VELMORI_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORI_TEST_BIN_DIR})
+  if(left_out)
+    return()
+  endif()
   if(T_TIMEOUT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT}
                          COST ${T_TIMEOUT})

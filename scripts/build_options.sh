@@ -5,6 +5,7 @@
 #   build_options DIR      sets the array build_options for `cmake -S . -B DIR`
 #   sanitized_options DIR  sets sanitized_options for the clang folder of
 #                          fuzz.sh and sanitize.sh (build-asan)
+#   test_jobs              prints how many tests CTest runs at once
 #
 # Ninja: a build of an unchanged tree is near-instant with it (0.3 s
 # against 16 s and more with Make on the shared development machine), and
@@ -32,4 +33,12 @@ sanitized_options() {
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS= -DCMAKE_CXX_FLAGS=
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
+}
+
+# Most tests spend their time waiting: on the programs they start, on the
+# server, on the office, on a bound they check. Twice as many tests as
+# cores keep the cores busy; with one per core, two cores sat half idle.
+# TEST_JOBS overrides it.
+test_jobs() {
+  echo "${TEST_JOBS:-$((2 * $(nproc)))}"
 }

@@ -16,10 +16,11 @@ seconds=${1:-5}
 (($# > 0)) && shift
 build=${FUZZ_BUILD_DIR:-build-asan}
 . scripts/build_options.sh
+. scripts/stages.sh
 sanitized_options "$build"
 
 cmake -S . -B "$build" "${sanitized_options[@]}" >/dev/null
-cmake --build "$build" --target velmori_fuzzers -j"$(nproc)"
+stage "fuzzers: build" cmake --build "$build" --target velmori_fuzzers -j"$(nproc)"
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -29,7 +30,7 @@ if ((${#targets[@]} == 0)); then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; stage_summary' EXIT
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
@@ -40,6 +41,8 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 
 failed=()
+fuzz_start=$SECONDS
+stage_begin "fuzzers: run"
 for t in "${targets[@]}"; do
   corpus="$work/corpus-$t"
   mkdir -p "$corpus"
@@ -64,6 +67,7 @@ for t in "${targets[@]}"; do
   fi
 done
 
+stage_end "fuzzers: run" "$fuzz_start" "${#failed[@]}"
 if ((${#failed[@]})); then
   echo "fuzz failures: ${failed[*]} (inputs in $artifacts/)" >&2
   exit 1

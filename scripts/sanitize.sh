@@ -10,7 +10,7 @@
 # UNO bridge).
 #
 # ASAN_BUILD_DIR names the build folder (build-asan); JOBS the parallel
-# jobs (all cores); BUILD_DIR the plain build (build), whose OPC UA test
+# jobs of the build (all cores), TEST_JOBS those of the tests; BUILD_DIR the plain build (build), whose OPC UA test
 # server packages are taken along.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,10 +18,12 @@ cd "$(dirname "$0")/.."
 build=${ASAN_BUILD_DIR:-build-asan}
 jobs=${JOBS:-$(nproc)}
 . scripts/build_options.sh
+. scripts/stages.sh
+trap stage_summary EXIT
 sanitized_options "$build"
 
 cmake -S . -B "$build" "${sanitized_options[@]}" >/dev/null
-cmake --build "$build" -j"$jobs"
+stage "sanitized: build" cmake --build "$build" -j"$jobs"
 # The OPC UA test server's npm packages: the plain build's (BUILD_DIR), when
 # it has them, rather than a second download.
 plain=${BUILD_DIR:-build}
@@ -42,13 +44,14 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1
 status=0
 # The pass runs what the sanitizers can find something in that no other
 # test of it shows them. Left to the plain pass: the soak, which replays
-# hours of plant time with the programs this suite runs sanitized anyway,
-# and the whole-program and fault scenarios on the database server (both
+# hours of plant time with the programs this suite runs sanitized anyway;
+# the whole-program and fault scenarios on the database server (both
 # labels at once: repeated -LE options must all match), whose programs
 # are those the scenarios on SQLite run here and whose time goes to the
 # server, which is not ours; our side of it, the driver, runs here in the
-# server tests of each folder.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 \
+# server tests of each folder; and the scenarios tests/CMakeLists.txt
+# marks PLAIN_PASS_ONLY, which this folder does not build.
+stage "sanitized: tests" ctest --test-dir "$build" --output-on-failure -j"$(test_jobs)" --timeout 900 \
   -E '^Soak\.(FourPlantHours|DatabaseServerFourPlantHours)' \
   -LE '^(e2e|fault)$' -LE '^server$' || status=$?
 if compgen -G "$reports/*" >/dev/null; then
