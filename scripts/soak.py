@@ -484,10 +484,11 @@ class Faults:
         lock = vacuum = None
         if kind == "lock":
             table = soak_server.LOCKED_TABLE[program]
-            held = soak_server.LOCK_WAIT_S + 8
+            wait = min(soak_server.LOCK_WAIT_S, server.statement_timeout_s)
+            held = wait + 8
             lock = server.hold_lock(db, table, held)
             self.note(f"lock: data.{table} held {held} s from the start of {program} at "
-                      f"{stamp(now)} (the programs wait {soak_server.LOCK_WAIT_S} s)")
+                      f"{stamp(now)} (the programs wait {wait} s)")
         began = time.monotonic()
         proc = inst.start(program, now)
         if kind in ("immediate", "fast"):
@@ -536,7 +537,7 @@ class Faults:
             self.note(f"stop: {program} at {stamp(now)} ended before its server process was seen")
             return
         os.kill(pid, signal.SIGSTOP)
-        bound = soak_server.STATEMENT_TIMEOUT_S + soak_server.ANSWER_MARGIN_S
+        bound = server.statement_timeout_s + soak_server.ANSWER_MARGIN_S
         began = time.monotonic()
         try:
             status = proc.wait(timeout=bound + soak_server.BOUND_SLACK_S)
@@ -1021,6 +1022,11 @@ def main():
     ap.add_argument("--database", action="store_true",
                     help="both installations' databases on a private durable PostgreSQL server, "
                          "with the server's own faults")
+    ap.add_argument("--short-waits", action="store_true",
+                    help=f"with --database: the URIs ask for a statement limit of "
+                         f"{soak_server.SHORT_STATEMENT_TIMEOUT_S} s instead of "
+                         f"{soak_server.STATEMENT_TIMEOUT_S} s, so the held lock and the "
+                         f"stopped server process cost a run that much less")
     o = ap.parse_args()
 
     start = parse_time(o.start)
@@ -1041,7 +1047,10 @@ def main():
 
     # The server's folder in /tmp of its own: as root the server runs as
     # `postgres`, who must reach it.
-    server = soak_server.Server(tempfile.mkdtemp(prefix="velmori-soak-pg-")) if o.database else None
+    limit = (soak_server.SHORT_STATEMENT_TIMEOUT_S if o.short_waits
+             else soak_server.STATEMENT_TIMEOUT_S)
+    server = (soak_server.Server(tempfile.mkdtemp(prefix="velmori-soak-pg-"), limit)
+              if o.database else None)
     clean = Install(work, bindir, "undisturbed", server)
     hurt = Install(work, bindir, "disturbed", server)
     disk = None

@@ -24,6 +24,11 @@ LOCK_WAIT_S = 60
 # server process costs a run a minute, not half an hour. The programs give
 # a server that does not answer this long and their margin more.
 STATEMENT_TIMEOUT_S = 70
+# The short form's (--short-waits): below the lock wait, so a held lock
+# ends a run by the statement limit instead, which the lock's own tests
+# leave to the lock wait; what the soak looks at after either is the same
+# (the flag down, the slot logged, the tables after its re-run).
+SHORT_STATEMENT_TIMEOUT_S = 15
 ANSWER_MARGIN_S = 10
 # What a loaded machine may add to that bound before a run that still waits
 # counts as hung.
@@ -60,11 +65,11 @@ def server_bin(name):
     return None
 
 
-def uri_for(base, database):
+def uri_for(base, database, statement_timeout_s=STATEMENT_TIMEOUT_S):
     """The installation's URI: `base` (…/postgres) on `database`, with the
     soak's statement time-out."""
     head = base.rsplit("/", 1)[0]
-    options = quote(f"-c statement_timeout={STATEMENT_TIMEOUT_S * 1000}", safe="")
+    options = quote(f"-c statement_timeout={statement_timeout_s * 1000}", safe="")
     return f"{head}/{database}?options={options}"
 
 
@@ -75,8 +80,9 @@ def without_options(uri):
 class Server:
     """A durable cluster of pg_cluster.sh in `folder`."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, statement_timeout_s=STATEMENT_TIMEOUT_S):
         self.folder = Path(folder)
+        self.statement_timeout_s = statement_timeout_s
         self.uri = None
         self.env = dict(os.environ, PGPASSFILE=str(self.folder / "pgpass"))
 
@@ -105,7 +111,7 @@ class Server:
         return time.monotonic() - began
 
     def db_uri(self, database):
-        return uri_for(self.uri, database)
+        return uri_for(self.uri, database, self.statement_timeout_s)
 
     def conn(self, database):
         """What psql and pg_amcheck are given for `database`: its URI
