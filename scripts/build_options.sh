@@ -13,8 +13,14 @@
 # Make, since CMake refuses to change a folder's generator. ccache: a
 # folder made anew, or a change to one header, compiles only what
 # changed since the compiler last saw it.
+#
+# Debug information is line tables only (-g1): what a failure's trace and a
+# sanitizer's report need. Full information made a library object take a
+# fifth to two fifths longer to compile, and the links longer still; a
+# folder of one's own configured without these options has it.
 build_options() {
-  build_options=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  build_options=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
   if [ ! -f "$1/CMakeCache.txt" ]; then
     build_options+=(-G Ninja)
   fi
