@@ -35,6 +35,9 @@ packages=(
   cups printer-driver-cups-pdf
   # the OPC UA server of the tests runs on Node.js (node-opcua from npm)
   nodejs
+  # systemd-analyze, which reads the plant's units in their test
+  # (tools/systemd); the package builder and dpkg-shlibdeps for the .deb
+  systemd dpkg-dev
 )
 
 missing=()
