@@ -36,8 +36,9 @@ packages=(
   # the OPC UA server of the tests runs on Node.js (node-opcua from npm)
   nodejs
   # systemd-analyze, which reads the plant's units in their test
-  # (tools/systemd); the package builder and dpkg-shlibdeps for the .deb
-  systemd dpkg-dev
+  # (tools/systemd); dpkg-shlibdeps and file, with which CPack finds the
+  # .deb's dependencies
+  systemd dpkg-dev file
 )
 
 missing=()
