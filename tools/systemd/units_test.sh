@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The template units as systemd reads them for an installation that
 # velmori-units put on the schedule: `systemd-analyze verify` has nothing
-# to say of any of them, the units run as the folder's account, and the
-# hourly timer keeps [Nippou] Minute. systemd need not run: verify reads
-# the units beneath a root of their own (--root), with the manager's
-# targets copied there. Exit 77 (skipped) without systemd-analyze.
+# to say of any of them, the units run as the folder's account and may
+# write the raw folder its LX_RawData leads to, and the hourly timer keeps
+# [Nippou] Minute. systemd need not run: verify reads the units beneath a
+# root of their own (--root), with the manager's targets copied there.
+# Exit 77 (skipped) without systemd-analyze.
 #
 #   units_test.sh BIN_DIR     (the programs of a build, with mkinstall)
 set -euo pipefail
@@ -27,6 +28,10 @@ cp "$here"/velmori-*@.service "$here"/velmori-*@.timer "$root/usr/lib/systemd/sy
 folder=/srv/my\ plant
 "$bin/mkinstall" "$root$folder" >/dev/null
 ln -s standin-engine "$root$folder/LXEngine" # as the demonstration has it
+# A raw folder elsewhere, as a moved installation's: the units may write it.
+mkdir -p "$root/srv/raw data"
+rmdir "$root$folder/LX_RawData"
+ln -s "$root/srv/raw data" "$root$folder/LX_RawData"
 
 if [ "$(id -u)" -eq 0 ]; then
   # The programs never run as root: a folder of root's is refused.
@@ -34,7 +39,7 @@ if [ "$(id -u)" -eq 0 ]; then
     fail "a folder of root's was put on the schedule"
   fi
   [ ! -e "$root/etc/systemd/system" ] || fail "a refused folder left units behind"
-  chown -R daemon:daemon "$root$folder"
+  chown -R daemon:daemon "$root$folder" "$root/srv/raw data"
 fi
 account=$(stat -c %U "$root$folder")
 
@@ -54,8 +59,10 @@ for unit in fivecount hourly snapcount autoprint; do
 done
 units+=("velmori-engine@$instance.service" "velmori-enginewatch@$instance.service")
 for unit in "${units[@]}"; do
-  [[ $unit == *.timer ]] || grep -qx "User=$account" "$etc/$unit.d/velmori-units.conf" ||
-    fail "$unit does not run as $account"
+  [[ $unit == *.timer ]] && continue
+  grep -qx "User=$account" "$etc/$unit.d/velmori-units.conf" || fail "$unit does not run as $account"
+  grep -qx 'ReadWritePaths="-/srv/raw data"' "$etc/$unit.d/velmori-units.conf" ||
+    fail "$unit may not write the raw folder the link leads to"
 done
 
 # Any word of verify's (an unknown key, a program that is not there) is a
