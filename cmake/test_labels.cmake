@@ -6,11 +6,13 @@
 #           installations made by mkinstall
 #   fault   programs killed, run side by side, short of room (tests/fault_*)
 #   soak    plant hours replayed with faults (scripts/soak.sh)
+#   package the .deb made from the build's programs, unpacked, and an
+#           hour of the demonstration plant on an installation from it
 #   office  starts the headless office that computes the EXCEL link tags
 #   server  needs a PostgreSQL server: every test run on both engines is
 #           here for its PostgreSQL instance
 #
-# A test carries its kind (unit, e2e, fault or soak) and, beside it,
+# A test carries its kind (unit, e2e, fault, soak or package) and, beside it,
 # office and server where they hold; a test of a folder that needs either
 # is no longer a unit test. The kind comes from where the test
 # lives; office and server from its name. This file is read both when
@@ -35,6 +37,8 @@ string(JOIN "|" VELMORI_SERVER_TEST_NAMES ${VELMORI_SERVER_TEST_NAMES})
 set(VELMORI_OFFICE_TEST_NAMES "^(Spreadsheet|ExcelTags|[A-Za-z]*Excel)Test\\.")
 # The soak's replays, as against the tests of its own parts.
 set(VELMORI_SOAK_TEST_NAMES "^Soak\\..*Plant(Hours|Days)")
+# The package's test; its hour of the demonstration plant starts the office.
+set(VELMORI_PACKAGE_TEST_NAMES "^Package\\.")
 
 # velmori_test_labels(<out> <labels> <test name>): <labels>, the test's
 # kind and what its program as a whole needs, with what its name adds.
@@ -72,8 +76,10 @@ function(velmori_label_plain_tests)
     set(kind unit)
     if(name MATCHES "${VELMORI_SOAK_TEST_NAMES}")
       set(kind soak)
+    elseif(name MATCHES "${VELMORI_PACKAGE_TEST_NAMES}")
+      set(kind package office)
     endif()
-    velmori_test_labels(labels ${kind} "${name}")
+    velmori_test_labels(labels "${kind}" "${name}")
     set_tests_properties("${name}" PROPERTIES LABELS "${labels}")
     # A long test starts first in a parallel run that has no times yet.
     get_test_property("${name}" TIMEOUT timeout)

@@ -35,6 +35,10 @@ packages=(
   cups printer-driver-cups-pdf
   # the OPC UA server of the tests runs on Node.js (node-opcua from npm)
   nodejs
+  # systemd-analyze, which reads the plant's units in their test
+  # (tools/systemd); dpkg-shlibdeps and file, with which CPack finds the
+  # .deb's dependencies
+  systemd dpkg-dev file
 )
 
 missing=()

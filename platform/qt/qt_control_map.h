@@ -2,7 +2,7 @@
 #define VELMORI_PLATFORM_QT_QT_CONTROL_MAP_H_
 
 // Where each named control of the open windows stands on the screen, for
-// the tool that photographs the programs for the README
+// the tool that photographs the programs for the user's guide
 // (scripts/screenshots.sh): it presses controls by their object names
 // instead of counting tab stops. Nothing happens unless that tool asks.
 

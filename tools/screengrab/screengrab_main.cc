@@ -1,7 +1,7 @@
 // screengrab OUT.png [X Y WIDTH HEIGHT]
 //
 // Photographs the screen of the display it runs on (all of it, or the
-// given part) into a PNG file: how the README's pictures of the desktop
+// given part) into a PNG file: how the user's guide's pictures of the desktop
 // programs are taken under a virtual display (scripts/screenshots.sh).
 
 #include <QGuiApplication>

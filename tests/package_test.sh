@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The .deb from the programs of a build: made by cpack, unpacked into a
+# root of its own with dpkg -x, its mkinstall (on PATH there) makes an
+# installation that holds the same files with the same modes as one that
+# the build's mkinstall makes, and one hour of the demonstration plant runs
+# on it with an empty error log.
+#
+#   package_test.sh BUILD_DIR CPACK
+set -euo pipefail
+build=$(cd "$1" && pwd)
+cpack=$2
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+"$cpack" --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 ||
+  fail "cpack: $(cat "$work/cpack.log")"
+deb=$(echo "$work"/deb/velmori_*.deb)
+[ -f "$deb" ] || fail "no package in $work/deb"
+dpkg-deb -f "$deb" Depends | grep -q 'libsqlite3-0' ||
+  fail "the package's dependencies lack the libraries the programs load: $(dpkg-deb -f "$deb" Depends)"
+dpkg -x "$deb" "$work/root"
+for f in usr/bin/mkinstall usr/sbin/velmori-units usr/lib/velmori/LX_Format/DFmt_A3.fed \
+  usr/lib/systemd/system/velmori-fivecount@.timer usr/share/doc/velmori/README.md; do
+  [ -e "$work/root/$f" ] || fail "the package holds no /$f"
+done
+
+PATH=$work/root/usr/bin:$PATH mkinstall "$work/packaged" >/dev/null
+"$build/bin/mkinstall" "$work/built" >/dev/null
+tree() { (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort); }
+diff <(tree "$work/built") <(tree "$work/packaged") ||
+  fail "the package's installation differs from the build's (< build, > package)"
+
+# One hour of the demonstration plant, as scripts/demo.sh runs it.
+inst=$work/packaged
+export ODBCSYSINI=$work/demo ODBCINI=$work/demo/odbc.ini
+"$inst/demo-setup" fill "$inst" "$work/demo" "2024/01/15 00:00" >/dev/null
+"$inst/standin-engine" write "$inst" "2024/01/15 00:00" "2024/01/15 01:05" >/dev/null
+"$inst/demo-setup" replay "$inst" "2024/01/15 00:05" "2024/01/15 01:00" >/dev/null
+logged=$(cat "$inst"/LXLOG/* 2>/dev/null || true)
+[ -z "$logged" ] || fail "the error log: $logged"
+hours=$(sqlite3 "$inst/LX_DataBase/LXData.mdb" \
+  "SELECT COUNT(*) FROM D_DDAT WHERE DATA_1 IS NOT NULL AND DATA_1 <> ''")
+slots=$(sqlite3 "$inst/LX_DataBase/LXData.mdb" "SELECT COUNT(DISTINCT DATE) FROM D_5DAT")
+((hours > 0 && slots >= 12)) || fail "the hour made $hours hourly cells and $slots 5-minute slots"
+echo "package $(basename "$deb"): the installation as the build's, an hour with an empty log"
