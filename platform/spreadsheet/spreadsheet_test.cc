@@ -483,7 +483,7 @@ TEST_F(SpreadsheetTest, TheOfficesSocketsAreTheOwnersAloneAndGoWithTheOffice) {
   umask(old_umask);
   struct stat st {};
   ASSERT_EQ(stat((folder_ / "Format.ods").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   const std::vector<fs::path> first = OfficeSockets();
   EXPECT_EQ(first.size(), 2u);
   for (const fs::path& socket : first) {
