@@ -1,5 +1,8 @@
 #include "autoprint/dispatcher.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -16,7 +19,9 @@
 #include "core/log/error_log.h"
 #include "core/run/run_stop.h"
 #include "platform/error.h"
+#include "platform/fd.h"
 #include "platform/file_failure.h"
+#include "platform/file_modes.h"
 #include "platform/whole_file.h"
 
 namespace velmori {
@@ -71,8 +76,10 @@ void EnsureCsvFolder(const std::string& folder) {
   const bool found = fs::exists(fs::path(folder), ec);
   if (ec) throw FileFailure(ProgramName(), "cannot look up the CSV folder", folder, ec.value());
   if (found) return;
-  fs::create_directory(fs::path(folder), ec);
-  if (ec) throw FileFailure(ProgramName(), "cannot make the CSV folder", folder, ec.value());
+  if (::mkdir(folder.c_str(), kOwnFolderMode) != 0 ||
+      SetMode(Fd::Open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW).get(), kOwnFolderMode) != 0) {
+    throw FileFailure(ProgramName(), "cannot make the CSV folder", folder, errno);
+  }
 }
 
 // The days of the calendar month before the one `now` lies in.

@@ -66,7 +66,7 @@ int WholeFile::Create(const std::filesystem::path& path, mode_t mode) {
     fd_ = Fd::Open(temp, O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd_.valid()) {
       temp_ = temp;
-      return 0;
+      return SetMode(fd_.get(), mode);
     }
     if (errno != EEXIST) return errno;
   }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/fd.h"
+#include "platform/file_modes.h"
 
 namespace velmori {
 
@@ -29,10 +30,10 @@ class WholeFile {
   WholeFile& operator=(const WholeFile&) = delete;
 
   // Makes the temporary file, empty, in the folder of `path` and named
-  // after it. It has `mode` less the umask until Replace gives it another;
-  // a file whose content others must not read is made with 0600, so that
-  // not even its temporary file is ever open to them.
-  int Create(const std::filesystem::path& path, mode_t mode = 0666);
+  // after it. It has `mode`, whatever the umask, until Replace gives it
+  // another; being the file's from its first byte on, the temporary file
+  // is never open to more than the file will be.
+  int Create(const std::filesystem::path& path, mode_t mode = kOwnFileMode);
 
   // Appends `bytes`.
   int Write(std::string_view bytes);
@@ -72,9 +73,9 @@ class WholeFile {
 // the step that failed, which leaves the target as it was. A target that
 // exists passes on its mode (and owner, as Replace can) unless `inherit`
 // says otherwise; a new file, and one that inherits nothing, gets
-// `new_file_mode` less the umask.
+// `new_file_mode`.
 int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes,
-                   mode_t new_file_mode = 0666,
+                   mode_t new_file_mode = kOwnFileMode,
                    WholeFile::Inherit inherit = WholeFile::Inherit::kModeAndOwner);
 
 // Removes from `folder` the temporary files of WholeFile that a process

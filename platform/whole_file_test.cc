@@ -66,14 +66,16 @@ TEST_F(WholeFileTest, WritesEveryByteAndLeavesOnlyTheTarget) {
   EXPECT_EQ(fs::file_size(Path("empty")), 0u);
 }
 
-// A new file is as readable as any other file the process makes; one that
-// replaces another keeps that one's mode, whatever the umask.
-TEST_F(WholeFileTest, ANewFileFollowsTheUmaskAReplacedOneKeepsItsMode) {
-  ASSERT_EQ(WriteFileWhole(Path("new"), "1"), 0);
-  EXPECT_EQ(Mode("new"), 0644u);
-  umask(027);
-  ASSERT_EQ(WriteFileWhole(Path("private"), "1"), 0);
-  EXPECT_EQ(Mode("private"), 0640u);
+// A new file gets its mode from the program, whatever the umask; one that
+// replaces another keeps that one's mode.
+TEST_F(WholeFileTest, ANewFileTakesTheProgramsModeAReplacedOneKeepsItsOwn) {
+  for (const mode_t mask : {0u, 022u, 0277u}) {
+    SCOPED_TRACE(mask);
+    umask(mask);
+    fs::remove(Path("new"));
+    ASSERT_EQ(WriteFileWhole(Path("new"), "1"), 0);
+    EXPECT_EQ(Mode("new"), 0600u);
+  }
 
   for (const mode_t mode : {0600u, 0664u, 0640u, 0604u}) {
     SCOPED_TRACE(mode);
@@ -177,7 +179,7 @@ TEST_F(WholeFileTest, PlacingNeverReplacesAnotherFile) {
   EXPECT_EQ(file.Place(Path("job_2.pdf")), 0);
   EXPECT_EQ(Read("job_1.pdf"), "earlier job");
   EXPECT_EQ(Read("job_2.pdf"), "%PDF");
-  EXPECT_EQ(Mode("job_2.pdf"), 0644u);
+  EXPECT_EQ(Mode("job_2.pdf"), 0600u);  // the program's, not the umask's
   EXPECT_EQ(Names(), (std::vector<std::string>{"job_1.pdf", "job_2.pdf"}));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
+#include "platform/file_modes.h"
 #include "platform/owner_only.h"
 #include "platform/whole_file.h"
 #include "settings/day_file_layout.h"
@@ -187,9 +188,9 @@ void RebuildDayFile(db::Database& master, const fs::path& program_folder, DateTi
   // day.
   const fs::path today = RawDataFilePath(program_folder, now);
   const fs::path folder = today.parent_path();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) Fail("cannot make the folder", folder, ec.value());
+  if (const int e = MakeFolders(folder, kRawFolderMode); e != 0) {
+    Fail("cannot make the folder", folder, e);
+  }
 
   const std::vector<std::string> names = CollectedTagNames(master);
   const fs::path work = folder / kCarryOverFile;

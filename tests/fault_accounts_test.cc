@@ -2,7 +2,8 @@
 // machine, and links planted where the programs keep their locks. No
 // other account can stop the hourly run or read the configuration file
 // (it holds the outside viewer's password), and no planted link makes a
-// program make a file anywhere else.
+// program make a file anywhere else. Whatever umask the programs run
+// under, nothing they make may be written by another account.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,10 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include "core/log/error_log.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "platform/profile.h"
+#include "platform/program_folder.h"
+#include "settings/launch.h"
+#include "settings/settings_transfer.h"
 #include "tests/fault_harness.h"
+#include "testsupport/scripted_messages.h"
+#include "testsupport/temp_folder.h"
 
 namespace velmori {
 namespace {
@@ -130,6 +137,112 @@ TEST_F(AccountsFaultTest, PlantedLinksAreNotFollowed) {
 
   EXPECT_TRUE(fs::is_empty(plant.Path("elsewhere")));
 }
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st {};
+  lstat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// What of `folder` (its own mode too) another account may write: others
+// nothing, the group only `group_writes`. Links are not followed.
+std::vector<std::string> OpenToOthers(const fs::path& folder, const fs::path& group_writes = {}) {
+  std::vector<std::string> found;
+  const auto look = [&](const fs::path& p) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+    const mode_t others = p == group_writes ? S_IWOTH : S_IWGRP | S_IWOTH;
+    if ((st.st_mode & others) != 0 || (st.st_mode & (S_ISUID | S_ISGID)) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      found.push_back(p.string() + " " + mode);
+    }
+  };
+  look(folder);
+  for (const auto& e : fs::recursive_directory_iterator(folder)) look(e.path());
+  return found;
+}
+
+class ModesUnderAnyUmaskTest : public ::testing::TestWithParam<test::DbEngine> {
+ protected:
+  void SetUp() override {
+    if (!test::EngineAvailable(GetParam())) GTEST_SKIP() << test::kNoPgCluster;
+  }
+  void TearDown() override {
+    umask(umask_before_);
+    SetProgramFolderForTest({});
+  }
+  const mode_t umask_before_ = umask(022);
+};
+
+// An installation made, run and exported under no umask at all and under
+// the usual one: every batch program, a log, the reports' PDF and CSV
+// files, the settings on a drive. Another account may write nothing of it;
+// the engine's group the raw folder alone.
+TEST_P(ModesUnderAnyUmaskTest, NothingTheProgramsMakeIsOpenToAnotherAccount) {
+  for (const mode_t mask : {0u, 022u}) {
+    SCOPED_TRACE(mask);
+    umask(mask);
+    PlantFixture plant(VELMORI_BIN_DIR "/mkinstall", GetParam());
+    const int64_t tag = plant.AddTag({.name = "A"});
+    plant.master().Execute("INSERT INTO 日報情報 (ページNO, 項目NO, TAG_ID) VALUES (1, 1, ?)",
+                           {tag});
+    plant.master().Execute("INSERT INTO 日報出力ページ (PAGE) VALUES (1)");
+    std::map<std::string, std::map<int, double>> m;
+    for (int minute = 0; minute < 1440; ++minute) m["A"][minute] = 5;
+    plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+    plant.SetConfig("Nippou", "Hour", "8");
+    plant.SetConfig("Teiji", "Flg", "1");
+    plant.SetConfig("File", "CsvOut", "1");
+    plant.SetConfig("File", "Dir", "Export");
+    plant.SetConfig("Printer", "Drv", "PDF/");
+    fs::create_directory(plant.Path("PDF"));  // the engineer's, as the queue would be
+    fs::permissions(plant.Path("PDF"), fs::perms::owner_all);
+    plant.CloseDatabases();
+
+    const struct {
+      const char* program;
+      const char* now;
+    } runs[] = {{"集計", "2024/01/05 10:05:00"},
+                {"fivecount", "2024/01/05 10:05:20"},
+                {"halfcount", "2024/01/05 10:30:40"},
+                {"snapcount", "2024/01/05 10:35:20"},
+                {"autoprint", "2024/01/06 06:30:00"}};
+    for (const auto& r : runs) {
+      EXPECT_EQ(fault::WaitAtMost(fault::Start(plant.Path(r.program), r.now)), 0)
+          << r.program << "\n"
+          << plant.TodaysLogText();
+    }
+    EXPECT_FALSE(fs::is_empty(plant.Path("PDF")));
+    EXPECT_FALSE(fs::is_empty(plant.Path("Export")));
+    // A day's first log line makes the day's log, as any program's would.
+    SetProgramFolderForTest(plant.folder());
+    WriteErrorLog("a line", "", 0);
+    SetProgramFolderForTest({});
+
+    const test::TempFolder drive("velmori-drive");
+    SettingsSession session;
+    session.SetPaths(FormSettingsPaths(plant.on_server() ? plant.server()->uri() : std::string(),
+                                       plant.folder()));
+    ScriptedMessages seam;
+    EXPECT_TRUE(RunTransfer(session, kFdExport, drive.folder(), seam));
+    EXPECT_TRUE(fs::exists(drive.Path("Velmori.mdb")));
+
+    EXPECT_EQ(OpenToOthers(plant.folder(), plant.Path("LX_RawData")), std::vector<std::string>{});
+    EXPECT_EQ(OpenToOthers(drive.folder()), std::vector<std::string>{});
+    // And each as the README's table gives it.
+    EXPECT_EQ(ModeOf(plant.Path("Export")), 0700u);
+    for (const fs::path& folder : {plant.Path("PDF"), plant.Path("Export"), plant.Path("LXLOG"),
+                                   plant.Path("LX_DataBase"), drive.folder()}) {
+      for (const auto& e : fs::directory_iterator(folder)) {
+        EXPECT_EQ(ModeOf(e.path()), 0600u) << e.path();
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ModesUnderAnyUmaskTest, ::testing::ValuesIn(test::kBothEngines),
+                         test::DbEngineParamName);
 
 }  // namespace
 }  // namespace velmori

@@ -2,6 +2,7 @@
 // leaves there.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -79,6 +80,42 @@ class MkinstallTest : public ::testing::Test {
   std::string out_;
 };
 
+mode_t ModeOf(const fs::path& p) {
+  struct stat st {};
+  lstat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Exit code of mkinstall run with `args` under the umask `mask`.
+int UnderUmask(mode_t mask, const std::function<int()>& run) {
+  const mode_t before = umask(mask);
+  const int status = run();
+  umask(before);
+  return status;
+}
+
+// Every folder and file mkinstall made in `folder` has the installation's
+// mode: no other account may write any of it, the engine's group may write
+// the raw folder, and nothing is open to more than its owner but the way
+// through to that folder.
+void ExpectInstallationModes(const fs::path& folder) {
+  EXPECT_EQ(ModeOf(folder), 0710u);
+  for (const char* sub : {"LX_DataBase", "LXLOG", "LX_Format"}) {
+    EXPECT_EQ(ModeOf(folder / sub), 0700u) << sub;
+  }
+  if (!fs::is_symlink(folder / "LX_RawData")) EXPECT_EQ(ModeOf(folder / "LX_RawData"), 0770u);
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_symlink() || e.is_directory()) continue;
+    const std::string name = e.path().filename().string();
+    const bool program =
+        e.path().parent_path() == folder && name != "VELMORI.ini" && name[0] != '.';
+    EXPECT_EQ(ModeOf(e.path()), program ? 0700u : 0600u) << e.path();
+    ++files;
+  }
+  EXPECT_GT(files, 10);
+}
+
 TEST_F(MkinstallTest, MakesAWorkingInstallation) {
   // A missing folder (with a missing parent) is made; an empty one is used.
   fs::create_directory(root_ / "empty");
@@ -89,10 +126,7 @@ TEST_F(MkinstallTest, MakesAWorkingInstallation) {
     for (const char* sub : {"LX_DataBase", "LX_RawData", "LXLOG", "LX_Format"}) {
       EXPECT_TRUE(fs::is_directory(folder / sub)) << sub;
     }
-    const fs::path tool = folder / "mkinstall";
-    ASSERT_TRUE(fs::is_regular_file(tool));
-    EXPECT_EQ(fs::status(tool).permissions(),
-              fs::status(VELMORI_BIN_DIR "/mkinstall").permissions());
+    ASSERT_TRUE(fs::is_regular_file(folder / "mkinstall"));
 
     auto master = db::Database::Open((folder / "LX_DataBase" / "Velmori.mdb").string());
     for (const std::string& t : MasterTableNames()) EXPECT_TRUE(master->TableExists(t)) << t;
@@ -242,7 +276,28 @@ TEST_F(MkinstallTest, AFailurePartWayIsToldAndWhatWasMadeTakenBack) {
   // A failure of the file system is told by what it says.
   std::ofstream(root_ / "a-file") << "x";
   EXPECT_EQ(Run(root_ / "a-file" / "plant"), 1);
-  EXPECT_EQ(err_.rfind("mkinstall: failed: ", 0), 0u) << err_;
+  EXPECT_EQ(err_.rfind("mkinstall: failed", 0), 0u) << err_;
+  EXPECT_NE(err_.find((root_ / "a-file" / "plant").string() + ": Not a directory"),
+            std::string::npos)
+      << err_;
+}
+
+// Under no umask at all, as under the usual one, what mkinstall makes has
+// the installation's modes, folders made above it and a folder it was given
+// too: no other account can replace a program or write a database.
+TEST_F(MkinstallTest, ModesComeFromTheProgramNotTheUmask) {
+  for (const mode_t mask : {0u, 022u}) {
+    SCOPED_TRACE(mask);
+    const fs::path folder = root_ / ("umask" + std::to_string(mask)) / "plant";
+    ASSERT_EQ(UnderUmask(mask, [&] { return Run(folder); }), 0) << err_;
+    ExpectInstallationModes(folder);
+    EXPECT_EQ(ModeOf(folder.parent_path()), 0710u);
+  }
+  const fs::path given = root_ / "given";
+  fs::create_directory(given);
+  fs::permissions(given, fs::perms::all);
+  ASSERT_EQ(UnderUmask(0, [&] { return Run(given); }), 0) << err_;
+  ExpectInstallationModes(given);
 }
 
 // ---------------------------------------------------------------------------
@@ -291,7 +346,13 @@ std::vector<std::string> TypedRows(db::Database& db, const std::string& table) {
 
 TEST_F(MkinstallServerTest, MakesAnInstallationOnTheServer) {
   const fs::path folder = root_ / "plant";
-  ASSERT_EQ(RunArgs({"--database", pg_->uri(), folder.string()}), 0) << err_;
+  ASSERT_EQ(UnderUmask(0,
+                       [&] {
+                         return RunArgs({"--database", pg_->uri(), folder.string()});
+                       }),
+            0)
+      << err_;
+  ExpectInstallationModes(folder);
   const std::string ini = (folder / "VELMORI.ini").string();
   EXPECT_EQ(ProfileGetString(ini, "DB", "Name", "?"), pg_->uri());
   EXPECT_EQ(ProfileGetString(ini, "SERVER", "FLG", "?"), "0");
@@ -393,6 +454,11 @@ TEST_F(MkinstallClientTest, MakesAClientOnTheServersDatabases) {
 }
 
 TEST_F(MkinstallClientTest, RefusesWhatItCannotWorkOn) {
+  // A raw folder in a folder every account may write, which another
+  // account could swap for one of its own.
+  const fs::path open = root_ / "open";
+  fs::create_directories(open / "raw");
+  fs::permissions(open, fs::perms::all);
   test::PgDatabase empty;
   test::PgDatabase half;
   half.Psql("CREATE SCHEMA master; CREATE SCHEMA data");
@@ -422,6 +488,9 @@ TEST_F(MkinstallClientTest, RefusesWhatItCannotWorkOn) {
       {"no workbook",
        {"--client", pg_->uri(), "--workbook", server_.string(), client_.string()},
        {server_.string() + " is no file"}},
+      {"a raw folder others could swap",
+       {"--client", pg_->uri(), "--raw-data", (open / "raw").string(), client_.string()},
+       {open.string() + " may be changed by another account", "mode 0777"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -627,17 +696,19 @@ TEST_F(MkinstallMoveTest, ADataDatabaseWithoutTheIntervalTablesMoves) {
 TEST_F(MkinstallMoveTest, BringsTheWorkbookTheEngineAndTheRawFolder) {
   ASSERT_TRUE(
       ProfileWriteString((old_ / "VELMORI.ini").string(), "EXCEL", "FileName", "Plant.xls"));
-  const fs::perms owner_only = fs::perms::owner_read | fs::perms::owner_write;
-  const fs::perms program = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+  // Each copy takes the installation's mode for its kind, never its
+  // original's: a set-user-id engine does not run as its owner in the new
+  // folder, and a file others could write is the owner's alone there.
   const struct {
     const char* name;
-    fs::perms mode;
-  } files[] = {{"LX_Format/Plant.xls", owner_only},
-               {"LX_Format/workPlant.xls", fs::perms(0644)},
-               {"LxEnd", program}};
+    mode_t mode;
+    mode_t copied;
+  } files[] = {{"LX_Format/Plant.xls", 0600, 0600},
+               {"LX_Format/workPlant.xls", 0666, 0600},
+               {"LxEnd", 04755, 0700}};
   for (const auto& f : files) {
     std::ofstream(old_ / f.name) << f.name;
-    fs::permissions(old_ / f.name, f.mode);
+    ASSERT_EQ(chmod((old_ / f.name).c_str(), f.mode), 0);
   }
   fs::create_symlink("standin-engine", old_ / "LXEngine");
   // The raw folder on a disk of its own, through a link.
@@ -647,18 +718,46 @@ TEST_F(MkinstallMoveTest, BringsTheWorkbookTheEngineAndTheRawFolder) {
   fs::create_directory_symlink(disk, old_ / "LX_RawData");
   std::ofstream(disk / "20261214.dat") << "minutes";
 
-  ASSERT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()}), 0) << err_;
+  ASSERT_EQ(
+      UnderUmask(
+          0,
+          [&] {
+            return RunArgs({"--database", pg_->uri(), "--from", old_.string(), new_.string()});
+          }),
+      0)
+      << err_;
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(Read(new_ / f.name), f.name);
-    EXPECT_EQ(fs::symlink_status(new_ / f.name).permissions(), f.mode);
+    EXPECT_EQ(ModeOf(new_ / f.name), f.copied);
   }
+  ExpectInstallationModes(new_);
   // The stand-in is one of the programs: the link names the folder's own.
   EXPECT_EQ(fs::read_symlink(new_ / "LXEngine"), "standin-engine");
   EXPECT_TRUE(fs::is_regular_file(new_ / "LXEngine"));
   // One raw folder: the new installation's link leads to it straight.
   EXPECT_EQ(fs::read_symlink(new_ / "LX_RawData"), fs::canonical(disk));
   EXPECT_EQ(Read(new_ / "LX_RawData" / "20261214.dat"), "minutes");
+}
+
+// A workbook name that leads out of OLD's LX_Format would have its copy
+// written out of the new installation, and read there by its programs:
+// refused before anything is made.
+TEST_F(MkinstallMoveTest, AWorkbookNameThatLeavesLxFormatIsRefused) {
+  fs::create_directories(root_ / "outside");
+  std::ofstream(root_ / "outside" / "evil") << "evil";
+  const fs::path deep = root_ / "deep" / "new";
+  for (const std::string name : {"../../outside/evil", "x/../../../outside/evil"}) {
+    SCOPED_TRACE(name);
+    fs::create_directories(old_ / "LX_Format" / "x");
+    ASSERT_TRUE(ProfileWriteString((old_ / "VELMORI.ini").string(), "EXCEL", "FileName", name));
+    const std::string before = ServerContents();
+    EXPECT_EQ(RunArgs({"--database", pg_->uri(), "--from", old_.string(), deep.string()}), 1);
+    EXPECT_NE(err_.find("outside its LX_Format"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(root_ / "deep"));
+    EXPECT_EQ(ServerContents(), before);
+  }
 }
 
 // A raw folder another account could swap is not linked to; nothing is

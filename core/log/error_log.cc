@@ -1,5 +1,8 @@
 #include "core/log/error_log.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,8 @@
 
 #include "platform/cp932.h"
 #include "platform/db/db.h"
+#include "platform/fd.h"
+#include "platform/file_modes.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
@@ -85,10 +90,10 @@ void WriteErrorLog(std::string_view message, std::string_view value, int16_t ind
   const fs::path folder = ProgramFolder() / "LXLOG";
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec) {
+    if (const int e = MakeFolders(folder); e != 0) {
       throw Failure(err::kPathNotFound, ProgramName(),
-                    "cannot make the log folder " + folder.string() + ": " + ec.message());
+                    "cannot make the log folder " + folder.string() + ": " +
+                        std::system_category().message(e));
     }
   }
   const CivilTime c = ToCivil(now);
@@ -99,12 +104,15 @@ void WriteErrorLog(std::string_view message, std::string_view value, int16_t ind
   // One write of the whole line, in append mode, so lines of programs that
   // log at the same moment do not interleave.
   const std::string bytes = Utf8ToCp932(ErrorLogLine(now, message, value, index)) + "\r\n";
-  std::FILE* f = std::fopen(file.c_str(), "ab");
-  if (f == nullptr) {
+  // A new day's log is the owner's alone from its first line.
+  Fd fd = Fd::Open(file, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, kOwnFileMode);
+  if (fd.valid() && SetMode(fd.get(), kOwnFileMode) != 0) fd = Fd();
+  if (!fd.valid() && errno == EEXIST) fd = Fd::Open(file, O_WRONLY | O_APPEND);
+  if (!fd.valid()) {
     throw Failure(err::kPathFileAccess, ProgramName(), "cannot open the log " + file.string());
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
+  const bool written = WriteAll(fd.get(), bytes) == 0;
+  const bool closed = fd.Close() == 0;
   if (!written || !closed) {
     throw Failure(err::kDiskFull, ProgramName(), "cannot write the log " + file.string());
   }

@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
+#include "platform/file_modes.h"
 #include "platform/whole_file.h"
 
 namespace velmori {
@@ -34,11 +35,10 @@ std::string EncodeRawRecord(std::string_view tag_name,
 
 void WriteRawDataFile(const std::filesystem::path& file,
                       std::span<const RawRecordContent> records) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) {
+  if (const int e = MakeFolders(file.parent_path(), kRawFolderMode); e != 0) {
     throw Failure(err::kPathNotFound, ProgramName(),
-                  "cannot make the folder " + file.parent_path().string() + ": " + ec.message());
+                  "cannot make the folder " + file.parent_path().string() + ": " +
+                      std::system_category().message(e));
   }
   WholeFile whole;
   int e = whole.Create(file);

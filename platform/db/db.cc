@@ -15,6 +15,7 @@
 #include "platform/db/db_sqlite.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
+#include "platform/file_modes.h"
 #include "platform/network_storage.h"
 
 namespace velmori::db {
@@ -272,13 +273,20 @@ std::unique_ptr<Database> Database::OpenServerDatabase(const std::string& uri) {
 }
 
 std::unique_ptr<Database> Database::Create(const std::string& path) {
-  int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  // The engine gives its journal and write-ahead log the file's mode.
+  int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, kOwnFileMode);
   if (fd < 0) {
     if (errno == EEXIST) AlreadyExists(path, kDatabaseSource);
     throw Failure(errno == ENOENT ? err::kPathNotFound : err::kDbCannotOpen, kDatabaseSource,
                   "Cannot create '" + path + "': " + std::strerror(errno));
   }
+  const int mode_error = SetMode(fd, kOwnFileMode);
   ::close(fd);
+  if (mode_error != 0) {
+    ::unlink(path.c_str());
+    throw Failure(err::kDbCannotOpen, kDatabaseSource,
+                  "Cannot create '" + path + "': " + std::strerror(mode_error));
+  }
   try {
     std::shared_ptr<Connection> conn = Connect(path, kDatabaseSource);
     // Written before the journal becomes a write-ahead log, so the file

@@ -432,6 +432,21 @@ void RegisterExitHook(State& s) {
   s.exit_hook = true;
 }
 
+// An office that finds its profile's instance socket taken hands its whole
+// command line to whoever listens there and quits. The socket's name is
+// known in advance from the profile's path, so another account can listen
+// there first: such a socket is refused before the office starts, naming
+// it. One of ours is an office of ours, which the office deals with.
+void RefuseAnInstanceSocketNotOurs(const std::filesystem::path& instance) {
+  try {
+    OwnerOnlySocketThere(instance, kSpreadsheetSource);
+  } catch (const Failure& f) {
+    throw Failure(f.number(), kSpreadsheetSource,
+                  "Cannot start the office: its single-instance socket cannot be trusted: " +
+                      f.description() + ".");
+  }
+}
+
 // Starts the office process on this program's profile; it comes up while
 // the program goes on, and Connect waits for it.
 void StartProcess(State& s) {
@@ -450,6 +465,7 @@ void StartProcess(State& s) {
   // killed: only one office may use a profile.
   KillOfficesOf(ToUtf8(profile_url));
   RemoveLeftConnections();
+  RefuseAnInstanceSocketNotOurs(s.instance);
   s.pid = Launch({VELMORI_OFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--nologo",
                   "--nodefault", "--norestore", "--nolockcheck",
                   "-env:UserInstallation=" + ToUtf8(profile_url),

@@ -117,8 +117,8 @@ bool Exists(const fs::path& path) {
 constexpr uid_t kNobody = 65534;
 
 // A socket bound at `path` by a child process running as `owner` under no
-// umask, so open to all, that counts the connections this test process
-// makes to it.
+// umask, so open to all, that tells the connections made to it: by this
+// test process, or by any other.
 class PlantedSocket {
  public:
   PlantedSocket(const fs::path& path, uid_t owner) : path_(path) {
@@ -147,9 +147,9 @@ class PlantedSocket {
         if (connection < 0) continue;
         ucred peer{};
         socklen_t size = sizeof peer;
-        if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == us) {
-          (void)!write(reached[1], "C", 1);
-        }
+        const bool by_us =
+            getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == us;
+        (void)!write(reached[1], by_us ? "C" : "O", 1);
         close(connection);
       }
     }
@@ -173,16 +173,26 @@ class PlantedSocket {
   PlantedSocket& operator=(const PlantedSocket&) = delete;
 
   bool bound() const { return bound_; }
-  bool ReachedByUs() const {
-    char c;
-    return read(reached_, &c, 1) == 1;
+  bool ReachedByUs() {
+    Look();
+    return told_.find('C') != std::string::npos;
+  }
+  bool ReachedByAnyone() {
+    Look();
+    return !told_.empty();
   }
 
  private:
+  void Look() {
+    char c;
+    while (read(reached_, &c, 1) == 1) told_ += c;
+  }
+
   fs::path path_;
   pid_t pid_ = -1;
   int reached_ = -1;
   bool bound_ = false;
+  std::string told_;
 };
 
 // A socket file at `path` that nothing listens on, as an office that was
@@ -474,7 +484,7 @@ TEST_F(SpreadsheetTest, ProfilesAreKeptNeverSharedAndMadeAnewWhenDamaged) {
 
 // The office's sockets let no other account in whatever the umask, and go
 // with the office, also with one that was killed; a new file it saves gets
-// the program's umask all the same. Sockets that offices of ended programs
+// the program's mode, owner-only whatever the umask. Sockets that offices of ended programs
 // left behind go at the next start; those of running programs, of other
 // accounts and any that answer stay.
 TEST_F(SpreadsheetTest, TheOfficesSocketsAreTheOwnersAloneAndGoWithTheOffice) {
@@ -483,7 +493,7 @@ TEST_F(SpreadsheetTest, TheOfficesSocketsAreTheOwnersAloneAndGoWithTheOffice) {
   umask(old_umask);
   struct stat st {};
   ASSERT_EQ(stat((folder_ / "Format.ods").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   const std::vector<fs::path> first = OfficeSockets();
   EXPECT_EQ(first.size(), 2u);
   for (const fs::path& socket : first) {
@@ -576,6 +586,32 @@ TEST_F(SpreadsheetTest, ASocketPlantedWhereTheConnectionWillBeIsNeverTrusted) {
   EXPECT_DOUBLE_EQ(Workbook::Open(folder_ / "Format.ods").Sheet("Ledrix").Read("Result_out").number,
                    4);
   EXPECT_TRUE(fs::exists(Profile(folder_, 1) / "kept"));
+}
+
+// Another account listening first at the socket through which a second
+// office on the profile hands its work on, a name known in advance: the
+// office would send it its command line and quit. It is refused before the
+// office starts, naming it, and nothing reaches it.
+TEST_F(SpreadsheetTest, AnotherAccountsInstanceSocketIsRefusedBeforeTheOfficeStarts) {
+  if (geteuid() != 0) GTEST_SKIP() << "a second account needs the superuser";
+  MakeTemplate("Format.ods");
+  const std::vector<fs::path> sockets = OfficeSockets();
+  ASSERT_EQ(sockets.size(), 2u);
+  const fs::path instance = sockets[1];
+  ShutDownOffice();
+  ASSERT_FALSE(Exists(instance));
+  {
+    PlantedSocket impostor(instance, kNobody);
+    ASSERT_TRUE(impostor.bound());
+    ExpectFailureFrom(kSpreadsheetSource, err::kPermissionDenied,
+                      [&] { Workbook::Open(folder_ / "Format.ods"); },
+                      {"single-instance socket", instance.string(), "another account"});
+    EXPECT_FALSE(OfficeRunning());
+    EXPECT_TRUE(ProcessesMentioning(folder_.string()).empty());
+    EXPECT_FALSE(impostor.ReachedByAnyone());
+  }
+  EXPECT_DOUBLE_EQ(Workbook::Open(folder_ / "Format.ods").Sheet("Ledrix").Read("Result_out").number,
+                   4);
 }
 
 }  // namespace

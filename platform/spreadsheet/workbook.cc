@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_modes.h"
 #include "platform/spreadsheet/office.h"
 #include "platform/spreadsheet/spreadsheet.h"
 
@@ -363,8 +364,12 @@ void Workbook::SaveAs(const std::filesystem::path& path) {
   // of a file it writes over: a new workbook is made here first, so that
   // it gets the mode any new file of the program gets. A failed save
   // leaves nothing of it.
-  const int made = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (made >= 0) close(made);
+  const int made =
+      open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnFileMode);
+  if (made >= 0) {
+    SetMode(made, kOwnFileMode);
+    close(made);
+  }
   const auto forget_made = [&] {
     if (made >= 0) unlink(target.c_str());
   };

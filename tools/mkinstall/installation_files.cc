@@ -24,25 +24,41 @@ bool Exists(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
+// The name `old`'s configuration gives its link workbook.
+std::string LinkWorkbookName(const fs::path& old) {
+  const std::string name =
+      ProfileGetString((old / "VELMORI.ini").string(), keys::kExcelFileName.section,
+                       keys::kExcelFileName.key, "", 128);
+  return name.empty() ? keys::kExcelFileName.when_missing : name;
+}
+
 }  // namespace
 
+std::string LinkWorkbookRefusal(const fs::path& old) {
+  const std::string name = LinkWorkbookName(old);
+  if (fs::path(name).is_absolute()) return "";
+  const fs::path normal = fs::path(name).lexically_normal();
+  if (!normal.empty() && *normal.begin() != "..") return "";
+  return (old / "VELMORI.ini").string() + " names a link workbook outside its LX_Format ([" +
+         std::string(keys::kExcelFileName.section) + "] " + std::string(keys::kExcelFileName.key) +
+         " " + name + ")";
+}
+
 void CopyLinkWorkbook(const fs::path& old, const fs::path& folder, MadeList& made) {
-  std::string name = ProfileGetString((old / "VELMORI.ini").string(), keys::kExcelFileName.section,
-                                      keys::kExcelFileName.key, "", 128);
-  if (name.empty()) name = keys::kExcelFileName.when_missing;
-  if (fs::path(name).is_absolute()) return;
+  const std::string name = LinkWorkbookName(old);
+  if (fs::path(name).is_absolute() || !LinkWorkbookRefusal(old).empty()) return;
   for (const std::string& file : {name, "work" + name}) {
     const fs::path from = ResolveConfigPath(file, old / "LX_Format");
     std::error_code ec;
     if (!fs::is_regular_file(from, ec)) continue;
     const fs::path to = folder / "LX_Format" / file;
     MakeFolder(to.parent_path(), made);
-    CopyFileAndMode(from, to, made);
+    CopyIntoInstallation(from, to, made);
   }
 }
 
 void CopyWorkbookInto(const fs::path& workbook, const fs::path& folder, MadeList& made) {
-  CopyFileAndMode(workbook, folder / "LX_Format" / workbook.filename(), made);
+  CopyIntoInstallation(workbook, folder / "LX_Format" / workbook.filename(), made);
 }
 
 void BringEnginePrograms(const fs::path& old, const fs::path& folder, MadeList& made) {
@@ -59,7 +75,7 @@ void BringEnginePrograms(const fs::path& old, const fs::path& folder, MadeList& 
       made.File(target);
       Say("linked " + target.string() + " to", leads);
     } else if (entry.is_regular_file()) {
-      CopyFileAndMode(entry.path(), target, made);
+      CopyIntoInstallation(entry.path(), target, made);
     }
   }
 }

@@ -4,10 +4,11 @@
 // The files an installation made from another one needs beside its
 // databases and configuration: a moved installation brings the old
 // folder's EXCEL link workbook, its work copy and the collection engine's
-// programs; a client PC gets the server's link workbook. Copies keep their
-// originals' modes.
+// programs; a client PC gets the server's link workbook. Copies take the
+// installation's modes, never their originals'.
 
 #include <filesystem>
+#include <string>
 
 #include "tools/mkinstall/made_list.h"
 
@@ -17,6 +18,13 @@ namespace velmori {
 // FileName, beneath its LX_Format) and its work copy into `folder`'s
 // LX_Format, each when it is there. A workbook named by a full path lies
 // outside `old`: the configuration carried over names it still.
+// Why `old`'s link workbook cannot come along, or "" when it can: a name
+// that leads out of its LX_Format would lead out of the new installation's
+// too, there to be written by the copy and read by the programs. Refused
+// rather than cut to its last part, which would copy a workbook that the
+// configuration carried over does not name.
+std::string LinkWorkbookRefusal(const std::filesystem::path& old);
+
 void CopyLinkWorkbook(const std::filesystem::path& old, const std::filesystem::path& folder,
                       MadeList& made);
 

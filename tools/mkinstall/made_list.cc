@@ -1,7 +1,12 @@
 #include "tools/mkinstall/made_list.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
+
+#include "platform/file_failure.h"
 
 namespace velmori {
 
@@ -23,23 +28,24 @@ void Say(const std::string& what, const fs::path& p) {
   std::printf("mkinstall: %s %s\n", what.c_str(), p.string().c_str());
 }
 
-void MakeFolder(const fs::path& folder, MadeList& made) {
-  std::vector<fs::path> missing;
-  for (fs::path p = folder; !p.empty() && !fs::exists(p); p = p.parent_path()) {
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
+void MakeFolder(const fs::path& folder, MadeList& made, mode_t mode) {
+  std::vector<fs::path> made_now;
+  const int e = MakeFolders(folder, mode, &made_now);
+  for (const fs::path& p : made_now) {
+    made.Folder(p);
+    Say("made folder", p);
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    fs::create_directory(*it);
-    made.Folder(*it);
-    Say("made folder", *it);
-  }
+  if (e != 0) throw FileFailure("mkinstall", "cannot make", folder.string(), e);
 }
 
-void CopyFileAndMode(const fs::path& from, const fs::path& to, MadeList& made) {
-  // The library makes the copy writable by its owner alone and gives it
-  // the original's mode before the first byte.
-  fs::copy_file(from, to, fs::copy_options::none);
+void CopyIntoInstallation(const fs::path& from, const fs::path& to, MadeList& made) {
+  struct stat st;
+  if (::stat(from.c_str(), &st) != 0) {
+    throw FileFailure("mkinstall", "cannot look at", from.string(), errno);
+  }
+  if (const int e = CopyFileAs(from, to, CopyModeOf(st.st_mode)); e != 0) {
+    throw FileFailure("mkinstall", "cannot copy " + from.string() + " to", to.string(), e);
+  }
   made.File(to);
   Say("copied", to);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_modes.h"
+
 namespace velmori {
 
 class MadeList {
@@ -29,14 +31,16 @@ class MadeList {
 // "mkinstall: <what> <path>" on standard output.
 void Say(const std::string& what, const std::filesystem::path& p);
 
-// Makes the folder and any missing parents, remembering each level made.
-void MakeFolder(const std::filesystem::path& folder, MadeList& made);
+// Makes the folder and any missing parents with `mode`, remembering each
+// level made.
+void MakeFolder(const std::filesystem::path& folder, MadeList& made, mode_t mode = kOwnFolderMode);
 
 // Copies the regular file `from` (through a link in its place) to `to`,
-// which must not exist yet, with its mode: a file only its owner may read
-// stays so, and its copy is never open to others, not even while written.
-void CopyFileAndMode(const std::filesystem::path& from, const std::filesystem::path& to,
-                     MadeList& made);
+// which must not exist yet, with the installation's mode for its kind (a
+// program's or a data file's): whatever the original's mode, the copy is
+// never open to others, nor runs as another account.
+void CopyIntoInstallation(const std::filesystem::path& from, const std::filesystem::path& to,
+                          MadeList& made);
 
 }  // namespace velmori
 

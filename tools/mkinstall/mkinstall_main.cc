@@ -52,6 +52,7 @@
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
+#include "platform/file_modes.h"
 #include "platform/owner_only.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -93,15 +94,13 @@ bool IsProgram(const fs::directory_entry& entry) {
   return (entry.status().permissions() & exec) != fs::perms::none;
 }
 
+// A file of that name in the folder is refused, not written over: where
+// others could write, it might be a link to anywhere.
 void CopyPrograms(const fs::path& from, const fs::path& to, MadeList& made) {
   if (fs::equivalent(from, to)) return;  // the programs are already there
   for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
     if (!IsProgram(entry)) continue;
-    const fs::path target = to / entry.path().filename();
-    fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
-    fs::permissions(target, entry.status().permissions(), fs::perm_options::replace);
-    made.File(target);
-    Say("copied", target);
+    CopyIntoInstallation(entry.path(), to / entry.path().filename(), made);
   }
 }
 
@@ -114,10 +113,7 @@ void CopyLayouts(const fs::path& from, const fs::path& to, MadeList& made) {
   if (fs::is_directory(source)) {
     for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
       if (!entry.is_regular_file() || entry.path().extension() != ".fed") continue;
-      const fs::path target = to / "LX_Format" / entry.path().filename();
-      fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
-      made.File(target);
-      Say("copied", target);
+      CopyIntoInstallation(entry.path(), to / "LX_Format" / entry.path().filename(), made);
       ++copied;
     }
   }
@@ -125,6 +121,12 @@ void CopyLayouts(const fs::path& from, const fs::path& to, MadeList& made) {
     throw Failure(err::kFileNotFound, "mkinstall",
                   "no report layouts (*.fed) in " + source.string());
   }
+}
+
+void GiveFolderMode(const fs::path& folder, mode_t mode) {
+  const Fd fd = Fd::Open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  const int e = fd.valid() ? SetMode(fd.get(), mode) : errno;
+  if (e != 0) throw FileFailure("mkinstall", "cannot give its mode to", folder.string(), e);
 }
 
 void MakeMasterDatabase(const fs::path& path, MadeList& made) {
@@ -159,10 +161,10 @@ void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made,
   }
   // The file holds the outside viewer's password: its owner's only from
   // its first byte on. Rewrites of the profile keep the mode they find.
-  Fd fd = Fd::Open(ini, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  Fd fd = Fd::Open(ini, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kOwnFileMode);
   if (!fd.valid()) throw FileFailure("mkinstall", "cannot make", ini.string(), errno);
   made.File(ini);
-  int e = fchmod(fd.get(), 0600) == 0 ? 0 : errno;  // whatever the umask
+  int e = SetMode(fd.get(), kOwnFileMode);
   for (size_t done = 0; e == 0 && done < copy.size();) {
     const ssize_t n = write(fd.get(), copy.data() + done, copy.size() - done);
     if (n < 0 && errno != EINTR) e = errno;
@@ -366,6 +368,11 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
                         "PC reaches it";
               return 0;
             }
+            // Linked to as --from's raw folder is: where no other account
+            // can swap it.
+            if (!server->raw_data.empty()) {
+              server->raw_data = ResolveFolderOthersCannotMove(server->raw_data, "mkinstall");
+            }
             if (!server->workbook.empty() && !fs::is_regular_file(server->workbook)) {
               refusal = server->workbook.string() +
                         " is no file: --workbook names the server's EXCEL link workbook";
@@ -387,6 +394,10 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
             if (const db::Place old_place(old_db); old_place.OnServer()) {
               refusal = old.string() + " keeps its databases on a server already (" +
                         old_place.Shown() + ")";
+              return 0;
+            }
+            if (std::string fault = LinkWorkbookRefusal(old); !fault.empty()) {
+              refusal = std::move(fault);
               return 0;
             }
             old_master = old_db;
@@ -424,18 +435,21 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
         const fs::path old = server && !server->from.empty()
                                  ? fs::absolute(server->from).lexically_normal()
                                  : fs::path();
-        MakeFolder(folder, made);
+        MakeFolder(folder, made, kProgramFolderMode);
+        // An empty folder given is the program folder from now on too.
+        GiveFolderMode(folder, kProgramFolderMode);
         CopyPrograms(ProgramFolder(), folder, made);
         if (!old.empty()) BringEnginePrograms(old, folder, made);
         for (const char* name : kDataFolders) {
           const fs::path sub = folder / name;
-          if (server && !server->raw_data.empty() && name == std::string_view("LX_RawData")) {
+          const bool raw = name == std::string_view("LX_RawData");
+          if (raw && server && !server->raw_data.empty()) {
             fs::create_directory_symlink(server->raw_data, sub);
             made.File(sub);
             Say("linked " + sub.string() + " to", server->raw_data);
             continue;
           }
-          MakeFolder(sub, made);
+          MakeFolder(sub, made, raw ? kRawFolderMode : kOwnFolderMode);
         }
         CopyLayouts(ProgramFolder(), folder, made);
         if (!old.empty()) CopyLinkWorkbook(old, folder, made);
