@@ -207,25 +207,43 @@ int Readlink(const char* path, char* buf, size_t size) {
   return 0;
 }
 
-int Readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+int Opendir(const char* path, fuse_file_info* fi) {
+  std::lock_guard lock(state.mutex);
+  if (Hidden(path)) return -ENOENT;
+  const int fd = openat(state.root, Rel(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  fi->fh = fd;
+  return 0;
+}
+
+// The whole folder at once (offset 0 to the filler): it is read through a
+// copy of the folder's handle, from its start.
+int Readdir(const char*, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info* fi,
             fuse_readdir_flags) {
   std::lock_guard lock(state.mutex);
-  const int fd = openat(state.root, Rel(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openat(static_cast<int>(fi->fh), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -errno;
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     close(fd);
     return -errno;
   }
-  const bool top = Rel(path) == ".";
+  struct stat here, top;
+  const bool at_top = fstat(static_cast<int>(fi->fh), &here) == 0 && fstat(state.root, &top) == 0 &&
+                      here.st_ino == top.st_ino && here.st_dev == top.st_dev;
   while (const dirent* e = readdir(dir)) {
-    if (top && std::strcmp(e->d_name, kSpare) == 0) continue;
+    if (at_top && std::strcmp(e->d_name, kSpare) == 0) continue;
     struct stat st {};
     st.st_ino = e->d_ino;
     st.st_mode = static_cast<mode_t>(e->d_type) << 12;
     if (fill(buf, e->d_name, &st, 0, static_cast<fuse_fill_dir_flags>(0)) != 0) break;
   }
   closedir(dir);
+  return 0;
+}
+
+int Releasedir(const char*, fuse_file_info* fi) {
+  close(static_cast<int>(fi->fh));
   return 0;
 }
 
@@ -443,6 +461,9 @@ void* Init(fuse_conn_info*, fuse_config* cfg) {
   cfg->nullpath_ok = 1;
   // A removed file's handles stay on the file itself, not on a hidden name.
   cfg->hard_remove = 1;
+  // Nothing changes the folder behind the mount's back: the programs'
+  // files may stay cached from one start to the next.
+  cfg->kernel_cache = 1;
   return nullptr;
 }
 
@@ -540,7 +561,9 @@ int main(int argc, char** argv) {
   ops.getattr = Getattr;
   ops.access = Access;
   ops.readlink = Readlink;
+  ops.opendir = Opendir;
   ops.readdir = Readdir;
+  ops.releasedir = Releasedir;
   ops.mknod = Mknod;
   ops.mkdir = Mkdir;
   ops.symlink = Symlink;
@@ -584,10 +607,13 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   std::cout << "mounted" << std::endl;
 
-  const int r = fuse_loop(f);
+  fuse_loop(f);
   fuse_remove_signal_handlers(fuse_get_session(f));
+  // A second request to end (its input closed and a signal) must not cut
+  // the unmount short.
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_IGN);
   fuse_unmount(f);
   fuse_destroy(f);
   std::filesystem::remove_all(folder + "/" + kSpare, ignored);
-  return r == 0 ? 0 : 1;
+  return 0;
 }
