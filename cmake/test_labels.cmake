@@ -35,7 +35,7 @@ set(VELMORI_SERVER_TEST_NAMES
     "^Soak\\.DatabaseServer")
 string(JOIN "|" VELMORI_SERVER_TEST_NAMES ${VELMORI_SERVER_TEST_NAMES})
 # The power-cut file system's suites (not the server's PowerCutTest).
-set(VELMORI_POWERCUT_TEST_NAMES "^PowerCut[A-Za-z]+Test\\.")
+set(VELMORI_POWERCUT_TEST_NAMES "(^|/)PowerCut[A-Za-z]+Test\\.")
 set(VELMORI_OFFICE_TEST_NAMES "^(Spreadsheet|ExcelTags|[A-Za-z]*Excel)Test\\.")
 # The soak's replays, as against the tests of its own parts.
 set(VELMORI_SOAK_TEST_NAMES "^Soak\\..*Plant(Hours|Days)")

@@ -50,6 +50,8 @@ struct ProgramRun {
   const char* now;
 };
 
+void PrintTo(const ProgramRun& run, std::ostream* os) { *os << run.program << " at " << run.now; }
+
 // A clock one business day on: autoprint prints 2024/1/5.
 const ProgramRun kRuns[] = {
     {"Hourly", "集計", "2024/01/05 11:05:00"},
