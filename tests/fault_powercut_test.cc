@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,6 @@
 #include "platform/db/db.h"
 #include "tests/fault_harness.h"
 #include "testsupport/power_cut.h"
-#include "testsupport/processes.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -118,12 +118,19 @@ class PowerCutProgramsTest : public ::testing::TestWithParam<ProgramRun> {
     ASSERT_TRUE(ChainEnded());
   }
 
-  // The installation's programs still running (those a program started
-  // too), the file system's own process left out.
-  std::vector<test::RunningProcess> Running() const {
-    std::vector<test::RunningProcess> found;
-    for (const auto& p : test::ProcessesMentioning(plant->folder().string())) {
-      if (p.name != "powercut_fs") found.push_back(p);
+  // The installation's programs still running, those a program started
+  // too. Told by the program file each runs: a command line reads empty
+  // while its process starts another program.
+  std::vector<pid_t> Running() const {
+    const std::string mine = plant->folder().string() + "/";
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      char exe[4096];
+      const ssize_t n = readlink((entry.path() / "exe").c_str(), exe, sizeof exe);
+      if (n > 0 && std::string_view(exe, n).starts_with(mine)) found.push_back(std::stoi(pid));
     }
     return found;
   }
@@ -132,7 +139,7 @@ class PowerCutProgramsTest : public ::testing::TestWithParam<ProgramRun> {
   }
   void KillAll() {
     for (int round = 0; round < 50 && !Running().empty(); ++round) {
-      for (const auto& p : Running()) kill(p.pid, SIGKILL);
+      for (pid_t p : Running()) kill(p, SIGKILL);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
