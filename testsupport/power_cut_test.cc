@@ -4,6 +4,9 @@
 #include "testsupport/power_cut.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 
 #include "platform/whole_file.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/wait.h"
 
 namespace velmori::test {
 namespace {
@@ -152,6 +156,35 @@ TEST(PowerCutFsReplayTest, KeepsAPrefixOfEachFilesWritesDrawnFromTheSeed) {
     seen.insert(kept);
   }
   EXPECT_GT(seen.size(), 1u);  // the seed does choose
+}
+
+// A test that dies however it dies takes its mount along: the file system
+// is told by the death of the process that started it.
+TEST(PowerCutFsEndTest, TheMountGoesWithTheProcessThatMadeIt) {
+  ASSERT_EQ(PowerCutUnavailable(), "");
+  TempFolder dir("velmori-powercut");
+  const auto device = [&] {
+    struct stat st;
+    return ::stat(dir.folder().c_str(), &st) == 0 ? st.st_dev : 0;
+  };
+  const dev_t own = device();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t test = ::fork();
+  if (test == 0) {
+    PowerCutMount mount(dir.folder());
+    (void)!::write(ready[1], "m", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char m = 0;
+  ASSERT_EQ(::read(ready[0], &m, 1), 1);
+  EXPECT_NE(device(), own);
+  ::kill(test, SIGKILL);
+  ::waitpid(test, nullptr, 0);
+  EXPECT_TRUE(WaitUntil([&] { return device() == own; }));
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 }  // namespace
