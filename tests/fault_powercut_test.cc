@@ -168,14 +168,17 @@ class PowerCutProgramsTest : public ::testing::TestWithParam<ProgramRun> {
     for (auto& [table, rows] : fault::Contents(plant->Path("LX_DataBase/Back.mdb"))) {
       all["backup." + table] = rows;
     }
-    if (fs::is_directory(plant->Path("CSV"))) {
-      for (const auto& entry : fs::directory_iterator(plant->Path("CSV"))) {
-        all["csv"].push_back(entry.path().filename().string() + ":" +
-                             plant->Read("CSV/" + entry.path().filename().string()));
-      }
-      std::sort(all["csv"].begin(), all["csv"].end());
-    }
+    for (const auto& [name, bytes] : CsvFiles()) all["csv"].push_back(name + ":" + bytes);
     return all;
+  }
+  std::map<std::string, std::string> CsvFiles() {
+    std::map<std::string, std::string> files;
+    if (!fs::is_directory(plant->Path("CSV"))) return files;
+    for (const auto& entry : fs::directory_iterator(plant->Path("CSV"))) {
+      const std::string name = entry.path().filename().string();
+      files[name] = plant->Read("CSV/" + name);
+    }
+    return files;
   }
 
   // The configuration file with the running flag's value left out: the
@@ -228,6 +231,7 @@ TEST_P(PowerCutProgramsTest, CutAtRandomChangesThenRunAgainEndsLikeAnUnbrokenRun
   const Tables reference = Everything();
   const std::string ini_after = WithoutFlag(plant->Read("VELMORI.ini"));
   const auto memory_after = Memory();
+  const auto csv_after = CsvFiles();
 
   const uint64_t cuts = EnvNumber("VELMORI_POWERCUT_CUTS", 60);
   const uint64_t seed = EnvNumber("VELMORI_POWERCUT_SEED", std::random_device()());
@@ -263,6 +267,13 @@ TEST_P(PowerCutProgramsTest, CutAtRandomChangesThenRunAgainEndsLikeAnUnbrokenRun
     EXPECT_EQ(fault::IntegrityCheck(plant->Path("LX_DataBase/Back.mdb")), "ok");
     const std::string ini = WithoutFlag(plant->Read("VELMORI.ini"));
     EXPECT_TRUE(ini == ini_before || ini == ini_after) << ini;
+    // A CSV file is there whole or not at all; a hidden temporary file is
+    // no CSV file.
+    for (const auto& [name, bytes] : CsvFiles()) {
+      if (name.starts_with(".")) continue;
+      const auto it = csv_after.find(name);
+      EXPECT_TRUE(it != csv_after.end() && it->second == bytes) << name << ":\n" << bytes;
+    }
     // A counter's cell of the hour never survives without the memory the
     // run moved with it: run again, the hour would count twice.
     const auto memory = Memory();
