@@ -232,6 +232,20 @@ TEST_P(PowerCutProgramsTest, CutAtRandomChangesThenRunAgainEndsLikeAnUnbrokenRun
   const std::string ini_after = WithoutFlag(plant->Read("VELMORI.ini"));
   const auto memory_after = Memory();
   const auto csv_after = CsvFiles();
+  const std::string ini_ended = plant->Read("VELMORI.ini");
+
+  // The power cut just after a run that ended: everything it wrote is
+  // synced by then, so nothing is lost (but the error log's last lines).
+  PutBack(before);
+  {
+    test::PowerCutMount disk(plant->folder());
+    ASSERT_EQ(fault::Run(program, run.now), 0);
+    ASSERT_TRUE(ChainEnded());
+    const std::string cut = disk.Cut(0, false);
+    EXPECT_NE(cut.find("failed=0"), std::string::npos) << cut;
+  }
+  EXPECT_EQ(plant->Read("VELMORI.ini"), ini_ended);
+  EXPECT_EQ(Everything(), reference);
 
   const uint64_t cuts = EnvNumber("VELMORI_POWERCUT_CUTS", 60);
   const uint64_t seed = EnvNumber("VELMORI_POWERCUT_SEED", std::random_device()());
