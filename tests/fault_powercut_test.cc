@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,17 +49,30 @@ struct ProgramRun {
   const char* label;
   const char* program;
   const char* now;
+  // The slots the run was doing, each with the slot on the command line,
+  // as the re-aggregation starts them; none for a program without slots.
+  std::vector<std::pair<const char*, const char*>> slots;
+  // The next scheduled start, for a program whose slot run again by hand
+  // leaves the counter memory to it.
+  const char* next = nullptr;
 };
 
 void PrintTo(const ProgramRun& run, std::ostream* os) { *os << run.program << " at " << run.now; }
 
 // A clock one business day on: autoprint prints 2024/1/5.
 const ProgramRun kRuns[] = {
-    {"Hourly", "集計", "2024/01/05 11:05:00"},
-    {"FiveMinuteChain", "fivecount", "2024/01/05 10:30:20"},
-    {"HalfHour", "halfcount", "2024/01/05 10:30:40"},
-    {"Snapshot", "snapcount", "2024/01/05 11:35:20"},
-    {"Print", "autoprint", "2024/01/06 01:30:00"},
+    {"Hourly",
+     "集計",
+     "2024/01/05 11:05:00",
+     {{"集計", "2024/01/05 11:00:00"}},
+     "2024/01/05 12:05:00"},
+    {"FiveMinuteChain",
+     "fivecount",
+     "2024/01/05 10:30:20",
+     {{"fivecount", "2024/01/05 10:30:00"}, {"halfcount", "2024/01/05 10:30:00"}}},
+    {"HalfHour", "halfcount", "2024/01/05 10:30:40", {{"halfcount", "2024/01/05 10:30:00"}}},
+    {"Snapshot", "snapcount", "2024/01/05 11:35:20", {}},
+    {"Print", "autoprint", "2024/01/06 01:30:00", {}},
 };
 
 uint64_t EnvNumber(const char* name, uint64_t otherwise) {
@@ -233,6 +247,12 @@ TEST_P(PowerCutProgramsTest, CutAtRandomChangesThenRunAgainEndsLikeAnUnbrokenRun
   const auto memory_after = Memory();
   const auto csv_after = CsvFiles();
   const std::string ini_ended = plant->Read("VELMORI.ini");
+  Tables reference_next;
+  if (run.next != nullptr) {
+    ASSERT_EQ(fault::Run(program, run.next), 0);
+    ASSERT_TRUE(ChainEnded());
+    reference_next = Everything();
+  }
 
   // The power cut just after a run that ended: everything it wrote is
   // synced by then, so nothing is lost (but the error log's last lines).
@@ -257,9 +277,11 @@ TEST_P(PowerCutProgramsTest, CutAtRandomChangesThenRunAgainEndsLikeAnUnbrokenRun
     const uint64_t at = std::uniform_int_distribution<uint64_t>(1, changes)(random);
     const uint64_t cut_seed = random();
     const bool keep_some = k % 2 == 1;
+    const bool by_slot = k % 4 >= 2 && !run.slots.empty();
     SCOPED_TRACE("seed " + std::to_string(seed) + ", cut " + std::to_string(k) + " at change " +
                  std::to_string(at) + " of " + std::to_string(changes) +
-                 (keep_some ? ", some unsynced writes kept" : ""));
+                 (keep_some ? ", some unsynced writes kept" : "") +
+                 (by_slot ? ", run again slot by slot" : ""));
     {
       test::PowerCutMount disk(plant->folder());
       disk.FreezeAfter(disk.Changes() + at);
@@ -297,13 +319,30 @@ TEST_P(PowerCutProgramsTest, CutAtRandomChangesThenRunAgainEndsLikeAnUnbrokenRun
       }
     }
 
-    EXPECT_EQ(fault::Run(program, run.now), 0);
+    // Run again as the next scheduled start would, or slot by slot.
+    if (!by_slot) {
+      EXPECT_EQ(fault::Run(program, run.now), 0);
+    } else {
+      for (const auto& [again, slot] : run.slots) {
+        EXPECT_EQ(fault::Run(plant->Path(again), run.now, slot), 0) << again << " " << slot;
+        ASSERT_TRUE(ChainEnded());
+      }
+    }
     ASSERT_TRUE(ChainEnded());
     const Tables after = Everything();
     for (const auto& [table, rows] : reference) {
+      // The hour aggregated again by hand measured its counters from the
+      // raw data and left their memory as the cut left it: the next
+      // scheduled run must then count what an unbroken day counts.
+      if (by_slot && run.next != nullptr && table == "パルステーブル") continue;
       const auto it = after.find(table);
       ASSERT_NE(it, after.end()) << table;
       EXPECT_EQ(it->second, rows) << table;
+    }
+    if (by_slot && run.next != nullptr) {
+      EXPECT_EQ(fault::Run(program, run.next), 0);
+      ASSERT_TRUE(ChainEnded());
+      EXPECT_EQ(Everything(), reference_next);
     }
   }
 }
