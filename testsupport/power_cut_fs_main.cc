@@ -428,7 +428,10 @@ int Write(const char*, const char* buf, size_t size, off_t offset, fuse_file_inf
     if (const int r = RememberBytes(fd, offset, static_cast<off_t>(size)); r != 0) return r;
   }
   const ssize_t n = (fi->flags & O_APPEND) ? write(fd, buf, size) : pwrite(fd, buf, size, offset);
-  return n < 0 ? -errno : static_cast<int>(n);
+  if (n < 0) return -errno;
+  // Undone, an earlier write could overwrite this durable one.
+  if (SyncWrites(fi)) Synced(fd);
+  return static_cast<int>(n);
 }
 
 int Statfs(const char*, struct statvfs* st) { return Errno(fstatvfs(state.root, st)); }
