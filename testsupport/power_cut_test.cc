@@ -136,9 +136,9 @@ TEST(PowerCutFsReplayTest, KeepsAPrefixOfEachFilesWritesDrawnFromTheSeed) {
     dir.Write("b", "");
     {
       PowerCutMount mount(dir.folder());
-      for (const char* piece : {"1", "2", "3", "4", "5", "6"}) {
-        EXPECT_TRUE(Append(dir.Path("a"), piece, false));
-        EXPECT_TRUE(Append(dir.Path("b"), piece, false));
+      for (const char* chunk : {"1", "2", "3", "4", "5", "6"}) {
+        EXPECT_TRUE(Append(dir.Path("a"), chunk, false));
+        EXPECT_TRUE(Append(dir.Path("b"), chunk, false));
       }
       EXPECT_NE(mount.Cut(seed, true).find("failed=0"), std::string::npos);
     }
