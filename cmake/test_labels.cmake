@@ -11,10 +11,12 @@
 #   office  starts the headless office that computes the EXCEL link tags
 #   server  needs a PostgreSQL server: every test run on both engines is
 #           here for its PostgreSQL instance
+#   powercut mounts the power-cut file system (root and /dev/fuse): its own
+#           tests and the programs cut at random writes
 #
-# A test carries its kind (unit, e2e, fault, soak or package) and, beside it,
-# office and server where they hold; a test of a folder that needs either
-# is no longer a unit test. The kind comes from where the test
+# A test carries its kind (unit, e2e, fault, soak or package) and, beside
+# it, office, server and powercut where they hold; a test of a folder that
+# needs any of them is no longer a unit test. The kind comes from where the test
 # lives; office and server from its name. This file is read both when
 # CMake configures and when CTest reads the tests that GoogleTest lists
 # after a build, so it uses nothing but the language both share.
@@ -34,6 +36,8 @@ set(VELMORI_SERVER_TEST_NAMES
     "^Reads/MasterReadsFormTest\\."
     "^Soak\\.DatabaseServer")
 string(JOIN "|" VELMORI_SERVER_TEST_NAMES ${VELMORI_SERVER_TEST_NAMES})
+# The power-cut file system's suites (not the server's PowerCutTest).
+set(VELMORI_POWERCUT_TEST_NAMES "(^|/)PowerCut[A-Za-z]+Test\\.")
 set(VELMORI_OFFICE_TEST_NAMES "^(Spreadsheet|ExcelTags|[A-Za-z]*Excel)Test\\.")
 # The soak's replays, as against the tests of its own parts.
 set(VELMORI_SOAK_TEST_NAMES "^Soak\\..*Plant(Hours|Days)")
@@ -50,6 +54,9 @@ function(velmori_test_labels out labels name)
   endif()
   if(name MATCHES "${VELMORI_SERVER_TEST_NAMES}")
     list(APPEND labels server)
+  endif()
+  if(name MATCHES "${VELMORI_POWERCUT_TEST_NAMES}")
+    list(APPEND labels powercut)
   endif()
   list(REMOVE_DUPLICATES labels)
   list(LENGTH labels count)

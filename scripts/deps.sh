@@ -33,6 +33,9 @@ packages=(
   poppler-utils
   # a print queue that writes PDF files, for the end-to-end print run
   cups printer-driver-cups-pdf
+  # the power-cut file system of the crash tests (testsupport/power_cut.h)
+  # is a FUSE 3 file system
+  libfuse3-dev fuse3
   # the OPC UA server of the tests runs on Node.js (node-opcua from npm)
   nodejs
   # systemd-analyze, which reads the plant's units in their test

@@ -1,0 +1,191 @@
+// The power-cut file system itself: what a cut takes back and what it
+// keeps, on a folder with a few files.
+
+#include "testsupport/power_cut.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/whole_file.h"
+#include "testsupport/temp_folder.h"
+#include "testsupport/wait.h"
+
+namespace velmori::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes `bytes` at the end of the file, synced or not; false on failure.
+bool Append(const fs::path& path, const std::string& bytes, bool sync) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (sync) ok = ok && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fsync(fd), 0);
+  ::close(fd);
+}
+
+class PowerCutFsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Where it cannot run the test fails: a silent pass would claim what
+    // was never tried.
+    const std::string unavailable = PowerCutUnavailable();
+    ASSERT_EQ(unavailable, "");
+    dir.Write("old.txt", "old");
+    dir.Write("sub/kept.txt", "kept");
+    mount = std::make_unique<PowerCutMount>(dir.folder());
+  }
+
+  // The cut, then the folder as the disk holds it.
+  void CutAndUnmount(uint64_t seed = 0, bool keep_some = false) {
+    const std::string what = mount->Cut(seed, keep_some);
+    EXPECT_NE(what.find("failed=0"), std::string::npos) << what;
+    mount->Unmount();
+  }
+
+  TempFolder dir{"velmori-powercut"};
+  std::unique_ptr<PowerCutMount> mount;
+};
+
+TEST_F(PowerCutFsTest, LosesUnsyncedWritesAndKeepsSyncedOnes) {
+  ASSERT_TRUE(Append(dir.Path("old.txt"), "+synced", true));
+  ASSERT_TRUE(Append(dir.Path("old.txt"), "+lost", false));
+  ASSERT_TRUE(Append(dir.Path("sub/kept.txt"), "+lost", false));
+  // A shrinking write that was not synced: the bytes it cut off come back.
+  ASSERT_EQ(::truncate(dir.Path("sub/kept.txt").c_str(), 1), 0);
+  EXPECT_EQ(dir.Read("old.txt"), "old+synced+lost");
+  CutAndUnmount();
+  EXPECT_EQ(dir.Read("old.txt"), "old+synced");
+  EXPECT_EQ(dir.Read("sub/kept.txt"), "kept");
+}
+
+TEST_F(PowerCutFsTest, LosesNamesTheirFolderNeverSynced) {
+  // Renamed over, made, removed: none of it synced in its folder.
+  ASSERT_TRUE(Append(dir.Path("new.tmp"), "new", true));
+  ASSERT_EQ(::rename(dir.Path("new.tmp").c_str(), dir.Path("old.txt").c_str()), 0);
+  ASSERT_TRUE(Append(dir.Path("sub/made.txt"), "made", true));
+  ASSERT_EQ(::unlink(dir.Path("sub/kept.txt").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755), 0);
+  CutAndUnmount();
+  EXPECT_EQ(dir.Read("old.txt"), "old");
+  EXPECT_FALSE(fs::exists(dir.Path("new.tmp")));
+  EXPECT_FALSE(fs::exists(dir.Path("sub/made.txt")));
+  EXPECT_EQ(dir.Read("sub/kept.txt"), "kept");
+  EXPECT_FALSE(fs::exists(dir.Path("folder")));
+  EXPECT_FALSE(fs::exists(dir.Path(".powercut-spare")));
+}
+
+TEST_F(PowerCutFsTest, KeepsAFileReplacedWholeWithItsFolderSynced) {
+  ASSERT_EQ(WriteFileWhole(dir.Path("old.txt"), "new"), 0);
+  ASSERT_TRUE(Append(dir.Path("sub/made.txt"), "made", true));
+  SyncFolder(dir.Path("sub"));
+  CutAndUnmount();
+  EXPECT_EQ(dir.Read("old.txt"), "new");
+  EXPECT_EQ(dir.Read("sub/made.txt"), "made");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.folder())) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"old.txt", "sub"}));
+}
+
+TEST_F(PowerCutFsTest, FreezesAfterTheChosenChange) {
+  const uint64_t before = mount->Changes();
+  mount->FreezeAfter(before + 2);
+  ASSERT_TRUE(Append(dir.Path("old.txt"), "1", false));  // one write
+  EXPECT_FALSE(mount->Frozen());
+  ASSERT_TRUE(Append(dir.Path("old.txt"), "2", false));
+  EXPECT_TRUE(mount->Frozen(std::chrono::seconds(10)));
+  const int fd = ::open(dir.Path("old.txt").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, "3", 1), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_NE(::fsync(fd), 0);
+  ::close(fd);
+  EXPECT_EQ(mount->Changes(), before + 2);
+  CutAndUnmount();
+  EXPECT_EQ(dir.Read("old.txt"), "old");
+}
+
+// With some unsynced writes kept, each file keeps a prefix of them, and
+// the same seed keeps the same prefixes.
+TEST(PowerCutFsReplayTest, KeepsAPrefixOfEachFilesWritesDrawnFromTheSeed) {
+  ASSERT_EQ(PowerCutUnavailable(), "");
+  const auto cut = [](uint64_t seed) {
+    TempFolder dir("velmori-powercut");
+    dir.Write("a", "");
+    dir.Write("b", "");
+    {
+      PowerCutMount mount(dir.folder());
+      for (const char* chunk : {"1", "2", "3", "4", "5", "6"}) {
+        EXPECT_TRUE(Append(dir.Path("a"), chunk, false));
+        EXPECT_TRUE(Append(dir.Path("b"), chunk, false));
+      }
+      EXPECT_NE(mount.Cut(seed, true).find("failed=0"), std::string::npos);
+    }
+    return dir.Read("a") + "|" + dir.Read("b");
+  };
+  std::set<std::string> seen;
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const std::string kept = cut(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + kept);
+    EXPECT_EQ(cut(seed), kept);
+    const std::string a = kept.substr(0, kept.find('|'));
+    const std::string b = kept.substr(kept.find('|') + 1);
+    EXPECT_TRUE(std::string("123456").starts_with(a));
+    EXPECT_TRUE(std::string("123456").starts_with(b));
+    seen.insert(kept);
+  }
+  EXPECT_GT(seen.size(), 1u);  // the seed does choose
+}
+
+// A test that dies however it dies takes its mount along: the file system
+// is told by the death of the process that started it.
+TEST(PowerCutFsEndTest, TheMountGoesWithTheProcessThatMadeIt) {
+  ASSERT_EQ(PowerCutUnavailable(), "");
+  TempFolder dir("velmori-powercut");
+  const auto device = [&] {
+    struct stat st;
+    return ::stat(dir.folder().c_str(), &st) == 0 ? st.st_dev : 0;
+  };
+  const dev_t own = device();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t test = ::fork();
+  if (test == 0) {
+    PowerCutMount mount(dir.folder());
+    (void)!::write(ready[1], "m", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char m = 0;
+  ASSERT_EQ(::read(ready[0], &m, 1), 1);
+  EXPECT_NE(device(), own);
+  ::kill(test, SIGKILL);
+  ::waitpid(test, nullptr, 0);
+  EXPECT_TRUE(WaitUntil([&] { return device() == own; }));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+}  // namespace
+}  // namespace velmori::test
