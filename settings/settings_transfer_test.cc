@@ -377,6 +377,21 @@ TEST_P(SettingsTransferTest, AnImportTakesOnlyTheLayoutsTablesColumnsAndValues) 
     EXPECT_EQ(master_rows(), before);
     EXPECT_EQ(Config(), config);
   }
+
+  // A name of any length is quoted cut short: the refusal stays a line.
+  const std::string huge(100000, 'k');
+  fs::remove(database);
+  ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  {
+    auto exported = db::Database::Open(database.string());
+    exported->Execute("ALTER TABLE M_UNIT ADD COLUMN " + db::QuoteName(huge) + " TEXT");
+  }
+  seam_.Clear();
+  EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_LT(seam_.texts()[0].size(), 1000u) << seam_.texts()[0].size();
+  EXPECT_NE(seam_.texts()[0].find("...\" (100000 bytes)"), std::string::npos);
+  EXPECT_EQ(master_rows(), before);
 }
 
 // A stored query's text is SQL the programs run: an import keeps the
