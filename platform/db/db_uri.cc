@@ -45,6 +45,8 @@ struct Conninfo {
 
 Conninfo ParseConninfo(const std::string& text) {
   Conninfo c;
+  // libpq would read the text up to a NUL and never see the rest.
+  if (text.find('\0') != std::string::npos) return c;
   // libpq's message may quote part of the text; it is never shown.
   char* message = nullptr;
   PQconninfoOption* options = PQconninfoParse(text.c_str(), &message);
@@ -96,6 +98,8 @@ bool AllThisHost(std::string_view hosts) {
 bool IsServerUri(const std::string& name) { return PrefixLength(name) != 0; }
 
 bool IsConnectionText(std::string_view name) {
+  const std::string text(name);
+  if (IsServerUri(text)) return false;
   // libpq's keywords, those of later versions too: a text meant for any of
   // them may carry a password.
   static constexpr std::string_view kKeywords[] = {"host",
@@ -166,9 +170,7 @@ bool IsConnectionText(std::string_view name) {
     }
   }
   // Whatever libpq itself reads as a connection text with an option in it,
-  // whichever keywords its version knows; a URI is told apart first.
-  const std::string text(name);
-  if (IsServerUri(text)) return false;
+  // whichever keywords its version knows.
   const Conninfo c = ParseConninfo(text);
   return c.readable && !c.given.empty();
 }

@@ -27,7 +27,8 @@ bool IsServerUri(const std::string& name);
 // blanks allowed before the '='. A file path with an '=' in it is none:
 // "/srv/a=b/Velmori.mdb", "backup=2024.mdb", "/srv/host=1/x.mdb". Only a
 // name with a blank right before such a keyword and '=' ("/srv/plant
-// host=a/x.mdb") is taken for one, and refused with it.
+// host=a/x.mdb") is taken for one, and refused with it. So is any text
+// libpq's own parser reads as options. A server URI is none.
 bool IsConnectionText(std::string_view name);
 
 // What a log line or notice shows in place of a server URI that may hold
