@@ -13,8 +13,7 @@ TEST(QuotedTextTest, ShortTextsWholeLongOnesCutAtACharacter) {
   const std::string bound(kQuotedTextBytes, 'x');
   EXPECT_EQ(QuotedText(bound), "\"" + bound + "\"");
 
-  EXPECT_EQ(QuotedText(std::string(100000, 'x')),
-            "\"" + bound + "...\" (100000 bytes)");
+  EXPECT_EQ(QuotedText(std::string(100000, 'x')), "\"" + bound + "...\" (100000 bytes)");
   // 単 is three bytes: the 67th would pass the bound, so 66 are kept.
   std::string names;
   for (int i = 0; i < 100; ++i) names += "単";
