@@ -38,6 +38,9 @@ struct Libpq {
 
 Libpq AskLibpq(const std::string& text) {
   Libpq l;
+  // libpq reads a C string; the programs take a NUL inside for a text it
+  // cannot read.
+  if (text.find('\0') != std::string::npos) return l;
   char* message = nullptr;
   PQconninfoOption* options = PQconninfoParse(text.c_str(), &message);
   PQfreemem(message);
@@ -127,9 +130,6 @@ void Run(const std::string& name) {
 }  // namespace velmori::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // libpq reads a C string: a NUL ends the text for it as for the file.
-  std::string name(velmori::fuzz::AsText(data, size));
-  name = name.substr(0, name.find('\0'));
-  velmori::fuzz::Run(name);
+  velmori::fuzz::Run(std::string(velmori::fuzz::AsText(data, size)));
   return 0;
 }
