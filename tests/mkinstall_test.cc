@@ -347,7 +347,7 @@ TEST_F(MkinstallServerTest, RefusesADatabaseThatHoldsAnythingAndAPasswordInTheUr
       "postgresql://velmori:s3cret@127.0.0.1:1/velmori?sslmode=disable";
   EXPECT_EQ(RunArgs({"--database", with_password, folder.string()}), 1);
   EXPECT_EQ(err_.find("s3cret"), std::string::npos) << err_;
-  EXPECT_NE(err_.find("postgresql://velmori@127.0.0.1:1/velmori"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("carries a password; it is not shown"), std::string::npos) << err_;
   EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
   EXPECT_FALSE(fs::exists(folder));
 
@@ -433,7 +433,7 @@ TEST_F(MkinstallClientTest, RefusesWhatItCannotWorkOn) {
       // A password belongs in the password file; it is never shown.
       {"a password in the URI",
        {"--client", "postgresql://velmori:s3cret@127.0.0.1:1/velmori", client_.string()},
-       {"postgresql://velmori@127.0.0.1:1/velmori"}},
+       {"carries a password; it is not shown"}},
       {"an empty database",
        {"--client", empty.uri(), client_.string()},
        {"holds no installation's databases", "mkinstall --database", "\n  schema master",
