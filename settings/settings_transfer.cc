@@ -51,11 +51,15 @@ std::string ReadWhole(const fs::path& path) {
 // text is SQL that the programs run. The drive's file is read as one
 // moment of it.
 void ImportMaster(const fs::path& drive_master, const std::string& installed) {
+  std::error_code ec;
+  if (fs::is_symlink(drive_master, ec)) {
+    throw Failure(err::kDbCannotOpen, kSource,
+                  drive_master.string() + " is a symbolic link, which is not followed");
+  }
   auto source = db::Database::OpenReadOnly(drive_master.string());
   db::ReadSnapshot moment(*source);
   CheckImportedMaster(*source);
   const std::vector<TableLayout> tables = FileTablesToCopy(*source, kMasterSchema, kSource);
-  std::error_code ec;
   const bool made = !db::Place(installed).OnServer() && !fs::exists(installed, ec);
   try {
     std::unique_ptr<db::Database> master;

@@ -494,6 +494,41 @@ TEST_P(SettingsTransferTest, AnImportWithAMissingOrUnreadableSourceChangesNothin
   unchanged();
 }
 
+// The import takes the drive's own files: a link on it leads elsewhere (a
+// file of this account's the drive's owner could not read) and is none.
+TEST_P(SettingsTransferTest, AnImportFollowsNoLinkOnTheDrive) {
+  ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  test::TempFolder elsewhere("velmori-elsewhere");
+  fs::rename(Drive("Velmori.mdb"), elsewhere.Path("Velmori.mdb"));
+  {
+    auto moved = db::Database::Open(elsewhere.Path("Velmori.mdb").string());
+    moved->Execute("DELETE FROM M_TAG");
+  }
+  const std::string config = Config();
+  fs::create_symlink(elsewhere.Path("Velmori.mdb"), Drive("Velmori.mdb"));
+  seam_.Clear();
+  EXPECT_FALSE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  EXPECT_EQ(seam_.texts(), std::vector<std::string>{"展開するDBが存在しません"});
+  seam_.Clear();
+  EXPECT_FALSE(RestoreSettingsFromDrive(drive_.folder(), seam_));
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_NE(seam_.texts()[0].find("symbolic link"), std::string::npos) << seam_.texts()[0];
+  EXPECT_EQ(Tags(Master()), 2);
+
+  // The database on the drive, its configuration a link.
+  fs::remove(Drive("Velmori.mdb"));
+  fs::copy_file(elsewhere.Path("Velmori.mdb"), Drive("Velmori.mdb"));
+  elsewhere.Write("velmori.ini", "[Title]\r\nName=別の工場\r\n");
+  fs::remove(Drive("velmori.ini"));
+  fs::create_symlink(elsewhere.Path("velmori.ini"), Drive("velmori.ini"));
+  seam_.Clear();
+  EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_NE(seam_.texts()[0].find("symbolic link"), std::string::npos) << seam_.texts()[0];
+  EXPECT_EQ(Tags(Master()), 2);
+  EXPECT_EQ(Config(), config);
+}
+
 TEST_P(SettingsTransferTest, ADriveThatIsNotThereIsTold) {
   const fs::path gone = drive_.Path("unmounted");
   EXPECT_FALSE(RunTransfer(session_, kFdImport, gone, seam_));
