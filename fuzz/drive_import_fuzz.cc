@@ -108,22 +108,25 @@ void Run(std::string_view input) {
   const std::optional<std::string> config_before = Content(config);
   const std::optional<std::string> database_before = Content(database);
 
-  // The look-up: a regular file, reached through a link or not, is a
-  // database to import; nothing else is. A name that leads nowhere (links
-  // in a loop) is a drive that cannot be read.
+  // The look-up: a regular file of the drive's own is a database to
+  // import; nothing else is, a link least of all.
+  const auto is_link = [](const fs::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
   bool holds = false;
   try {
     holds = DriveHoldsDatabase(root);
-    Require(holds == database_before.has_value(), "the database look-up disagrees with the drive");
   } catch (const Failure&) {
-    struct stat st;
-    Require(!database_before && ::lstat(database.c_str(), &st) == 0 && S_ISLNK(st.st_mode),
-            "the look-up refused a drive it can read");
+    Require(false, "the look-up refused a drive it can read");
   }
+  Require(holds == (database_before.has_value() && !is_link(database)),
+          "the database look-up disagrees with the drive");
 
   try {
     const std::string taken = ReadDriveConfiguration(config);
     Require(config_before && taken == *config_before, "a configuration taken not as it stands");
+    Require(!is_link(config), "a configuration taken through a link");
     Require(static_cast<off_t>(taken.size()) <= kMegabyte, "a configuration over a megabyte taken");
     Require(LooksLikeConfiguration(taken), "a configuration taken that does not look like one");
     Require(taken.find('\0') == std::string::npos && taken.find('[') != std::string::npos,
@@ -136,7 +139,7 @@ void Run(std::string_view input) {
   } catch (const Failure&) {
     struct stat st;
     const bool huge = ::stat(config.c_str(), &st) == 0 && st.st_size > kMegabyte;
-    Require(!config_before || huge || !LooksLikeConfiguration(*config_before),
+    Require(!config_before || huge || is_link(config) || !LooksLikeConfiguration(*config_before),
             "a configuration file refused");
   }
 

@@ -83,9 +83,9 @@ int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   });
 }
 
-int ReadFileWhole(const std::filesystem::path& path, std::string* out) {
+int ReadFileWhole(const std::filesystem::path& path, std::string* out, int open_flags) {
   // Not blocking, so a FIFO in the file's place is refused, not waited on.
-  Fd fd = Fd::Open(path, O_RDONLY | O_NONBLOCK);
+  Fd fd = Fd::Open(path, O_RDONLY | O_NONBLOCK | open_flags);
   if (!fd.valid()) return errno;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return errno;

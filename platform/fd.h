@@ -57,8 +57,9 @@ int WriteAllAt(int fd, std::string_view bytes, off_t offset);
 
 // The whole content of the regular file at `path` into *out: 0 or the
 // errno (EISDIR for a folder, EINVAL for any other file that is no
-// regular one).
-int ReadFileWhole(const std::filesystem::path& path, std::string* out);
+// regular one). `open_flags` are added to the open's (O_NOFOLLOW: a
+// symbolic link is ELOOP).
+int ReadFileWhole(const std::filesystem::path& path, std::string* out, int open_flags = 0);
 
 }  // namespace velmori
 

@@ -78,7 +78,11 @@ int WholeFile::Write(std::string_view bytes) { return WriteAll(fd_.get(), bytes)
 int WholeFile::Replace(const std::filesystem::path& target, Inherit inherit) {
   if (!fd_.valid()) return EBADF;
   struct stat old;
-  if (::stat(target.c_str(), &old) == 0) {
+  const bool there = ::lstat(target.c_str(), &old) == 0;
+  if (!there && errno != ENOENT) return errno;
+  // A link at the target is replaced as a name: what it leads to is
+  // neither asked nor written, and passes nothing on.
+  if (there && !S_ISLNK(old.st_mode)) {
     // The superuser passes access() alone, so the mode is asked too. A
     // folder is left to the rename, which refuses it.
     if (!S_ISDIR(old.st_mode) &&
@@ -93,8 +97,6 @@ int WholeFile::Replace(const std::filesystem::path& target, Inherit inherit) {
       }
       if (::fchmod(fd_.get(), old.st_mode & 07777) != 0) return errno;
     }
-  } else if (errno != ENOENT) {
-    return errno;
   }
   if (const int e = Finish(); e != 0) return e;
   if (::rename(temp_.c_str(), target.c_str()) != 0) return errno;

@@ -45,7 +45,8 @@ class WholeFile {
   };
 
   // Flushes the file to disk and renames it over `target`. A file it
-  // replaces passes on what `inherit` says. A target without write
+  // replaces passes on what `inherit` says; a symbolic link there is
+  // replaced itself, never followed, and passes on nothing. A target without write
   // permission is refused with EACCES, as a write in place would be,
   // though a rename could replace it. Instead of Finish, not after it.
   int Replace(const std::filesystem::path& target, Inherit inherit = Inherit::kModeAndOwner);

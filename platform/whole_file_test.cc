@@ -256,5 +256,25 @@ TEST_F(WholeFileTest, AnOverwriteInPlaceLandsOnlyInTheFileThatWasRead) {
   EXPECT_EQ(Names(), std::vector<std::string>{"f"});
 }
 
+// A link at the target is replaced itself: the file it leads to is neither
+// written nor asked for its permission, and hands on nothing, not even a
+// set-user-id bit.
+TEST_F(WholeFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
+  Store("program", "#!/bin/sh", 04755);
+  Store("read-only", "kept", 0444);
+  for (const char* leads_to : {"program", "read-only"}) {
+    SCOPED_TRACE(leads_to);
+    fs::remove(Path("report.csv"));
+    fs::create_symlink(Path(leads_to), Path("report.csv"));
+    ASSERT_EQ(WriteFileWhole(Path("report.csv"), "a;b\r\n"), 0);
+    EXPECT_FALSE(fs::is_symlink(Path("report.csv")));
+    EXPECT_EQ(Read("report.csv"), "a;b\r\n");
+    EXPECT_EQ(Mode("report.csv") & 07000, 0u);
+  }
+  EXPECT_EQ(Read("program"), "#!/bin/sh");
+  EXPECT_EQ(Mode("program"), 04755u);
+  EXPECT_EQ(Read("read-only"), "kept");
+}
+
 }  // namespace
 }  // namespace velmori

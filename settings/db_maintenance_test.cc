@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
 #include "settings/launch.h"
@@ -205,6 +206,30 @@ TEST_P(DbMaintenanceTest, CopyOntoADatabaseInUseIsRefused) {
   EXPECT_FALSE(DbCopy(client, plant_->Path("server/LXData-copy.mdb").string(), seam_));
   EXPECT_EQ(seam_.texts(),
             std::vector<std::string>{"コピー先が使用中のDBです。別のファイルを指定して下さい。"});
+}
+
+// The target is a name the user chose: links in the place of the copy and
+// of the master beside it are replaced themselves, and the files they
+// lead to stay as they were.
+TEST_P(DbMaintenanceTest, TheCopyWritesThroughNoLink) {
+  const fs::path kept = plant_->Path("kept.mdb");
+  {
+    auto file = db::Database::Create(kept.string());
+    CreateDataSchema(*file);
+  }
+  plant_->Write("notes.txt", "kept");
+  const std::string kept_bytes = plant_->Read("kept.mdb");
+  fs::create_symlink(kept, plant_->Path("backup/LXData.mdb"));
+  fs::create_symlink(plant_->Path("notes.txt"), plant_->Path("backup/Velmori.mdb"));
+  seam_.Answer(MsgResult::kYes);
+  EXPECT_TRUE(DbCopy(session_, plant_->Path("backup/LXData.mdb").string(), seam_));
+  EXPECT_EQ(plant_->Read("kept.mdb"), kept_bytes);
+  EXPECT_EQ(plant_->Read("notes.txt"), "kept");
+  for (const char* name : {"backup/LXData.mdb", "backup/Velmori.mdb"}) {
+    EXPECT_FALSE(fs::is_symlink(plant_->Path(name))) << name;
+  }
+  EXPECT_EQ(RowsOf(plant_->Path("backup/LXData.mdb").string()), RowsOf(data_path()));
+  EXPECT_EQ(Rows(plant_->Path("backup/Velmori.mdb").string(), "M_TAG"), 1);
 }
 
 TEST_P(DbMaintenanceTest, CopyFailuresAreToldWithTheirNumber) {

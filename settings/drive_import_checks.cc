@@ -1,5 +1,6 @@
 #include "settings/drive_import_checks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -59,12 +60,14 @@ Failure NotConfiguration(const fs::path& path, const std::string& why) {
 std::string ReadDriveConfiguration(const fs::path& path) {
   struct stat st;
   // What the programs would refuse to read is not read in.
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       static_cast<size_t>(st.st_size) > kMaxProfileBytes) {
     throw NotConfiguration(path, std::to_string(st.st_size) + " bytes long");
   }
   std::string bytes;
-  if (const int e = ReadFileWhole(path, &bytes); e != 0) {
+  // The drive's own file, never one a link on it leads to.
+  if (const int e = ReadFileWhole(path, &bytes, O_NOFOLLOW); e != 0) {
+    if (e == ELOOP) throw NotConfiguration(path, "a symbolic link, which is not followed");
     throw FileFailure(kSource, "cannot read", path.string(), e);
   }
   if (bytes.size() > kMaxProfileBytes) {
@@ -107,8 +110,9 @@ bool DriveHoldsDatabase(const fs::path& root) {
   if (!S_ISDIR(st.st_mode)) {
     throw FileFailure(kSource, "cannot read the drive", root.string(), ENOTDIR);
   }
+  // A link is no database of the drive's: what it leads to lies elsewhere.
   const fs::path database = root / kDriveDatabaseName;
-  if (::stat(database.c_str(), &st) != 0) {
+  if (::lstat(database.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;
     throw FileFailure(kSource, "cannot read the drive", database.string(), errno);
   }

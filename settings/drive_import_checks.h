@@ -18,7 +18,7 @@ inline constexpr char kDriveDatabaseName[] = "Velmori.mdb";
 inline constexpr char kDriveConfigName[] = "velmori.ini";
 
 // Whether the drive whose root is `root` holds a database to import: a
-// regular file "Velmori.mdb" there. A root that cannot be looked into, or
+// regular file "Velmori.mdb" there (a symbolic link is none). A root that cannot be looked into, or
 // is no folder, is a Failure.
 bool DriveHoldsDatabase(const std::filesystem::path& root);
 
@@ -28,8 +28,9 @@ bool DriveHoldsDatabase(const std::filesystem::path& root);
 bool LooksLikeConfiguration(std::string_view bytes);
 
 // The drive's configuration file `path`, read whole once it is known to be
-// one: at most a megabyte of LooksLikeConfiguration text, otherwise a
-// Failure that says why.
+// one: at most a megabyte of LooksLikeConfiguration text in a file of the
+// drive's own (a symbolic link is not followed), otherwise a Failure that
+// says why.
 std::string ReadDriveConfiguration(const std::filesystem::path& path);
 
 // A key of the drive's configuration `config` (as read) that the programs

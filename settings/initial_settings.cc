@@ -150,9 +150,13 @@ bool RegisterInitialSettings(InitialSettingsState& state, ConfigFile& file, Mess
       seam.Notice(kClientNeedsServerDb, kNoticeTitle);
       return false;
     }
-    // The password belongs in the password file, never in VELMORI.ini.
-    return NoticeOnFailure(seam, kInitialSettingsFailed,
-                           [&] { db::RefusePasswordInName(ServerDbName(state)); });
+    // The password belongs in the password file, never in VELMORI.ini; and
+    // a server elsewhere is reached as the URI says, never in clear text
+    // unnoticed.
+    return NoticeOnFailure(seam, kInitialSettingsFailed, [&] {
+      db::RefusePasswordInName(ServerDbName(state));
+      db::RefuseClearTextFallback(ServerDbName(state));
+    });
   };
   // The mode takes effect at once: dialogs opened from now on work on the
   // databases of the mode just registered.

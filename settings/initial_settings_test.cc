@@ -480,6 +480,7 @@ TEST_F(InitialSettingsTest, AServersUriInEitherMode) {
 
   // So is libpq's keyword=value text, which is not shown at all.
   for (const char* name : {"postgresql://velmori:s3cret@plant-db/velmori",
+                           "postgresql://velmori@plant-db?dbname=velmori&password=s3cret@x",
                            "host=plant-db user=velmori password=s3cret dbname=velmori",
                            "dbname = velmori host = plant-db"}) {
     for (const bool client : {false, true}) {
@@ -493,7 +494,49 @@ TEST_F(InitialSettingsTest, AServersUriInEitherMode) {
       EXPECT_EQ(seam_.texts()[0].rfind("設定内容に問題があります。 ｴﾗｰ番号  3024:", 0), 0u)
           << seam_.texts()[0];
       EXPECT_EQ(seam_.texts()[0].find("s3cret"), std::string::npos);
-      EXPECT_EQ(seam_.texts()[0].find("plant-db "), std::string::npos);
+      EXPECT_EQ(seam_.texts()[0].find("plant-db"), std::string::npos);
+      EXPECT_TRUE(file_.writes.empty());
+    }
+  }
+}
+
+// A server on another computer is reached as the URI says: without
+// sslmode (or with prefer or allow) libpq would fall back to clear text
+// unnoticed, so the choice is refused until the URI says what it means.
+TEST_F(InitialSettingsTest, AServerElsewhereNeedsTheUriToSayHowItIsReached) {
+  const struct {
+    std::string uri;
+    bool taken;
+  } cases[] = {
+      {"postgresql://velmori@plant-db:5432/velmori", false},
+      {"postgresql://velmori@plant-db:5432/velmori?sslmode=prefer", false},
+      {"postgresql://velmori@127.0.0.1,plant-db/velmori?sslmode=allow", false},
+      {"postgresql://velmori@plant-db/velmori?sslmode=verify-full&sslrootcert=/etc/velmori/"
+       "root.crt",
+       true},
+      {"postgresql://velmori@plant-db/velmori?sslmode=require", true},
+      {"postgresql://velmori@plant-db/velmori?sslmode=disable", true},
+      {"postgresql://velmori@localhost/velmori", true},
+      {"postgresql://velmori@127.0.0.1:5432,[::1]:5433/velmori", true},
+      {"postgresql://velmori@%2Fvar%2Frun%2Fpostgresql/velmori", true},
+      {"postgresql:///velmori", true},
+  };
+  SetIni({"[SERVER]", "FLG=0"});
+  Load();
+  for (const auto& c : cases) {
+    for (const bool client : {false, true}) {
+      SCOPED_TRACE(c.uri + (client ? " client" : " server"));
+      seam_.Clear();
+      file_.writes.clear();
+      state_.client_mode = client;
+      state_.server_db_path = c.uri;
+      seam_.Answer(MsgResult::kYes);
+      EXPECT_EQ(Register(), c.taken);
+      if (c.taken) continue;
+      ASSERT_EQ(seam_.texts().size(), 1u);
+      EXPECT_EQ(seam_.texts()[0].rfind("設定内容に問題があります。 ｴﾗｰ番号  3024:", 0), 0u)
+          << seam_.texts()[0];
+      EXPECT_NE(seam_.texts()[0].find("sslmode=verify-full"), std::string::npos);
       EXPECT_TRUE(file_.writes.empty());
     }
   }

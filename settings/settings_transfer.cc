@@ -1,8 +1,10 @@
 #include "settings/settings_transfer.h"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/config/config_keys.h"
@@ -11,7 +13,6 @@
 #include "core/databases/schema.h"
 #include "core/databases/server_copy.h"
 #include "platform/db/db.h"
-#include "platform/db/db_file.h"
 #include "platform/db/db_place.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
@@ -40,29 +41,50 @@ std::string ReadWhole(const fs::path& path) {
   return bytes;
 }
 
-// The drive's master database into the master schema of the server's
-// database `uri`: checked first (a table or a column the layout does not
-// know is refused too, as none of its names goes into a statement), then
-// every table of the master's layout emptied and filled from it, and the
-// layout's stored queries made anew, in one transaction. The drive's file is read as
-// one moment of it.
-void ImportIntoServer(const fs::path& drive_master, const std::string& uri) {
+// The drive's master database into the installation's master `installed`
+// (its file, or the master schema of the server's database it names):
+// checked first (a table or a column the layout does not know is refused
+// too, as none of its names goes into a statement), then every table of
+// the master's layout emptied and filled from it, and the layout's stored
+// queries made anew, in one transaction. Only the layout's tables,
+// columns and values are taken, never the drive's stored queries: their
+// text is SQL that the programs run. The drive's file is read as one
+// moment of it.
+void ImportMaster(const fs::path& drive_master, const std::string& installed) {
+  std::error_code ec;
+  if (fs::is_symlink(drive_master, ec)) {
+    throw Failure(err::kDbCannotOpen, kSource,
+                  drive_master.string() + " is a symbolic link, which is not followed");
+  }
   auto source = db::Database::OpenReadOnly(drive_master.string());
   db::ReadSnapshot moment(*source);
   CheckImportedMaster(*source);
   const std::vector<TableLayout> tables = FileTablesToCopy(*source, kMasterSchema, kSource);
-  auto master = OpenDatabaseAt(uri, kMasterSchema);
-  db::Transaction transaction(*master);
-  for (const TableLayout& table : tables) {
-    master->Execute("DELETE FROM " + db::QuoteName(table.name));
-    CopyTableRows(*source, *master, table, kSource);
+  const bool made = !db::Place(installed).OnServer() && !fs::exists(installed, ec);
+  try {
+    std::unique_ptr<db::Database> master;
+    if (made) {
+      // A client's own master, never made yet: made with the layout here.
+      master = db::Database::Create(installed);
+      CreateMasterSchema(*master);
+    } else {
+      master = OpenDatabaseAt(installed, kMasterSchema);
+    }
+    db::Transaction transaction(*master);
+    for (const TableLayout& table : tables) {
+      master->Execute("DELETE FROM " + db::QuoteName(table.name));
+      CopyTableRows(*source, *master, table, kSource);
+    }
+    CarryAutonumbersToServer(*source, *master, tables, kSource);
+    CreateMasterQueries(*master);
+    transaction.Commit();
+    master->Close();
+  } catch (...) {
+    if (made) {
+      for (const char* side : {"", "-wal", "-shm"}) fs::remove(installed + side, ec);
+    }
+    throw;
   }
-  CarryAutonumbersToServer(*source, *master, tables, kSource);
-  // The layout's own stored queries, never the drive's: their text is SQL
-  // that the programs run.
-  CreateMasterQueries(*master);
-  transaction.Commit();
-  master->Close();
 }
 
 }  // namespace
@@ -115,12 +137,8 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
         config = SetProfileValue(config, keys::kDbName.section, keys::kDbName.key, installed);
       }
       CheckWholeValues(config, root / kDriveConfigName);
-      if (on_server) {
-        ImportIntoServer(root / kDriveDatabaseName, installed);
-      } else {
-        db::CopyDatabase((root / kDriveDatabaseName).string(),
-                         FormMasterDbPath("", ProgramFolder()), -1, CheckImportedMaster);
-      }
+      ImportMaster(root / kDriveDatabaseName,
+                   on_server ? installed : FormMasterDbPath("", ProgramFolder()));
       if (const int e = ProfileReplaceWhole(InstalledConfig().string(), config); e != 0) {
         throw FileFailure(kSource, "cannot replace", InstalledConfig().string(), e);
       }

@@ -5,11 +5,10 @@
 // database and the configuration file copied to the root of a drive, or
 // from it back into the installation. On the drive they are "Velmori.mdb"
 // and "velmori.ini"; in the program folder the configuration file is
-// VELMORI.ini. An import replaces each file whole and only once both
-// sources have been read, so a missing or unreadable source changes
-// nothing. On a database server the master database is its schema
-// "master": exported as a SQLite file of the installation's layout, and
-// replaced table by table by an import.
+// VELMORI.ini. An import changes nothing until both sources have been
+// read, so a missing or unreadable source changes nothing. On a database server the master database
+// is its schema "master", exported as a SQLite file of the installation's layout. The drive's files
+// are written as new files, through no link (db::CopyDatabase, WholeFile).
 
 #include <cstdint>
 #include <filesystem>
@@ -40,24 +39,26 @@ bool CheckTransferDatabase(const SettingsSession& session, MessageSeam& seam);
 
 // The export: MasterDbPath to <root>/Velmori.mdb (through the database
 // engine, whole, while other programs write it; a server's master schema
-// as a SQLite file), then VELMORI.ini to
-// <root>/velmori.ini, owner-only as it is installed. A failure is the notice kExportFailedText and
+// as a SQLite file), then VELMORI.ini to <root>/velmori.ini, both
+// owner-only and each a new file renamed over the name there, so a link
+// on the drive leads the copy nowhere. A failure is the notice kExportFailedText and
 // skips what follows. True when both were copied.
 bool BackupSettingsToDrive(const SettingsSession& session, const std::filesystem::path& root,
                            MessageSeam& seam, const BusyRunner& busy = RunPlainly);
 
 // The import: both files of the drive read and checked first; then the
 // master database of this program folder (LX_DataBase/Velmori.mdb,
-// whatever MasterDbPath is) replaced in one write of the engine, and
-// VELMORI.ini replaced whole among its other writers. A drive's database
-// with damaged pages or without every table of the master's layout, and a
-// configuration file that is none (not text with sections, or over a
-// megabyte) or whose database places are longer than the programs read
-// (CheckWholeValues), replace nothing. Where [DB] Name is a server's URI, the
-// server's master schema is replaced instead, every table of the master's
-// layout in one transaction, and the installed [DB] Name stays. A failure
-// is the notice kImportFailedText.
-// True when both were replaced.
+// whatever MasterDbPath is) or, where [DB] Name is a server's URI, the
+// server's master schema, replaced table by table in one transaction:
+// only the layout's tables, columns and values are taken, and the
+// installation keeps its own stored queries, never the drive's. Then
+// VELMORI.ini is replaced whole among its other writers (on a server the
+// installed [DB] Name stays). A drive's database with damaged pages, without
+// every table of the master's layout or with anything the layout does not
+// have, and a configuration file that is none (not text with sections, or
+// over a megabyte) or whose database places are longer than the programs
+// read (CheckWholeValues), replace nothing. A failure is the notice
+// kImportFailedText. True when both were replaced.
 bool RestoreSettingsFromDrive(const std::filesystem::path& root, MessageSeam& seam,
                               const BusyRunner& busy = RunPlainly);
 

@@ -34,6 +34,22 @@ int64_t Tags(const std::string& master) {
       .AsInteger();
 }
 
+// The rows of `sql` over the installation's master (its file, or the
+// master schema where `master` is a server's URI), one line each, the
+// fields joined by '/'.
+std::string Rows(const std::string& master, const std::string& sql) {
+  auto db = OpenDatabaseAt(master, kMasterSchema, DbAccess::kReadOnly);
+  auto rs = db->OpenRecordset(sql, db::RecordsetType::kSnapshot);
+  std::string text;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    for (int f = 0; f < rs->FieldCount(); ++f) {
+      text += (f == 0 ? "" : "/") + (rs->Field(f).IsNull() ? "-" : rs->Field(f).AsText());
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 ino_t Inode(const fs::path& path) {
   struct stat st {};
   stat(path.c_str(), &st);
@@ -266,22 +282,22 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
   EXPECT_EQ(BackupDbPath(), backup);
 }
 
-// An import into a server takes the layout's tables and columns by the
-// layout's names, and only values the server's columns hold as they are:
-// a drive's file that holds anything else changes nothing there, and no
-// name of it ever reaches the server as SQL.
-TEST_P(SettingsTransferTest, AServerImportTakesOnlyTheLayoutsTablesColumnsAndValues) {
-  if (!on_server()) GTEST_SKIP() << "a file's import replaces the file whole";
-  const test::PgDatabase& server = *plant_->server();
-  server.Psql("INSERT INTO master.日報ページタイトル (page, title) VALUES (1, 'Boiler')");
-  // What the cases could change on the server.
+// An import takes the layout's tables and columns by the layout's names,
+// and only values the columns hold as they are (as a server's would): a
+// drive's file that holds anything else changes nothing, and no name of it
+// ever reaches a statement.
+TEST_P(SettingsTransferTest, AnImportTakesOnlyTheLayoutsTablesColumnsAndValues) {
+  {
+    auto master = OpenDatabaseAt(Master(), kMasterSchema);
+    master->Execute("INSERT INTO 日報ページタイトル (page, title) VALUES (1, 'Boiler')");
+  }
+  // What the cases could change.
   const auto master_rows = [&] {
-    return server.Psql(
-        "SELECT (SELECT string_agg(tag || '/' || coalesce(tag名称, '-') || '/' || "
-        "coalesce(最大値::text, '-'), ',' ORDER BY tag) FROM master.m_tag), (SELECT "
-        "string_agg(page || '/' || coalesce(title, '-'), ',' ORDER BY page) FROM "
-        "master.日報ページタイトル), (SELECT count(*) FROM master.m_unit), (SELECT "
-        "count(*) FROM master.パルステーブル), (SELECT count(*) FROM master.日報情報)");
+    return Rows(Master(), "SELECT TAG, TAG名称, 最大値 FROM M_TAG ORDER BY TAG") +
+           Rows(Master(), "SELECT page, title FROM 日報ページタイトル ORDER BY page") +
+           Rows(Master(),
+                "SELECT (SELECT count(*) FROM M_UNIT) AS a, (SELECT count(*) FROM パルステーブル) "
+                "AS b, (SELECT count(*) FROM 日報情報) AS c");
   };
   const std::string before = master_rows();
   const std::string config = Config();
@@ -361,17 +377,33 @@ TEST_P(SettingsTransferTest, AServerImportTakesOnlyTheLayoutsTablesColumnsAndVal
     EXPECT_EQ(master_rows(), before);
     EXPECT_EQ(Config(), config);
   }
+
+  // A name of any length is quoted cut short: the refusal stays a line.
+  const std::string huge(100000, 'k');
+  fs::remove(database);
+  ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  {
+    auto exported = db::Database::Open(database.string());
+    exported->Execute("ALTER TABLE M_UNIT ADD COLUMN " + db::QuoteName(huge) + " TEXT");
+  }
+  seam_.Clear();
+  EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_LT(seam_.texts()[0].size(), 1000u) << seam_.texts()[0].size();
+  EXPECT_NE(seam_.texts()[0].find("...\" (100000 bytes)"), std::string::npos);
+  EXPECT_EQ(master_rows(), before);
 }
 
-// A stored query's text is SQL the programs run: an import into a server
-// keeps the layout's own, whatever the drive's file holds.
-TEST_P(SettingsTransferTest, AServerImportKeepsTheLayoutsStoredQueries) {
-  if (!on_server()) GTEST_SKIP() << "a file's import replaces the file whole";
-  const test::PgDatabase& server = *plant_->server();
+// A stored query's text is SQL the programs run: an import keeps the
+// installation's own, whatever the drive's file holds, on either engine.
+TEST_P(SettingsTransferTest, AnImportKeepsTheInstallationsStoredQueries) {
   const auto queries = [&] {
-    return server.Psql(
-        "SELECT string_agg(name || '=' || sql, ',' ORDER BY name) FROM "
-        "master._querydefs");
+    auto master = OpenDatabaseAt(Master(), kMasterSchema, DbAccess::kReadOnly);
+    std::string text;
+    for (const std::string& name : master->QueryDefNames()) {
+      text += name + "=" + master->GetQueryDef(name).sql() + "\n";
+    }
+    return text;
   };
   const std::string before = queries();
   ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
@@ -383,10 +415,45 @@ TEST_P(SettingsTransferTest, AServerImportKeepsTheLayoutsStoredQueries) {
     exported->Execute(
         "INSERT INTO [_QueryDefs] ([Name], [SQL], [Parameters]) VALUES "
         "('Planted', 'SELECT 1', '')");
+    // A query a program would run to write a file where the drive says.
+    exported->Execute("UPDATE [_QueryDefs] SET [SQL] = ? WHERE [Name] = '日報情報ページ単位抽出'",
+                      {db::Value("VACUUM INTO '" + plant_->Path("planted.mdb").string() + "'")});
+    exported->Execute("DELETE FROM M_TAG WHERE TAG = 'B_FLOW'");
   }
   seam_.Clear();
   EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  EXPECT_TRUE(seam_.asked().empty());
+  EXPECT_EQ(Tags(Master()), 1);  // the rows were taken
   EXPECT_EQ(queries(), before);
+}
+
+// The export writes the drive's files as new files: a link the drive holds
+// in their place, even one to the installation's data database, is
+// replaced itself and leads the copy nowhere.
+TEST_P(SettingsTransferTest, TheExportWritesThroughNoLink) {
+  // On a server the installation has no data file: one of the account's
+  // own stands in for it.
+  const fs::path data = plant_->Path("LX_DataBase/LXData.mdb");
+  if (!fs::exists(data)) {
+    auto file = db::Database::Create(data.string());
+    CreateDataSchema(*file);
+    file->Execute("INSERT INTO D_DDAT (TAG_ID, DATE, DATA_11) VALUES (1, '2024/01/05', '12.5')");
+  }
+  const std::string data_bytes = plant_->Read("LX_DataBase/LXData.mdb");
+  const std::string config = Config();
+  fs::create_symlink(data, Drive("Velmori.mdb"));
+  fs::create_symlink(plant_->Path("VELMORI.ini"), Drive("velmori.ini"));
+
+  EXPECT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  EXPECT_TRUE(seam_.asked().empty());
+  EXPECT_EQ(plant_->Read("LX_DataBase/LXData.mdb"), data_bytes);
+  EXPECT_EQ(Config(), config);
+  for (const char* name : {"Velmori.mdb", "velmori.ini"}) {
+    EXPECT_FALSE(fs::is_symlink(Drive(name))) << name;
+    EXPECT_EQ(Mode(Drive(name)), 0600u) << name;
+  }
+  EXPECT_EQ(Tags(Drive("Velmori.mdb").string()), 2);
+  EXPECT_EQ(drive_.Read("velmori.ini"), config);
 }
 
 // Nothing in the installation changes unless both files of the drive can
@@ -425,6 +492,41 @@ TEST_P(SettingsTransferTest, AnImportWithAMissingOrUnreadableSourceChangesNothin
   EXPECT_EQ(seam_.texts()[0].rfind("展開できませんでした ｴﾗｰ番号  3343:", 0), 0u)
       << seam_.texts()[0];
   unchanged();
+}
+
+// The import takes the drive's own files: a link on it leads elsewhere (a
+// file of this account's the drive's owner could not read) and is none.
+TEST_P(SettingsTransferTest, AnImportFollowsNoLinkOnTheDrive) {
+  ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  test::TempFolder elsewhere("velmori-elsewhere");
+  fs::rename(Drive("Velmori.mdb"), elsewhere.Path("Velmori.mdb"));
+  {
+    auto moved = db::Database::Open(elsewhere.Path("Velmori.mdb").string());
+    moved->Execute("DELETE FROM M_TAG");
+  }
+  const std::string config = Config();
+  fs::create_symlink(elsewhere.Path("Velmori.mdb"), Drive("Velmori.mdb"));
+  seam_.Clear();
+  EXPECT_FALSE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  EXPECT_EQ(seam_.texts(), std::vector<std::string>{"展開するDBが存在しません"});
+  seam_.Clear();
+  EXPECT_FALSE(RestoreSettingsFromDrive(drive_.folder(), seam_));
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_NE(seam_.texts()[0].find("symbolic link"), std::string::npos) << seam_.texts()[0];
+  EXPECT_EQ(Tags(Master()), 2);
+
+  // The database on the drive, its configuration a link.
+  fs::remove(Drive("Velmori.mdb"));
+  fs::copy_file(elsewhere.Path("Velmori.mdb"), Drive("Velmori.mdb"));
+  elsewhere.Write("velmori.ini", "[Title]\r\nName=別の工場\r\n");
+  fs::remove(Drive("velmori.ini"));
+  fs::create_symlink(elsewhere.Path("velmori.ini"), Drive("velmori.ini"));
+  seam_.Clear();
+  EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_NE(seam_.texts()[0].find("symbolic link"), std::string::npos) << seam_.texts()[0];
+  EXPECT_EQ(Tags(Master()), 2);
+  EXPECT_EQ(Config(), config);
 }
 
 TEST_P(SettingsTransferTest, ADriveThatIsNotThereIsTold) {

@@ -96,6 +96,19 @@ TEST(RawDataFaultTest, DamagedDayFilesLeaveTheirTagsMissing) {
        [](const fs::path& f) { fs::remove(f); },
        {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
        4},
+      // The engine's account leads the day's name to a file that only the
+      // programs' account may read: it is a missing file, never read.
+      {"a link to a file of the programs' account",
+       [](const fs::path& f) {
+         const fs::path secret = f.parent_path().parent_path() / "secret.dat";
+         WriteBytes(secret, Record("A", 31337.25) + Record("B", 31337.25) + Record("C", 31337.25) +
+                                Record("D", 31337.25));
+         fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+         fs::remove(f);
+         fs::create_symlink(secret, f);
+       },
+       {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+       4},
   };
   for (const RawCase& c : cases) {
     SCOPED_TRACE(c.name);

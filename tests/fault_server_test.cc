@@ -85,10 +85,11 @@ TEST_F(ServerFaultTest, APasswordInTheUriOrAServerThatIsNotThereFailsTheRun) {
     const char* refusal;
   };
   const Case cases[] = {
+      // Shown in no part, as any part could hold the password.
       {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
-       "URI postgresql://velmori@127.0.0.1:1/velmori carries", "ｴﾗｰ番号  3024"},
+       "URI carries a password; it is not shown", "ｴﾗｰ番号  3024"},
       {"postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable&password=Secret1",
-       "postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable", "password file"},
+       "URI carries a password; it is not shown", "password file"},
       // libpq's keyword=value text: refused, and never shown.
       {"host=127.0.0.1 port=1 user=velmori password=Secret1 dbname=velmori",
        "connection text of keyword=value pairs", "ｴﾗｰ番号  3024"},

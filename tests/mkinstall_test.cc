@@ -252,6 +252,34 @@ TEST_F(MkinstallTest, RefusesAUriTheProgramsCouldNotReadWhole) {
   }
 }
 
+// A URI in which libpq finds a password is refused showing no part of it,
+// wherever the password stands; one that names another computer without
+// saying how it is reached (libpq's silent fall-back to clear text) too.
+TEST_F(MkinstallTest, RefusesAPasswordOrAnUnsaidWayToAnotherComputer) {
+  const fs::path folder = root_ / "plant";
+  const struct {
+    std::string uri;
+    const char* says;
+  } uris[] = {
+      {"postgresql://plant2@127.0.0.1:1?dbname=velmori&password=S3cr@tPW", "carries a password"},
+      {"postgresql://plant2@127.0.0.1:1/velmori?password=S3cr@tPW", "carries a password"},
+      {"postgresql://velmori@plant-db:1/velmori", "without sslmode"},
+      {"postgresql://velmori@plant-db:1/velmori?sslmode=prefer", "with sslmode=prefer"},
+  };
+  for (const char* option : {"--database", "--client"}) {
+    for (const auto& u : uris) {
+      SCOPED_TRACE(std::string(option) + " " + u.uri);
+      EXPECT_EQ(RunArgs({option, u.uri, folder.string()}), 1);
+      EXPECT_NE(err_.find(u.says), std::string::npos) << err_;
+      EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+      for (const char* part : {"S3cr", "tPW"}) {
+        EXPECT_EQ(err_.find(part), std::string::npos) << err_;
+      }
+      EXPECT_FALSE(fs::exists(folder));
+    }
+  }
+}
+
 TEST_F(MkinstallTest, AFolderNameTheFileSystemRefusesIsToldNotThrown) {
   // A name longer than a file system allows fails the first look at it.
   const fs::path folder = root_ / std::string(300, 'p');
@@ -380,7 +408,7 @@ TEST_F(MkinstallServerTest, RefusesADatabaseThatHoldsAnythingAndAPasswordInTheUr
       "postgresql://velmori:s3cret@127.0.0.1:1/velmori?sslmode=disable";
   EXPECT_EQ(RunArgs({"--database", with_password, folder.string()}), 1);
   EXPECT_EQ(err_.find("s3cret"), std::string::npos) << err_;
-  EXPECT_NE(err_.find("postgresql://velmori@127.0.0.1:1/velmori"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("carries a password; it is not shown"), std::string::npos) << err_;
   EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
   EXPECT_FALSE(fs::exists(folder));
 
@@ -471,7 +499,7 @@ TEST_F(MkinstallClientTest, RefusesWhatItCannotWorkOn) {
       // A password belongs in the password file; it is never shown.
       {"a password in the URI",
        {"--client", "postgresql://velmori:s3cret@127.0.0.1:1/velmori", client_.string()},
-       {"postgresql://velmori@127.0.0.1:1/velmori"}},
+       {"carries a password; it is not shown"}},
       {"an empty database",
        {"--client", empty.uri(), client_.string()},
        {"holds no installation's databases", "mkinstall --database", "\n  schema master",

@@ -155,7 +155,7 @@ TEST(DbPathsTest, AServerUriStandsAsItIsForEveryDatabase) {
 }
 
 // A password in VELMORI.ini is refused before any connection is tried, and
-// the refusal shows the URI without it.
+// the refusal shows no part of the URI.
 TEST(DbPathsTest, AUriWithAPasswordIsRefusedWithoutShowingIt) {
   for (const char* uri : {"postgresql://velmori:Secret1@127.0.0.1:1/velmori",
                           "postgresql://velmori@127.0.0.1:1/velmori?password=Secret1"}) {
@@ -165,8 +165,7 @@ TEST(DbPathsTest, AUriWithAPasswordIsRefusedWithoutShowingIt) {
       ADD_FAILURE() << "opened";
     } catch (const Failure& f) {
       EXPECT_EQ(f.number(), err::kDbCannotOpen);
-      EXPECT_NE(f.description().find("postgresql://velmori@127.0.0.1:1/velmori"), std::string::npos)
-          << f.description();
+      EXPECT_EQ(f.description().find("127.0.0.1"), std::string::npos) << f.description();
       EXPECT_NE(f.description().find("password file"), std::string::npos) << f.description();
       EXPECT_EQ(f.description().find("Secret1"), std::string::npos) << f.description();
     }

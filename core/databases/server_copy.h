@@ -34,8 +34,8 @@ int64_t CopyTableRows(db::Database& from, db::Database& to, const TableLayout& t
 
 // An auto-number never hands out a key twice, not even one whose row was
 // deleted: the file remembers the highest it gave (its counter). The
-// counter of each such table in the schema in use of `server` is moved
-// there, unless it stands beyond it already. For rows copied from the file
+// counter of each such table in the schema in use of `server` (or in
+// another file) is moved there, unless it stands beyond it already. For rows copied from the file
 // into `tables` (FileTablesToCopy): a counter of any other table, or one
 // that is no integer, is a Failure naming it.
 void CarryAutonumbersToServer(db::Database& file, db::Database& server,

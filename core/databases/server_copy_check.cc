@@ -4,6 +4,7 @@
 
 #include "platform/db/db_catalog.h"
 #include "platform/error.h"
+#include "platform/quoted_text.h"
 
 namespace velmori {
 namespace {
@@ -22,8 +23,9 @@ bool IsInterval(const std::string& table) {
   return std::find(interval.begin(), interval.end(), table) != interval.end();
 }
 
-// Names the file gave are shown between quotes: any text may be one.
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+// Names the file gave are shown between quotes, cut short: any text may
+// be one.
+std::string Quoted(const std::string& name) { return QuotedText(name); }
 
 // The layout's columns of `table` as the file lists them.
 void CheckColumns(const TableLayout& table, const FileTable& listed, const std::string& path,

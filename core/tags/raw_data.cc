@@ -41,13 +41,15 @@ constexpr size_t kOneReadSpan = 3072;
 // A day file opened read-only, closed on every way out of a reader. Only a
 // regular file is one: anything else in its place (a FIFO, a device, a
 // folder) is a file that is not there, and the open never waits on it.
-// A symbolic link is followed: reading through one makes nothing anywhere.
+// So is a symbolic link: the engine's account writes the folder, and a
+// link of its making would have this account read a file it may not.
 class RawFile {
  public:
   explicit RawFile(const std::filesystem::path& file)
-      : path_(file), fd_(Fd::Open(file, O_RDONLY | O_NONBLOCK)) {
+      : path_(file), fd_(Fd::Open(file, O_RDONLY | O_NONBLOCK | O_NOFOLLOW)) {
     if (!fd_.valid()) {
       const int e = errno;
+      if (e == ELOOP) ThrowNotFound(file, " (a symbolic link, which is not followed)");
       // ENXIO: a socket, or a device without its driver.
       if (e == ENOENT || e == ENOTDIR || e == ENXIO) ThrowNotFound(file);
       throw FileFailure(ProgramName(), "cannot open the raw data file", file, e);

@@ -591,7 +591,8 @@ TEST_F(RawDataTest, ReaderFailures) {
 
 // Something else in the day file's place is a file that is not there, and
 // no reader ever waits on it (a FIFO would hold the open for ever). A link
-// to a day file is read: a reader makes nothing wherever it points.
+// is not followed, even to a day file: the engine's account could lead it
+// to a file only the programs' account may read.
 TEST_F(RawDataTest, AnythingButARegularFileIsAMissingFile) {
   const fs::path file = RawDataFilePath(install_.folder(), Today());
   fs::create_directories(file.parent_path());
@@ -623,7 +624,8 @@ TEST_F(RawDataTest, AnythingButARegularFileIsAMissingFile) {
 
   WriteDay(Yesterday(), {Ramp("TAG1", 0)});
   fs::create_symlink(RawDataFilePath(install_.folder(), Yesterday()), file);
-  EXPECT_EQ(RawRecordCount(file), 1u);
+  ExpectFailure(err::kFileNotFound, [&] { RawRecordCount(file); }, {file.string(), "link"});
+  ExpectFailure(err::kFileNotFound, [&] { RawDataGetInstant(Ctx(1, 0, 60), 60, "TAG1"); });
 }
 
 TEST_F(RawDataTest, GetValueDispatchesByKindOfCollection) {

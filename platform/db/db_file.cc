@@ -47,21 +47,27 @@ Failure FileFailureOf(const std::string& path, int rc, const std::string& messag
   return SqliteFailure(path, nullptr, rc, message, kSource, "");
 }
 
-// `to` opened as the database it is; nothing when there is no file, or one
-// that holds no database (empty, or another program's). Any other failure
-// to open it passes on.
-std::unique_ptr<Database> OpenIfDatabase(const std::string& to) {
+// Refuses what stands at the copy's name `to`, looked at as it is (a link
+// is not followed), where the rename would do harm: a folder, and a
+// database whose journal or write-ahead log lies beside it. That is one a
+// program has open, or a crash left mid-write; the engine would take the
+// side file for the new file's and damage it.
+void CheckCopyName(const std::string& to) {
   struct stat st;
-  if (::stat(to.c_str(), &st) != 0) {
-    if (errno == ENOENT) return nullptr;
+  if (::lstat(to.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
     throw FileFailure(kSource, "cannot look at", to, errno);
   }
-  if (S_ISREG(st.st_mode) && st.st_size == 0) return nullptr;
-  try {
-    return Database::Open(to);
-  } catch (const Failure& f) {
-    if (f.number() == err::kDbNotDatabase) return nullptr;
-    throw;
+  if (S_ISDIR(st.st_mode)) {
+    throw Failure(err::kDbCannotOpen, kSource, "'" + to + "' is not a file.");
+  }
+  for (const char* side : {"-wal", "-journal"}) {
+    if (::lstat((to + side).c_str(), &st) == 0 || errno != ENOENT) {
+      throw Failure(err::kDbLocked, kSource,
+                    "Cannot copy onto the database '" + to +
+                        "': another program has it open, or left it mid-write (" + to + side +
+                        " lies beside it).");
+    }
   }
 }
 
@@ -164,18 +170,21 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
     held.emplace(*source);
     check(*source);
   }
-  if (std::unique_ptr<Database> target = OpenIfDatabase(to)) {
-    Backup(SqliteHandleOf(*source), SqliteHandleOf(*target), to, wait_ms);
-    target->Close();
-    return;
-  }
+  CheckCopyName(to);
 
   WholeFile file;
-  if (const int e = file.Create(to); e != 0) {
+  if (const int e = file.Create(to, 0600); e != 0) {
     throw FileFailure(kSource, "cannot make the copy beside", to, e);
   }
+  // The new file is opened by its name, which a link put in its place is
+  // not; its journal is kept in memory, so no side file is made beside it
+  // in a folder someone else chose.
   sqlite3* dest = nullptr;
-  int rc = sqlite3_open_v2(file.temp_path().c_str(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(file.temp_path().c_str(), &dest,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_exec(dest, "PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
+  }
   if (rc != SQLITE_OK) {
     const std::string message = dest != nullptr ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
     sqlite3_close(dest);
@@ -187,13 +196,13 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
     sqlite3_close(dest);
     throw;
   }
-  // Closing ends the copy's journal, so nothing of it is left beside.
+  // Closed, so that the engine holds nothing of it when it is renamed.
   rc = sqlite3_close(dest);
   if (rc != SQLITE_OK) {
     throw FileFailureOf(to, rc, std::string("Cannot close the copy: ") + sqlite3_errstr(rc),
                         wait_ms);
   }
-  if (const int e = file.Replace(to); e != 0) {
+  if (const int e = file.Replace(to, WholeFile::Inherit::kNothing); e != 0) {
     throw FileFailure(kSource, "cannot replace", to, e);
   }
 }

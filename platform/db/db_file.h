@@ -15,18 +15,18 @@ class Database;
 // a Failure to refuse the source.
 using SourceCheck = std::function<void(Database& source)>;
 
-// Copies the database `from` whole to `to` with the engine's online
-// backup: the copy holds the source as one moment saw it (every row
+// Copies the database `from` whole to the file `to` with the engine's
+// online backup: the copy holds the source as one moment saw it (every row
 // committed before the copy began, nothing half written), while other
 // programs go on writing the source, which is only read.
 //
-// Where `to` is a database already, its content is replaced in one write
-// of the engine: a program that has it open sees the old whole or the new,
-// and the file stays paired with its write-ahead log (a file renamed over a
-// database in use would be read with the old one's log, and damaged). Any
-// other `to` (none yet, an empty or a foreign file) is written beside it
-// under a temporary name and renamed over it, taking over its mode and
-// owner.
+// `to` is a name someone chose (a drive, a folder of backups), so nothing
+// there is opened or written into, and a symbolic link there is not
+// followed: the copy is made beside it as a new file (exclusive create,
+// owner-only) and renamed over the name, which replaces a link itself,
+// never what it leads to. A folder there is refused, and so is a database
+// that a program has open or a crash left mid-write (its journal or
+// write-ahead log beside it, which would be taken for the new file's).
 //
 // `wait_ms` is how long a write of another program under way is waited
 // for (-1: as long as any write of the layer waits). `to` the same file as

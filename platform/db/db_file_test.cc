@@ -89,29 +89,67 @@ TEST_F(DbFileTest, CopyMakesANewTargetAndLeavesNothingBeside) {
   EXPECT_EQ(Count(source_), 50);
 }
 
-// A database there is written through the engine, in place, so a program
-// that has it open keeps a file paired with its log; a foreign file is
-// replaced whole and hands on its mode.
-TEST_F(DbFileTest, CopyReplacesAnExistingTarget) {
+mode_t Mode(const fs::path& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// The target is a name someone chose: whatever stands there is replaced
+// by a new file of the copy's own, owner-only, and never written into.
+// A link there is replaced itself; the file it leads to stays as it was.
+TEST_F(DbFileTest, CopyReplacesTheTargetsNameNeverItsFile) {
   MakeDatabase(target_, 1000, 5);
-  auto reader = Database::Open(target_);  // another program with it open
   const ino_t before = Inode(target_);
   CopyDatabase(source_, target_);
-  EXPECT_EQ(Inode(target_), before);
-  auto rs =
-      reader->OpenRecordset("SELECT min(ID) AS lo, count(*) AS n FROM T", RecordsetType::kSnapshot);
-  EXPECT_EQ(rs->Field("lo").AsInteger(), 0);
-  EXPECT_EQ(rs->Field("n").AsInteger(), 50);
-  reader->Close();
+  EXPECT_NE(Inode(target_), before);
+  EXPECT_EQ(Count(target_), 50);
+  EXPECT_EQ(Mode(target_), 0600u);
 
   const std::string foreign = dir_.Path("target/old.mdb").string();
   dir_.Write("target/old.mdb", "Standard Jet DB, not ours");
-  chmod(foreign.c_str(), 0640);
+  chmod(foreign.c_str(), 04755);
   CopyDatabase(source_, foreign);
   EXPECT_EQ(Count(foreign), 50);
-  struct stat st {};
-  stat(foreign.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Mode(foreign), 0600u);
+
+  // Links to a database, to a file of another kind, and to none.
+  const std::string other = dir_.Path("other.mdb").string();
+  MakeDatabase(other, 2000, 3);
+  dir_.Write("notes.txt", "kept");
+  const struct {
+    const char* name;
+    std::string leads_to;
+  } links[] = {{"database", other},
+               {"text", dir_.Path("notes.txt").string()},
+               {"nothing", dir_.Path("gone.mdb").string()}};
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.name);
+    const std::string to = dir_.Path(std::string("target/") + link.name + ".mdb").string();
+    fs::create_symlink(link.leads_to, to);
+    CopyDatabase(source_, to);
+    EXPECT_FALSE(fs::is_symlink(to));
+    EXPECT_EQ(Count(to), 50);
+  }
+  EXPECT_EQ(Count(other), 3);
+  EXPECT_EQ(IntegrityOf(other), "ok");
+  EXPECT_EQ(dir_.Read("notes.txt"), "kept");
+  EXPECT_FALSE(fs::exists(dir_.Path("gone.mdb")));
+}
+
+// A database that a program has open keeps its write-ahead log beside it,
+// which a file renamed in its place would be read with: it is refused.
+TEST_F(DbFileTest, CopyOntoADatabaseInUseIsRefused) {
+  MakeDatabase(target_, 1000, 5);
+  auto user = Database::Open(target_);
+  Insert(*user, 2000, 1);
+  ASSERT_TRUE(fs::exists(target_ + "-wal"));
+  ExpectFailure(err::kDbLocked, [&] { CopyDatabase(source_, target_); },
+                {target_, "another program has it open"});
+  EXPECT_EQ(Count(target_), 6);
+  user->Close();
+  CopyDatabase(source_, target_);
+  EXPECT_EQ(Count(target_), 50);
 }
 
 TEST_F(DbFileTest, CopyOntoItselfIsRefusedAndTheSourceKept) {

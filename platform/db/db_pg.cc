@@ -831,9 +831,12 @@ std::chrono::milliseconds ConnectWait(PGconn* pg) {
   return std::chrono::milliseconds(seconds * hosts * 1000);
 }
 
-// libpq quotes a URI it cannot read as it was given.
+// libpq quotes a URI it cannot read as it was given, or a part of it: of
+// a URI that is not shown (it may hold a password), libpq's words are not
+// shown either.
 std::string WithUriShown(std::string message, const std::string& uri) {
   const std::string shown = ShownUri(uri);
+  if (shown == kUriNotShown) return "libpq's reason is not shown, as it may quote the URI";
   for (size_t k = 0; !uri.empty() && (k = message.find(uri, k)) != std::string::npos;
        k += shown.size()) {
     message.replace(k, uri.size(), shown);

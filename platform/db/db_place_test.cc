@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/db_uri.h"
+
 namespace velmori::db {
 namespace {
 
@@ -14,8 +16,8 @@ TEST(DbPlaceTest, ToldOnceAndShownWithoutSecrets) {
       {"LX_DataBase/Velmori.mdb", 'f', "LX_DataBase/Velmori.mdb"},
       {"", 'f', ""},
       {"/srv/a=b/Velmori.mdb", 'f', "/srv/a=b/Velmori.mdb"},
-      {"postgresql://velmori:secret@plant-db/velmori", 's',
-       "postgresql://velmori@plant-db/velmori"},
+      {"postgresql://velmori:secret@plant-db/velmori", 's', kUriNotShown},
+      {"postgresql://velmori@plant-db/velmori", 's', "postgresql://velmori@plant-db/velmori"},
       // A URI's parameters have the connection text's words; it stays a URI.
       {"postgresql:///velmori?host=/run/postgresql", 's',
        "postgresql:///velmori?host=/run/postgresql"},

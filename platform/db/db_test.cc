@@ -16,6 +16,7 @@
 #include "platform/db/db_connection.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_pg.h"
+#include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
@@ -985,18 +986,22 @@ class ServerTest : public DbTest {
 };
 
 // A server that cannot be reached, or a URI libpq cannot read (it quotes
-// it back): the failure names the place, never the password, on one line
-// (libpq's text spans lines, "Is the server running…"; the log takes one).
+// it back): the failure names the place, on one line (libpq's text spans
+// lines, "Is the server running…"; the log takes one); a URI that holds a
+// password, or that libpq cannot read, is shown in no part.
 TEST(ServerConnectTest, AFailureToConnectShowsThePlaceWithoutThePassword) {
   const struct {
     const char* uri;
     const char* place;
   } kCases[] = {
       // Port 1 of this host: nothing listens there, so the connection is refused.
-      {"postgresql://velmori:Secret1@127.0.0.1:1/velmori", "127.0.0.1"},
-      {"postgresql://velmori@127.0.0.1:1/velmori?password=Secret1&sslmode=disable", "127.0.0.1"},
-      {"postgresql://velmori:Secret1@[::1/velmori", "[::1"},
-      {"postgresql://velmori@[::1/velmori?password=Secret1", "[::1"},
+      {"postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable",
+       "postgresql://velmori@127.0.0.1:1/velmori?sslmode=disable"},
+      {"postgresql://velmori:Secret1@127.0.0.1:1/velmori", kUriNotShown},
+      {"postgresql://velmori@127.0.0.1:1/velmori?password=Secret1&sslmode=disable", kUriNotShown},
+      {"postgresql://velmori:Secret1@[::1/velmori", kUriNotShown},
+      {"postgresql://velmori@[::1/velmori?password=Secret1", kUriNotShown},
+      {"postgresql://velmori@127.0.0.1:1/velmori?sslmode=%zzSecret1", kUriNotShown},
   };
   for (const auto& [uri, place] : kCases) {
     SCOPED_TRACE(uri);

@@ -1,6 +1,10 @@
 #include "platform/db/db_uri.h"
 
+#include <arpa/inet.h>
+#include <libpq-fe.h>
+
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,84 +23,74 @@ size_t PrefixLength(std::string_view name) {
   return 0;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+constexpr char kWherePasswordsBelong[] =
+    "Keep the password in the password file (~/.pgpass, or the file PGPASSFILE names), never in "
+    "VELMORI.ini.";
 
-// libpq decodes %XX in every part, keywords included ("pass%77ord").
-std::string PercentDecoded(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
+// What libpq's own parser reads in a text: whether it can read it at all,
+// whether a secret (an option libpq itself hides, as password and
+// sslpassword) is given, and the options given, by keyword.
+struct Conninfo {
+  bool readable = false;
+  bool secret = false;
+  std::vector<std::pair<std::string, std::string>> given;
+
+  std::string Value(std::string_view keyword) const {
+    for (const auto& [key, value] : given) {
+      if (key == keyword) return value;
     }
-    out += s[i];
+    return "";
   }
-  return out;
-}
-
-// A URI in its parts, as libpq reads them: the user part ends at an '@'
-// before any '/', the parameters follow the first '?' after it. libpq
-// takes the first such '@'; the last is taken here, so that a password
-// with an '@' left unencoded is never shown in part.
-struct UriParts {
-  std::string head;  // the scheme, "postgresql://"
-  std::string user;  // without its password, "" when there is none
-  bool has_user = false;
-  std::string password;                 // as written, still percent-encoded
-  std::string rest;                     // hosts, ports and database, up to the '?'
-  std::vector<std::string> parameters;  // "key=value", as written
 };
 
-UriParts Split(const std::string& uri) {
-  UriParts p;
-  const size_t start = PrefixLength(uri);
-  p.head = uri.substr(0, start);
-  size_t pos = start;
-  const size_t user_end = uri.rfind('@', uri.find('/', start));
-  if (user_end != std::string::npos && user_end >= start) {
-    std::string userinfo = uri.substr(start, user_end - start);
-    p.has_user = true;
-    const size_t colon = userinfo.find(':');
-    if (colon != std::string::npos) {
-      p.password = userinfo.substr(colon + 1);
-      userinfo.resize(colon);
+Conninfo ParseConninfo(const std::string& text) {
+  Conninfo c;
+  // libpq would read the text up to a NUL and never see the rest.
+  if (text.find('\0') != std::string::npos) return c;
+  // libpq's message may quote part of the text; it is never shown.
+  char* message = nullptr;
+  PQconninfoOption* options = PQconninfoParse(text.c_str(), &message);
+  PQfreemem(message);
+  if (options == nullptr) return c;
+  c.readable = true;
+  for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    // An empty password is none to libpq.
+    if (o->dispchar != nullptr && std::strchr(o->dispchar, '*') != nullptr && o->val[0] != '\0') {
+      c.secret = true;
     }
-    p.user = userinfo;
-    pos = user_end + 1;
+    c.given.emplace_back(o->keyword, o->val);
   }
-  const size_t query = uri.find('?', pos);
-  p.rest = uri.substr(pos, query == std::string::npos ? std::string::npos : query - pos);
-  if (query != std::string::npos) {
-    const std::string text = uri.substr(query + 1);
-    size_t b = 0;
-    while (b <= text.size()) {
-      size_t e = text.find('&', b);
-      if (e == std::string::npos) e = text.size();
-      p.parameters.push_back(text.substr(b, e - b));
-      b = e + 1;
-    }
-  }
-  return p;
+  PQconninfoFree(options);
+  return c;
 }
 
-bool IsSecretParameter(const std::string& parameter) {
-  const std::string key = PercentDecoded(parameter.substr(0, parameter.find('=')));
-  return key == "password" || key == "sslpassword";
+// Whether libpq reaches `host` (a host or hostaddr entry) on this
+// computer: through a socket folder (none given, a path, an abstract
+// socket), by the name localhost or by a loopback address.
+bool ThisHost(std::string_view host) {
+  if (host.empty() || host[0] == '/' || host[0] == '@') return true;
+  std::string name(host);
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (name == "localhost" || name.ends_with(".localhost")) return true;
+  unsigned char address[16];
+  if (inet_pton(AF_INET, name.c_str(), address) == 1) return address[0] == 127;
+  if (inet_pton(AF_INET6, name.c_str(), address) == 1) {
+    static constexpr unsigned char kLoopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return std::memcmp(address, kLoopback, sizeof address) == 0;
+  }
+  return false;
 }
 
-// libpq takes an empty password for none.
-bool GivesSecret(const std::string& parameter) {
-  const size_t eq = parameter.find('=');
-  return IsSecretParameter(parameter) && eq != std::string::npos && eq + 1 < parameter.size();
+// Whether every entry of libpq's comma-separated list `hosts` is this
+// computer.
+bool AllThisHost(std::string_view hosts) {
+  for (;;) {
+    const size_t comma = hosts.find(',');
+    if (!ThisHost(hosts.substr(0, comma))) return false;
+    if (comma == std::string_view::npos) return true;
+    hosts.remove_prefix(comma + 1);
+  }
 }
 
 }  // namespace
@@ -104,6 +98,8 @@ bool GivesSecret(const std::string& parameter) {
 bool IsServerUri(const std::string& name) { return PrefixLength(name) != 0; }
 
 bool IsConnectionText(std::string_view name) {
+  const std::string text(name);
+  if (IsServerUri(text)) return false;
   // libpq's keywords, those of later versions too: a text meant for any of
   // them may carry a password.
   static constexpr std::string_view kKeywords[] = {"host",
@@ -173,42 +169,36 @@ bool IsConnectionText(std::string_view name) {
       if (word == keyword) return true;
     }
   }
-  return false;
+  // Whatever libpq itself reads as a connection text with an option in it,
+  // whichever keywords its version knows.
+  const Conninfo c = ParseConninfo(text);
+  return c.readable && !c.given.empty();
 }
 
 std::string ShownUri(const std::string& uri) {
   if (!IsServerUri(uri)) return uri;
-  const UriParts p = Split(uri);
-  std::string shown = p.head;
-  if (p.has_user) shown += p.user + "@";
-  shown += p.rest;
-  std::string query;
-  for (const std::string& parameter : p.parameters) {
-    if (IsSecretParameter(parameter)) continue;
-    query += (query.empty() ? "" : "&") + parameter;
-  }
-  if (!query.empty()) shown += "?" + query;
-  return shown;
+  const Conninfo c = ParseConninfo(uri);
+  if (c.readable && !c.secret) return uri;
+  return kUriNotShown;
 }
 
 bool UriHasPassword(const std::string& uri) {
   if (!IsServerUri(uri)) return false;
-  const UriParts p = Split(uri);
-  if (!p.password.empty()) return true;
-  for (const std::string& parameter : p.parameters) {
-    if (GivesSecret(parameter)) return true;
-  }
-  return false;
+  return ParseConninfo(uri).secret;
 }
 
 void RefusePasswordInName(const std::string& name) {
-  constexpr char kWherePasswordsBelong[] =
-      "Keep the password in the password file (~/.pgpass, or the file PGPASSFILE names), never "
-      "in VELMORI.ini.";
   if (IsServerUri(name)) {
-    if (!UriHasPassword(name)) return;
+    const Conninfo c = ParseConninfo(name);
+    if (!c.readable) {
+      throw Failure(err::kDbCannotOpen, kSource,
+                    std::string("The database server's URI is not one libpq can read; it is not "
+                                "shown, since it may hold a password. ") +
+                        kWherePasswordsBelong);
+    }
+    if (!c.secret) return;
     throw Failure(err::kDbCannotOpen, kSource,
-                  "The database server's URI " + ShownUri(name) + " carries a password. " +
+                  std::string("The database server's URI carries a password; it is not shown. ") +
                       kWherePasswordsBelong);
   }
   if (IsConnectionText(name)) {
@@ -217,6 +207,29 @@ void RefusePasswordInName(const std::string& name) {
                               "pairs, which is not shown since it may carry a password. Name a "
                               "database server by its URI (postgresql://user@host/database). ") +
                       kWherePasswordsBelong);
+  }
+}
+
+std::string ClearTextFallback(const std::string& uri) {
+  if (!IsServerUri(uri)) return "";
+  const Conninfo c = ParseConninfo(uri);
+  if (!c.readable || c.secret) return "";
+  const std::string mode = c.Value("sslmode");
+  if (mode == "disable" || mode == "require" || mode == "verify-ca" || mode == "verify-full") {
+    return "";
+  }
+  if (mode.empty() && c.Value("requiressl") == "1") return "";
+  if (AllThisHost(c.Value("host")) && AllThisHost(c.Value("hostaddr"))) return "";
+  return "The database server's URI " + uri + " names another computer " +
+         (mode.empty() ? std::string("without sslmode") : "with sslmode=" + mode) +
+         ", with which libpq connects in clear text, without a word, to a server that offers no "
+         "TLS. Add sslmode=verify-full with sslrootcert=<the plant's root certificate> to the "
+         "URI (or sslmode=disable to connect in clear text knowingly).";
+}
+
+void RefuseClearTextFallback(const std::string& name) {
+  if (const std::string why = ClearTextFallback(name); !why.empty()) {
+    throw Failure(err::kDbCannotOpen, kSource, why);
   }
 }
 

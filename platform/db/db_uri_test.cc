@@ -68,54 +68,59 @@ TEST(DbUriTest, ConnectionTextOrFile) {
   }
 }
 
-TEST(DbUriTest, ShownWithoutPassword) {
+// libpq's own parser decides whether a URI holds a password; one that does,
+// or that libpq cannot read, is shown in no part.
+TEST(DbUriTest, ShownOnlyWithoutPassword) {
   struct Case {
     const char* uri;
-    const char* shown;
     bool has_password;
   } cases[] = {
-      {"postgresql://velmori@plant-db:5432/velmori", "postgresql://velmori@plant-db:5432/velmori",
-       false},
-      {"postgresql://velmori:s3cret@plant-db:5432/velmori",
-       "postgresql://velmori@plant-db:5432/velmori", true},
-      {"postgres://velmori:p%40ss%3Aw@plant-db/velmori", "postgres://velmori@plant-db/velmori",
-       true},
-      // An '@' of the password belongs encoded; one that is not never shows.
-      {"postgresql://velmori:p@ss@plant-db/velmori", "postgresql://velmori@plant-db/velmori", true},
-      {"postgresql://:pw@plant-db/velmori", "postgresql://@plant-db/velmori", true},
-      {"postgresql://velmori:@plant-db/velmori", "postgresql://velmori@plant-db/velmori", false},
-      {"postgresql://plant-db/velmori?password=s3cret", "postgresql://plant-db/velmori", true},
-      {"postgresql://plant-db/velmori?sslmode=require&password=s3cret&connect_timeout=10",
-       "postgresql://plant-db/velmori?sslmode=require&connect_timeout=10", true},
-      {"postgresql://plant-db/velmori?pass%77ord=s3cret&sslmode=require",
-       "postgresql://plant-db/velmori?sslmode=require", true},
-      {"postgresql://plant-db/velmori?sslpassword=keypw", "postgresql://plant-db/velmori", true},
-      {"postgresql://plant-db/velmori?password=", "postgresql://plant-db/velmori", false},
-      {"postgresql://plant-db/velmori?passfile=/etc/velmori/pgpass",
-       "postgresql://plant-db/velmori?passfile=/etc/velmori/pgpass", false},
-      {"postgresql://u:pw@db1:5432,db2:5433/velmori?target_session_attrs=read-write",
-       "postgresql://u@db1:5432,db2:5433/velmori?target_session_attrs=read-write", true},
-      {"postgresql://[::1]:5432/velmori", "postgresql://[::1]:5432/velmori", false},
-      // A '/' before any '@' ends the hosts: the '@' after it is no user part.
-      {"postgresql://plant-db/velmori@x", "postgresql://plant-db/velmori@x", false},
-      // No URI: shown as it stands.
-      {"LX_DataBase/user:pw@Velmori.mdb", "LX_DataBase/user:pw@Velmori.mdb", false},
+      {"postgresql://velmori@plant-db:5432/velmori", false},
+      {"postgresql://velmori:s3cret@plant-db:5432/velmori", true},
+      {"postgres://velmori:p%40ss%3Aw@plant-db/velmori", true},
+      {"postgresql://velmori:p@ss@plant-db/velmori", true},
+      {"postgresql://:pw@plant-db/velmori", true},
+      {"postgresql://velmori:@plant-db/velmori", false},
+      {"postgresql://plant-db/velmori?password=s3cret", true},
+      {"postgresql://plant-db/velmori?sslmode=require&password=s3cret&connect_timeout=10", true},
+      {"postgresql://plant-db/velmori?pass%77ord=s3cret&sslmode=require", true},
+      {"postgresql://plant-db/velmori?sslpassword=keypw", true},
+      {"postgresql://plant-db/velmori?password=", false},
+      // No path: the '@' of the password is no end of a user part.
+      {"postgresql://plant2@127.0.0.1?port=5432&dbname=velmori&password=S3cr@tPW", true},
+      {"postgresql://plant2@127.0.0.1?dbname=velmori&password=S3cr@tPW/x", true},
+      {"postgresql://plant-db/velmori?passfile=/etc/velmori/pgpass", false},
+      {"postgresql://u:pw@db1:5432,db2:5433/velmori?target_session_attrs=read-write", true},
+      {"postgresql://[::1]:5432/velmori", false},
+      {"postgresql://plant-db/velmori@x", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
-    EXPECT_EQ(ShownUri(c.uri), c.shown);
     EXPECT_EQ(UriHasPassword(c.uri), c.has_password);
+    EXPECT_EQ(ShownUri(c.uri), c.has_password ? kUriNotShown : c.uri);
   }
+  // libpq cannot read it: it could hold anything.
+  EXPECT_EQ(ShownUri("postgresql://plant-db/velmori?pasword=s3cret"), kUriNotShown);
+  // No URI: shown as it stands.
+  EXPECT_EQ(ShownUri("LX_DataBase/user:pw@Velmori.mdb"), "LX_DataBase/user:pw@Velmori.mdb");
+  EXPECT_FALSE(UriHasPassword("LX_DataBase/user:pw@Velmori.mdb"));
 }
 
 TEST(DbUriTest, PasswordInConfigurationIsRefused) {
-  auto refused = test::ExpectFailure(
-      err::kDbCannotOpen,
-      [] { RefusePasswordInName("postgresql://velmori:s3cret@plant-db/velmori?sslmode=require"); },
-      {"postgresql://velmori@plant-db/velmori?sslmode=require", "password file", "PGPASSFILE"});
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(std::string(refused->what()).find("s3cret"), std::string::npos);
-  EXPECT_EQ(refused->description().find("s3cret"), std::string::npos);
+  // Refused with no part of the text, whatever holds the password.
+  for (const char* uri :
+       {"postgresql://velmori:s3cret@plant-db/velmori?sslmode=require",
+        "postgresql://plant2@127.0.0.1?port=5432&dbname=velmori&password=S3cr@tPW",
+        "postgresql://plant2@127.0.0.1/velmori?password=S3cr@tPW",
+        "postgresql://plant-db/velmori?pasword=S3cr@tPW"}) {
+    SCOPED_TRACE(uri);
+    auto refused = test::ExpectFailure(err::kDbCannotOpen, [&] { RefusePasswordInName(uri); },
+                                       {"password file", "PGPASSFILE"});
+    ASSERT_TRUE(refused);
+    for (const char* part : {"s3cret", "S3cr", "tPW", "plant", "velmori@", "127.0.0.1"}) {
+      EXPECT_EQ(std::string(refused->what()).find(part), std::string::npos) << part;
+    }
+  }
 
   RefusePasswordInName("postgresql://velmori@plant-db/velmori");
   RefusePasswordInName("LX_DataBase/Velmori.mdb");
@@ -126,8 +131,8 @@ TEST(DbUriTest, PasswordInConfigurationIsRefused) {
   for (const char* text : {"host=plant-db user=velmori password=s3cret dbname=velmori",
                            "host=plant-db dbname=velmori"}) {
     SCOPED_TRACE(text);
-    refused = test::ExpectFailure(err::kDbCannotOpen, [&] { RefusePasswordInName(text); },
-                                  {"connection text", "postgresql://", "password file"});
+    auto refused = test::ExpectFailure(err::kDbCannotOpen, [&] { RefusePasswordInName(text); },
+                                       {"connection text", "postgresql://", "password file"});
     ASSERT_TRUE(refused);
     for (const char* part : {"s3cret", "plant-db", "dbname"}) {
       EXPECT_EQ(std::string(refused->what()).find(part), std::string::npos) << part;

@@ -4,6 +4,7 @@
 
 #include "platform/opcua/opcua_binary.h"
 #include "platform/opcua/opcua_status.h"
+#include "platform/quoted_text.h"
 
 namespace velmori::opcua {
 
@@ -87,8 +88,7 @@ Chunk DecodeChunk(const ChunkHeader& header, std::string_view chunk) {
     const std::string_view policy = r.StringView();
     if (policy != kSecurityPolicyNone) {
       Fail(status::kBadSecureChannelIdInvalid, "OpcUa.OpenSecureChannel",
-           "the server answered with security policy \"" + std::string(policy.substr(0, 200)) +
-               "\", not None");
+           "the server answered with security policy " + QuotedText(policy) + ", not None");
     }
     r.StringView();  // the server's certificate, which None does not use
     r.StringView();  // the thumbprint of ours

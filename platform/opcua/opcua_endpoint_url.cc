@@ -1,6 +1,7 @@
 #include "platform/opcua/opcua_endpoint_url.h"
 
 #include "platform/opcua/opcua_status.h"
+#include "platform/quoted_text.h"
 
 namespace velmori::opcua {
 
@@ -20,7 +21,7 @@ bool StartsWithScheme(std::string_view url) {
 
 [[noreturn]] void Invalid(std::string_view url, const std::string& problem) {
   Fail(status::kBadTcpEndpointUrlInvalid, "OpcUa.Connect",
-       "\"" + std::string(url.substr(0, 200)) + "\" is no opc.tcp URL: " + problem);
+       QuotedText(url) + " is no opc.tcp URL: " + problem);
 }
 
 }  // namespace

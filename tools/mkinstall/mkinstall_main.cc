@@ -355,6 +355,7 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
             return 0;
           }
           db::RefusePasswordInName(server->uri);
+          db::RefuseClearTextFallback(server->uri);
           if (const std::string fault = ConfigValueFault(keys::kDbName, server->uri);
               !fault.empty()) {
             refusal = std::string(server->client ? "--client" : "--database") +
