@@ -223,10 +223,14 @@ TEST_F(DbFileTest, ACheckedCopyTakesWhatTheCheckSaw) {
 
 TEST_F(DbFileTest, CopyWhileAnotherConnectionWrites) {
   std::atomic<bool> stop{false};
+  // Rows committed for sure, and rows begun: a commit lands between the two
+  // counts, so the copy lies between them, not between two readings of one.
   std::atomic<int> committed{50};
+  std::atomic<int> begun{50};
   std::thread writer([&] {
     auto db = Database::Open(source_);
     for (int id = 50; !stop; ++id) {
+      begun = id + 1;
       db->Execute("INSERT INTO T (ID, NAME) VALUES (?, ?)", {id, std::string(200, 'x')});
       committed = id + 1;
     }
@@ -235,7 +239,7 @@ TEST_F(DbFileTest, CopyWhileAnotherConnectionWrites) {
   while (committed < 500) std::this_thread::yield();
   const int before = committed;
   CopyDatabase(source_, target_);
-  const int after = committed;
+  const int after = begun;
   stop = true;
   writer.join();
 
