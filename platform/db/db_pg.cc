@@ -117,6 +117,16 @@ std::string OneLine(const std::string& s) {
   return out;
 }
 
+// `text` as an element of an array literal of the server.
+std::string ArrayElement(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 struct ResultDeleter {
   void operator()(PGresult* r) const { PQclear(r); }
 };
@@ -524,6 +534,42 @@ class PgEngine : public Engine {
     return contents;
   }
 
+  std::vector<std::string> LackingRights(const std::vector<std::string>& tables,
+                                         const char* source) override {
+    std::string names = "{";
+    std::string folded = "{";
+    for (const std::string& t : tables) {
+      names += (names.size() > 1 ? "," : "") + ArrayElement(t);
+      folded += (folded.size() > 1 ? "," : "") + ArrayElement(FoldName(t));
+    }
+    names += "}";
+    folded += "}";
+    // Adding a row takes its serial keys' counters (USAGE); the trigger
+    // that keeps an auto-number key's counter past a key given moves it
+    // (UPDATE).
+    const std::string sql =
+        "WITH t AS (SELECT t.name, t.ord, c.oid FROM unnest($1::text[], $2::text[]) WITH "
+        "ORDINALITY AS t(name, folded, ord) JOIN pg_class c ON c.relname = t.folded AND "
+        "c.relnamespace = to_regnamespace($3::text)), lacking AS (SELECT t.name, t.ord, "
+        "p.ord AS what_ord, p.what FROM t CROSS JOIN unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', "
+        "'DELETE']) WITH ORDINALITY AS p(what, ord) WHERE NOT has_table_privilege(t.oid, p.what) "
+        "UNION ALL SELECT t.name, t.ord, 5, CASE WHEN s.rowid THEN 'USAGE' ELSE 'USAGE and "
+        "UPDATE' END || ' of ' || s.seq FROM t JOIN pg_attribute a ON a.attrelid = t.oid AND "
+        "a.attnum > 0 AND NOT a.attisdropped CROSS JOIN LATERAL (SELECT CASE WHEN "
+        "has_schema_privilege($3::text, 'USAGE') THEN "
+        "pg_get_serial_sequence(t.oid::regclass::text, a.attname) END AS seq, a.attname = '" +
+        std::string(kRowidColumn) +
+        "' AS rowid) s WHERE s.seq IS NOT NULL AND NOT (has_sequence_privilege(s.seq, 'USAGE') "
+        "AND (s.rowid OR has_sequence_privilege(s.seq, 'UPDATE')))) SELECT 'schema ' || $3::text "
+        "|| ': USAGE', 0 WHERE NOT has_schema_privilege($3::text, 'USAGE') UNION ALL SELECT name "
+        "|| ': ' || string_agg(what, ', ' ORDER BY what_ord, "
+        "what), min(ord) FROM lacking GROUP BY name ORDER BY 2";
+    Result r = Run(sql.c_str(), {names, folded, schema_}, source, "the rights of the role");
+    std::vector<std::string> lacking;
+    for (int i = 0; i < PQntuples(r.get()); ++i) lacking.push_back(PQgetvalue(r.get(), i, 0));
+    return lacking;
+  }
+
   // The stored queries' names differ in more than their case, as the
   // file's key on them says.
   void CreateSchema(const std::string& schema, const char* source) override {
@@ -560,6 +606,7 @@ class PgEngine : public Engine {
 
   void UseSchema(const std::string& schema, const char* source) override {
     Run(("SET search_path = " + Quoted(schema)).c_str(), {}, source);
+    schema_ = schema;
     Result r = Run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema}, source);
     if (PQntuples(r.get()) != 1)
       throw Failure(err::kDbCannotOpen, source,
@@ -640,6 +687,8 @@ class PgEngine : public Engine {
   std::chrono::milliseconds answer_wait_;
   std::string given_up_;  // why the connection was given up; "" while it serves
   uint64_t made_at_ = GiveUpCount();
+  // The schema in use: current_schema() names none the role may not use.
+  std::string schema_ = "public";
   uint64_t statement_count_ = 0;
   int64_t total_changes_ = 0;
   int64_t last_changes_ = 0;

@@ -274,11 +274,13 @@ std::string ServerRefusal(const ServerPlan& plan) {
 
 // Why a client cannot work on the server database, or "" when it can: it
 // must hold both schemas with every table, as mkinstall --database left
-// them. The client makes none of them.
+// them, and the URI's role must be allowed to read and write every one.
+// The client makes none of them.
 std::string ClientRefusal(const ServerPlan& plan) {
   auto server = db::Database::OpenServerDatabase(plan.uri);
   const std::vector<std::string> contents = server->ServerContents();
   std::string missing;
+  std::string lacking;
   const std::pair<const char*, std::vector<std::string>> schemas[] = {
       {kMasterSchema, MasterTableNames()}, {kDataSchema, DataTableNames()}};
   for (auto [schema, tables] : schemas) {
@@ -290,16 +292,30 @@ std::string ClientRefusal(const ServerPlan& plan) {
     if (schema == std::string(kDataSchema)) {
       for (const std::string& t : IntervalTableNames()) tables.push_back(t);
     }
+    // The client's programs read and write them all: a role that may not
+    // would fail every run of them instead. One that may not use the
+    // schema sees none of its tables.
+    const std::vector<std::string> lacks = server->LackingRights(tables);
+    for (const std::string& lack : lacks) {
+      lacking += "\n  " + (lack.starts_with("schema ") ? lack : std::string(schema) + "." + lack);
+    }
+    if (!lacks.empty() && lacks.front().starts_with("schema ")) continue;
     for (const std::string& t : tables) {
       if (!server->TableExists(t)) missing += "\n  " + std::string(schema) + "." + t;
     }
   }
   server->Close();
-  if (missing.empty()) return "";
-  return "the database " + db::ShownUri(plan.uri) +
-         " holds no installation's databases: make them there with mkinstall --database on the "
-         "server first; nothing was changed. Missing:" +
-         missing;
+  if (!missing.empty()) {
+    return "the database " + db::ShownUri(plan.uri) +
+           " holds no installation's databases: make them there with mkinstall --database on "
+           "the server first; nothing was changed. Missing:" +
+           missing;
+  }
+  if (lacking.empty()) return "";
+  return "the role of " + db::ShownUri(plan.uri) +
+         " may not do on the installation's tables what the programs do: grant it what is "
+         "lacking on the server (see the README); nothing was changed. Lacking:" +
+         lacking;
 }
 
 int Run(const fs::path& requested, std::optional<ServerPlan> server) {
