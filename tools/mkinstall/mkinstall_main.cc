@@ -24,7 +24,8 @@
 // --raw-data DIR its LX_RawData is a link to DIR, the server's raw data
 // folder as this PC reaches it; with --workbook FILE its LX_Format holds a
 // copy of FILE, the server's EXCEL link workbook, which [EXCEL] FileName
-// names.
+// names; with --settings FILE (the server's VELMORI.ini) it reports as the
+// server does: the keys that decide what autoprint makes come from there.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,6 +146,34 @@ void MakeDataDatabase(const fs::path& path, MadeList& made) {
   Say("made data database", path);
 }
 
+// What a client takes from the server's configuration `server_ini`: every
+// key autoprint reads, so that its sheets and files hold what the server's
+// do (business periods, printing, CSV export, the 5-minute data), but its
+// output places: the CSV folder stays the client's own, and a printer that
+// is a folder becomes a folder of that name beneath the client's
+// installation, made here.
+std::vector<Setting> ReportSettingsOf(const fs::path& server_ini, const fs::path& folder,
+                                      MadeList& made) {
+  std::vector<Setting> settings;
+  for (const ConfigKey* k : ConfigKeys()) {
+    if (k->read_by.find("autoprint") == std::string_view::npos || k->initial_in_folder) continue;
+    // A key the server's file lacks keeps the client's first value.
+    constexpr char kMissing[] = "\x01";
+    std::string value = ProfileGetString(server_ini.string(), k->section, k->key, kMissing);
+    if (value == kMissing) continue;
+    if (k == &keys::kPrinterDrv && value.find('/') != std::string::npos &&
+        fs::path(value).is_absolute()) {
+      fs::path printer = fs::path(value).lexically_normal();
+      if (printer.filename().empty()) printer = printer.parent_path();
+      const fs::path own = folder / printer.filename();
+      if (!fs::exists(own)) MakeFolder(own, made);
+      value = own.string() + "/";
+    }
+    settings.push_back({k->section, k->key, std::move(value)});
+  }
+  return settings;
+}
+
 // Writes the settings, or a copy of an existing installation's
 // configuration (`copied_from`), with `changed` written over them.
 void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made,
@@ -195,6 +224,7 @@ struct ServerPlan {
   // folder of its own.
   fs::path raw_data;
   fs::path workbook;  // the link workbook a client gets; empty for none
+  fs::path settings;  // the server's VELMORI.ini a client reports by; empty for none
 };
 
 int64_t RowCount(db::Database& db, const std::string& table) {
@@ -382,6 +412,11 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
                         "PC reaches it";
               return 0;
             }
+            if (!server->settings.empty() && !fs::is_regular_file(server->settings)) {
+              refusal = server->settings.string() +
+                        " is no file: --settings names the server's VELMORI.ini";
+              return 0;
+            }
             if (!server->workbook.empty() && !fs::is_regular_file(server->workbook)) {
               refusal = server->workbook.string() +
                         " is no file: --workbook names the server's EXCEL link workbook";
@@ -469,6 +504,10 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
             changed.push_back({keys::kExcelFileName.section, keys::kExcelFileName.key,
                                server->workbook.filename().string()});
           }
+          if (!server->settings.empty()) {
+            for (Setting& s : ReportSettingsOf(server->settings, folder, made))
+              changed.push_back(std::move(s));
+          }
           WriteSettings(ini, folder, made, changed);
           return 0;
         }
@@ -496,6 +535,7 @@ int main(int argc, char** argv) {
   std::string from;
   std::string raw_data;
   std::string workbook;
+  std::string settings;
   std::string folder;
   bool usage = false;
   for (int i = 1; i < argc && !usage; ++i) {
@@ -511,6 +551,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--workbook" && i + 1 < argc && workbook.empty()) {
       workbook = argv[++i];
       usage = workbook.empty();
+    } else if (arg == "--settings" && i + 1 < argc && settings.empty()) {
+      settings = argv[++i];
+      usage = settings.empty();
     } else if (folder.empty() && !arg.empty() && arg.rfind("--", 0) != 0) {
       folder = arg;
     } else {
@@ -519,15 +562,16 @@ int main(int argc, char** argv) {
   }
   const bool client = server && server->client;
   if (usage || folder.empty() || (!from.empty() && (!server || client)) ||
-      ((!raw_data.empty() || !workbook.empty()) && !client)) {
+      ((!raw_data.empty() || !workbook.empty() || !settings.empty()) && !client)) {
     std::fprintf(stderr,
                  "usage: mkinstall [--database URI [--from OLD] | --client URI [--raw-data DIR] "
-                 "[--workbook FILE]] FOLDER\n");
+                 "[--workbook FILE] [--settings FILE]] FOLDER\n");
     return 2;
   }
   if (server) server->from = from;
   // The link is read from the installation's folder: it names DIR whole.
   if (!raw_data.empty()) server->raw_data = fs::absolute(raw_data).lexically_normal();
   if (!workbook.empty()) server->workbook = fs::absolute(workbook);
+  if (!settings.empty()) server->settings = fs::absolute(settings);
   return velmori::Run(folder, server);
 }
