@@ -16,14 +16,16 @@ namespace velmori::db {
 // (connect_timeout). The program holds that limit itself.
 inline constexpr int kConnectTimeoutS = 10;
 // How long one statement may run before the server cancels it: far beyond
-// any the programs run (a 20,000-tag hourly run's longest takes well under
-// a second), so that only a server that stopped answering ends one. A
+// any the programs run (no statement of a 20,000-tag hourly run takes even
+// 0.2 s on a durable server), so that only a server that stopped answering
+// ends one. A
 // URI's own options may set another (options=-c statement_timeout=...).
 // The program waits for any answer that long and kAnswerMarginS more, then
 // gives the connection up: a server process that stopped answering keeps
 // neither this nor any other limit of its own. Short enough that a dead
-// link costs a run its slot, not its hour.
-inline constexpr int kStatementTimeoutS = 5 * 60;
+// link costs a run its slot, not its hour: with the margin, a wait ends
+// within 5 minutes.
+inline constexpr int kStatementTimeoutS = 4 * 60 + 40;
 
 // How long the server lets a session sit in a transaction without a
 // statement before it ends the session, and the locks with it: a client

@@ -48,14 +48,14 @@ TEST_F(PgSessionTest, ASessionTakesTheBoundsOfADeadClientUnlessTheUriSetsThem) {
     const char* settings;
   };
   const Case cases[] = {
-      {"layer's", "", "30000|300000|3|30|10|60000\n"},
+      {"layer's", "", "30000|280000|3|30|10|60000\n"},
       {"uri's",
        "?keepalives_idle=45&keepalives_interval=7&keepalives_count=5&tcp_user_timeout=20000&"
        "options=-c%20idle_in_transaction_session_timeout%3D20000%20-c%20statement_timeout%3D7000",
        "20000|7000|5|45|7|20000\n"},
       // A limit of 0, none, is the layer's again.
       {"none", "?options=-c%20statement_timeout%3D0%20-c%20idle_in_transaction_session_timeout%3D0",
-       "0|300000|3|30|10|60000\n"},
+       "0|280000|3|30|10|60000\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
