@@ -289,23 +289,7 @@ class PgEngine : public Engine {
     Result results[3];
     if (sent) {
       CountRoundTrip();
-      ServerWait wait(answer_wait_);
-      if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
-      PGresult* r = nullptr;
-      for (Result& result : results) {
-        for (;;) {
-          if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
-          if (r == nullptr) break;
-          if (result) {
-            PQclear(r);
-          } else {
-            result.reset(r);
-          }
-        }
-      }
-      // The end of the pipeline.
-      if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
-      PQclear(r);
+      ReadPipeline(results, source, shown);
     }
     PQexitPipelineMode(pg_);
     if (!sent) return Result(nullptr);
@@ -342,15 +326,22 @@ class PgEngine : public Engine {
                                            const char* source) override {
     const std::string name = "velmori_" + std::to_string(++statement_count_);
     const std::string text = PostgresDialect(sql);
-    CountRoundTrip();
-    Result prepared =
-        Exchange([&] { return PQsendPrepare(pg_, name.c_str(), text.c_str(), 0, nullptr) == 1; },
-                 source, shown);
-    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-      throw FailureOf(prepared.get(), source, shown);
-    CountRoundTrip();
-    Result description =
-        Exchange([&] { return PQsendDescribePrepared(pg_, name.c_str()) == 1; }, source, shown);
+    RequireConnection(source, shown);
+    // The statement and its description in one exchange: on a distant
+    // server each exchange is a round trip.
+    Result results[2];
+    const bool sent = PQenterPipelineMode(pg_) == 1 &&
+                      PQsendPrepare(pg_, name.c_str(), text.c_str(), 0, nullptr) == 1 &&
+                      PQsendDescribePrepared(pg_, name.c_str()) == 1 && PQpipelineSync(pg_) == 1;
+    if (sent) {
+      CountRoundTrip();
+      ReadPipeline(results, source, shown);
+    }
+    PQexitPipelineMode(pg_);
+    if (!sent) throw FailureOf(nullptr, source, shown);
+    if (PQresultStatus(results[0].get()) != PGRES_COMMAND_OK)
+      throw FailureOf(results[0].get(), source, shown);
+    Result description = std::move(results[1]);
     if (PQresultStatus(description.get()) != PGRES_COMMAND_OK) {
       Failure f = FailureOf(description.get(), source, shown);
       Deallocate(name);
@@ -659,6 +650,29 @@ class PgEngine : public Engine {
                         ? "The connection to the database server is closed"
                         : "The connection to the database server was lost: " + given_up_,
                     source, shown);
+  }
+
+  // Reads the results of what was sent in pipeline mode and synced, the
+  // first result of each request into `results`, then the pipeline's end.
+  template <size_t N>
+  void ReadPipeline(Result (&results)[N], const char* source, const std::string& shown) {
+    ServerWait wait(answer_wait_);
+    if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
+    PGresult* r = nullptr;
+    for (Result& result : results) {
+      for (;;) {
+        if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
+        if (r == nullptr) break;
+        if (result) {
+          PQclear(r);
+        } else {
+          result.reset(r);
+        }
+      }
+    }
+    // The end of the pipeline.
+    if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
+    PQclear(r);
   }
 
   // Gives up the connection whose server did not answer within `wait` (or
