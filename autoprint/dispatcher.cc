@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -261,6 +262,12 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
     data = OpenDatabaseAt(FormDataDbPath(place), kDataSchema, DbAccess::kReadOnly);
     run.data = data.get();
     run.settings = ReadRunSettings();
+    // A run that prints nothing by its settings says so: on a PC set up
+    // without them it is not taken for one that printed.
+    if (!run.settings.fixed_time_print) {
+      std::printf("autoprint: printing is off ([Teiji] Flg is not 1): no sheet is printed\n");
+      std::fflush(stdout);
+    }
 
     Dispatcher dispatcher(run, printers, exporters);
     if (run.settings.daily_scheduled) dispatcher.DailyBlock();

@@ -333,7 +333,13 @@ TEST_F(AutoprintRunTest, PrintingAndExportAreSwitchedApart) {
     a.plant.SetConfig("Teiji", "Flg", c.print);
     a.plant.SetConfig("File", "CsvOut", c.csv);
     a.reports.calls.clear();
+    testing::internal::CaptureStdout();
     ASSERT_EQ(a.Run("2024/03/05 06:30:00"), 0);
+    // With printing off the run says so, in one line.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string(c.print) == "1"
+                  ? ""
+                  : "autoprint: printing is off ([Teiji] Flg is not 1): no sheet is printed\n");
     std::vector<std::string> names;
     for (const Call& call : a.reports.calls) names.push_back(call.name);
     EXPECT_EQ(names, c.names) << c.print << c.csv;

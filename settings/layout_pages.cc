@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/databases/schema_names.h"
 #include "platform/error.h"
@@ -19,18 +21,31 @@ const LayoutTables kTables[] = {
 
 std::string Quoted(const char* name) { return std::string("[") + name + "]"; }
 
-// A tag picked for a row, looked up in the tag master: the grid holds its
-// number as text, so a text that names no tag fails like the look-up that
-// runs off the end of M_TAG.
-int64_t StoredTagId(db::Database& master, const std::string& text) {
-  auto tags = master.OpenRecordset(
-      std::string("SELECT ") + col::kTagId + " FROM " + tbl::kTagMaster + " ORDER BY " + col::kTag,
-      db::RecordsetType::kSnapshot);
-  for (; !tags->Eof(); tags->MoveNext()) {
-    const db::Value id = tags->Field(col::kTagId);
-    if (!id.IsNull() && id.AsText() == text) return id.AsInteger();
+// The tags picked for a page's rows, looked up in the tag master, read
+// once: the grid holds each number as text, so a text that names no tag
+// fails like the look-up that runs off the end of M_TAG.
+std::vector<int64_t> StoredTagIds(db::Database& master, const LayoutPage& page) {
+  std::unordered_map<std::string, int64_t> by_text;
+  bool any = false;
+  for (const std::string& text : page.tag_ids) any = any || !text.empty();
+  if (any) {
+    auto tags =
+        master.OpenRecordset(std::string("SELECT ") + col::kTagId + " FROM " + tbl::kTagMaster,
+                             db::RecordsetType::kSnapshot);
+    for (; !tags->Eof(); tags->MoveNext()) {
+      const db::Value id = tags->Field(col::kTagId);
+      if (!id.IsNull()) by_text.emplace(id.AsText(), id.AsInteger());
+    }
   }
-  throw Failure(err::kDbNoCurrentRecord, "TagListSet", "No current record.");
+  std::vector<int64_t> ids;
+  for (const std::string& text : page.tag_ids) {
+    if (text.empty()) continue;
+    const auto found = by_text.find(text);
+    if (found == by_text.end())
+      throw Failure(err::kDbNoCurrentRecord, "TagListSet", "No current record.");
+    ids.push_back(found->second);
+  }
+  return ids;
 }
 
 // Every page number from `page` on moves by `by` in one of the kind's
@@ -94,44 +109,31 @@ LayoutKind LayoutKindAt(int position) {
 
 void SaveLayoutPage(db::Database& master, LayoutKind kind, const LayoutPage& page) {
   const LayoutTables& t = LayoutTablesOf(kind);
-  const std::string row_sql = "SELECT * FROM " + Quoted(t.items) + " WHERE " +
-                              Quoted(col::kPageNo) + " = ? AND " + Quoted(col::kItemNo) + " = ?";
-  for (int row = 1; row <= kLayoutRows; ++row) {
-    const std::string& id_text = page.tag_ids[row - 1];
-    const std::vector<db::Value> key = {db::Value(page.page), db::Value(row)};
-    auto set = master.OpenRecordset(row_sql, db::RecordsetType::kDynaset, key);
-    if (id_text.empty()) {
-      if (!set->Eof()) set->Delete();
-      continue;
+  // The page's rows go and come back in two statements, whatever their
+  // number: on a distant server each statement is a round trip.
+  const std::vector<int64_t> ids = StoredTagIds(master, page);
+  DeletePage(master, t.items, col::kPageNo, page.page);
+  if (!ids.empty()) {
+    std::string insert = "INSERT INTO " + Quoted(t.items) + " (" + Quoted(col::kPageNo) + ", " +
+                         Quoted(col::kItemNo) + ", " + Quoted(col::kTagId) + ") VALUES ";
+    std::vector<db::Value> values;
+    size_t next = 0;
+    for (int row = 1; row <= kLayoutRows; ++row) {
+      if (page.tag_ids[row - 1].empty()) continue;
+      insert += values.empty() ? "(?, ?, ?)" : ", (?, ?, ?)";
+      values.insert(values.end(), {db::Value(page.page), db::Value(row), db::Value(ids[next++])});
     }
-    const int64_t id = StoredTagId(master, id_text);
-    if (set->Eof()) {
-      set->AddNew();
-      set->SetField(col::kPageNo, db::Value(page.page));
-      set->SetField(col::kItemNo, db::Value(row));
-    } else {
-      set->Edit();
-    }
-    set->SetField(col::kTagId, db::Value(id));
-    set->Update();
+    master.Execute(insert, values);
+  }
+
+  DeletePage(master, t.titles, col::kPage, page.page);
+  if (!page.title.empty()) {
+    master.Execute("INSERT INTO " + Quoted(t.titles) + " (" + Quoted(col::kPage) + ", " +
+                       Quoted(col::kTitle) + ") VALUES (?, ?)",
+                   {db::Value(page.page), db::Value(page.title)});
   }
 
   const std::string page_is = " WHERE " + Quoted(col::kPage) + " = ?";
-  auto titles = master.OpenRecordset("SELECT * FROM " + Quoted(t.titles) + page_is,
-                                     db::RecordsetType::kDynaset, {db::Value(page.page)});
-  if (page.title.empty()) {
-    if (!titles->Eof()) titles->Delete();
-  } else {
-    if (titles->Eof()) {
-      titles->AddNew();
-      titles->SetField(col::kPage, db::Value(page.page));
-    } else {
-      titles->Edit();
-    }
-    titles->SetField(col::kTitle, db::Value(page.title));
-    titles->Update();
-  }
-
   auto listed = master.OpenRecordset("SELECT * FROM " + Quoted(t.print_list) + page_is,
                                      db::RecordsetType::kSnapshot, {db::Value(page.page)});
   if (listed->Eof()) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
+#include "platform/db/db_pg.h"
 #include "testsupport/scripted_messages.h"
 
 namespace velmori {
@@ -247,6 +249,33 @@ TEST_P(LayoutPagesTest, AFailureHalfWayWritesNothing) {
             LayoutOperationOutcome::kStayOpen);
   EXPECT_EQ(Read(LayoutKind::kDaily), daily);
   EXPECT_EQ(Read(LayoutKind::kMonthly), monthly);
+}
+
+// A page's registration sends a few statements, not a look-up and a set of
+// rows per row: on a server every statement is a round trip, and a link
+// across a plant site takes a tenth of a second or more for each.
+TEST_P(LayoutPagesTest, RegisteringAPageSendsAFewStatements) {
+  for (int i = 0; i < 50; ++i) plant_.AddTag(TagSpec{.name = "T" + std::to_string(i)});
+  ThreePages(LayoutKind::kDaily);
+  std::map<int, int64_t> full;
+  for (int row = 1; row <= kLayoutRows; ++row) full[row] = row % 2 == 0 ? a_ : b_;
+  const LayoutOperationDialog daily{true, false, false};
+  for (const char* time : {"first", "again"}) {
+    SCOPED_TRACE(time);
+    seam_.Answer(MsgResult::kYes);
+    const int64_t before = db::ServerRoundTrips();
+    EXPECT_EQ(Run(LayoutOperation::kRegister, daily, Page(2, "新", full)),
+              LayoutOperationOutcome::kClose);
+    const int64_t round_trips = db::ServerRoundTrips() - before;
+    if (GetParam() == test::DbEngine::kPostgres) {
+      std::printf("%s: %lld round trips\n", time, static_cast<long long>(round_trips));
+      EXPECT_LE(round_trips, 20);
+    }
+    const Stored s = Read(LayoutKind::kDaily);
+    EXPECT_EQ(s.rows.size(), 2u + kLayoutRows);
+    EXPECT_EQ(s.rows.at({2, 15}), b_);
+    EXPECT_EQ(s.titles.at(2), "新");
+  }
 }
 
 TEST_P(LayoutPagesTest, AnInsertPastPage999IsRefused) {

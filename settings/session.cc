@@ -1,18 +1,52 @@
 #include "settings/session.h"
 
+#include <exception>
+
 #include "core/databases/db_paths.h"
 #include "settings/error_notice.h"
 
 namespace velmori {
 
+namespace {
+
+// Whether the session's server connection still serves: one it lost (the
+// server restarted, the link died) is made anew.
+bool Answers(db::Database& server) {
+  try {
+    server.OpenRecordset("SELECT 1 AS [alive]", db::RecordsetType::kSnapshot)->Close();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 db::Database& OpenMasterDatabase(SettingsSession& session) {
   CloseSharedDatabase(session);
-  session.SharedDatabase = OpenDatabaseAt(session.MasterDbPath, kMasterSchema);
+  if (!session.MasterDbPath.OnServer()) {
+    session.SharedDatabase = OpenDatabaseAt(session.MasterDbPath, kMasterSchema);
+    return *session.SharedDatabase;
+  }
+  if (session.ServerMaster && !Answers(*session.ServerMaster)) {
+    try {
+      session.ServerMaster->Close();
+    } catch (const std::exception&) {
+      // Gone already: a new one is made all the same.
+    }
+    session.ServerMaster.reset();
+  }
+  if (!session.ServerMaster) {
+    session.ServerMaster = OpenDatabaseAt(session.MasterDbPath, kMasterSchema);
+  }
+  session.SharedDatabase = session.ServerMaster;
   return *session.SharedDatabase;
 }
 
 void CloseSharedDatabase(SettingsSession& session) {
-  if (session.SharedDatabase) session.SharedDatabase->Close();
+  // The session's server connection stays for the next dialog.
+  if (session.SharedDatabase && session.SharedDatabase != session.ServerMaster)
+    session.SharedDatabase->Close();
   session.SharedDatabase.reset();
 }
 

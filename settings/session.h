@@ -26,7 +26,11 @@ struct SettingsSession {
   bool ClientMode = false;
   // The open database of the dialog on screen (a dialog over it works on
   // the same); none between dialogs.
-  std::unique_ptr<db::Database> SharedDatabase;
+  std::shared_ptr<db::Database> SharedDatabase;
+  // A server's master database stays open between dialogs: the session
+  // keeps one connection, whose statements are prepared once, and a
+  // dialog opens without making one.
+  std::shared_ptr<db::Database> ServerMaster;
 
   // The formula dialog and the tag list keep what they hold from one
   // opening to the next, the formula dialog for the whole run: the tag
@@ -38,11 +42,13 @@ struct SettingsSession {
     MasterDbPath = paths.MasterDbPath;
     DataDbPath = paths.DataDbPath;
     ClientMode = paths.ClientMode;
+    ServerMaster.reset();  // made again for the place now named, when needed
   }
 };
 
 // Opens the master database into SharedDatabase, replacing (and closing)
 // the one held before. A file that is missing or no database is a Failure.
+// On a server the session's connection serves again while it answers.
 db::Database& OpenMasterDatabase(SettingsSession& session);
 void CloseSharedDatabase(SettingsSession& session);
 

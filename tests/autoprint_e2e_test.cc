@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -412,6 +413,61 @@ TEST_P(AutoprintE2eTest, ADatabaseFolderItMayNotWriteStillServesTheRun) {
   EXPECT_EQ(status, 0) << Cp932ToUtf8(plant->Read("LXLOG/20240305.TXT"));
   EXPECT_EQ(CsvLines("24030401.csv").at(6), "08:00,1.0,,");
   EXPECT_EQ(plant->Read("LXLOG/20240305.TXT"), "");
+}
+
+// A client PC made with the server's configuration prints and exports what
+// the server does: the same sheets, and files equal byte for byte, each in
+// the PC's own folders.
+TEST_P(AutoprintE2eTest, AClientMadeWithTheServersSettingsMakesTheSameSheetsAndFiles) {
+  if (!plant->on_server()) GTEST_SKIP() << "a client PC needs the databases on a server";
+  plant->SetConfig("Teiji", "Flg", "1");
+  plant->SetConfig("Mode", "Year", "0");
+  plant->SetConfig("Keta", "Flg", "1");
+  fs::create_directory(plant->Path("PDF"));
+  plant->SetConfig("Printer", "Drv", plant->Path("PDF").string() + "/");
+  AddPeriodRow("D_DDAT", flow, "2024/3/31", 24);
+  AddPeriodRow("D_DDAT", level, "2024/3/31", 24);
+  AddPeriodRow("D_MDAT", flow, "2024/3", 31);
+  AddPeriodRow("D_YDAT", flow, "2023", 12);
+  plant->data().Execute("INSERT INTO D_5DAT (TAG_ID, DATE, DATA) VALUES (?, ?, ?)",
+                        {flow, MakeDateTime(2024, 3, 31, 0, 30), 1234.5});
+
+  test::TempFolder room;
+  const fs::path client = room.folder() / "client";
+  const std::string mkinstall = std::string(VELMORI_BIN_DIR) + "/mkinstall --client '" +
+                                plant->server()->uri() + "' --settings '" +
+                                plant->Path("VELMORI.ini").string() + "' '" + client.string() +
+                                "' >/dev/null";
+  ASSERT_EQ(std::system(mkinstall.c_str()), 0);
+
+  const std::string now = "2024/04/01 06:30:00";
+  ASSERT_EQ(Run(now), 0);
+  plant->CloseDatabases();
+  const std::string on_client =
+      "VELMORI_NOW='" + now + "' '" + (client / "autoprint").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(on_client.c_str()), 0);
+  plant->ReopenDatabases();
+
+  const auto files = [](const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      contents[entry.path().filename().string()] =
+          std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return contents;
+  };
+  const auto server_csv = files(plant->Path("CSV"));
+  EXPECT_EQ(server_csv.size(), 6u);
+  EXPECT_EQ(files(client / "CSV"), server_csv);
+  // The sheets: one job each, the same ones.
+  std::set<std::string> server_sheets, client_sheets;
+  for (const auto& [name, bytes] : files(plant->Path("PDF"))) server_sheets.insert(name);
+  for (const auto& [name, bytes] : files(client / "PDF")) client_sheets.insert(name);
+  EXPECT_FALSE(server_sheets.empty());
+  EXPECT_EQ(client_sheets, server_sheets);
+  EXPECT_EQ(plant->Read("LXLOG/20240401.TXT"), "");
+  EXPECT_FALSE(fs::exists(client / "LXLOG" / "20240401.TXT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AutoprintE2eTest, ::testing::ValuesIn(test::kBothEngines),

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -282,7 +283,8 @@ TEST_F(PgServerFaultTest, AConnectionEndedInTheMiddleOfTheRunFailsItAndUndoesThe
 
 // The server process of the run's session stops answering (SIGSTOP, as a
 // dead disk or a swapped-out process leaves it) while the run waits in its
-// first group on a row another session holds. The connection stays up and
+// first group on a row another session holds, or every server process of
+// the run does. The connection stays up and
 // the server's own time-outs are kept by the process that stopped: the
 // program's own limit ends the wait, or SIGTERM does. The run fails with
 // its two lines, the flag "0" and the hour named; once the server process
@@ -297,8 +299,12 @@ TEST_F(PgServerFaultTest, AServerProcessThatStopsAnsweringFailsTheRunAtItsLimitO
     int signal;
     const char* cause;
     const char* number;
+    bool all = false;  // every server process of the run stops, not just the waiting one
   };
   const Case cases[] = {
+      {"all", "?options=-c%20statement_timeout%3D5000", 0,
+       "The database server did not answer within 15 s; the connection was given up",
+       "ｴﾗｰ番号  3146DAO.Recordset", true},
       {"limit", "?options=-c%20statement_timeout%3D5000", 0,
        "The database server did not answer within 15 s; the connection was given up",
        "ｴﾗｰ番号  3146DAO.Recordset"},
@@ -332,16 +338,28 @@ TEST_F(PgServerFaultTest, AServerProcessThatStopsAnsweringFailsTheRunAtItsLimitO
     const pid_t run = fault::Start(plant->Path("集計"), kNow, "", plant->Path("output.txt"));
     const pid_t server_process = RunWaitingOnALock();
     ASSERT_GT(server_process, 0);
-    ASSERT_EQ(kill(server_process, SIGSTOP), 0);
-    // Whatever becomes of the test, the server process goes on.
+    std::vector<pid_t> stopped = {server_process};
+    if (c.all) {
+      stopped.clear();
+      std::istringstream pids(plant->server()->Psql(
+          "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+          "application_name = 'velmori-hourly'"));
+      for (pid_t p = 0; pids >> p;) stopped.push_back(p);
+    }
+    // Whatever becomes of the test, the server processes go on.
     struct Resume {
-      pid_t pid;
-      ~Resume() { kill(pid, SIGCONT); }
-    } resume{server_process};
+      std::vector<pid_t> pids;
+      ~Resume() {
+        for (pid_t p : pids) kill(p, SIGCONT);
+      }
+    } resume{stopped};
+    for (pid_t p : stopped) ASSERT_EQ(kill(p, SIGSTOP), 0);
     ASSERT_EQ(ReadConfigValue("SYUKEI", "FLG"), "1");
     if (c.signal != 0) kill(run, c.signal);
-    // Well before the stall ends (never) or, for the stop, the limit.
-    EXPECT_EQ(fault::WaitAtMost(run, std::chrono::seconds(45)), 1);
+    // Well before the stall ends (never) or, for the stop, the limit; with
+    // every connection of the run stalled, their undoing adds a moment,
+    // not a wait each.
+    EXPECT_EQ(fault::WaitAtMost(run, std::chrono::seconds(22)), 1);
 
     ExpectFailureNaming(uri + " (schema data)", "password");
     const std::vector<std::string> lines =
@@ -356,7 +374,7 @@ TEST_F(PgServerFaultTest, AServerProcessThatStopsAnsweringFailsTheRunAtItsLimitO
 
     // The server process goes on, finds its statement cancelled and its
     // client gone, and undoes the group.
-    kill(server_process, SIGCONT);
+    for (pid_t p : stopped) kill(p, SIGCONT);
     EndHolder();
     ASSERT_TRUE(
         test::WaitUntil([&] { return Sessions("application_name = 'velmori-hourly'") == "0"; }));

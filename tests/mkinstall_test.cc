@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/config/config_keys.h"
 #include "core/databases/schema.h"
@@ -532,6 +533,57 @@ TEST_F(MkinstallClientTest, RefusesWhatItCannotWorkOn) {
   }
   EXPECT_EQ(half.Psql("SELECT count(*) FROM pg_tables WHERE schemaname IN ('master', 'data')"),
             "0\n");
+}
+
+// The URI's role may not do on a table what the programs do there: refused
+// at set-up, naming the table and what it lacks, instead of every run of
+// the client failing later.
+TEST_F(MkinstallClientTest, RefusesARoleWithoutTheRightsTheProgramsUse) {
+  const std::string role = "velmori_client_" + std::to_string(::getpid());
+  test::RunPsql(test::PgBaseUri(), "DROP ROLE IF EXISTS " + role);
+  pg_->Psql("CREATE ROLE " + role);
+  struct Dropped {
+    const test::PgDatabase& pg;
+    std::string role;
+    ~Dropped() {
+      test::RunPsql(pg.uri(), "DROP OWNED BY " + role);
+      test::RunPsql(test::PgBaseUri(), "DROP ROLE IF EXISTS " + role);
+    }
+  } dropped{*pg_, role};
+  const std::string all_rights =
+      "GRANT USAGE ON SCHEMA master, data TO " + role +
+      "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA master, data TO " + role +
+      "; GRANT USAGE, UPDATE ON ALL SEQUENCES IN SCHEMA master, data TO " + role;
+  std::string counter = pg_->Psql(
+      "SELECT schemaname || '.' || quote_ident(sequencename) FROM pg_sequences WHERE schemaname = "
+      "'master' AND "
+      "sequencename LIKE 'm\\_unit\\_%' AND sequencename NOT LIKE '%velmori\\_rowid%'");
+  counter.pop_back();
+  // The session takes the role: what a URI naming it as its user gives.
+  const std::string uri = pg_->uri() + "?options=-c%20role%3D" + role;
+  const struct {
+    std::string what;
+    std::string revoke;
+    std::string says;
+  } cases[] = {
+      {"rows of a table", "REVOKE INSERT, DELETE ON data.d_ddat FROM " + role,
+       "Lacking:\n  data.D_DDAT: INSERT, DELETE\n"},
+      {"a key's counter", "REVOKE UPDATE ON SEQUENCE " + counter + " FROM " + role,
+       "\n  master.M_UNIT: USAGE and UPDATE of " + counter + "\n"},
+      {"the schema", "REVOKE USAGE ON SCHEMA data FROM " + role, "\n  schema data: USAGE\n"},
+      {"the stored queries", "REVOKE SELECT ON master.\"_querydefs\" FROM " + role,
+       "\n  master._QueryDefs: SELECT\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pg_->Psql(all_rights + "; " + c.revoke);
+    EXPECT_EQ(RunArgs({"--client", uri, client_.string()}), 1);
+    EXPECT_NE(err_.find(c.says), std::string::npos) << err_;
+    EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(client_));
+  }
+  pg_->Psql(all_rights);
+  EXPECT_EQ(RunArgs({"--client", uri, client_.string()}), 0) << err_;
 }
 
 // A SQLite installation with rows in every table, Nulls and date-times

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -316,8 +317,18 @@ TEST_F(TwoPcE2eTest, AServerAndAClientOnOneDatabaseForADay) {
   // The client's snapcount found the server's raw files through its link:
   // a missing day file would have been logged.
   EXPECT_EQ(both.client_log, "");
-  EXPECT_EQ(alone.output, "");
-  EXPECT_EQ(both.output, "");
+  // Nothing else is said but autoprint's line that the plant prints
+  // nothing.
+  const auto besides_printing_off = [](const std::string& output) {
+    constexpr std::string_view kPrintingOff =
+        "autoprint: printing is off ([Teiji] Flg is not 1): no sheet is printed\n";
+    std::string rest = output;
+    for (size_t at; (at = rest.find(kPrintingOff)) != std::string::npos;)
+      rest.erase(at, kPrintingOff.size());
+    return rest;
+  };
+  EXPECT_EQ(besides_printing_off(alone.output), "");
+  EXPECT_EQ(besides_printing_off(both.output), "");
 }
 
 }  // namespace

@@ -425,6 +425,13 @@ std::vector<std::string> Database::ServerContents() {
   return conn_->engine->ServerContents(kDatabaseSource);
 }
 
+std::vector<std::string> Database::LackingRights(const std::vector<std::string>& tables) {
+  conn_->Open(kDatabaseSource);
+  std::vector<std::string> with_queries = tables;
+  with_queries.push_back(kQueryDefsTable);  // every program reads its stored queries
+  return conn_->engine->LackingRights(with_queries, kDatabaseSource);
+}
+
 void Database::CreateServerSchema(const std::string& schema) {
   conn_->Open(kDatabaseSource);
   conn_->tables.clear();

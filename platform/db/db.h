@@ -252,6 +252,12 @@ class Database {
   // besides the server's own schemas and "public": its schemas by name,
   // and every table and view as "schema.table", "public"'s included.
   std::vector<std::string> ServerContents();
+  // A server's database only: of `tables` of the schema in use and its
+  // stored queries' table, what the connection's role may not do that the
+  // programs do (read, add, change, delete rows, and use the schema and the
+  // tables' key counters), one line per table: "NAME: INSERT, DELETE".
+  // Empty when it may do all.
+  std::vector<std::string> LackingRights(const std::vector<std::string>& tables);
   // Makes `schema`, with its stored queries' table as a new file has it,
   // and works on it from now on; fails when it exists. In the transaction
   // in hand if one is open, so schemas made together go together.

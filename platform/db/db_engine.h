@@ -116,6 +116,14 @@ class Engine {
   virtual std::vector<std::string> ServerContents(const char* source) {
     throw Failure(err::kInvalidProcedureCall, source, "a database file has no schemas");
   }
+  // Of `tables` (of the schema in use, each there), what the role of the
+  // connection may not do that the programs do: "NAME: INSERT, DELETE",
+  // the table as given; "schema NAME: USAGE" first when it may not use the
+  // schema. Empty when it may do everything.
+  virtual std::vector<std::string> LackingRights(const std::vector<std::string>& /*tables*/,
+                                                 const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a database file has no roles");
+  }
   virtual void CreateSchema(const std::string& /*schema*/, const char* source) {
     throw Failure(err::kInvalidProcedureCall, source, "a database file has no schemas");
   }

@@ -117,6 +117,16 @@ std::string OneLine(const std::string& s) {
   return out;
 }
 
+// `text` as an element of an array literal of the server.
+std::string ArrayElement(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 struct ResultDeleter {
   void operator()(PGresult* r) const { PQclear(r); }
 };
@@ -246,7 +256,7 @@ class PgEngine : public Engine {
   void Tidy(const std::string& sql) noexcept {
     try {
       Exchange([&] { return PQsendQuery(pg_, sql.c_str()) == 1; }, kDatabaseSource, sql,
-               std::min(answer_wait_, kTidyingWait));
+               TidyingWait(std::min(answer_wait_, kTidyingWait), made_at_));
     } catch (...) {
     }
   }
@@ -279,23 +289,7 @@ class PgEngine : public Engine {
     Result results[3];
     if (sent) {
       CountRoundTrip();
-      ServerWait wait(answer_wait_);
-      if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
-      PGresult* r = nullptr;
-      for (Result& result : results) {
-        for (;;) {
-          if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
-          if (r == nullptr) break;
-          if (result) {
-            PQclear(r);
-          } else {
-            result.reset(r);
-          }
-        }
-      }
-      // The end of the pipeline.
-      if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
-      PQclear(r);
+      ReadPipeline(results, source, shown);
     }
     PQexitPipelineMode(pg_);
     if (!sent) return Result(nullptr);
@@ -332,15 +326,22 @@ class PgEngine : public Engine {
                                            const char* source) override {
     const std::string name = "velmori_" + std::to_string(++statement_count_);
     const std::string text = PostgresDialect(sql);
-    CountRoundTrip();
-    Result prepared =
-        Exchange([&] { return PQsendPrepare(pg_, name.c_str(), text.c_str(), 0, nullptr) == 1; },
-                 source, shown);
-    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-      throw FailureOf(prepared.get(), source, shown);
-    CountRoundTrip();
-    Result description =
-        Exchange([&] { return PQsendDescribePrepared(pg_, name.c_str()) == 1; }, source, shown);
+    RequireConnection(source, shown);
+    // The statement and its description in one exchange: on a distant
+    // server each exchange is a round trip.
+    Result results[2];
+    const bool sent = PQenterPipelineMode(pg_) == 1 &&
+                      PQsendPrepare(pg_, name.c_str(), text.c_str(), 0, nullptr) == 1 &&
+                      PQsendDescribePrepared(pg_, name.c_str()) == 1 && PQpipelineSync(pg_) == 1;
+    if (sent) {
+      CountRoundTrip();
+      ReadPipeline(results, source, shown);
+    }
+    PQexitPipelineMode(pg_);
+    if (!sent) throw FailureOf(nullptr, source, shown);
+    if (PQresultStatus(results[0].get()) != PGRES_COMMAND_OK)
+      throw FailureOf(results[0].get(), source, shown);
+    Result description = std::move(results[1]);
     if (PQresultStatus(description.get()) != PGRES_COMMAND_OK) {
       Failure f = FailureOf(description.get(), source, shown);
       Deallocate(name);
@@ -524,6 +525,42 @@ class PgEngine : public Engine {
     return contents;
   }
 
+  std::vector<std::string> LackingRights(const std::vector<std::string>& tables,
+                                         const char* source) override {
+    std::string names = "{";
+    std::string folded = "{";
+    for (const std::string& t : tables) {
+      names += (names.size() > 1 ? "," : "") + ArrayElement(t);
+      folded += (folded.size() > 1 ? "," : "") + ArrayElement(FoldName(t));
+    }
+    names += "}";
+    folded += "}";
+    // Adding a row takes its serial keys' counters (USAGE); the trigger
+    // that keeps an auto-number key's counter past a key given moves it
+    // (UPDATE).
+    const std::string sql =
+        "WITH t AS (SELECT t.name, t.ord, c.oid FROM unnest($1::text[], $2::text[]) WITH "
+        "ORDINALITY AS t(name, folded, ord) JOIN pg_class c ON c.relname = t.folded AND "
+        "c.relnamespace = to_regnamespace($3::text)), lacking AS (SELECT t.name, t.ord, "
+        "p.ord AS what_ord, p.what FROM t CROSS JOIN unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', "
+        "'DELETE']) WITH ORDINALITY AS p(what, ord) WHERE NOT has_table_privilege(t.oid, p.what) "
+        "UNION ALL SELECT t.name, t.ord, 5, CASE WHEN s.rowid THEN 'USAGE' ELSE 'USAGE and "
+        "UPDATE' END || ' of ' || s.seq FROM t JOIN pg_attribute a ON a.attrelid = t.oid AND "
+        "a.attnum > 0 AND NOT a.attisdropped CROSS JOIN LATERAL (SELECT CASE WHEN "
+        "has_schema_privilege($3::text, 'USAGE') THEN "
+        "pg_get_serial_sequence(t.oid::regclass::text, a.attname) END AS seq, a.attname = '" +
+        std::string(kRowidColumn) +
+        "' AS rowid) s WHERE s.seq IS NOT NULL AND NOT (has_sequence_privilege(s.seq, 'USAGE') "
+        "AND (s.rowid OR has_sequence_privilege(s.seq, 'UPDATE')))) SELECT 'schema ' || $3::text "
+        "|| ': USAGE', 0 WHERE NOT has_schema_privilege($3::text, 'USAGE') UNION ALL SELECT name "
+        "|| ': ' || string_agg(what, ', ' ORDER BY what_ord, "
+        "what), min(ord) FROM lacking GROUP BY name ORDER BY 2";
+    Result r = Run(sql.c_str(), {names, folded, schema_}, source, "the rights of the role");
+    std::vector<std::string> lacking;
+    for (int i = 0; i < PQntuples(r.get()); ++i) lacking.push_back(PQgetvalue(r.get(), i, 0));
+    return lacking;
+  }
+
   // The stored queries' names differ in more than their case, as the
   // file's key on them says.
   void CreateSchema(const std::string& schema, const char* source) override {
@@ -560,6 +597,7 @@ class PgEngine : public Engine {
 
   void UseSchema(const std::string& schema, const char* source) override {
     Run(("SET search_path = " + Quoted(schema)).c_str(), {}, source);
+    schema_ = schema;
     Result r = Run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema}, source);
     if (PQntuples(r.get()) != 1)
       throw Failure(err::kDbCannotOpen, source,
@@ -614,6 +652,29 @@ class PgEngine : public Engine {
                     source, shown);
   }
 
+  // Reads the results of what was sent in pipeline mode and synced, the
+  // first result of each request into `results`, then the pipeline's end.
+  template <size_t N>
+  void ReadPipeline(Result (&results)[N], const char* source, const std::string& shown) {
+    ServerWait wait(answer_wait_);
+    if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
+    PGresult* r = nullptr;
+    for (Result& result : results) {
+      for (;;) {
+        if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
+        if (r == nullptr) break;
+        if (result) {
+          PQclear(r);
+        } else {
+          result.reset(r);
+        }
+      }
+    }
+    // The end of the pipeline.
+    if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
+    PQclear(r);
+  }
+
   // Gives up the connection whose server did not answer within `wait` (or
   // once a stop was asked): the server is asked to cancel, the connection
   // dropped, which undoes its transaction there, and the statement fails
@@ -625,7 +686,8 @@ class PgEngine : public Engine {
                     ? std::string(StopSignalName(signal)) +
                           " ended the wait for the database server's answer"
                     : "the database server did not answer within " + WaitText(wait.limit().count());
-    AbandonConnection(pg_);
+    AbandonConnection(pg_, TidyingWait(kCancelWait, made_at_));
+    NoteGivenUp();
     pg_ = nullptr;
     if (in_transaction) conn_->TransactionEnded(true);
     std::string text = given_up_;
@@ -638,6 +700,9 @@ class PgEngine : public Engine {
   PGconn* pg_;
   std::chrono::milliseconds answer_wait_;
   std::string given_up_;  // why the connection was given up; "" while it serves
+  uint64_t made_at_ = GiveUpCount();
+  // The schema in use: current_schema() names none the role may not use.
+  std::string schema_ = "public";
   uint64_t statement_count_ = 0;
   int64_t total_changes_ = 0;
   int64_t last_changes_ = 0;
@@ -844,7 +909,87 @@ std::string WithUriShown(std::string message, const std::string& uri) {
   return message;
 }
 
+int& IdleInTransactionMs() {
+  static int ms = kIdleInTransactionS * 1000;
+  return ms;
+}
+
+// The value libpq took for a connection option (the URI's, or the layer's
+// default), "" when none.
+std::string ConnectionOption(PGconn* pg, std::string_view keyword) {
+  std::string value;
+  if (PQconninfoOption* info = PQconninfo(pg)) {
+    for (PQconninfoOption* o = info; o->keyword != nullptr; ++o) {
+      if (keyword == o->keyword && o->val != nullptr) value = o->val;
+    }
+    PQconninfoFree(info);
+  }
+  return value;
+}
+
+// A setting of the session: `value` unless `client_may_set` and the
+// connection asked for one itself (the URI's options, or PGOPTIONS).
+struct SessionSetting {
+  std::string name;
+  std::string value;
+  bool client_may_set;
+};
+
+// Gives the session its settings in one exchange. The statement limit in
+// force, in milliseconds: the one the connection asked for (a positive
+// one), or the layer's.
+int64_t SetUpSession(PgEngine& e, PGconn* pg, const char* source) {
+  std::vector<SessionSetting> settings = {
+      {"lock_timeout", std::to_string(e.lock_wait_ms_), false},
+      {"datestyle", "ISO, YMD", false},
+      {"statement_timeout", std::to_string(int64_t{kStatementTimeoutS} * 1000), true},
+      {"idle_in_transaction_session_timeout", std::to_string(IdleInTransactionMs()), true},
+      // The server's end of the link probes and gives up as this end does.
+      {"tcp_user_timeout", ConnectionOption(pg, "tcp_user_timeout"), true},
+  };
+  if (ConnectionOption(pg, "keepalives") != "0") {
+    settings.push_back({"tcp_keepalives_idle", ConnectionOption(pg, "keepalives_idle"), true});
+    settings.push_back(
+        {"tcp_keepalives_interval", ConnectionOption(pg, "keepalives_interval"), true});
+    settings.push_back({"tcp_keepalives_count", ConnectionOption(pg, "keepalives_count"), true});
+  }
+  std::string rows;
+  std::vector<std::string> params;
+  for (const SessionSetting& setting : settings) {
+    if (setting.value.empty()) continue;
+    const std::string n = std::to_string(params.size() + 1);
+    rows += std::string(rows.empty() ? "" : ", ") + "($" + n + ", $" +
+            std::to_string(params.size() + 2) + ", $" + std::to_string(params.size() + 3) +
+            "::boolean)";
+    params.push_back(setting.name);
+    params.push_back(setting.value);
+    params.push_back(setting.client_may_set ? "true" : "false");
+  }
+  // pg_settings is read whole before the first set_config: each row sees
+  // where its setting came from before the session's own.
+  const std::string sql =
+      "SELECT v.name, k.kept, CASE WHEN k.kept THEN s.setting ELSE set_config(v.name, v.value, "
+      "false) END FROM (VALUES " +
+      rows +
+      ") AS v(name, value, client_may_set) JOIN pg_settings s ON s.name = v.name CROSS JOIN "
+      "LATERAL (SELECT v.client_may_set AND s.source = 'client' AND (v.name <> "
+      "'statement_timeout' OR s.setting::bigint > 0)) AS k(kept)";
+  Result r = e.Run(sql.c_str(), params, source, "the session's settings");
+  int64_t statement_ms = int64_t{kStatementTimeoutS} * 1000;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    if (std::strcmp(PQgetvalue(r.get(), i, 0), "statement_timeout") == 0 &&
+        std::strcmp(PQgetvalue(r.get(), i, 1), "t") == 0) {
+      statement_ms = std::atoll(PQgetvalue(r.get(), i, 2));
+    }
+  }
+  return statement_ms;
+}
+
 }  // namespace
+
+void SetIdleInTransactionForTest(int ms) {
+  IdleInTransactionMs() = ms > 0 ? ms : kIdleInTransactionS * 1000;
+}
 
 int64_t ServerRoundTrips() { return round_trips.load(std::memory_order_relaxed); }
 
@@ -855,14 +1000,25 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   // Defaults first: what the URI says is read after them and counts. The
   // program's name stands unless the URI gives an application_name.
   const std::string connect_timeout = std::to_string(kConnectTimeoutS);
+  const std::string keepalives_idle = std::to_string(kKeepalivesIdleS);
+  const std::string keepalives_interval = std::to_string(kKeepalivesIntervalS);
+  const std::string keepalives_count = std::to_string(kKeepalivesCount);
+  const std::string tcp_user_timeout = std::to_string(kTcpUserTimeoutMs);
   const char* keys[] = {"connect_timeout",  "keepalives",
                         "keepalives_idle",  "keepalives_interval",
                         "keepalives_count", "tcp_user_timeout",
                         "client_encoding",  "fallback_application_name",
                         "dbname",           nullptr};
-  const char* values[] = {
-      connect_timeout.c_str(),         "1",         "30",   "10", "3", "60000", "UTF8",
-      ServerApplicationName().c_str(), uri.c_str(), nullptr};
+  const char* values[] = {connect_timeout.c_str(),
+                          "1",
+                          keepalives_idle.c_str(),
+                          keepalives_interval.c_str(),
+                          keepalives_count.c_str(),
+                          tcp_user_timeout.c_str(),
+                          "UTF8",
+                          ServerApplicationName().c_str(),
+                          uri.c_str(),
+                          nullptr};
   PGconn* pg = PQconnectStartParams(keys, values, 1);
   const auto refused = [&](const std::string& why) {
     return Failure(err::kDbCannotOpen, source,
@@ -895,18 +1051,10 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   PgEngine& e = *engine;
   conn->engine = std::move(engine);
   e.lock_wait_ms_ = LockWaitMs();
-  Result session = e.Run(
-      "SELECT set_config('lock_timeout', $1, false), set_config('datestyle', 'ISO, YMD', false), "
-      "setting, source FROM pg_settings WHERE name = 'statement_timeout'",
-      {std::to_string(e.lock_wait_ms_)}, source, "the session's settings");
-  int64_t statement_ms = std::atoll(PQgetvalue(session.get(), 0, 2));
   // A limit the connection itself asked for (the URI's options, or
   // PGOPTIONS) stands; the server's, a role's or none give way to the
   // layer's, as ever.
-  if (std::strcmp(PQgetvalue(session.get(), 0, 3), "client") != 0 || statement_ms <= 0) {
-    statement_ms = int64_t{kStatementTimeoutS} * 1000;
-    e.Run(("SET statement_timeout = " + std::to_string(statement_ms)).c_str(), {}, source);
-  }
+  const int64_t statement_ms = SetUpSession(e, pg, source);
   e.SetAnswerWait(std::chrono::milliseconds(statement_ms + int64_t{kAnswerMarginS} * 1000));
   if (!schema.empty()) e.UseSchema(schema, source);
   return conn;

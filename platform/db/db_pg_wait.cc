@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -14,11 +16,43 @@
 namespace velmori::db {
 namespace {
 
-// How long the request to cancel is waited for before the connection is
-// dropped: long enough for a server whose postmaster still answers.
-constexpr std::chrono::milliseconds kCancelWait{1000};
+// How long after a give-up the tidying of the other connections counts as
+// part of the same failure: far longer than unwinding a run takes, short
+// enough that a program that goes on (a window) soon waits as ever again.
+constexpr std::chrono::milliseconds kUnwindingWindow{10 * 1000};
+
+std::atomic<uint64_t> give_ups{0};
+// When the last unwinding began, in steady-clock milliseconds.
+std::atomic<int64_t> unwinding_since{INT64_MIN / 2};
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             ServerWait::Clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
+
+uint64_t GiveUpCount() { return give_ups.load(std::memory_order_relaxed); }
+
+std::chrono::milliseconds TidyingWait(std::chrono::milliseconds normal, uint64_t made_at) {
+  if (made_at == GiveUpCount()) return normal;
+  const int64_t now = NowMs();
+  const int64_t since = unwinding_since.load(std::memory_order_relaxed);
+  if (now - since >= kUnwindingWindow.count()) return normal;
+  const int64_t left = since + kStopGraceMs - now;
+  return std::chrono::milliseconds(std::clamp<int64_t>(left, 0, normal.count()));
+}
+
+void NoteGivenUp() {
+  const int64_t now = NowMs();
+  int64_t since = unwinding_since.load(std::memory_order_relaxed);
+  // A give-up inside an unwinding belongs to it and moves nothing.
+  while (now - since >= kUnwindingWindow.count() &&
+         !unwinding_since.compare_exchange_weak(since, now, std::memory_order_relaxed)) {
+  }
+  give_ups.fetch_add(1, std::memory_order_relaxed);
+}
 
 ServerWait::ServerWait(std::chrono::milliseconds limit)
     : limit_(limit), deadline_(Clock::now() + limit) {}
@@ -80,7 +114,7 @@ bool ConnectWithin(PGconn* pg, ServerWait& wait) {
   }
 }
 
-void AbandonConnection(PGconn* pg) {
+void AbandonConnection(PGconn* pg, std::chrono::milliseconds cancel_wait) {
   if (pg == nullptr) return;
   if (PGcancel* cancel = PQgetCancel(pg)) {
     // PQcancel waits for the server without a limit of its own: it runs on
@@ -95,7 +129,7 @@ void AbandonConnection(PGconn* pg) {
         PQfreeCancel(cancel);
         sent->set_value();
       }).detach();
-      done.wait_for(kCancelWait);
+      done.wait_for(cancel_wait);
     } catch (const std::system_error&) {
       PQfreeCancel(cancel);  // no thread: the drop alone ends the session
     }

@@ -61,11 +61,30 @@ bool NextResultWithin(PGconn* pg, ServerWait& wait, PGresult** result);
 // failed returns true with PQstatus telling.
 bool ConnectWithin(PGconn* pg, ServerWait& wait);
 
+// How long the request to cancel is waited for before a connection is
+// dropped: long enough for a server whose postmaster still answers.
+inline constexpr std::chrono::milliseconds kCancelWait{1000};
+
 // Gives up a connection whose server did not answer: asks the server to
 // cancel what it runs (so a server that comes back does not go on with it
-// and keep its locks), then drops the connection, which ends its
-// transaction there.
-void AbandonConnection(PGconn* pg);
+// and keep its locks), waits for that at most `cancel_wait`, then drops
+// the connection, which ends its transaction there.
+void AbandonConnection(PGconn* pg, std::chrono::milliseconds cancel_wait = kCancelWait);
+
+// The waits of a failure being unwound. Once a connection of the process
+// was given up, what the connections made before then send only to tidy
+// up (undo, let go) soon after gets the stop's grace from then, all of
+// them together: they most likely wait on the same server, and one wait
+// each would add up past the bound the run promises. A connection made
+// later waits as ever.
+//
+// GiveUpCount() when the connection was made.
+uint64_t GiveUpCount();
+// How long a tidying exchange of a connection made at `made_at` (a
+// GiveUpCount) waits; `normal` when no unwinding concerns it.
+std::chrono::milliseconds TidyingWait(std::chrono::milliseconds normal, uint64_t made_at);
+// Tells TidyingWait that a connection was given up now.
+void NoteGivenUp();
 
 }  // namespace velmori::db
 

@@ -1059,12 +1059,15 @@ TEST_F(ServerTest, ALockHeldPastTheWaitFailsNamingTheTable) {
 }
 
 // The counter the benchmarks weigh the layer by: a statement prepared once
-// and run again is one exchange, in a transaction too, where its savepoint
+// (one exchange) and run again is one exchange, in a transaction too, where its savepoint
 // goes along with it.
 TEST_F(ServerTest, AStatementRunAgainIsOneExchangeWithTheServer) {
   const std::string update = "UPDATE D_DDAT SET TOTAL = ? WHERE TAG_ID = ?";
-  db_->Execute(update, {"1", int64_t{1}});
+  // The first run prepares it, with its description, in one exchange.
   int64_t before = ServerRoundTrips();
+  db_->Execute(update, {"1", int64_t{1}});
+  EXPECT_EQ(ServerRoundTrips() - before, 2);
+  before = ServerRoundTrips();
   db_->Execute(update, {"2", int64_t{1}});
   EXPECT_EQ(ServerRoundTrips() - before, 1);
 

@@ -24,7 +24,8 @@
 // --raw-data DIR its LX_RawData is a link to DIR, the server's raw data
 // folder as this PC reaches it; with --workbook FILE its LX_Format holds a
 // copy of FILE, the server's EXCEL link workbook, which [EXCEL] FileName
-// names.
+// names; with --settings FILE (the server's VELMORI.ini) it reports as the
+// server does: the keys that decide what autoprint makes come from there.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,6 +148,34 @@ void MakeDataDatabase(const fs::path& path, MadeList& made) {
   Say("made data database", path);
 }
 
+// What a client takes from the server's configuration `server_ini`: every
+// key autoprint reads, so that its sheets and files hold what the server's
+// do (business periods, printing, CSV export, the 5-minute data), but its
+// output places: the CSV folder stays the client's own, and a printer that
+// is a folder becomes a folder of that name beneath the client's
+// installation, made here.
+std::vector<Setting> ReportSettingsOf(const fs::path& server_ini, const fs::path& folder,
+                                      MadeList& made) {
+  std::vector<Setting> settings;
+  for (const ConfigKey* k : ConfigKeys()) {
+    if (k->read_by.find("autoprint") == std::string_view::npos || k->initial_in_folder) continue;
+    // A key the server's file lacks keeps the client's first value.
+    constexpr char kMissing[] = "\x01";
+    std::string value = ProfileGetString(server_ini.string(), k->section, k->key, kMissing);
+    if (value == kMissing) continue;
+    if (k == &keys::kPrinterDrv && value.find('/') != std::string::npos &&
+        fs::path(value).is_absolute()) {
+      fs::path printer = fs::path(value).lexically_normal();
+      if (printer.filename().empty()) printer = printer.parent_path();
+      const fs::path own = folder / printer.filename();
+      if (!fs::exists(own)) MakeFolder(own, made);
+      value = own.string() + "/";
+    }
+    settings.push_back({k->section, k->key, std::move(value)});
+  }
+  return settings;
+}
+
 // Writes the settings, or a copy of an existing installation's
 // configuration (`copied_from`), with `changed` written over them.
 void WriteSettings(const fs::path& ini, const fs::path& folder, MadeList& made,
@@ -197,6 +226,7 @@ struct ServerPlan {
   // folder of its own.
   fs::path raw_data;
   fs::path workbook;  // the link workbook a client gets; empty for none
+  fs::path settings;  // the server's VELMORI.ini a client reports by; empty for none
 };
 
 int64_t RowCount(db::Database& db, const std::string& table) {
@@ -276,11 +306,13 @@ std::string ServerRefusal(const ServerPlan& plan) {
 
 // Why a client cannot work on the server database, or "" when it can: it
 // must hold both schemas with every table, as mkinstall --database left
-// them. The client makes none of them.
+// them, and the URI's role must be allowed to read and write every one.
+// The client makes none of them.
 std::string ClientRefusal(const ServerPlan& plan) {
   auto server = db::Database::OpenServerDatabase(plan.uri);
   const std::vector<std::string> contents = server->ServerContents();
   std::string missing;
+  std::string lacking;
   const std::pair<const char*, std::vector<std::string>> schemas[] = {
       {kMasterSchema, MasterTableNames()}, {kDataSchema, DataTableNames()}};
   for (auto [schema, tables] : schemas) {
@@ -292,16 +324,30 @@ std::string ClientRefusal(const ServerPlan& plan) {
     if (schema == std::string(kDataSchema)) {
       for (const std::string& t : IntervalTableNames()) tables.push_back(t);
     }
+    // The client's programs read and write them all: a role that may not
+    // would fail every run of them instead. One that may not use the
+    // schema sees none of its tables.
+    const std::vector<std::string> lacks = server->LackingRights(tables);
+    for (const std::string& lack : lacks) {
+      lacking += "\n  " + (lack.starts_with("schema ") ? lack : std::string(schema) + "." + lack);
+    }
+    if (!lacks.empty() && lacks.front().starts_with("schema ")) continue;
     for (const std::string& t : tables) {
       if (!server->TableExists(t)) missing += "\n  " + std::string(schema) + "." + t;
     }
   }
   server->Close();
-  if (missing.empty()) return "";
-  return "the database " + db::ShownUri(plan.uri) +
-         " holds no installation's databases: make them there with mkinstall --database on the "
-         "server first; nothing was changed. Missing:" +
-         missing;
+  if (!missing.empty()) {
+    return "the database " + db::ShownUri(plan.uri) +
+           " holds no installation's databases: make them there with mkinstall --database on "
+           "the server first; nothing was changed. Missing:" +
+           missing;
+  }
+  if (lacking.empty()) return "";
+  return "the role of " + db::ShownUri(plan.uri) +
+         " may not do on the installation's tables what the programs do: grant it what is "
+         "lacking on the server (see the README); nothing was changed. Lacking:" +
+         lacking;
 }
 
 int Run(const fs::path& requested, std::optional<ServerPlan> server) {
@@ -373,6 +419,11 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
             // can swap it.
             if (!server->raw_data.empty()) {
               server->raw_data = ResolveFolderOthersCannotMove(server->raw_data, "mkinstall");
+            }
+            if (!server->settings.empty() && !fs::is_regular_file(server->settings)) {
+              refusal = server->settings.string() +
+                        " is no file: --settings names the server's VELMORI.ini";
+              return 0;
             }
             if (!server->workbook.empty() && !fs::is_regular_file(server->workbook)) {
               refusal = server->workbook.string() +
@@ -468,6 +519,10 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
             changed.push_back({keys::kExcelFileName.section, keys::kExcelFileName.key,
                                server->workbook.filename().string()});
           }
+          if (!server->settings.empty()) {
+            for (Setting& s : ReportSettingsOf(server->settings, folder, made))
+              changed.push_back(std::move(s));
+          }
           WriteSettings(ini, folder, made, changed);
           return 0;
         }
@@ -495,6 +550,7 @@ int main(int argc, char** argv) {
   std::string from;
   std::string raw_data;
   std::string workbook;
+  std::string settings;
   std::string folder;
   bool usage = false;
   for (int i = 1; i < argc && !usage; ++i) {
@@ -510,6 +566,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--workbook" && i + 1 < argc && workbook.empty()) {
       workbook = argv[++i];
       usage = workbook.empty();
+    } else if (arg == "--settings" && i + 1 < argc && settings.empty()) {
+      settings = argv[++i];
+      usage = settings.empty();
     } else if (folder.empty() && !arg.empty() && arg.rfind("--", 0) != 0) {
       folder = arg;
     } else {
@@ -518,15 +577,16 @@ int main(int argc, char** argv) {
   }
   const bool client = server && server->client;
   if (usage || folder.empty() || (!from.empty() && (!server || client)) ||
-      ((!raw_data.empty() || !workbook.empty()) && !client)) {
+      ((!raw_data.empty() || !workbook.empty() || !settings.empty()) && !client)) {
     std::fprintf(stderr,
                  "usage: mkinstall [--database URI [--from OLD] | --client URI [--raw-data DIR] "
-                 "[--workbook FILE]] FOLDER\n");
+                 "[--workbook FILE] [--settings FILE]] FOLDER\n");
     return 2;
   }
   if (server) server->from = from;
   // The link is read from the installation's folder: it names DIR whole.
   if (!raw_data.empty()) server->raw_data = fs::absolute(raw_data).lexically_normal();
   if (!workbook.empty()) server->workbook = fs::absolute(workbook);
+  if (!settings.empty()) server->settings = fs::absolute(settings);
   return velmori::Run(folder, server);
 }
