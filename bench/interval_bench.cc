@@ -1,7 +1,19 @@
 // Times one fivecount run (a 5-minute slot into D_5DAT) and one halfcount
 // run (a 30-minute slot into D_30DAT) on plants of 1,000, 5,000 and 20,000
 // tags (interval_plant.h), next to what the database engine alone needs
-// for the same row reads and writes; with VELMORI_TEST_PG (a cluster's
+// for the same row reads and writes.
+//
+// FivecountProcess and HalfcountProcess (FivecountProcessServer and
+// HalfcountProcessServer with VELMORI_TEST_PG) run the built program as
+// the scheduler starts it: a process per slot, with what every run pays
+// beyond its passes (the start and the loading of its libraries, the
+// running flag and its syncs, the lock, the close), beside the floor as a
+// process of its own (interval_floor). Their counters, per run: floor_ms,
+// floor_ratio, cpu_ms and floor_cpu_ms, syncs and floor_syncs (both
+// counted in the process), and load, the load average as the benchmark
+// ends.
+//
+// FivecountRun and HalfcountRun time the run's passes in-process; with VELMORI_TEST_PG (a cluster's
 // base URI, PGPASSFILE its password file) also, as FivecountRunServer and
 // HalfcountRunServer, on plants whose databases are on that server, the
 // run's passes driven in-process on two sessions of the server.

@@ -1,5 +1,8 @@
 #include "bench/interval_floor.h"
 
+#include <cctype>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "core/databases/schema_names.h"
@@ -41,11 +44,17 @@ class BaselineGroups {
   int rows_ = 0;
 };
 
-int ColumnOf(BaselineStmt& st, const char* name) {
+// A column by its name; a server gives the names in lower case.
+int ColumnOf(BaselineStmt& st, std::string_view name) {
+  const auto folded = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
   for (int j = 0; j < st.ColumnCount(); ++j) {
-    if (st.ColumnName(j) == name) return j;
+    if (folded(st.ColumnName(j)) == folded(name)) return j;
   }
-  return -1;
+  throw std::runtime_error("no column " + std::string(name));
 }
 
 }  // namespace
