@@ -205,11 +205,15 @@ TEST_P(PageReadsCsvTest, PeriodFilesOfEveryPageShareOneReadOfTheirDay) {
     }
   }
   plant->NewRun();
+  // On a server, the exchanges of the pages after the first.
+  int64_t later_pages_trips = 0;
   const auto first_lines = [&](const char* now, const char* day) {
     Strings firsts;
     for (int16_t page = 1; page <= 3; ++page) {
       const std::string name = std::string(day) + "0" + std::to_string(page) + ".csv";
+      const int64_t before = db::ServerRoundTrips();
       ExportPeriodCsv(plant->run, plant->CsvPath(name), page, At(now));
+      if (page > 1) later_pages_trips += db::ServerRoundTrips() - before;
       const Strings lines = Lines(plant->CsvBytes(name));
       firsts.push_back(lines.size() > 6 ? lines[6] : "");
     }
@@ -218,6 +222,8 @@ TEST_P(PageReadsCsvTest, PeriodFilesOfEveryPageShareOneReadOfTheirDay) {
   EXPECT_EQ(first_lines("2024/01/06 09:00:00", "240105"),
             (Strings{"01:00,10,", "01:00,20,", "01:00,30,"}));
   EXPECT_EQ(plant->run.period_reads, (std::map<std::string, int>{{"D_DDAT", 1}}));
+  // Each its own items and title only: no read of the day's rows.
+  if (plant->on_server()) EXPECT_EQ(later_pages_trips, 2 * 2);
   EXPECT_EQ(first_lines("2024/01/07 09:00:00", "240106"),
             (Strings{"01:00,11,", "01:00,21,", "01:00,31,"}));
   EXPECT_EQ(plant->run.period_reads, (std::map<std::string, int>{{"D_DDAT", 2}}));

@@ -161,12 +161,15 @@ TEST_P(PageReadsTest, PeriodSheetsAndFilesShareOneReadOfTheDay) {
   int64_t trips = 0;
   const std::vector<Strings> sheets =
       Print([&] { printers.PrintPeriodReport(plant->run, At("2024/01/05 06:30:00")); }, &trips);
+  const int64_t before_files = db::ServerRoundTrips();
   for (int16_t page : {1, 2}) {
     const std::string name = "2401050" + std::to_string(page) + ".csv";
     ExportPeriodCsv(plant->run, plant->Path("csv/" + name).string(), page,
                     At("2024/01/06 06:30:00"));
     EXPECT_NE(plant->Read("csv/" + name).find(page == 1 ? ",1.5" : ",2.5"), std::string::npos);
   }
+  // Everything the files need the sheets have read.
+  if (plant->on_server()) EXPECT_EQ(db::ServerRoundTrips() - before_files, 0);
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(Fields(sheets[1], {"DATA1_1"}), (Strings{"DATA1_1 2.5"}));
   EXPECT_EQ(plant->run.period_reads, (std::map<std::string, int>{{"D_DDAT", 1}}));
