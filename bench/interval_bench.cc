@@ -28,7 +28,8 @@
 //                master read in TAG order, the slot's rows read, one
 //                INSERT per collected tag, the slot's rows read again and
 //                one INSERT per calculated tag, committed in groups of
-//                master rows as the run's, then the purge DELETE
+//                master rows as the run's, then the purge DELETE, the
+//                log checkpointed once at the end as the run's
 //   ratio        run time / sqlite_ms
 //   raw_ms       the run's raw-file reads alone, one per collected tag
 //   floor_ms     the floor of the whole job: the engine alone, the same
@@ -84,8 +85,12 @@ void RunBaseline(const IntervalPlant& plant, DateTime slot_end, Commits commits)
   const std::unique_ptr<BaselineDb> master = plant.BaselineMaster();
   const std::unique_ptr<BaselineDb> data = plant.BaselineData();
   master->Prepare(AllTagsSql())->Drain();
+  // As the run, the file's log meets the file once, at the end.
+  const bool as_the_run = commits == Commits::kAsTheRun && !plant.on_server();
+  if (as_the_run) data->Exec("PRAGMA wal_autocheckpoint = 0");
   WriteSlotRows(*data, plant.build(), plant.tags(), slot_end, IntervalPlant::kRetentionYears,
                 commits);
+  if (as_the_run) data->Exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 // Takes the baseline's rows out again, so the run adds its own.
