@@ -17,6 +17,7 @@
 // Counters:
 //   pdfs, csvs   files the run made (a check that it made everything)
 //   cpu_ms, cpu_per_page_ms  the process's CPU time, and per page of a kind
+//   max_rss_mib  the process's largest resident size
 //   load         the machine's load average over the last minute
 //   round_trips  on a server, the layer's exchanges with it per run
 
@@ -316,6 +317,7 @@ void AutoprintProcessOn(benchmark::State& state, bool on_server) {
       state.SetIterationTime(run.wall_s);
       total.wall_s += run.wall_s;
       total.cpu_s += run.cpu_s;
+      total.max_rss_mib = std::max(total.max_rss_mib, run.max_rss_mib);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       return;
@@ -325,6 +327,7 @@ void AutoprintProcessOn(benchmark::State& state, bool on_server) {
   state.counters["cpu_ms"] = total.cpu_s / n * 1e3;
   state.counters["pages"] = plant->pages();
   state.counters["cpu_per_page_ms"] = total.cpu_s / n * 1e3 / plant->pages();
+  state.counters["max_rss_mib"] = total.max_rss_mib;
   state.counters["pdfs"] = static_cast<double>(plant->FilesIn("pdf"));
   state.counters["csvs"] = static_cast<double>(plant->FilesIn("csv"));
   double load[1] = {0};

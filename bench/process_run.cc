@@ -63,6 +63,7 @@ ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& f
   ProcessRun run;
   run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.cpu_s = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  run.max_rss_mib = static_cast<double>(usage.ru_maxrss) / 1024;  // given in KiB
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(argv[0] + " ended with status " + std::to_string(status));
   }
@@ -80,6 +81,7 @@ void ReportProcessRuns(benchmark::State& state, const ProcessTotals& totals) {
   state.counters["floor_cpu_ms"] = totals.floor.cpu_s / n * 1e3;
   state.counters["syncs"] = static_cast<double>(totals.run.syncs) / n;
   state.counters["floor_syncs"] = static_cast<double>(totals.floor.syncs) / n;
+  state.counters["max_rss_mib"] = totals.run.max_rss_mib;
   double load[1] = {0};
   if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }

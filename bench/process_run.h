@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,9 +15,10 @@
 namespace velmori::bench {
 
 struct ProcessRun {
-  double wall_s = 0;  // from the fork to the end of the wait
-  double cpu_s = 0;   // user and system time of the process and its children
-  int64_t syncs = 0;  // its fsync and fdatasync calls
+  double wall_s = 0;       // from the fork to the end of the wait
+  double cpu_s = 0;        // user and system time of the process and its children
+  int64_t syncs = 0;       // its fsync and fdatasync calls
+  double max_rss_mib = 0;  // the largest resident size of the process
 };
 
 // Runs `argv` (argv[0] a path) in `folder` with the environment of this
@@ -36,12 +38,14 @@ struct ProcessTotals {
     into.wall_s += one.wall_s;
     into.cpu_s += one.cpu_s;
     into.syncs += one.syncs;
+    into.max_rss_mib = std::max(into.max_rss_mib, one.max_rss_mib);
   }
 };
 
 // Sets the counters of a benchmark of whole processes, each per run:
 // floor_ms, floor_ratio (the run's time over the floor's), cpu_ms,
-// floor_cpu_ms, syncs, floor_syncs; and load, the machine's load average
+// floor_cpu_ms, syncs, floor_syncs; max_rss_mib, the run's largest
+// resident size; and load, the machine's load average
 // over the last minute as the benchmark ends.
 void ReportProcessRuns(benchmark::State& state, const ProcessTotals& totals);
 
