@@ -73,9 +73,7 @@ std::string ReadPageTitle(db::Database& master, const std::string& title_table, 
   return title;
 }
 
-std::vector<PageItem> ReadPageItems(db::Database& master, const std::string& page_query,
-                                    int16_t page) {
-  db::QueryDef query = master.GetQueryDef(page_query);
+std::vector<PageItem> ReadPageItems(db::QueryDef& query, int16_t page) {
   query.SetParameter("Set_Date", db::Value(static_cast<int>(page)));
   auto rows = query.OpenRecordset(db::RecordsetType::kSnapshot);
   std::vector<PageItem> items;
@@ -123,6 +121,9 @@ class PageReads {
   std::map<Key, std::string> titles;
   std::map<Key, std::vector<PageItem>> items;
   std::map<Key, bool> selected;
+  // The stored page queries by name, looked up once: each page only binds
+  // its number.
+  std::map<std::string, db::QueryDef> queries;
 };
 
 namespace {
@@ -154,14 +155,34 @@ const std::string& RunPageTitle(AutoprintRun& run, const std::string& title_tabl
 const std::vector<PageItem>& RunPageItems(AutoprintRun& run, int16_t page) {
   db::Database& master = OpenedDatabase(run.master, "master");
   const std::string& query = run.report.page_query;
-  return Remembered(RunPages(run, master).items, {query, page},
-                    [&] { return ReadPageItems(master, query, page); });
+  PageReads& pages = RunPages(run, master);
+  return Remembered(pages.items, {query, page}, [&] {
+    auto known = pages.queries.find(query);
+    if (known == pages.queries.end()) {
+      known = pages.queries.emplace(query, master.GetQueryDef(query)).first;
+    }
+    return ReadPageItems(known->second, page);
+  });
 }
 
 bool RunPageSelected(AutoprintRun& run, const std::string& print_list, int16_t page) {
   db::Database& master = OpenedDatabase(run.master, "master");
   return Remembered(RunPages(run, master).selected, {print_list, page},
                     [&] { return PageSelected(master, print_list, page); });
+}
+
+db::Recordset& RunPeriodRows(AutoprintRun& run, const std::string& table, const std::string& key) {
+  db::Database& data = OpenedDatabase(run.data, "data");
+  const std::string source = table + "|" + key;
+  if (!run.period_rows || run.period_data != &data || run.period_source != source) {
+    run.period_rows.reset();  // the earlier period goes before the next is read
+    run.period_rows =
+        data.OpenRecordset(RowsWhereSql(table, col::kDate), db::RecordsetType::kSnapshot, {key});
+    run.period_data = &data;
+    run.period_source = source;
+    ++run.period_reads[table];
+  }
+  return *run.period_rows;
 }
 
 HeadingLookups& RunHeadings(AutoprintRun& run) {

@@ -60,10 +60,9 @@ db::Database& OpenedDatabase(db::Database* database, const char* which);
 // "" when the page has none.
 std::string ReadPageTitle(db::Database& master, const std::string& title_table, int16_t page);
 
-// The rows of the stored query `page_query` with Set_Date = page, in the
-// query's order.
-std::vector<PageItem> ReadPageItems(db::Database& master, const std::string& page_query,
-                                    int16_t page);
+// The rows of a stored page query with Set_Date = page, in the query's
+// order.
+std::vector<PageItem> ReadPageItems(db::QueryDef& page_query, int16_t page);
 
 // The same three facts of a page, and whether the print list (日報出力ページ,
 // 月報出力ページ, 年報出力ページ) holds it, read from the run's master at the
@@ -73,6 +72,14 @@ std::vector<PageItem> ReadPageItems(db::Database& master, const std::string& pag
 const std::string& RunPageTitle(AutoprintRun& run, const std::string& title_table, int16_t page);
 const std::vector<PageItem>& RunPageItems(AutoprintRun& run, int16_t page);
 bool RunPageSelected(AutoprintRun& run, const std::string& print_list, int16_t page);
+
+// The rows of `table` whose DATE is `key` (a day, month or year of
+// D_DDAT, D_MDAT or D_YDAT, every tag's row), read from the run's data
+// database at the first ask and kept for every sheet and CSV file of the
+// run that asks for the same period: read per page, the whole period would
+// be read once for each page. One period is kept at a time; asking for
+// another reads it in its place.
+db::Recordset& RunPeriodRows(AutoprintRun& run, const std::string& table, const std::string& key);
 
 // The four look-ups 大項目情報抽出, 中項目情報抽出, 小項目情報抽出 and
 // M_UNITGET, opened together.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -74,6 +75,13 @@ struct AutoprintRun {
   // RunPageItems).
   std::shared_ptr<PageReads> pages;
   const db::Database* pages_master = nullptr;
+  // The rows of one period of a period table, read once for the sheets and
+  // every page's CSV file (see RunPeriodRows), and the whole reads of each
+  // table this run has made.
+  std::shared_ptr<db::Recordset> period_rows;
+  std::string period_source;  // the table and its DATE key
+  const db::Database* period_data = nullptr;
+  std::map<std::string, int> period_reads;
 };
 
 }  // namespace velmori

@@ -9,13 +9,23 @@
 // only reads the databases, so every run meets the same rows. Run with
 // --benchmark_repetitions=5 for the median of five.
 //
+// AutoprintProcess (and AutoprintProcessServer) runs the built program as
+// the scheduler starts it, a process of its own, on plants of 1,000, 5,000
+// and 20,000 tags (at most 999 pages of a kind; the tags beyond stand on
+// none). AutoprintRun times the same run in-process at 1,000 tags.
+//
 // Counters:
 //   pdfs, csvs   files the run made (a check that it made everything)
+//   cpu_ms, cpu_per_page_ms  the process's CPU time, and per page of a kind
+//   max_rss_mib  the process's largest resident size
+//   load         the machine's load average over the last minute
 //   round_trips  on a server, the layer's exchanges with it per run
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -26,6 +36,7 @@
 #include "autoprint/csv/csv_exporters.h"
 #include "autoprint/dispatcher.h"
 #include "autoprint/sheets/sheet_printers.h"
+#include "bench/process_run.h"
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
 #include "core/log/error_log.h"
@@ -35,6 +46,7 @@
 #include "platform/db/db_pg.h"
 #include "platform/print/print_engine_pdf.h"
 #include "platform/text/datetime.h"
+#include "platform/text/format.h"
 #include "testsupport/pg_database.h"
 
 namespace velmori::bench {
@@ -43,6 +55,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kItemsPerPage = 15;
+constexpr int kMaxPages = 999;
 // The first morning of a business year: the day, the month and the year
 // before it are all due.
 const DateTime kMorning = MakeDateTime(2024, 4, 1, 6, 30);
@@ -122,6 +135,24 @@ class AutoprintPlant {
     if (!log.empty()) throw std::runtime_error("autoprint logged: " + log);
   }
 
+  // The built autoprint run as the scheduler starts it, a process of its
+  // own with the clock at the morning; the same checks as Run.
+  ProcessRun RunProcess() {
+    for (const char* folder : {"pdf", "csv"}) {
+      fs::remove_all(plant_.Path(folder));
+      fs::create_directories(plant_.Path(folder));
+    }
+    const std::string folder = plant_.folder().string();
+    const ProcessRun run =
+        bench::RunProcess({folder + "/autoprint"}, folder,
+                          {"VELMORI_NOW=" + FormatDateTime(kMorning, "yyyy/mm/dd hh:nn:ss")});
+    const std::string log = plant_.Read("LXLOG/20240401.TXT");
+    if (!log.empty()) throw std::runtime_error("autoprint logged: " + log);
+    return run;
+  }
+
+  int pages() const { return pages_; }
+
   int64_t FilesIn(const char* folder) const {
     int64_t n = 0;
     for (const auto& entry : fs::directory_iterator(plant_.Path(folder)))
@@ -133,7 +164,10 @@ class AutoprintPlant {
   void LayOutPages(const std::vector<int64_t>& ids) {
     db::Database& master = plant_.master();
     db::Transaction t(master);
-    const int pages = (static_cast<int>(ids.size()) + kItemsPerPage - 1) / kItemsPerPage;
+    // A layout holds 999 pages at most; the tags beyond stand on none.
+    const int pages =
+        std::min(kMaxPages, (static_cast<int>(ids.size()) + kItemsPerPage - 1) / kItemsPerPage);
+    pages_ = pages;
     struct KindTables {
       const char* word;
       const char* layout;
@@ -149,7 +183,7 @@ class AutoprintPlant {
       const std::string item = std::string("INSERT INTO ") + kind.layout + " (" +
                                JoinedNames({col::kPageNo, col::kItemNo, col::kTagId}, ", ") +
                                ") VALUES (?, ?, ?)";
-      for (size_t i = 0; i < ids.size(); ++i) {
+      for (size_t i = 0; i < std::min(ids.size(), size_t{kMaxPages} * kItemsPerPage); ++i) {
         master.Execute(item, {static_cast<int64_t>(i / kItemsPerPage + 1),
                               static_cast<int64_t>(i % kItemsPerPage + 1), ids[i]});
       }
@@ -223,22 +257,26 @@ class AutoprintPlant {
   }
 
   test::PlantFixture plant_;
+  int pages_ = 0;
 };
 
-// The plant of the engine last asked for, kept for every repetition; the
+// The plant of the engine and size last asked for, kept for every repetition; the
 // other engine's goes first (each is the program folder while it lives).
 // Dropped by main, while the folders and the server it uses still stand.
 std::unique_ptr<AutoprintPlant> held_plant;
 bool plant_on_server = false;
+int plant_tags = 0;
 
 AutoprintPlant* PlantFor(benchmark::State& state, bool on_server) {
   std::unique_ptr<AutoprintPlant>& plant = held_plant;
-  if (plant && plant_on_server != on_server) plant.reset();
+  const int tags = static_cast<int>(state.range(0));
+  if (plant && (plant_on_server != on_server || plant_tags != tags)) plant.reset();
   if (!plant) {
     plant_on_server = on_server;
+    plant_tags = tags;
     try {
       if (on_server && !test::PgAvailable()) throw std::runtime_error(test::kNoPgCluster);
-      plant = std::make_unique<AutoprintPlant>(static_cast<int>(state.range(0)), on_server);
+      plant = std::make_unique<AutoprintPlant>(tags, on_server);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       return nullptr;
@@ -267,10 +305,55 @@ void AutoprintRunOn(benchmark::State& state, bool on_server) {
   if (on_server) state.counters["round_trips"] = static_cast<double>(round_trips) / n;
 }
 
+// The built program as a whole process; CPU time per page of a kind
+// (cpu_per_page_ms) shows whether a run grows with its pages alone.
+void AutoprintProcessOn(benchmark::State& state, bool on_server) {
+  AutoprintPlant* plant = PlantFor(state, on_server);
+  if (plant == nullptr) return;
+  ProcessRun total;
+  for (auto _ : state) {
+    try {
+      const ProcessRun run = plant->RunProcess();
+      state.SetIterationTime(run.wall_s);
+      total.wall_s += run.wall_s;
+      total.cpu_s += run.cpu_s;
+      total.max_rss_mib = std::max(total.max_rss_mib, run.max_rss_mib);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = total.cpu_s / n * 1e3;
+  state.counters["pages"] = plant->pages();
+  state.counters["cpu_per_page_ms"] = total.cpu_s / n * 1e3 / plant->pages();
+  state.counters["max_rss_mib"] = total.max_rss_mib;
+  state.counters["pdfs"] = static_cast<double>(plant->FilesIn("pdf"));
+  state.counters["csvs"] = static_cast<double>(plant->FilesIn("csv"));
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+void AutoprintProcess(benchmark::State& state) { AutoprintProcessOn(state, false); }
+void AutoprintProcessServer(benchmark::State& state) { AutoprintProcessOn(state, true); }
+
 void AutoprintRun(benchmark::State& state) { AutoprintRunOn(state, false); }
 void AutoprintRunServer(benchmark::State& state) { AutoprintRunOn(state, true); }
 
+void RegisterProcesses(const char* name, void (*run)(benchmark::State&)) {
+  for (int tags : {1000, 5000, 20000}) {
+    benchmark::RegisterBenchmark(name, run)
+        ->Arg(tags)
+        ->ArgName("tags")
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
 void RegisterAll() {
+  RegisterProcesses("AutoprintProcess", AutoprintProcess);
+  if (test::PgAvailable()) RegisterProcesses("AutoprintProcessServer", AutoprintProcessServer);
   benchmark::RegisterBenchmark("AutoprintRun", AutoprintRun)
       ->Arg(1000)
       ->ArgName("tags")

@@ -1,7 +1,19 @@
 // Times one fivecount run (a 5-minute slot into D_5DAT) and one halfcount
 // run (a 30-minute slot into D_30DAT) on plants of 1,000, 5,000 and 20,000
 // tags (interval_plant.h), next to what the database engine alone needs
-// for the same row reads and writes; with VELMORI_TEST_PG (a cluster's
+// for the same row reads and writes.
+//
+// FivecountProcess and HalfcountProcess (FivecountProcessServer and
+// HalfcountProcessServer with VELMORI_TEST_PG) run the built program as
+// the scheduler starts it: a process per slot, with what every run pays
+// beyond its passes (the start and the loading of its libraries, the
+// running flag and its syncs, the lock, the close), beside the floor as a
+// process of its own (interval_floor). Their counters, per run: floor_ms,
+// floor_ratio, cpu_ms and floor_cpu_ms, syncs and floor_syncs (both
+// counted in the process), and load, the load average as the benchmark
+// ends.
+//
+// FivecountRun and HalfcountRun time the run's passes in-process; with VELMORI_TEST_PG (a cluster's
 // base URI, PGPASSFILE its password file) also, as FivecountRunServer and
 // HalfcountRunServer, on plants whose databases are on that server, the
 // run's passes driven in-process on two sessions of the server.
@@ -16,7 +28,8 @@
 //                master read in TAG order, the slot's rows read, one
 //                INSERT per collected tag, the slot's rows read again and
 //                one INSERT per calculated tag, committed in groups of
-//                master rows as the run's, then the purge DELETE
+//                master rows as the run's, then the purge DELETE, the
+//                log checkpointed once at the end as the run's
 //   ratio        run time / sqlite_ms
 //   raw_ms       the run's raw-file reads alone, one per collected tag
 //   floor_ms     the floor of the whole job: the engine alone, the same
@@ -40,7 +53,9 @@
 
 #include "bench/baseline_engine.h"
 #include "bench/bench_plant.h"
+#include "bench/interval_floor.h"
 #include "bench/interval_plant.h"
+#include "bench/process_run.h"
 #include "bench/sync_count.h"
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
@@ -65,80 +80,17 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-enum class Commits { kAsTheRun, kOneTransaction };
-
-// The baseline's commits: as the run makes them, one per group of master
-// rows (write_groups.h), or one for everything.
-class BaselineGroups {
- public:
-  BaselineGroups(BaselineDb& data, Commits commits) : data_(data), commits_(commits) {
-    data_.Begin();
-    open_ = true;
-  }
-  void BeginRow() {
-    if (!open_) data_.Begin();
-    open_ = true;
-  }
-  void EndRow() {
-    if (commits_ == Commits::kAsTheRun && ++rows_ == kRowsPerWriteGroup) Finish();
-  }
-  void Finish() {
-    if (open_) data_.Commit();
-    open_ = false;
-    rows_ = 0;
-  }
-
- private:
-  BaselineDb& data_;
-  Commits commits_;
-  bool open_ = false;
-  int rows_ = 0;
-};
-
 // The reads and writes of one slot's run straight against the engine.
 void RunBaseline(const IntervalPlant& plant, DateTime slot_end, Commits commits) {
   const std::unique_ptr<BaselineDb> master = plant.BaselineMaster();
   const std::unique_ptr<BaselineDb> data = plant.BaselineData();
-  const std::string table(plant.build().table);
-  const Cell date = ToIsoText(slot_end);
-  BaselineGroups groups(*data, commits);
-
   master->Prepare(AllTagsSql())->Drain();
-
-  const auto slot = data->Prepare(RowsWhereSql(table, col::kDate));
-  slot->Bind(1, date);
-  slot->Drain();
-  const auto insert = data->Prepare("INSERT INTO " + table + " (" +
-                                    JoinedNames({col::kTagId, col::kDate, col::kData}, ", ") +
-                                    ") VALUES (?, ?, ?)");
-  for (const IntervalTag& tag : plant.tags()) {
-    groups.BeginRow();
-    if (IsCollectedTag(tag.kind, tag.collection)) {
-      insert->Bind(1, tag.id);
-      insert->Bind(2, date);
-      insert->Bind(3, 50.5);
-      insert->Write();
-    }
-    groups.EndRow();
-  }
-  groups.BeginRow();
-  slot->Bind(1, date);
-  slot->Drain();
-  for (const IntervalTag& tag : plant.tags()) {
-    if (tag.kind != kCalcTag) continue;
-    groups.BeginRow();
-    insert->Bind(1, tag.id);
-    insert->Bind(2, date);
-    insert->Bind(3, 101.0);
-    insert->Write();
-    groups.EndRow();
-  }
-  // The run's purge is a statement of its own; the floor's joins the rest.
-  if (commits == Commits::kAsTheRun) groups.Finish();
-  const auto purge = data->Prepare("DELETE FROM " + table + " WHERE " + col::kDate + " <= ?");
-  purge->Bind(1, Cell(ToIsoText(IntervalPurgeCutoff(slot_end, IntervalPlant::kRetentionYears))));
-  purge->Write();
-  groups.Finish();
+  // As the run, the file's log meets the file once, at the end.
+  const bool as_the_run = commits == Commits::kAsTheRun && !plant.on_server();
+  if (as_the_run) data->Exec("PRAGMA wal_autocheckpoint = 0");
+  WriteSlotRows(*data, plant.build(), plant.tags(), slot_end, IntervalPlant::kRetentionYears,
+                commits);
+  if (as_the_run) data->Exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 // Takes the baseline's rows out again, so the run adds its own.
@@ -148,19 +100,6 @@ void RemoveSlot(const IntervalPlant& plant, DateTime slot_end) {
                                 col::kDate + " = ?");
   st->Bind(1, Cell(ToIsoText(slot_end)));
   st->Write();
-}
-
-// The raw readings one run takes: one reader call per collected tag.
-void ReadRawSlot(const IntervalPlant& plant, DateTime slot_end) {
-  int16_t record = 1;
-  RawDayFiles files;  // as a run keeps them
-  const int minutes = plant.build().minutes;
-  const std::string_view failure = RawDataGetValueFailureMessage(minutes);
-  for (const IntervalTag& tag : plant.tags()) {
-    if (!IsCollectedTag(tag.kind, tag.collection)) continue;
-    const RawReaderContext ctx{ProgramFolder(), slot_end, record++, minutes, &files};
-    benchmark::DoNotOptimize(RawDataGetValue(ctx, tag.kind, tag.collection, tag.name, failure));
-  }
 }
 
 // The plant of the benchmark that runs, kept while its repetitions run,
@@ -218,7 +157,7 @@ void TimeIntervalRuns(benchmark::State& state, const IntervalBuild& build, bool 
         t.floor_round_trips += BaselineRoundTrips() - floor_before;
         RemoveSlot(*plant, slot);
         start = Clock::now();
-        ReadRawSlot(*plant, slot);
+        ReadRawSlot(ProgramFolder(), plant->build(), plant->tags(), slot);
         t.raw_s += SecondsSince(start);
       }
       const int64_t syncs_before = SyncsSoFar();
@@ -242,6 +181,53 @@ void TimeIntervalRuns(benchmark::State& state, const IntervalBuild& build, bool 
   state.counters["syncs"] = static_cast<double>(syncs) / n;
 }
 
+// The built program as the scheduler starts it, a process per slot,
+// beside the floor as a process of its own (interval_floor), each on a
+// slot that starts no other program.
+void TimeIntervalProcesses(benchmark::State& state, const IntervalBuild& build, bool on_server) {
+  IntervalPlant* const plant = PlantFor(state, build, on_server, 2 * state.max_iterations);
+  if (plant == nullptr) return;
+  const int64_t log_bytes = plant->LogBytes();
+  ProcessTotals t;
+  for (auto _ : state) {
+    try {
+      DateTime slot;
+      {
+        Untimed untimed(state);
+        slot = plant->TakeUnchainedSlot();
+        t.Add(t.floor, plant->RunFloorProcess(slot));
+        RemoveSlot(*plant, slot);
+      }
+      const ProcessRun run = plant->RunSlotProcess(slot);
+      t.Add(t.run, run);
+      state.SetIterationTime(run.wall_s);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+  }
+  if (state.error_occurred()) return;
+  if (plant->LogBytes() != log_bytes) {
+    state.SkipWithError("a timed run wrote to the error log: its time is not a clean run's");
+    return;
+  }
+  ReportProcessRuns(state, t);
+  if (on_server) ReportServerDurability(state, plant->server_uri());
+}
+
+void FivecountProcess(benchmark::State& state) {
+  TimeIntervalProcesses(state, IntervalBuildFor(5), false);
+}
+void FivecountProcessServer(benchmark::State& state) {
+  TimeIntervalProcesses(state, IntervalBuildFor(5), true);
+}
+void HalfcountProcess(benchmark::State& state) {
+  TimeIntervalProcesses(state, IntervalBuildFor(30), false);
+}
+void HalfcountProcessServer(benchmark::State& state) {
+  TimeIntervalProcesses(state, IntervalBuildFor(30), true);
+}
+
 void FivecountRun(benchmark::State& state) { TimeIntervalRuns(state, IntervalBuildFor(5), false); }
 void FivecountRunServer(benchmark::State& state) {
   TimeIntervalRuns(state, IntervalBuildFor(5), true);
@@ -254,15 +240,23 @@ void HalfcountRunServer(benchmark::State& state) {
 // Runs per repetition: five repetitions stay within halfcount's 47 slots
 // of a day on one plant.
 int Iterations(int tags) { return tags <= 1000 ? 8 : tags <= 5000 ? 4 : 2; }
+// A whole program's run takes two slots (the floor's is taken out again,
+// but the plant's slots are counted per run) and a halfcount skips the
+// full hours, which start 集計: fewer runs fit a day.
+int ProcessIterations(int tags) { return tags <= 1000 ? 4 : tags <= 5000 ? 2 : 1; }
 
-void Register(const char* name, void (*run)(benchmark::State&)) {
+void Register(const char* name, void (*run)(benchmark::State&), bool process = false) {
   for (int tags : {1000, 5000, 20000}) {
-    benchmark::RegisterBenchmark(name, run)
-        ->Arg(tags)
-        ->ArgName("tags")
-        ->Iterations(Iterations(tags))
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    auto* b = benchmark::RegisterBenchmark(name, run)
+                  ->Arg(tags)
+                  ->ArgName("tags")
+                  ->Iterations(process ? ProcessIterations(tags) : Iterations(tags))
+                  ->Unit(benchmark::kMillisecond);
+    if (process) {
+      b->UseManualTime();
+    } else {
+      b->UseRealTime();
+    }
   }
 }
 
@@ -271,9 +265,13 @@ void Register(const char* name, void (*run)(benchmark::State&)) {
 
 int main(int argc, char** argv) {
   using namespace velmori::bench;
+  Register("FivecountProcess", FivecountProcess, true);
+  Register("HalfcountProcess", HalfcountProcess, true);
   Register("FivecountRun", FivecountRun);
   Register("HalfcountRun", HalfcountRun);
   if (velmori::test::PgAvailable()) {
+    Register("FivecountProcessServer", FivecountProcessServer, true);
+    Register("HalfcountProcessServer", HalfcountProcessServer, true);
     Register("FivecountRunServer", FivecountRunServer);
     Register("HalfcountRunServer", HalfcountRunServer);
   }

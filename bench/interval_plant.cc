@@ -13,6 +13,7 @@
 #include "core/tags/tag_codes.h"
 #include "core/tags/tag_fields.h"
 #include "interval/interval_backup.h"
+#include "interval/interval_chain.h"
 #include "interval/interval_pass.h"
 #include "interval/interval_run.h"
 #include "interval/interval_run_state.h"
@@ -45,18 +46,15 @@ TagMix TagMixOf(int i) {
 
 IntervalPlant::IntervalPlant(const IntervalBuild& build, int tag_count, bool on_server)
     : build_(build) {
-  plant_.SetConfig("DB", "Hozon", std::to_string(kRetentionYears));
-  if (on_server) {
-    if (!test::PgAvailable()) throw std::runtime_error(test::kNoPgCluster);
-    server_ = std::make_unique<test::PgDatabase>();
-    MakeServerSchemas(*server_);
-    AddTags(*db::Database::OpenServer(server_->uri(), "master"), tag_count);
-  } else {
-    AddTags(plant_.master(), tag_count);
-  }
+  if (on_server && !test::PgAvailable()) throw std::runtime_error(test::kNoPgCluster);
+  plant_ = std::make_unique<test::PlantFixture>(
+      VELMORI_BIN_DIR "/mkinstall",
+      on_server ? test::DbEngine::kPostgres : test::DbEngine::kSqlite);
+  plant_->SetConfig("DB", "Hozon", std::to_string(kRetentionYears));
+  AddTags(plant_->master(), tag_count);
   WriteRawDay();
   // The runs open the databases themselves, as the program does.
-  plant_.CloseDatabases();
+  plant_->CloseDatabases();
   FillPreviousDay();
 }
 
@@ -108,7 +106,7 @@ void IntervalPlant::WriteRawDay() const {
     }
     records.push_back(std::move(r));
   }
-  WriteRawDataFile(RawDataFilePath(plant_.folder(), day_), records);
+  WriteRawDataFile(RawDataFilePath(plant_->folder(), day_), records);
 }
 
 // The previous day's slots as the schedule left them, a row for every tag
@@ -126,6 +124,13 @@ void IntervalPlant::FillPreviousDay() const {
   data->Commit();
 }
 
+DateTime IntervalPlant::TakeUnchainedSlot() {
+  for (;;) {
+    const DateTime end = TakeSlot();
+    if (!ChainCommandLine(build_, SlotOf(build_, end), false)) return end;
+  }
+}
+
 DateTime IntervalPlant::TakeSlot() {
   if (next_slot_ >= SlotsPerDay()) throw std::runtime_error("no slot of the day is left");
   return AddMinutes(day_, build_.minutes * next_slot_++);
@@ -133,7 +138,7 @@ DateTime IntervalPlant::TakeSlot() {
 
 void IntervalPlant::RunSlot(DateTime end) const {
   SetNowForTest(AddSeconds(end, 20));
-  if (server_) {
+  if (on_server()) {
     RunSlotOnServer(end);
     return;
   }
@@ -142,15 +147,31 @@ void IntervalPlant::RunSlot(DateTime end) const {
                                             [](const std::string&) { return true; });
   if (status != 0) {
     throw std::runtime_error(std::string(build_.program) + " ended with status " +
-                             std::to_string(status) + "; its log says:\n" + plant_.TodaysLogText());
+                             std::to_string(status) + "; its log says:\n" +
+                             plant_->TodaysLogText());
   }
+}
+
+ProcessRun IntervalPlant::RunSlotProcess(DateTime end) const {
+  const std::string folder = plant_->folder().string();
+  return RunProcess({folder + "/" + std::string(build_.program)}, folder,
+                    {"VELMORI_NOW=" + FormatDateTime(AddSeconds(end, 20), "yyyy/mm/dd hh:nn:ss")});
+}
+
+ProcessRun IntervalPlant::RunFloorProcess(DateTime end) const {
+  const std::string folder = plant_->folder().string();
+  std::vector<std::string> argv = {
+      VELMORI_BENCH_BIN_DIR "/interval_floor", folder, std::to_string(build_.minutes),
+      FormatDateTime(end, "yyyy/mm/dd hh:nn:ss"), std::to_string(kRetentionYears)};
+  if (on_server()) argv.push_back(server_uri());
+  return RunProcess(argv, folder);
 }
 
 // The run's passes in the order the program runs them, on two sessions of
 // the server, without the run's frame (running flag, single-instance lock).
 void IntervalPlant::RunSlotOnServer(DateTime end) const {
-  const auto master = db::Database::OpenServer(server_->uri(), "master");
-  const auto data = db::Database::OpenServer(server_->uri(), "data");
+  const auto master = db::Database::OpenServer(server_uri(), "master");
+  const auto data = db::Database::OpenServer(server_uri(), "data");
   const auto tag_cursor = master->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   IntervalRun run;
   run.build = &build_;
@@ -166,19 +187,21 @@ void IntervalPlant::RunSlotOnServer(DateTime end) const {
 }
 
 std::unique_ptr<BaselineDb> IntervalPlant::BaselineMaster() const {
-  return server_ ? OpenServerBaseline(server_->uri(), "master")
-                 : OpenSqliteBaseline(plant_.Path("LX_DataBase/Velmori.mdb").string(), "NORMAL");
+  return on_server()
+             ? OpenServerBaseline(server_uri(), "master")
+             : OpenSqliteBaseline(plant_->Path("LX_DataBase/Velmori.mdb").string(), "NORMAL");
 }
 
 std::unique_ptr<BaselineDb> IntervalPlant::BaselineData() const {
-  return server_ ? OpenServerBaseline(server_->uri(), "data")
-                 : OpenSqliteBaseline(plant_.Path("LX_DataBase/LXData.mdb").string(), "NORMAL");
+  return on_server()
+             ? OpenServerBaseline(server_uri(), "data")
+             : OpenSqliteBaseline(plant_->Path("LX_DataBase/LXData.mdb").string(), "NORMAL");
 }
 
 int64_t IntervalPlant::LogBytes() const {
   std::error_code ec;
   int64_t bytes = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(plant_.Path("LXLOG"), ec)) {
+  for (const auto& entry : std::filesystem::directory_iterator(plant_->Path("LXLOG"), ec)) {
     bytes += static_cast<int64_t>(entry.file_size());
   }
   return bytes;

@@ -9,6 +9,7 @@
 #include "interval/interval_chain.h"
 #include "interval/interval_pass.h"
 #include "interval/interval_run_state.h"
+#include "platform/db/db_catalog.h"
 #include "platform/error.h"
 #include "platform/single_instance.h"
 
@@ -60,8 +61,12 @@ int RunIntervalAggregation(const IntervalBuild& build, const std::string& argume
         RefuseFutureSlot(run.slot.end, build.minutes, argument);
       }
       databases.Open(run);
+      // The slot's groups of rows reach the file in one checkpoint, not in
+      // one each time the log fills.
+      db::DeferCheckpoints(*run.data);
       AggregateInterval(run);
       PurgeOldIntervalRows(run, settings.data_retention_years, Target::kData);
+      db::Checkpoint(*run.data);
     } catch (const std::exception& e) {
       return EndRunAfterFailure(build.main_phase_text, e);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +185,49 @@ TEST_P(PageReadsCsvTest, APageOfMoreThanAHundredTagsGetsEveryTotal) {
       name, &trips);
   ASSERT_EQ(lines.size(), 6u + 48u + 4u);
   EXPECT_EQ(lines[54], sums + ",");
+}
+
+// The daily files of three pages read the day's rows of D_DDAT once for
+// the run, each page its own tags' rows; the next day's files read that
+// day once more.
+TEST_P(PageReadsCsvTest, PeriodFilesOfEveryPageShareOneReadOfTheirDay) {
+  CurrentReport& r = plant->run.report;
+  r.kind = ReportKind::kDaily;
+  r.data_table = "D_DDAT";
+  r.row_count = 24;
+  r.first_row_label = 1;
+  for (int page = 1; page <= 3; ++page) {
+    const int64_t tag = plant->AddTag({.name = "T" + std::to_string(page), .pattern = "0"});
+    plant->AddDailyItem(page, 1, tag);
+    for (const char* day : {"2024/1/5", "2024/1/6"}) {
+      const std::string value = std::to_string(page) + (day[7] == '5' ? "0" : "1");
+      plant->AddPeriodRow("D_DDAT", tag, day, {{"DATA_1", V(value)}, {"TOTAL", V(value)}});
+    }
+  }
+  plant->NewRun();
+  // On a server, the exchanges of the pages after the first.
+  int64_t later_pages_trips = 0;
+  const auto first_lines = [&](const char* now, const char* day) {
+    Strings firsts;
+    for (int16_t page = 1; page <= 3; ++page) {
+      const std::string name = std::string(day) + "0" + std::to_string(page) + ".csv";
+      const int64_t before = db::ServerRoundTrips();
+      ExportPeriodCsv(plant->run, plant->CsvPath(name), page, At(now));
+      if (page > 1) later_pages_trips += db::ServerRoundTrips() - before;
+      const Strings lines = Lines(plant->CsvBytes(name));
+      firsts.push_back(lines.size() > 6 ? lines[6] : "");
+    }
+    return firsts;
+  };
+  EXPECT_EQ(first_lines("2024/01/06 09:00:00", "240105"),
+            (Strings{"01:00,10,", "01:00,20,", "01:00,30,"}));
+  EXPECT_EQ(plant->run.period_reads, (std::map<std::string, int>{{"D_DDAT", 1}}));
+  // Each its own items and title only: no read of the day's rows.
+  if (plant->on_server()) EXPECT_EQ(later_pages_trips, 2 * 2);
+  EXPECT_EQ(first_lines("2024/01/07 09:00:00", "240106"),
+            (Strings{"01:00,11,", "01:00,21,", "01:00,31,"}));
+  EXPECT_EQ(plant->run.period_reads, (std::map<std::string, int>{{"D_DDAT", 2}}));
+  EXPECT_EQ(plant->TodaysLogText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PageReadsCsvTest, ::testing::ValuesIn(test::kBothEngines),

@@ -54,13 +54,12 @@ std::optional<std::vector<db::Value>> ItemRow(db::Recordset& data, const PageIte
 
 void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, DateTime now) {
   const CurrentReport& report = run.report;
-  db::Database& data_db = OpenedDatabase(run.data, "data");
   const KindFrame frame = FrameOf(report.kind);
   const std::string key = FormatDateTime(AddDays(now, -frame.days_back), frame.key_pattern);
 
   const std::string& title = RunPageTitle(run, frame.title_table, page);
-  auto data = data_db.OpenRecordset(RowsWhereSql(report.data_table, col::kDate),
-                                    db::RecordsetType::kSnapshot, {key});
+  // The period's rows as the sheets read them, once for every page.
+  db::Recordset& data = RunPeriodRows(run, report.data_table, key);
   HeadingLookups& headings = RunHeadings(run);
   const std::vector<PageItem>& items = RunPageItems(run, page);
   if (items.empty()) return;
@@ -68,7 +67,7 @@ void WriteReportCsv(AutoprintRun& run, const std::string& path, int16_t page, Da
   // No value line below one row; the summaries are always there.
   const int row_count = std::max(0, int{report.row_count});
   std::vector<std::optional<std::vector<db::Value>>> rows;
-  for (const PageItem& item : items) rows.push_back(ItemRow(*data, item, row_count));
+  for (const PageItem& item : items) rows.push_back(ItemRow(data, item, row_count));
 
   const bool grouping = run.settings.digit_grouping;
   auto cells_at = [&](int index) {

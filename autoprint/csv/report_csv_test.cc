@@ -203,8 +203,10 @@ TEST_F(ReportCsvTest, AFailureKeepsTheEarlierFileAndIsLogged) {
   ExportPeriodCsv(plant.run, plant.CsvPath("missing/24011101.csv"), 1, At("2024/01/12 09:00:00"));
   EXPECT_FALSE(std::filesystem::exists(plant.Path("csv/missing")));
 
-  // An operating time that is no number fails in the middle of the file.
+  // An operating time that is no number fails in the middle of the file
+  // (of the next run: a run reads the period once).
   plant.data().Execute("UPDATE D_DDAT SET DATA_5 = 'abc' WHERE TAG_ID = ?", {run_time});
+  plant.NewRun();
   plant.Write("csv/24011101.csv", "complete earlier file\r\n");
   ExportPeriodCsv(plant.run, plant.CsvPath("24011101.csv"), 1, At("2024/01/12 09:00:00"));
   EXPECT_EQ(plant.CsvBytes("24011101.csv"), "complete earlier file\r\n");

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "autoprint/csv/exporters.h"
 #include "autoprint/sheets/sheet_printers.h"
 #include "autoprint/sheets/testing/recording_engine.h"
 #include "autoprint/testing/report_test_plant.h"
@@ -138,6 +141,38 @@ TEST_P(PageReadsTest, WeeklySheetReadsAPageOnce) {
     EXPECT_GT(trips, 0);
     EXPECT_EQ(more_trips, trips);
   }
+}
+
+// The daily sheets and every page's daily file of one run read the day's
+// rows of D_DDAT once between them.
+TEST_P(PageReadsTest, PeriodSheetsAndFilesShareOneReadOfTheDay) {
+  CurrentReport& r = plant->run.report;
+  r.kind = ReportKind::kDaily;
+  r.row_count = 24;
+  r.data_table = "D_DDAT";
+  r.page_count = 2;
+  plant->master().Execute("INSERT INTO 日報出力ページ (PAGE) VALUES (2)");
+  const int64_t t = Item(1, "T");
+  const int64_t u = plant->AddTag({.name = "U", .pattern = "0.0"});
+  plant->AddDailyItem(2, 1, u);
+  plant->AddPeriodRow("D_DDAT", t, "2024/1/5", {{"DATA_1", V("1.5")}});
+  plant->AddPeriodRow("D_DDAT", u, "2024/1/5", {{"DATA_1", V("2.5")}});
+  std::filesystem::create_directories(plant->Path("csv"));
+  int64_t trips = 0;
+  const std::vector<Strings> sheets =
+      Print([&] { printers.PrintPeriodReport(plant->run, At("2024/01/05 06:30:00")); }, &trips);
+  const int64_t before_files = db::ServerRoundTrips();
+  for (int16_t page : {1, 2}) {
+    const std::string name = "2401050" + std::to_string(page) + ".csv";
+    ExportPeriodCsv(plant->run, plant->Path("csv/" + name).string(), page,
+                    At("2024/01/06 06:30:00"));
+    EXPECT_NE(plant->Read("csv/" + name).find(page == 1 ? ",1.5" : ",2.5"), std::string::npos);
+  }
+  // Everything the files need the sheets have read.
+  if (plant->on_server()) EXPECT_EQ(db::ServerRoundTrips() - before_files, 0);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(Fields(sheets[1], {"DATA1_1"}), (Strings{"DATA1_1 2.5"}));
+  EXPECT_EQ(plant->run.period_reads, (std::map<std::string, int>{{"D_DDAT", 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PageReadsTest, ::testing::ValuesIn(test::kBothEngines),

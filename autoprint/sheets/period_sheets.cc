@@ -72,15 +72,13 @@ class PeriodContent : public SheetContent {
 void PrintPeriodSheets(PrintEngine& engine, LayoutMetrics& metrics, AutoprintRun& run,
                        DateTime report_date) {
   const PeriodKind kind = KindOf(run.report.kind);
-  db::Database& data_db = OpenedDatabase(run.data, "data");
   SheetFrame frame(engine, metrics, run, kind.job, report_date);
   frame.SetUpPaper();
-  // The rows of the period, read once for all pages.
-  auto period_rows = data_db.OpenRecordset(RowsWhereSql(run.report.data_table, col::kDate),
-                                           db::RecordsetType::kSnapshot,
-                                           {FormatDateTime(report_date, kind.key_pattern)});
+  // The rows of the period, read once for all pages and the CSV files.
+  db::Recordset& period_rows =
+      RunPeriodRows(run, run.report.data_table, FormatDateTime(report_date, kind.key_pattern));
   if (!frame.StartEngine()) return;
-  PeriodContent content(run, *period_rows);
+  PeriodContent content(run, period_rows);
   frame.PrintPages(content);
 }
 

@@ -98,10 +98,13 @@ class ExportPlant : public PlantFixture {
   }
 
   // Forgets what a run keeps once read (each page's title, items and
-  // selection, the heading names), as the next run of the program starts.
+  // selection, the heading names, the period's rows), as the next run of
+  // the program starts.
   void NewRun() {
     run.pages.reset();
     run.headings.reset();
+    run.period_rows.reset();
+    run.period_reads.clear();
   }
 
   AutoprintRun run;

@@ -32,6 +32,20 @@ void SyncEveryCommit(Database& db) {
   if (!OnServer(db)) db.Execute("PRAGMA synchronous = FULL");
 }
 
+void DeferCheckpoints(Database& db) {
+  if (!OnServer(db)) db.Execute("PRAGMA wal_autocheckpoint = 0");
+}
+
+void Checkpoint(Database& db) {
+  if (OnServer(db)) return;
+  try {
+    db.Execute("PRAGMA wal_checkpoint(PASSIVE)");
+  } catch (const Failure&) {
+    // Every commit is in the log already; another program's checkpoint,
+    // or the close, hands it to the file.
+  }
+}
+
 void SetServerStorage(Database& db, const std::string& table, const std::string& parameters) {
   if (OnServer(db)) db.Execute("ALTER TABLE [" + table + "] SET (" + parameters + ")");
 }

@@ -21,6 +21,17 @@ namespace velmori::db {
 // it stands: nothing to do there.
 void SyncEveryCommit(Database& db);
 
+// A file's write-ahead log handed to the file only by Checkpoint and at
+// the close, not each time it grows past the engine's size: a run that
+// commits many small groups into one table rewrites the same pages at
+// every group, and each of those checkpoints waits for the disk three
+// times. What a commit guarantees stays as it was. A server: nothing to do.
+void DeferCheckpoints(Database& db);
+// What a file's log holds handed to the file now, as far as other
+// programs' readers allow (the rest at a later checkpoint). A server:
+// nothing to do.
+void Checkpoint(Database& db);
+
 // A server's storage parameters of `table` set (its "name=value, ..."
 // list, ALTER TABLE ... SET); a file keeps its tables in one way only, and
 // the table stays as it is there.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +62,28 @@ TEST_P(CatalogTest, LastAutonumberRemembersKeysOfDeletedRows) {
   Add();
   db_->Execute("DELETE FROM [M_Count]");
   EXPECT_EQ(LastAutonumber(*db_, "M_Count", "Row_ID").AsInteger(), 2);
+}
+
+// Commits whose log outgrows the engine's size stay in the log until the
+// checkpoint asked for; on a server both are nothing, and every commit is
+// kept either way.
+TEST_P(CatalogTest, DeferredCheckpointsWaitForTheOneAskedFor) {
+  namespace fs = std::filesystem;
+  const fs::path file = temp_.folder() / "Velmori.mdb";
+  const std::string wal = file.string() + "-wal";
+  DeferCheckpoints(*db_);
+  constexpr int kCommits = 1500;  // each a page or more: past the engine's 1,000
+  for (int i = 0; i < kCommits; ++i) {
+    db_->Execute("INSERT INTO [M_Count] ([Name]) VALUES (?)", {Value(std::string(3000, 'a'))});
+  }
+  constexpr uintmax_t kPage = 4096;
+  if (!OnServer()) {
+    EXPECT_GT(fs::file_size(wal), kCommits * kPage);
+    EXPECT_LT(fs::file_size(file), 100 * kPage);
+  }
+  Checkpoint(*db_);
+  if (!OnServer()) EXPECT_GT(fs::file_size(file), kCommits * kPage);
+  EXPECT_EQ(Add(), kCommits + 1);
 }
 
 // What only a file keeps is asked of a file; a server's database refuses
