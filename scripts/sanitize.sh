@@ -31,15 +31,24 @@ if [ -d "$plain/opcua-server/node_modules" ] && [ ! -e "$build/opcua-server" ]; 
   cp -a "$plain/opcua-server" "$build/opcua-server"
 fi
 
-here=$(pwd)
-reports="$here/$build/sanitizer-reports"
-rm -rf "$reports"
-mkdir -p "$reports"
+# Some tests run a program as another account (nobody), whose sanitizers
+# must read the suppressions and write their reports too, wherever this
+# checkout lies: both go to a folder of their own in /tmp that every
+# account reaches; the reports are kept in the build folder at the end.
+kept="$(pwd)/$build/sanitizer-reports"
+rm -rf "$kept"
+shared=$(mktemp -d /tmp/velmori-sanitizer.XXXXXX)
+trap 'rm -rf "$shared"; stage_summary' EXIT
+cp scripts/sanitizer/leaks.supp scripts/sanitizer/ubsan.supp "$shared/"
+reports="$shared/reports"
+mkdir -m 1777 "$reports"
+chmod 0755 "$shared"
+chmod 0644 "$shared"/*.supp
 # Full unwinding on allocation, so a leak inside a library without frame
 # pointers is still traced to the library and can be matched.
 export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1"
-export LSAN_OPTIONS="suppressions=$here/scripts/sanitizer/leaks.supp:print_suppressions=0"
-export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/sanitizer/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$shared/leaks.supp:print_suppressions=0"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$shared/ubsan.supp"
 
 status=0
 # The pass runs what the sanitizers can find something in that no other
@@ -55,8 +64,9 @@ stage "sanitized: tests" ctest --test-dir "$build" --output-on-failure -j"$(test
   -E '^Soak\.(FourPlantHours|DatabaseServerFourPlantHours)' \
   -LE '^(e2e|fault)$' -LE '^server$' || status=$?
 if compgen -G "$reports/*" >/dev/null; then
-  echo "sanitizer reports:" >&2
-  for f in "$reports"/*; do
+  cp -r "$reports" "$kept"
+  echo "sanitizer reports (kept in $kept):" >&2
+  for f in "$kept"/*; do
     echo "--- $f" >&2
     cat "$f" >&2
   done

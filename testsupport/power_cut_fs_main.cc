@@ -594,10 +594,16 @@ int main(int argc, char** argv) {
   char options[] = "fsname=powercut,subtype=powercut,allow_other";
   char* args_v[] = {name, opt, options, nullptr};
   fuse_args args = FUSE_ARGS_INIT(3, args_v);
+  // fuse_new puts the arguments it parses into memory of its own, which
+  // is the caller's to free once the file system is gone.
   fuse* f = fuse_new(&args, &ops, sizeof ops, nullptr);
-  if (f == nullptr) return 1;
+  if (f == nullptr) {
+    fuse_opt_free_args(&args);
+    return 1;
+  }
   if (fuse_mount(f, folder.c_str()) != 0) {
     fuse_destroy(f);
+    fuse_opt_free_args(&args);
     return 1;
   }
   fuse_set_signal_handlers(fuse_get_session(f));
@@ -617,6 +623,7 @@ int main(int argc, char** argv) {
   for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_IGN);
   fuse_unmount(f);
   fuse_destroy(f);
+  fuse_opt_free_args(&args);
   std::filesystem::remove_all(folder + "/" + kSpare, ignored);
   return 0;
 }
