@@ -9,6 +9,15 @@
 //   unpaused_ms   the same run without the pauses, just before
 //   pauses        pauses one run takes
 //   ms_per_tag    the paused run's time per tag of the plant
+//
+// With VELMORI_TEST_PG (a cluster's base URI, PGPASSFILE its password
+// file) also SnapcountRunServer: the run unpaused on a plant whose
+// databases are on that server, reached as a client PC reaches it, through
+// a proxy that delays every piece of data by one_way_ms each way
+// (delay_proxy.h; 0: the loopback as it is). Its counters:
+//   round_trips          the layer's exchanges with the server per run
+//   round_trips_per_tag  the same per tag of the plant
+//   server_fsync, server_sync_commit  as hourly_bench gives them
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +27,8 @@
 #include <string>
 
 #include "bench/bench_plant.h"
+#include "bench/delay_proxy.h"
+#include "platform/db/db_pg.h"
 #include "snapcount/snapcount_run.h"
 
 namespace velmori::bench {
@@ -58,6 +69,35 @@ void SnapcountRun(benchmark::State& state) {
   state.counters["ms_per_tag"] = paused_s / n * 1e3 / tags;
 }
 
+void SnapcountRunServer(benchmark::State& state) {
+  const std::unique_ptr<BenchPlant> plant = MakePlant<BenchPlant>(state, true);
+  if (!plant) return;
+  const std::string uri = plant->target().server_uri;
+  DelayProxy link(UriPort(uri));
+  plant->SetConfig("DB", "Name", link.Through(uri));
+  link.SharePasswordFile(plant->folder());
+  const DateTime now = AddMinutes(AddHours(plant->first_day(), 10), 35);
+  int64_t round_trips = 0;
+  for (auto _ : state) {
+    SetNowForTest(now);
+    link.SetOneWayDelayMs(static_cast<int>(state.range(1)));
+    const int64_t before = db::ServerRoundTrips();
+    try {
+      RunSeconds(0);
+    } catch (const std::exception& e) {
+      state.SkipWithError((e.what() + (": " + plant->LogText())).c_str());
+      break;
+    }
+    round_trips += db::ServerRoundTrips() - before;
+    link.SetOneWayDelayMs(0);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["round_trips"] = static_cast<double>(round_trips) / n;
+  state.counters["round_trips_per_tag"] =
+      static_cast<double>(round_trips) / n / static_cast<double>(plant->tags().size());
+  ReportServerDurability(state, uri);
+}
+
 BENCHMARK(SnapcountRun)
     ->Arg(100)
     ->Arg(1000)
@@ -69,4 +109,19 @@ BENCHMARK(SnapcountRun)
 }  // namespace
 }  // namespace velmori::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (velmori::test::PgAvailable()) {
+    for (const int one_way_ms : {0, 50}) {
+      benchmark::RegisterBenchmark("SnapcountRunServer", velmori::bench::SnapcountRunServer)
+          ->Args({1000, one_way_ms})
+          ->ArgNames({"tags", "one_way_ms"})
+          ->Iterations(1)
+          ->Unit(benchmark::kSecond)
+          ->UseRealTime();
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
