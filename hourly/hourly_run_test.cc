@@ -705,8 +705,10 @@ TEST_F(HourlyRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUpOrCopy) {
 
 // On a server the passes read a group's rows with one statement and send
 // its writes with its commit: an hour of a plant whose rows are there
-// costs at most three exchanges with the server per tag, whatever the kinds.
-TEST(PgHourlyRoundTripsTest, AnHourTakesAtMostThreeExchangesPerTag) {
+// costs at most three exchanges with the server per tag, whatever the kinds,
+// and locks only its rows: it goes on while another program holds the
+// schema's write lock.
+TEST(PgHourlyRoundTripsTest, AnHourTakesAtMostThreeExchangesPerTagAndLocksOnlyItsRows) {
   if (!test::EngineAvailable(test::DbEngine::kPostgres)) GTEST_SKIP() << test::kNoPgCluster;
   constexpr int kTags = 300;
   PlantFixture plant(test::DbEngine::kPostgres);
@@ -733,11 +735,15 @@ TEST(PgHourlyRoundTripsTest, AnHourTakesAtMostThreeExchangesPerTag) {
     return RunHourlyAggregation("", kNoPause);
   };
   ASSERT_EQ(run("2024/01/05 10:05:00"), 0);  // adds the rows
+  const auto other = db::Database::OpenServer(plant.server()->uri(), "data");
+  db::Transaction holding(*other);
   const int64_t before = db::ServerRoundTrips();
   ASSERT_EQ(run("2024/01/05 11:05:00"), 0);
   const int64_t round_trips = db::ServerRoundTrips() - before;
   SetNowForTest(DateTime{-1});
   EXPECT_LE(round_trips, 3 * kTags);
+  plant.ReopenDatabases();
+  EXPECT_EQ(plant.Cell("D_DDAT", previous, "2024/1/5", "DATA_11"), "55.0");
 }
 
 }  // namespace

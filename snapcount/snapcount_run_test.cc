@@ -511,8 +511,10 @@ TEST_F(SnapcountRunTest, FailuresAreLoggedAsTheCurrentPointRunsAndLowerTheFlag) 
 
 // On a server the passes read a group's rows with one statement and send
 // its writes with its commit: a run over rows that are there costs a few
-// exchanges with the server per group, at most one per tag and a hundred.
-TEST(PgSnapcountRoundTripsTest, ARunTakesAtMostAnExchangePerTagAndAHundred) {
+// exchanges with the server per group, at most one per tag and a hundred,
+// and locks only its rows: it goes on while another program holds the
+// schema's write lock.
+TEST(PgSnapcountRoundTripsTest, ARunTakesAtMostAnExchangePerTagAndAHundredAndLocksOnlyItsRows) {
   if (!test::EngineAvailable(test::DbEngine::kPostgres)) GTEST_SKIP() << test::kNoPgCluster;
   constexpr int kTags = 300;
   PlantFixture plant(test::DbEngine::kPostgres);
@@ -537,6 +539,8 @@ TEST(PgSnapcountRoundTripsTest, ARunTakesAtMostAnExchangePerTagAndAHundred) {
     return RunCurrentPointAggregation(kNoPause);
   };
   ASSERT_EQ(run("2024/01/05 14:20:00"), 0);  // adds the rows
+  const auto other = db::Database::OpenServer(plant.server()->uri(), "data");
+  db::Transaction holding(*other);
   const int64_t before = db::ServerRoundTrips();
   ASSERT_EQ(run("2024/01/05 14:35:00"), 0);
   const int64_t round_trips = db::ServerRoundTrips() - before;
