@@ -189,13 +189,15 @@ BENCHMARK(SnapcountRun)
 
 int main(int argc, char** argv) {
   if (velmori::test::PgAvailable()) {
-    for (const int one_way_ms : {0, 50}) {
-      benchmark::RegisterBenchmark("SnapcountRunServer", velmori::bench::SnapcountRunServer)
-          ->Args({1000, one_way_ms})
-          ->ArgNames({"tags", "one_way_ms"})
-          ->Iterations(1)
-          ->Unit(benchmark::kSecond)
-          ->UseRealTime();
+    for (const int tags : {1000, 5000}) {
+      for (const int one_way_ms : {0, 50}) {
+        benchmark::RegisterBenchmark("SnapcountRunServer", velmori::bench::SnapcountRunServer)
+            ->Args({tags, one_way_ms})
+            ->ArgNames({"tags", "one_way_ms"})
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+      }
     }
     benchmark::RegisterBenchmark("HourlyRunBesideClient", velmori::bench::HourlyRunBesideClient)
         ->Args({1000, 50})
