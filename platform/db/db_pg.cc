@@ -251,6 +251,10 @@ class PgEngine : public Engine {
       if (failure || status == PGRES_PIPELINE_ABORTED) continue;
       if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         failure = FailureOf(first.get(), p.source, p.shown);
+        // Not the failure of a value of the statement in hand, which a
+        // caller may pass over: the group it was sent for is undone.
+        if (failure->number() == err::kTypeMismatch || failure->number() == err::kOverflow)
+          failure = Failure(err::kDbGeneric, failure->source(), failure->description());
       } else if (std::strcmp(PQcmdTuples(first.get()), "1") != 0) {
         failure = DbFailure(*conn_, err::kDbGeneric,
                             "Record is deleted: a row the transaction had locked was not written",

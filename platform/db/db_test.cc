@@ -1234,6 +1234,20 @@ TEST_F(ServerTest, AWriteThatFailsAtTheCommitUndoesTheGroupAndIsNamed) {
   EXPECT_EQ(Count(*OpenAgain(), "SELECT * FROM D_DDAT WHERE DATA_1 = '0'"), 3);
   write_group({"1", "2", "3"});
   EXPECT_EQ(Count(*OpenAgain(), "SELECT * FROM D_DDAT WHERE DATA_1 = '0'"), 0);
+
+  // Nor does a value the server could not take pass for a failure of the
+  // statement in hand, which a pass would put down to one tag's data.
+  Session(server_->uri())
+      .Run("ALTER TABLE d_ddat DROP CONSTRAINT short, ALTER COLUMN total TYPE smallint USING 0");
+  auto db = OpenAgain();
+  auto small = db->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  Transaction t(*db, WriteLock::kRows);
+  small->ReadAgain(tag_id, {Value(1)});
+  small->FindFirst(tag_id, Value(1));
+  small->Edit();
+  small->SetField("TOTAL", 99999);
+  small->Update();
+  ExpectFailure(err::kDbGeneric, [&] { t.Commit(); }, {"UPDATE", "22003"});
 }
 
 }  // namespace
