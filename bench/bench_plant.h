@@ -129,6 +129,8 @@ class BenchPlant {
 
   // Bytes of the day's error log; a timed run that logs is not a clean one.
   int64_t LogBytes() const;
+  std::string LogText() const { return plant_.TodaysLogText(); }
+  std::string folder() const { return plant_.folder().string(); }
 
   // The plant's first day, whose raw file the plant is made with.
   DateTime first_day() const { return day_; }
@@ -137,6 +139,12 @@ class BenchPlant {
   void WriteRawDay(DateTime day) const;
 
   const std::vector<BenchTag>& tags() const { return tags_; }  // in TAG order
+  // A key of the plant's configuration, e.g. [DB] Name for the runs the
+  // benchmark starts itself.
+  void SetConfig(const std::string& section, const std::string& key, const std::string& value) {
+    plant_.SetConfig(section, key, value);
+  }
+
   // The plant's databases, for the baselines and for a look at the rows.
   BaselineTarget target() const;
   std::unique_ptr<db::Database> OpenMaster() const;

@@ -39,8 +39,9 @@
 //   unpaused_ms, pauses, est_paused_s as above; est_over_measured; and
 //   pause_overrun_us, what each pause costs beyond its 10 ms (the sleep's
 //   own lateness and the slower work after a wake-up).
-// Counters of HourlyRunServer (1,000 and 5,000 tags; the run's passes driven
-// in-process on two sessions of the server, see bench_plant.h):
+// Counters of HourlyRunServer (1,000, 5,000 and 20,000 tags; the run's
+// passes driven in-process on two sessions of the server, see
+// bench_plant.h):
 //   floor_ms, floor_ratio, raw_ms, writes, pauses, est_paused_s as above,
 //                     the floor over libpq with prepared statements, one
 //                     transaction per schema
@@ -242,11 +243,13 @@ void HourlyRunServerPaused(benchmark::State& state) { HourlyRunPausedOn(state, t
 
 // Iterations per plant: enough for a steady mean, within the plant's 22
 // fresh hours (a paused iteration takes two).
-int UnpausedIterations(int tags) { return tags <= 100 ? 20 : tags <= 1000 ? 10 : 5; }
+int UnpausedIterations(int tags) {
+  return tags <= 100 ? 20 : tags <= 1000 ? 10 : tags <= 5000 ? 5 : 2;
+}
 int PausedIterations(int tags) { return tags <= 100 ? 3 : 1; }
 
 void RegisterServer(bool paused_all) {
-  for (int tags : {1000, 5000}) {
+  for (int tags : {1000, 5000, 20000}) {
     benchmark::RegisterBenchmark("HourlyRunServer", HourlyRunServer)
         ->Arg(tags)
         ->ArgName("tags")

@@ -11,6 +11,7 @@
 #include "core/databases/schema.h"
 #include "core/periods/purge_key.h"
 #include "core/testing/plant_fixture.h"
+#include "platform/db/db_pg.h"
 #include "platform/profile_cache.h"
 
 namespace velmori {
@@ -700,6 +701,49 @@ TEST_F(HourlyRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUpOrCopy) {
   EXPECT_EQ(RunAt("2024/01/05 11:05:00"), 0);
   EXPECT_EQ(plant.TodaysLogText(), "");
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+}
+
+// On a server the passes read a group's rows with one statement and send
+// its writes with its commit: an hour of a plant whose rows are there
+// costs at most three exchanges with the server per tag, whatever the kinds,
+// and locks only its rows: it goes on while another program holds the
+// schema's write lock.
+TEST(PgHourlyRoundTripsTest, AnHourTakesAtMostThreeExchangesPerTagAndLocksOnlyItsRows) {
+  if (!test::EngineAvailable(test::DbEngine::kPostgres)) GTEST_SKIP() << test::kNoPgCluster;
+  constexpr int kTags = 300;
+  PlantFixture plant(test::DbEngine::kPostgres);
+  Minutes m;
+  int64_t previous = 0;
+  for (int i = 0; i < kTags; ++i) {
+    const std::string name = "T" + std::to_string(i);
+    if (i % 10 == 1) {
+      previous = plant.AddTag({.name = name, .kind = 5, .formula = "A+1", .operands = {previous}});
+      continue;
+    }
+    const bool counter = i % 10 == 0;
+    previous = plant.AddTag({.name = name,
+                             .kind = static_cast<int16_t>(counter ? 1 : 0),
+                             .collection = static_cast<int16_t>(counter ? 0 : 1)});
+    for (int t = 0; t < 1440; ++t) m[name][t] = counter ? 1000 + t * 0.5 : 50 + i % 7;
+  }
+  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant.CloseDatabases();
+  const auto run = [](const char* now) {
+    DateTime t;
+    ParseDateTime(now, &t);
+    SetNowForTest(t);
+    return RunHourlyAggregation("", kNoPause);
+  };
+  ASSERT_EQ(run("2024/01/05 10:05:00"), 0);  // adds the rows
+  const auto other = db::Database::OpenServer(plant.server()->uri(), "data");
+  db::Transaction holding(*other);
+  const int64_t before = db::ServerRoundTrips();
+  ASSERT_EQ(run("2024/01/05 11:05:00"), 0);
+  const int64_t round_trips = db::ServerRoundTrips() - before;
+  SetNowForTest(DateTime{-1});
+  EXPECT_LE(round_trips, 3 * kTags);
+  plant.ReopenDatabases();
+  EXPECT_EQ(plant.Cell("D_DDAT", previous, "2024/1/5", "DATA_11"), "55.0");
 }
 
 }  // namespace

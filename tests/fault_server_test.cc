@@ -119,10 +119,18 @@ class PgServerFaultTest : public ServerFaultTest {
   // Another session holds the row of `tag` in D_DDAT (one the test made)
   // until EndHolder, so a run that comes to write it waits there.
   void HoldRow(int64_t tag) {
-    const std::string holder =
-        "PGAPPNAME=velmori_holder psql -X -q -d '" + plant->server()->uri() +
-        "' -c 'BEGIN; SELECT 1 FROM data.d_ddat WHERE tag_id = " + std::to_string(tag) +
-        " FOR UPDATE; SELECT pg_sleep(300); COMMIT' >/dev/null 2>&1 &";
+    Hold("SELECT 1 FROM data.d_ddat WHERE tag_id = " + std::to_string(tag) + " FOR UPDATE");
+  }
+  // The tag's row of 2024/1/5 as another session adds it and does not
+  // commit: a run that adds it too waits.
+  void HoldNewRow(int64_t tag) {
+    Hold("INSERT INTO data.d_ddat (tag_id, date) VALUES (" + std::to_string(tag) +
+         ", $$2024/1/5$$)");
+  }
+  void Hold(const std::string& statement) {
+    const std::string holder = "PGAPPNAME=velmori_holder psql -X -q -d '" + plant->server()->uri() +
+                               "' -c 'BEGIN; " + statement +
+                               "; SELECT pg_sleep(300); COMMIT' >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(holder.c_str()), 0);
     ASSERT_TRUE(test::WaitUntil([&] {
       return Sessions("application_name = 'velmori_holder' AND wait_event = 'PgSleep'") == "1";
@@ -233,7 +241,7 @@ TEST_F(PgServerFaultTest, APasswordFileOthersMayUseIsNamedInTheFailure) {
   EXPECT_EQ(Log().find("password file"), std::string::npos) << Log();
 }
 
-// The run waits inside its first group, on a row another session holds,
+// The run waits inside its first group, on a row another session adds,
 // having written the group's first row; then the server ends its
 // connections.
 TEST_F(PgServerFaultTest, AConnectionEndedInTheMiddleOfTheRunFailsItAndUndoesTheGroup) {
@@ -243,12 +251,10 @@ TEST_F(PgServerFaultTest, AConnectionEndedInTheMiddleOfTheRunFailsItAndUndoesThe
   PlantFixture::FillHour(m["T0"], 11, 5);
   PlantFixture::FillHour(m["T1"], 11, 7);
   plant->WriteRawDay(MakeDateTime(2024, 1, 5), m);
-  plant->data().Execute("INSERT INTO D_DDAT (TAG_ID, DATE) VALUES (?, ?)",
-                        {second, std::string("2024/1/5")});
   plant->CloseDatabases();
 
   const test::PgDatabase& server = *plant->server();
-  HoldRow(second);
+  HoldNewRow(second);
   const pid_t pid = fault::Start(plant->Path("集計"), kNow, "", plant->Path("output.txt"));
   ASSERT_GT(RunWaitingOnALock(), 0);
   // It has written in the group: the first tag's row.

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
@@ -104,6 +105,23 @@ void AggregateCollectedTag(AggregationRun& run, db::Recordset& rows, db::Records
   }
 }
 
+// Per row of the master, in the cursor's order, the TAG_ID of a collected
+// tag, whose rows the pass writes, and Null for any other. A tag whose
+// kind codes cannot be read is taken as collected: the pass ends at it.
+std::vector<db::Value> CollectedTagIds(db::Recordset& tag, const TagColumns& columns) {
+  std::vector<db::Value> ids;
+  if (tag.RecordCount() == 0) return ids;
+  for (tag.MoveFirst(); !tag.Eof(); tag.MoveNext()) {
+    bool collected = true;
+    try {
+      collected = IsCollectedTag(columns.Kind(tag), columns.Collection(tag));
+    } catch (const Failure&) {
+    }
+    ids.push_back(collected ? db::Value(columns.Id(tag)) : db::Value());
+  }
+  return ids;
+}
+
 }  // namespace
 
 std::string RangeCheckedText(const db::Recordset& tag, double v) {
@@ -129,6 +147,13 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
   const SummaryFields summary(*rows, tag, run.slot_count);
   // Made once for the pass: only the record number changes from tag to tag.
   RawReaderContext raw{ProgramFolder(), run.slot_end, 1, run.interval_minutes, &run.raw_files};
+  // A group's rows and memory rows are read in one go as it opens.
+  const std::vector<db::Value> tag_ids = CollectedTagIds(tag, columns);
+  groups.SetGroupReader([&](int first_row) {
+    const std::vector<db::Value> ids = GroupKeys(tag_ids, first_row);
+    rows->ReadAgain(rows->FieldIndex(col::kTagId), ids);
+    if (memory) memory->ReadAgain(memory->FieldIndex(col::kTagId), ids);
+  });
 
   tag.MoveFirst();
   run.raw_record_number = 1;

@@ -125,10 +125,12 @@ void CalcFormulaTag(AggregationRun& run, db::Recordset& rows, bool is_new,
 
 void ProcessCalcTags(AggregationRun& run, db::Recordset& rows,
                      std::optional<std::size_t> result_width) {
-  RunTagKindPass(run, rows, kCalcTag,
-                 [result_width](AggregationRun& r, db::Recordset& set, bool is_new) {
-                   CalcFormulaTag(r, set, is_new, result_width);
-                 });
+  RunTagKindPass(
+      run, rows, kCalcTag,
+      [result_width](AggregationRun& r, db::Recordset& set, bool is_new) {
+        CalcFormulaTag(r, set, is_new, result_width);
+      },
+      run.data);
 }
 
 }  // namespace velmori

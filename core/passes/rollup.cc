@@ -118,6 +118,17 @@ void Rollup(AggregationRun& run, Target target, const RollupShape& shape) {
                             rows->FieldIndex(SlotField(shape.column)),
                             SummaryFields(*rows, *run.tag_cursor, shape.slot_count)};
 
+  // A group's target rows are read in one go as it opens: those of its
+  // source rows' tags.
+  std::vector<db::Value> tag_ids;
+  if (source->RecordCount() > 0) {
+    for (source->MoveFirst(); !source->Eof(); source->MoveNext())
+      tag_ids.push_back(source->Field(fields.source_tag_id));
+  }
+  const int target_tag_id = rows->FieldIndex(col::kTagId);
+  groups.SetGroupReader(
+      [&](int first_row) { rows->ReadAgain(target_tag_id, GroupKeys(tag_ids, first_row)); });
+
   // A period without source rows has nothing to roll up.
   if (source->RecordCount() > 0) source->MoveFirst();
   while (!source->Eof()) {

@@ -19,8 +19,11 @@ namespace velmori {
 // left as it was). `is_new`: the tag had no row among the period's rows.
 using TagValueRoutine = std::function<void(AggregationRun& run, db::Recordset& rows, bool is_new)>;
 
+// With `grouped_on` (the database of `rows`) the tags' writes go in groups
+// (write_groups.h), unpaused: for routines that wait on nothing outside the
+// run, as a group's rows are locked while they work.
 void RunTagKindPass(AggregationRun& run, db::Recordset& rows, int16_t kind,
-                    const TagValueRoutine& value_routine);
+                    const TagValueRoutine& value_routine, db::Database* grouped_on = nullptr);
 
 // A value routine's last step: find the tag's row again (the routine may
 // have moved the set) and put it in edit mode, or add it with TAG_ID and the

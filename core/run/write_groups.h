@@ -7,9 +7,15 @@
 // the commit, as long as the group's rows would have paused one by one.
 // No transaction is ever held across a pause, and a run killed in the
 // middle of a group leaves the tables as the group before left them.
+//
+// On a server a group locks the rows it writes, not the schema: a reader
+// (SetGroupReader) reads the group's rows with one statement per set as
+// the group opens, locking them, and the group's writes go to the server
+// with its commit. Other programs' rows are not held up meanwhile.
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/db/db.h"
 
@@ -35,6 +41,15 @@ class WriteGroups {
   WriteGroups(const WriteGroups&) = delete;
   WriteGroups& operator=(const WriteGroups&) = delete;
 
+  // Reads the rows of the group beginning with the pass's row `first_row`
+  // (from 0, counted by EndRow): those its next kRowsPerWriteGroup rows
+  // will write (Recordset::ReadAgain).
+  using GroupReader = std::function<void(int first_row)>;
+  // Called for every group opened from now on, and at once for a group
+  // open with none of its rows begun: the sets it reads are opened in the
+  // first group's transactions.
+  void SetGroupReader(GroupReader reader);
+
   // Before a row's work: a check point for a stop (StopIfAsked), then opens
   // the group's transactions unless one is open.
   void BeginRow();
@@ -45,14 +60,22 @@ class WriteGroups {
 
  private:
   void Commit();
+  void ReadGroup();
 
   Pause pause_;
   db::Database* memory_;
   db::Database& cells_;
   std::optional<db::Transaction> memory_transaction_;
   std::optional<db::Transaction> cells_transaction_;
+  GroupReader reader_;
   int rows_ = 0;
+  int rows_ended_ = 0;  // of the pass
+  bool group_read_ = false;
 };
+
+// The keys of the group that begins with row `first_row` of a pass whose
+// rows have `keys`, in order: the values a GroupReader reads again.
+std::vector<db::Value> GroupKeys(const std::vector<db::Value>& keys, int first_row);
 
 }  // namespace velmori
 

@@ -86,5 +86,20 @@ TEST_F(WriteGroupsTest, AGroupLeftOpenByAFailureIsUndoneWhole) {
   EXPECT_EQ(Count("LXData.mdb"), kRowsPerWriteGroup + 1);
 }
 
+// The reader is told each group's first row as the group opens: the
+// group open when it is set (its sets read in it) at once.
+TEST_F(WriteGroupsTest, EachGroupIsReadAsItOpensFromItsFirstRow) {
+  std::vector<int> reads;
+  WriteGroups groups(nullptr, memory.get(), *cells);
+  groups.BeginRow();  // opens the first group, as a pass does before its sets
+  groups.SetGroupReader([&](int first_row) { reads.push_back(first_row); });
+  for (int n = 0; n < 2 * kRowsPerWriteGroup + 7; ++n) Row(groups, n);
+  groups.Finish();
+  EXPECT_EQ(reads, (std::vector<int>{0, kRowsPerWriteGroup, 2 * kRowsPerWriteGroup}));
+  EXPECT_EQ(GroupKeys({db::Value(1), db::Value(2), db::Value(3)}, 2),
+            std::vector<db::Value>{db::Value(3)});
+  EXPECT_TRUE(GroupKeys({db::Value(1)}, kRowsPerWriteGroup).empty());
+}
+
 }  // namespace
 }  // namespace velmori

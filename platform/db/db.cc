@@ -466,12 +466,16 @@ void Database::CompactTables(const std::vector<std::string>& tables, int wait_ms
 
 std::string Database::RowidColumn() const { return conn_->Open(kDatabaseSource).RowidColumn(); }
 
-Transaction::Transaction(Database& db) : conn_(db.conn_) {
+Transaction::Transaction(Database& db, WriteLock lock) : conn_(db.conn_) {
   Engine& engine = conn_->Open(kDatabaseSource);
   if (engine.InTransaction())
     throw Failure(err::kDbGeneric, kDatabaseSource,
                   "A transaction is already open on " + conn_->path + ".");
-  engine.BeginWrite(kDatabaseSource);
+  if (lock == WriteLock::kRows) {
+    engine.BeginRowWrite(kDatabaseSource);
+  } else {
+    engine.BeginWrite(kDatabaseSource);
+  }
   open_ = true;
 }
 
@@ -486,6 +490,10 @@ void Transaction::Commit() {
                   "The transaction on " + conn_->path + " has already ended.");
   conn_->Open(kDatabaseSource).Commit(kDatabaseSource);
   open_ = false;
+}
+
+void Transaction::SendWrites() {
+  if (open_) conn_->Open(kDatabaseSource).SendWrites(kDatabaseSource);
 }
 
 ReadSnapshot::ReadSnapshot(Database& db) : conn_(db.conn_) {

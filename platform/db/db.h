@@ -116,6 +116,15 @@ class Recordset {
   // programs' writes wait meanwhile: the step must be quick.
   void Update(const std::function<void(Recordset&)>& before_write);
   void CancelUpdate();
+  // Reads again, with one statement, the rows of the set whose field holds
+  // one of `values`, as the table holds them: the rows a group of writes is
+  // about to edit. In a transaction that locks rows (Transaction with
+  // WriteLock::kRows on a server) they are locked as they are read; an Edit
+  // of one of them in the same transaction then reads nothing, and its
+  // Update goes to the server with the transaction's commit or next
+  // statement. Rows nothing can have changed since the set read them are
+  // not read. Discards a pending AddNew or Edit.
+  void ReadAgain(int field_index, const std::vector<Value>& values);
   // Whether a row is pending: AddNew or Edit since the last Update,
   // CancelUpdate or move (DAO's EditMode other than none). An Edit or
   // Update that fails and leaves no row pending is remembered until the
@@ -301,14 +310,25 @@ class Database {
 // for another program's write as any write does, and held to the end, so
 // no other program writes in between. Record-set updates made meanwhile
 // join it. A second Transaction on a database that has one open fails.
+//
+// With WriteLock::kRows a server's schema is not locked as a whole: each
+// row the transaction reads for a write (Edit, Recordset::ReadAgain) is
+// locked as it is read, and other programs go on with other rows
+// meanwhile. A file has one write lock only, taken at once either way.
+enum class WriteLock { kDatabase, kRows };
+
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  explicit Transaction(Database& db, WriteLock lock = WriteLock::kDatabase);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
   void Commit();
+  // Sends the writes a server has been given with the commit to come
+  // (Recordset::ReadAgain), so that one that fails fails here, before
+  // another database's commit that must not outlive it.
+  void SendWrites();
 
  private:
   std::shared_ptr<Connection> conn_;

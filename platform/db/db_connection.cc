@@ -194,6 +194,17 @@ void PreparedStatement::Run() {
   stmt_->Reset();
 }
 
+void PreparedStatement::RunLocked() {
+  conn_->Open(source_);
+  try {
+    stmt_->RunLocked();
+  } catch (...) {
+    stmt_->Reset();
+    throw;
+  }
+  stmt_->Reset();
+}
+
 std::string FoldName(const std::string& name) {
   std::string out = name;
   for (char& c : out) c = FoldChar(c);

@@ -185,6 +185,9 @@ class PreparedStatement {
   void Bind(int index, const Value& v);  // 1-based
   // Steps to the end and resets, so no lock stays with it.
   void Run();
+  // Run, for an UPDATE of one row the transaction has locked: the engine
+  // may send it with its next exchange (EngineStatement::RunLocked).
+  void RunLocked();
 
  private:
   Connection* conn_;

@@ -37,6 +37,16 @@ class EngineStatement {
   virtual bool Step() = 0;
   // Back to before the first step, the bindings cleared; holds no lock.
   virtual void Reset() = 0;
+  // Runs a statement that gives no rows and changes one row that the
+  // transaction in hand has locked (an UPDATE of it): now, or put off and
+  // sent with the engine's next exchange, so that a group's writes go to a
+  // server together. Its one change is counted at once. A statement put
+  // off that fails, or changes no row, fails that exchange (the Commit at
+  // the latest) and the transaction is left to be undone.
+  virtual void RunLocked() {
+    while (Step()) {
+    }
+  }
 
   virtual int ColumnCount() = 0;
   virtual std::string ColumnName(int j) = 0;
@@ -67,7 +77,18 @@ class Engine {
   // Begins a transaction that holds the database's write lock at once,
   // waiting for another program's write as any write does.
   virtual void BeginWrite(const char* source) = 0;
+  // Begins a transaction that takes no lock of the whole database where
+  // the engine locks rows (RowLock): each row read for a write is locked
+  // as it is read, and other programs go on writing other rows. Elsewhere
+  // it is BeginWrite.
+  virtual void BeginRowWrite(const char* source) { BeginWrite(source); }
+  // In a transaction BeginRowWrite began, the database's write lock after
+  // all, held to its end: for a row added from what the table holds, which
+  // another program may be adding at the same moment. Elsewhere a no-op.
+  virtual void TakeWriteLock(const char* /*source*/) {}
   virtual void Commit(const char* source) = 0;
+  // Sends what RunLocked put off, so that a failure of it comes now.
+  virtual void SendWrites(const char* /*source*/) {}
   virtual void Rollback() noexcept = 0;
   // Begins a transaction that only reads, every read of it seeing the
   // database (on a server: every schema of it) as one moment left it.

@@ -142,6 +142,7 @@ class PgStatement : public EngineStatement {
 
   void Bind(int index, const Value& v) override;
   bool Step() override;
+  void RunLocked() override;
   void Reset() override {
     result_.reset();
     row_ = -1;
@@ -184,6 +185,105 @@ class PgEngine : public Engine {
 
   // How long an answer of the server is waited for from now on.
   void SetAnswerWait(std::chrono::milliseconds wait) { answer_wait_ = wait; }
+
+  // A statement put off by RunLocked, with its own copy of its values.
+  struct PutOff {
+    std::string name;
+    std::vector<std::optional<std::string>> params;
+    std::string shown;
+    const char* source;
+  };
+  // Puts the statement off until the next exchange, in a transaction that
+  // can take it; false when it is to run now.
+  bool PutOffInTransaction(PutOff statement) {
+    if (pg_ == nullptr || PQtransactionStatus(pg_) != PQTRANS_INTRANS) return false;
+    put_off_.push_back(std::move(statement));
+    CountChanges(1);
+    return true;
+  }
+
+  // Sends the statements put off in one pipeline, `then` after them when
+  // given, and waits for all: the result of `then`. The first statement
+  // that failed or changed no row fails here, and the transaction is left
+  // for the caller to undo (the pipeline skips what follows a failure).
+  Result SendPutOff(const char* then, const char* source) {
+    std::vector<PutOff> batch = std::move(put_off_);
+    put_off_.clear();
+    std::vector<std::string> let_go = std::move(let_go_);
+    let_go_.clear();
+    const std::string shown = then != nullptr ? then : batch.empty() ? "" : batch.front().shown;
+    RequireConnection(source, shown);
+    if (PQenterPipelineMode(pg_) != 1) throw FailureOf(nullptr, source, shown);
+    bool sent = true;
+    for (const PutOff& p : batch) {
+      std::vector<const char*> values;
+      for (const auto& v : p.params) values.push_back(v ? v->c_str() : nullptr);
+      sent = sent && PQsendQueryPrepared(pg_, p.name.c_str(), static_cast<int>(values.size()),
+                                         values.data(), nullptr, nullptr, 0) == 1;
+    }
+    if (then != nullptr)
+      sent = sent && PQsendQueryParams(pg_, then, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    // Statements let go while these waited go after them, whatever came of them.
+    for (const std::string& name : let_go) {
+      const std::string sql = "DEALLOCATE " + name;
+      sent = sent &&
+             PQsendQueryParams(pg_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    }
+    sent = sent && PQpipelineSync(pg_) == 1;
+    if (!sent) {
+      Failure f = FailureOf(nullptr, source, shown);
+      PQexitPipelineMode(pg_);
+      throw f;
+    }
+    CountRoundTrip();
+    ServerWait wait(answer_wait_);
+    if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
+    std::optional<Failure> failure;
+    Result last;
+    const size_t answers = batch.size() + (then != nullptr ? 1 : 0) + let_go.size();
+    for (size_t k = 0; k < answers; ++k) {
+      Result first;
+      for (PGresult* r = nullptr;;) {
+        if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
+        if (r == nullptr) break;
+        if (first) {
+          PQclear(r);
+        } else {
+          first.reset(r);
+        }
+      }
+      if (k >= batch.size()) {
+        if (k == batch.size() && then != nullptr) last = std::move(first);
+        continue;
+      }
+      const PutOff& p = batch[k];
+      const ExecStatusType status = PQresultStatus(first.get());
+      if (failure || status == PGRES_PIPELINE_ABORTED) continue;
+      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        failure = FailureOf(first.get(), p.source, p.shown);
+        // Not the failure of a value of the statement in hand, which a
+        // caller may pass over: the group it was sent for is undone.
+        if (failure->number() == err::kTypeMismatch || failure->number() == err::kOverflow)
+          failure = Failure(err::kDbGeneric, failure->source(), failure->description());
+      } else if (std::strcmp(PQcmdTuples(first.get()), "1") != 0) {
+        failure = DbFailure(*conn_, err::kDbGeneric,
+                            "Record is deleted: a row the transaction had locked was not written",
+                            p.source, p.shown);
+      }
+    }
+    // The end of the pipeline.
+    PGresult* sync = nullptr;
+    if (!NextResultWithin(pg_, wait, &sync)) GiveUp(wait, source, shown);
+    PQclear(sync);
+    PQexitPipelineMode(pg_);
+    if (failure) throw *failure;
+    return last;
+  }
+  // Before any other statement: what was put off goes first.
+  void SendPutOff(const char* source) {
+    if (!put_off_.empty()) SendPutOff(nullptr, source);
+  }
+  void SendWrites(const char* source) override { SendPutOff(source); }
   const std::string& path() const { return conn_->path; }
   void CountChanges(int64_t n) {
     last_changes_ = n;
@@ -267,6 +367,7 @@ class PgEngine : public Engine {
   // where the server would otherwise refuse every later statement of it.
   Result Execute(const std::string& name, const std::vector<const char*>& values,
                  const char* source, const std::string& shown) {
+    SendPutOff(source);
     RequireConnection(source, shown);
     const int n = static_cast<int>(values.size());
     if (!InTransaction() || PQtransactionStatus(pg_) != PQTRANS_INTRANS ||
@@ -309,6 +410,7 @@ class PgEngine : public Engine {
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
     const std::string named = shown != nullptr ? shown : sql;
+    SendPutOff(source);
     CountRoundTrip();
     Result r = Exchange(
         [&] {
@@ -326,6 +428,7 @@ class PgEngine : public Engine {
                                            const char* source) override {
     const std::string name = "velmori_" + std::to_string(++statement_count_);
     const std::string text = PostgresDialect(sql);
+    SendPutOff(source);
     RequireConnection(source, shown);
     // The statement and its description in one exchange: on a distant
     // server each exchange is a round trip.
@@ -356,6 +459,11 @@ class PgEngine : public Engine {
     // Not inside a transaction that failed: the statement goes with the
     // session's end all the same.
     if (PQtransactionStatus(pg_) == PQTRANS_INERROR) return;
+    // One put off may still name it.
+    if (!put_off_.empty()) {
+      let_go_.push_back(name);
+      return;
+    }
     CountRoundTrip();
     Tidy("DEALLOCATE " + name);
   }
@@ -378,20 +486,41 @@ class PgEngine : public Engine {
   void BeginWrite(const char* source) override {
     Run("BEGIN", {}, source);
     try {
-      Run("SELECT pg_advisory_xact_lock(hashtext(current_schema()))", {}, source,
-          "BEGIN: the write lock of the schema");
+      LockSchema(source);
     } catch (...) {
       Rollback();
       throw;
     }
   }
+  void TakeWriteLock(const char* source) override {
+    if (InTransaction() && schema_locked_in_ != conn_->transaction_ends) LockSchema(source);
+  }
+  void LockSchema(const char* source) {
+    Run("SELECT pg_advisory_xact_lock(hashtext(current_schema()))", {}, source,
+        "BEGIN: the write lock of the schema");
+    schema_locked_in_ = conn_->transaction_ends;
+  }
+  // Rows are locked as they are read for a write (RowLock); the schema's
+  // lock is left to transactions that need every writer to wait.
+  void BeginRowWrite(const char* source) override { Run("BEGIN", {}, source); }
   // Both schemas of the database as the first statement of it finds them.
   void BeginSnapshot(const char* source) override {
     Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, source);
   }
   void Commit(const char* source) override {
-    CountRoundTrip();
-    Result r = Exchange([&] { return PQsendQuery(pg_, "COMMIT") == 1; }, source, "COMMIT");
+    Result r;
+    if (put_off_.empty()) {
+      CountRoundTrip();
+      r = Exchange([&] { return PQsendQuery(pg_, "COMMIT") == 1; }, source, "COMMIT");
+    } else {
+      // The group's writes and their commit: one exchange.
+      try {
+        r = SendPutOff("COMMIT", source);
+      } catch (...) {
+        if (!InTransaction()) conn_->TransactionEnded(true);
+        throw;
+      }
+    }
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK) {
       Failure f = FailureOf(r.get(), source, "COMMIT");
@@ -408,9 +537,13 @@ class PgEngine : public Engine {
     conn_->TransactionEnded(false);
   }
   void Rollback() noexcept override {
+    put_off_.clear();
     if (!InTransaction()) return;
+    std::string sql = "ROLLBACK";
+    for (const std::string& name : let_go_) sql += "; DEALLOCATE " + name;
+    let_go_.clear();
     CountRoundTrip();
-    Tidy("ROLLBACK");
+    Tidy(sql);
     // A connection given up has ended its transaction with it.
     if (pg_ != nullptr) conn_->TransactionEnded(true);
   }
@@ -704,6 +837,11 @@ class PgEngine : public Engine {
   // The schema in use: current_schema() names none the role may not use.
   std::string schema_ = "public";
   uint64_t statement_count_ = 0;
+  std::vector<PutOff> put_off_;
+  // Connection::transaction_ends of the transaction that holds the schema's
+  // lock: that one is open while it stays.
+  uint64_t schema_locked_in_ = UINT64_MAX;
+  std::vector<std::string> let_go_;  // prepared statements to deallocate after put_off_
   int64_t total_changes_ = 0;
   int64_t last_changes_ = 0;
   std::map<std::pair<Oid, int>, std::pair<std::string, std::string>> origins_;
@@ -797,6 +935,14 @@ bool PgStatement::Step() {
     ++row_;
   }
   return row_ < PQntuples(result_.get());
+}
+
+void PgStatement::RunLocked() {
+  if (!trigger_.empty() ||
+      !engine_->PutOffInTransaction(PgEngine::PutOff{name_, params_, shown_, source_})) {
+    while (Step()) {
+    }
+  }
 }
 
 std::string PgStatement::ColumnTable(int j) {

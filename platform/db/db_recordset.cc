@@ -209,6 +209,10 @@ struct Recordset::Impl {
   // LockMark() just after Edit read the pending row with the engine's row
   // lock.
   std::optional<ChangeMark> edit_lock_mark;
+  // Rows ReadAgain read in a transaction, by position: what the table holds
+  // while FreshMark() stays fresh_mark (the set's own writes move it along).
+  std::optional<ChangeMark> fresh_mark;
+  std::vector<char> fresh;
 
   std::unordered_map<int, Index> indexes;  // by column, built when first needed
   std::unordered_map<int64_t, int64_t> pos_of_rowid;
@@ -351,6 +355,16 @@ struct Recordset::Impl {
                       conn->rollbacks};
   }
 
+  // The mark under which a row read in a transaction stays what the table
+  // holds: its row lock's where the engine locks rows, else the database's.
+  std::optional<ChangeMark> FreshMark() const {
+    return *conn->engine->RowLock() != '\0' ? LockMark() : conn->MarkInTransaction();
+  }
+  bool RowFresh(int64_t p) const {
+    return fresh_mark && p < static_cast<int64_t>(fresh.size()) && fresh[p] &&
+           FreshMark() == fresh_mark;
+  }
+
   // Whether every row is what the table holds: in a transaction, with
   // nothing changed since the set's mark.
   bool RowsCurrent() const {
@@ -364,22 +378,32 @@ struct Recordset::Impl {
   class OwnWrite {
    public:
     explicit OwnWrite(Impl& m) : m_(m) {
-      keeps_ = m.mark && m.mark->changes == m.conn->engine->TotalChanges() &&
-               m.mark->rollbacks == m.conn->rollbacks;
+      keeps_ = Keeps(m.mark);
+      keeps_fresh_ = Keeps(m.fresh_mark);
     }
     ~OwnWrite() {
-      if (keeps_ && std::uncaught_exceptions() == 0) {
-        m_.mark->changes = m_.conn->engine->TotalChanges();
-      } else {
-        m_.mark.reset();
-      }
+      Follow(keeps_, m_.mark);
+      Follow(keeps_fresh_, m_.fresh_mark);
     }
     OwnWrite(const OwnWrite&) = delete;
     OwnWrite& operator=(const OwnWrite&) = delete;
 
    private:
+    bool Keeps(const std::optional<ChangeMark>& mark) const {
+      return mark && mark->changes == m_.conn->engine->TotalChanges() &&
+             mark->rollbacks == m_.conn->rollbacks;
+    }
+    void Follow(bool keeps, std::optional<ChangeMark>& mark) const {
+      if (keeps && std::uncaught_exceptions() == 0) {
+        mark->changes = m_.conn->engine->TotalChanges();
+      } else {
+        mark.reset();
+      }
+    }
+
     Impl& m_;
     bool keeps_;
+    bool keeps_fresh_;
   };
 
   // The row as the table holds it now; columns that do not come from the
@@ -391,7 +415,11 @@ struct Recordset::Impl {
     Statement st(conn.get(), sql, For(sql), kRecordsetSource);
     st.Bind(1, Value(rowid));
     if (!st.Step()) return std::nullopt;
-    EngineStatement& es = st.get();
+    return BaseRow(st.get(), old);
+  }
+
+  // The row on which `es` (a "SELECT *" of the base table) stands.
+  Row BaseRow(EngineStatement& es, const Row* old) {
     if (base_column_of.empty()) {
       base_column_of.assign(cols.size(), -1);
       int n = es.ColumnCount();
@@ -463,8 +491,9 @@ struct Recordset::Impl {
   }
 
   // "UPDATE base SET a = ?, b = ? WHERE _rowid_ = ?" for the columns given;
-  // false when the row is gone.
-  bool WriteColumns(int64_t rowid, const std::vector<int>& columns) {
+  // false when the row is gone. A row `locked` by the transaction is there
+  // to be written, and its write may go with the engine's next exchange.
+  bool WriteColumns(int64_t rowid, const std::vector<int>& columns, bool locked = false) {
     std::unique_ptr<PreparedStatement>& st = updates[columns];
     if (!st) {
       std::string sql = "UPDATE " + QuoteName(base) + " SET ";
@@ -478,6 +507,10 @@ struct Recordset::Impl {
     int i = 1;
     for (int c : columns) st->Bind(i++, buffer[c]);
     st->Bind(i, Value(rowid));
+    if (locked) {
+      st->RunLocked();
+      return true;
+    }
     st->Run();
     return conn->engine->LastChanges() > 0;
   }
@@ -616,7 +649,8 @@ struct Recordset::Impl {
       const std::vector<int>& set = ChangedColumns();
       int64_t p = edit_pos;
       if (!set.empty()) {
-        if (!WriteColumns(rowids[p], set)) {
+        const bool locked = *conn->engine->RowLock() != '\0' && RowFresh(p);
+        if (!WriteColumns(rowids[p], set, locked)) {
           MarkDeleted(p);
           FailPending(
               Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")"));
@@ -956,7 +990,7 @@ void Recordset::Edit() {
     m.RequireCurrent();
     // Another program may have stored the row since the set was read; in a
     // transaction the set knows whether anything did.
-    if (!m.RowsCurrent()) {
+    if (!m.RowsCurrent() && !m.RowFresh(m.pos)) {
       m.edit_lock_mark = m.LockMark();
       std::optional<Impl::Row> fresh = m.LoadRow(m.rowids[m.pos], &m.rows[m.pos]);
       if (!fresh) {
@@ -995,11 +1029,14 @@ void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
   // The read, the caller's step and the write hold the write lock
   // together, so no other program's write falls between them.
   WriteTransaction transaction(m.conn.get());
+  // A row added from what another program adding it at the same moment
+  // stores: the first to add it goes first, whole.
+  if (m.pending == Impl::Pending::kAdd) m.conn->engine->TakeWriteLock(kRecordsetSource);
   std::optional<Impl::Row> stored;
   if (m.pending == Impl::Pending::kEdit) {
     // A row read in this transaction, or known current in it, cannot have
     // changed: only a row read before it began is read again.
-    const bool current = m.RowsCurrent() ||
+    const bool current = m.RowsCurrent() || m.RowFresh(m.edit_pos) ||
                          (m.edit_read_mark && m.conn->MarkInTransaction() == m.edit_read_mark) ||
                          (m.edit_lock_mark && m.LockMark() == m.edit_lock_mark);
     if (!current) {
@@ -1031,6 +1068,63 @@ void Recordset::CancelUpdate() {
   m.CheckOpen();
   m.RequirePending();
   m.SetPending(Impl::Pending::kNone);
+}
+
+void Recordset::ReadAgain(int field_index, const std::vector<Value>& values) {
+  Impl& m = *impl_;
+  m.CheckOpen();
+  m.RequireWritable();
+  m.RequireField(field_index);
+  m.SetPending(Impl::Pending::kNone);
+  if (m.RowsCurrent()) return;
+  std::vector<int64_t> rowids;
+  const Impl::Index& index = m.IndexFor(field_index);
+  for (const Value& v : values) {
+    for (int64_t p = index.First(v); p >= 0; p = index.Next(p)) {
+      if (!m.deleted[p]) rowids.push_back(m.rowids[p]);
+    }
+  }
+  if (rowids.empty()) return;
+  // In the order of the rowids, so that two programs locking rows of one
+  // table lock them in one order.
+  std::sort(rowids.begin(), rowids.end());
+  rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+  Engine& engine = m.conn->Open(kRecordsetSource);
+  const bool in_transaction = engine.InTransaction();
+  if (in_transaction && m.fresh_mark != m.FreshMark()) {
+    m.fresh.clear();
+    m.fresh_mark.reset();
+  }
+  // A few shapes of statement, each prepared once: a list is filled up to
+  // the next power of two with its last rowid.
+  constexpr size_t kMostPerStatement = 64;
+  for (size_t from = 0; from < rowids.size(); from += kMostPerStatement) {
+    const size_t count = std::min(kMostPerStatement, rowids.size() - from);
+    size_t marks = 1;
+    while (marks < count) marks *= 2;
+    // The rowid last, so that the table's columns stand where LoadRow's
+    // "SELECT *" has them.
+    std::string sql =
+        "SELECT *, " + m.Rowid() + " FROM " + QuoteName(m.base) + " WHERE " + m.Rowid() + " IN (";
+    for (size_t k = 0; k < marks; ++k) sql += k > 0 ? ", ?" : "?";
+    sql += ") ORDER BY " + m.Rowid();
+    if (in_transaction) sql += engine.RowLock();
+    Statement st(m.conn.get(), sql, m.For(sql), kRecordsetSource);
+    for (size_t k = 0; k < marks; ++k)
+      st.Bind(static_cast<int>(k) + 1, Value(rowids[from + std::min(k, count - 1)]));
+    while (st.Step()) {
+      EngineStatement& es = st.get();
+      const std::optional<int64_t> p = m.PosOfRowid(es.ColumnInt64(es.ColumnCount() - 1));
+      if (!p || m.deleted[*p]) continue;
+      Impl::Row row = m.BaseRow(es, &m.rows[*p]);
+      m.ReplaceRow(*p, row);
+      if (in_transaction) {
+        if (m.fresh.size() < m.rows.size()) m.fresh.resize(m.rows.size(), 0);
+        m.fresh[*p] = 1;
+      }
+    }
+  }
+  if (in_transaction) m.fresh_mark = m.FreshMark();
 }
 
 bool Recordset::EditPending() const {

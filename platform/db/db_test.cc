@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/db/db_connection.h"
 #include "platform/db/db_file.h"
@@ -974,6 +975,45 @@ TEST_P(DbEngineTest, ConcurrentProgramsBothSucceed) {
   EXPECT_EQ(Count(*db, "SELECT * FROM D_DDAT WHERE DATA_2 = '2'"), 2 * kTags);
 }
 
+// A group of a pass: its rows read again in one go show what another
+// program stored since the set was read, and its writes are seen by no
+// other program before the commit, nor at all when it is undone.
+TEST_P(DbEngineTest, RowsReadAgainAreWrittenTogetherOrNotAtAll) {
+  constexpr int kTags = 60;
+  {
+    auto rs = db_->OpenRecordset("D_DDAT");
+    for (int tag = 1; tag <= kTags; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "0");
+  }
+  auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  auto other = OpenAgain();
+  other->Execute("UPDATE D_DDAT SET DATA_2 = '7' WHERE TAG_ID <= 40");
+  std::vector<Value> tags;
+  for (int tag = 1; tag <= kTags; ++tag) tags.emplace_back(tag);
+  const int tag_id = rs->FieldIndex("TAG_ID");
+  const auto write_group = [&](const std::string& value) {
+    rs->ReadAgain(tag_id, tags);
+    for (int tag = 1; tag <= kTags; ++tag) {
+      rs->FindFirst(tag_id, Value(tag));
+      rs->Edit();
+      rs->SetField("DATA_1", value);
+      rs->Update([](Recordset& row) {
+        row.SetField("TOTAL", row.Field("DATA_1").AsText() + "+" + row.Field("DATA_2").AsText());
+      });
+    }
+  };
+  {
+    Transaction undone(*db_, WriteLock::kRows);
+    write_group("9");
+  }
+  EXPECT_EQ(Count(*other, "SELECT * FROM D_DDAT WHERE DATA_1 = '9'"), 0);
+  Transaction t(*db_, WriteLock::kRows);
+  write_group("1");
+  EXPECT_EQ(Count(*other, "SELECT * FROM D_DDAT WHERE DATA_1 = '1'"), 0);
+  t.Commit();
+  EXPECT_EQ(Count(*other, "SELECT * FROM D_DDAT WHERE TOTAL = '1+7'"), 40);
+  EXPECT_EQ(Count(*other, "SELECT * FROM D_DDAT WHERE TOTAL = '1+'"), kTags - 40);
+}
+
 // What only a server's database meets: a server that is not there, a lock
 // another session keeps, a connection that goes away.
 class ServerTest : public DbTest {
@@ -1129,6 +1169,93 @@ TEST_F(ServerTest, AConnectionTheServerEndsFailsTheNextStatement) {
   EXPECT_EQ(Count(*OpenAgain(), "D_DDAT"), 1);
   // The file's integrity check has no file here, and says so.
   ExpectFailure(err::kDbGeneric, [&] { CheckIntegrity(*db_); }, {"file"});
+}
+
+// A group's rows are read with one statement and written with its commit,
+// however many; their locks hold up no other program's rows, and no lock
+// of the whole schema is taken.
+TEST_F(ServerTest, AGroupOfRowsIsOneReadAndOneWriteAndLocksOnlyItsRows) {
+  constexpr int kTags = 50;
+  {
+    auto rs = db_->OpenRecordset("D_DDAT");
+    for (int tag = 1; tag <= kTags + 1; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "0");
+  }
+  SetLockWaitForTest(300);
+  auto other = OpenAgain();  // opened with the short wait
+  auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  std::vector<Value> tags;
+  for (int tag = 1; tag <= kTags; ++tag) tags.emplace_back(tag);
+  const int tag_id = rs->FieldIndex("TAG_ID");
+  const auto write_group = [&](const std::string& value) {
+    Transaction t(*db_, WriteLock::kRows);
+    rs->ReadAgain(tag_id, tags);
+    for (int tag = 1; tag <= kTags; ++tag) {
+      rs->FindFirst(tag_id, Value(tag));
+      rs->Edit();
+      rs->SetField("DATA_1", value);
+      rs->Update([](Recordset& row) { row.SetField("TOTAL", row.Field("DATA_1")); });
+    }
+    // Another program writes the rows the group does not hold, and takes
+    // the schema's lock; the group's own rows wait.
+    other->Execute("UPDATE D_DDAT SET DATA_2 = ? WHERE TAG_ID = ?", {value, int64_t{kTags + 1}});
+    { Transaction whole(*other); }
+    ExpectFailure(err::kDbLocked, [&] { other->Execute("UPDATE D_DDAT SET DATA_2 = 'x'"); },
+                  {"locked"});
+    t.Commit();
+  };
+  write_group("1");  // prepares the statements
+  const int64_t before = ServerRoundTrips();
+  write_group("2");
+  // BEGIN, the read, the commit with the writes; and the other program's
+  // three statements, its failed one undone.
+  EXPECT_EQ(ServerRoundTrips() - before, 3 + 5);
+  EXPECT_EQ(Count(*other, "SELECT * FROM D_DDAT WHERE DATA_1 = '2' AND TOTAL = '2'"), kTags);
+  EXPECT_EQ(Count(*other, "SELECT * FROM D_DDAT WHERE DATA_2 = '2'"), 1);
+}
+
+// A write sent with the commit that fails there: the commit fails naming
+// it, none of the group is kept, and the connection goes on.
+TEST_F(ServerTest, AWriteThatFailsAtTheCommitUndoesTheGroupAndIsNamed) {
+  {
+    auto rs = db_->OpenRecordset("D_DDAT");
+    for (int tag = 1; tag <= 3; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "0");
+  }
+  Session(server_->uri()).Run("ALTER TABLE d_ddat ADD CONSTRAINT short CHECK (length(data_1) < 5)");
+  auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  const int tag_id = rs->FieldIndex("TAG_ID");
+  const auto write_group = [&](const std::vector<std::string>& values) {
+    Transaction t(*db_, WriteLock::kRows);
+    rs->ReadAgain(tag_id, {Value(1), Value(2), Value(3)});
+    for (int tag = 1; tag <= 3; ++tag) {
+      rs->FindFirst(tag_id, Value(tag));
+      rs->Edit();
+      rs->SetField("DATA_1", values[tag - 1]);
+      rs->Update();
+    }
+    t.Commit();
+  };
+  ExpectFailure(err::kDbGeneric,
+                [&] {
+                  write_group({"1", "too long", "3"});
+                },
+                {"UPDATE", "short", path_});
+  EXPECT_EQ(Count(*OpenAgain(), "SELECT * FROM D_DDAT WHERE DATA_1 = '0'"), 3);
+  write_group({"1", "2", "3"});
+  EXPECT_EQ(Count(*OpenAgain(), "SELECT * FROM D_DDAT WHERE DATA_1 = '0'"), 0);
+
+  // Nor does a value the server could not take pass for a failure of the
+  // statement in hand, which a pass would put down to one tag's data.
+  Session(server_->uri())
+      .Run("ALTER TABLE d_ddat DROP CONSTRAINT short, ALTER COLUMN total TYPE smallint USING 0");
+  auto db = OpenAgain();
+  auto small = db->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
+  Transaction t(*db, WriteLock::kRows);
+  small->ReadAgain(tag_id, {Value(1)});
+  small->FindFirst(tag_id, Value(1));
+  small->Edit();
+  small->SetField("TOTAL", 99999);
+  small->Update();
+  ExpectFailure(err::kDbGeneric, [&] { t.Commit(); }, {"UPDATE", "22003"});
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#ifndef VELMORI_BENCH_DELAY_PROXY_H_
+#define VELMORI_BENCH_DELAY_PROXY_H_
+
+// A TCP proxy on the loopback that holds every piece of data it passes on
+// for a set time in each direction, as a link to a distant server does: a
+// client PC's exchanges with the plant's server, timed on one machine.
+// Each direction keeps its order; the delay may be changed while it runs
+// (0 while a plant is made, the link's figure for the timed runs).
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace velmori::bench {
+
+class DelayProxy {
+ public:
+  // Forwards connections made to port() to 127.0.0.1:`target_port`.
+  explicit DelayProxy(int target_port);
+  ~DelayProxy();
+  DelayProxy(const DelayProxy&) = delete;
+  DelayProxy& operator=(const DelayProxy&) = delete;
+
+  int port() const { return port_; }
+  void SetOneWayDelayMs(int ms) { delay_ms_.store(ms); }
+
+  // `uri` (postgresql://user@host:port/...) with this proxy's port.
+  std::string Through(const std::string& uri) const;
+  // Makes libpq find the server's password for the proxy's port too: a
+  // copy of PGPASSFILE's lines for the server's port, in `folder`, becomes
+  // PGPASSFILE of this process until the proxy goes.
+  void SharePasswordFile(const std::string& folder);
+
+ private:
+  void Serve();
+
+  int listener_ = -1;
+  int port_ = 0;
+  int target_port_;
+  int wake_[2] = {-1, -1};  // a byte written ends Serve
+  std::atomic<int> delay_ms_{0};
+  std::string password_file_;  // PGPASSFILE before SharePasswordFile
+  std::thread thread_;
+};
+
+// The port of a postgresql://...@host:port/... URI; 0 without one.
+int UriPort(const std::string& uri);
+
+}  // namespace velmori::bench
+
+#endif  // VELMORI_BENCH_DELAY_PROXY_H_
