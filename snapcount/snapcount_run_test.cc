@@ -518,21 +518,7 @@ TEST(PgSnapcountRoundTripsTest, ARunTakesAtMostAnExchangePerTagAndAHundredAndLoc
   if (!test::EngineAvailable(test::DbEngine::kPostgres)) GTEST_SKIP() << test::kNoPgCluster;
   constexpr int kTags = 300;
   PlantFixture plant(test::DbEngine::kPostgres);
-  Minutes m;
-  int64_t previous = 0;
-  for (int i = 0; i < kTags; ++i) {
-    const std::string name = "T" + std::to_string(i);
-    if (i % 10 == 1) {
-      previous = plant.AddTag({.name = name, .kind = 5, .formula = "A+1", .operands = {previous}});
-      continue;
-    }
-    const bool counter = i % 10 == 0;
-    previous = plant.AddTag({.name = name,
-                             .kind = static_cast<int16_t>(counter ? 1 : 0),
-                             .collection = static_cast<int16_t>(counter ? 0 : 1)});
-    for (int t = 0; t < 1440; ++t) m[name][t] = counter ? 1000 + t * 0.5 : 50 + i % 7;
-  }
-  plant.WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  test::AddMixedPlant(plant, kTags, MakeDateTime(2024, 1, 5));
   plant.CloseDatabases();
   const auto run = [](const char* now) {
     SetNowForTest(At(now));

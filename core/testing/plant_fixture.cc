@@ -193,4 +193,23 @@ std::string PlantFixture::TodaysLogText() const {
   return Cp932ToUtf8(Read(name));
 }
 
+int64_t AddMixedPlant(PlantFixture& plant, int tags, DateTime day) {
+  std::map<std::string, std::map<int, double>> minutes;
+  int64_t previous = 0;
+  for (int i = 0; i < tags; ++i) {
+    const std::string name = "T" + std::to_string(i);
+    if (i % 10 == 1) {
+      previous = plant.AddTag({.name = name, .kind = 5, .formula = "A+1", .operands = {previous}});
+      continue;
+    }
+    const bool counter = i % 10 == 0;
+    previous = plant.AddTag({.name = name,
+                             .kind = static_cast<int16_t>(counter ? 1 : 0),
+                             .collection = static_cast<int16_t>(counter ? 0 : 1)});
+    for (int t = 0; t < 1440; ++t) minutes[name][t] = counter ? 1000 + t * 0.5 : 50 + i % 7;
+  }
+  plant.WriteRawDay(day, minutes);
+  return previous;
+}
+
 }  // namespace velmori::test

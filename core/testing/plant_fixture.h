@@ -112,6 +112,12 @@ class PlantFixture : public TempInstall {
   std::unique_ptr<db::Database> data_;
 };
 
+// `tags` tags of a working mix, with their minutes of `day`: of every ten,
+// a counter, a calculated tag over the tag before it and eight averages.
+// The last tag's id. For the tests that count a run's exchanges with a
+// server.
+int64_t AddMixedPlant(PlantFixture& plant, int tags, DateTime day);
+
 }  // namespace velmori::test
 
 #endif  // VELMORI_CORE_TESTING_PLANT_FIXTURE_H_
