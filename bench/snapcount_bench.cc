@@ -42,6 +42,7 @@
 //                        after the pull
 //   freed_s              from the pull until no session of the dead client
 //                        was inside a transaction (-1: not within 120 s)
+//   label                the statement that transaction last ran
 //   load                 the load average over the last minute at the end
 
 #include <benchmark/benchmark.h>
@@ -312,6 +313,16 @@ void ServerRunsAfterDeadClient(benchmark::State& state) {
     state.counters["held_row_excl"] = static_cast<double>(
         ServerCount(watch, "SELECT count(*)" + of_client + " AND l.mode = 'RowExclusiveLock'"));
 
+    // The statement the dead client's transaction last ran, in the label.
+    std::string last_statement;
+    PGresult* r = PQexec(watch, ("SELECT left(query, 120) FROM pg_stat_activity WHERE "
+                                 "application_name = '" +
+                                 std::string(kDeadClient) + "' AND xact_start IS NOT NULL")
+                                    .c_str());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+      last_statement = PQgetvalue(r, 0, 0);
+    PQclear(r);
+
     // The server's own next runs, at once, on another connection each.
     std::atomic<double> freed_s{-1};
     std::thread watcher([&] {
@@ -344,7 +355,8 @@ void ServerRunsAfterDeadClient(benchmark::State& state) {
     state.counters["fivecount_ok"] = five_after >= 0 ? 1 : 0;
     state.counters["pulled_in_run"] = pulled_in_run ? 1 : 0;
     state.counters["freed_s"] = freed_s.load();
-    if (!after_failure.empty()) state.SetLabel(after_failure.substr(0, 300));
+    state.SetLabel(after_failure.empty() ? "held in: " + last_statement
+                                         : after_failure.substr(0, 300));
   }
   PQfinish(watch);
   std::ifstream loadavg("/proc/loadavg");
