@@ -144,12 +144,19 @@ DelayProxy::~DelayProxy() {
 
 void DelayProxy::Serve() {
   std::vector<std::unique_ptr<Link>> links;
+  std::vector<int> hanging;  // connections accepted after the pull
   for (;;) {
     const Clock::time_point now = Clock::now();
     std::vector<pollfd> fds{{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     std::vector<Pipe*> pipes;
     int timeout_ms = -1;
+    const bool pulled = pulled_.load();
     for (auto& link : links) {
+      if (pulled) {
+        link->up.queue.clear();
+        link->down.queue.clear();
+        continue;
+      }
       for (Pipe* p : {&link->up, &link->down}) {
         const bool room = Deliver(*p, now);
         short events = p->from_closed ? 0 : POLLIN;
@@ -167,7 +174,10 @@ void DelayProxy::Serve() {
     }
     if (poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) return;
     if (fds[1].revents != 0) break;
-    if (fds[0].revents & POLLIN) {
+    if ((fds[0].revents & POLLIN) && pulled) {
+      const int client = accept(listener_, nullptr, nullptr);
+      if (client >= 0) hanging.push_back(client);
+    } else if (fds[0].revents & POLLIN) {
       const int client = accept(listener_, nullptr, nullptr);
       const int server = socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in target = Loopback(target_port_);
@@ -213,6 +223,7 @@ void DelayProxy::Serve() {
     close(link->up.from);
     close(link->up.to);
   }
+  for (const int fd : hanging) close(fd);
 }
 
 }  // namespace velmori::bench

@@ -24,6 +24,12 @@ class DelayProxy {
 
   int port() const { return port_; }
   void SetOneWayDelayMs(int ms) { delay_ms_.store(ms); }
+  // The link as a cable pulled: from now on nothing passes in either
+  // direction and nothing answers (what waits to go is lost, new
+  // connections are left hanging), yet no side is closed or reset, so each
+  // end finds out only by its own time-outs. The sockets close with the
+  // proxy.
+  void Pull() { pulled_.store(true); }
 
   // `uri` (postgresql://user@host:port/...) with this proxy's port.
   std::string Through(const std::string& uri) const;
@@ -40,6 +46,7 @@ class DelayProxy {
   int target_port_;
   int wake_[2] = {-1, -1};  // a byte written ends Serve
   std::atomic<int> delay_ms_{0};
+  std::atomic<bool> pulled_{false};
   std::string password_file_;  // PGPASSFILE before SharePasswordFile
   std::thread thread_;
 };

@@ -26,12 +26,33 @@
 //                        the client
 //   beside_over_alone    how much the client's runs hold it up at worst
 //   client_runs          the client's runs meanwhile
+// ServerRunsAfterDeadClient: the server's hourly run and fivecount's slot
+// (their passes in-process on the server) alone; then a client PC's
+// snapcount through the link, whose cable is pulled (DelayProxy::Pull)
+// while the client is inside a write (pull_in_transaction 0: once its
+// session holds a table's write lock; 1: once it waits on the link inside
+// a transaction), and the same two runs at once:
+//   hourly_alone_ms, fivecount_alone_ms  each alone
+//   hourly_after_ms, fivecount_after_ms  each right after the pull
+//   hourly_ok, fivecount_ok              1 when the run after the pull succeeded
+//   pulled_in_run        1 when the pull came before the client's run ended
+//   held_in_transaction, held_advisory, held_row_excl
+//                        the dead client's sessions inside a transaction,
+//                        its schema locks and table write locks, 0.2 s
+//                        after the pull
+//   freed_s              from the pull until no session of the dead client
+//                        was inside a transaction (-1: not within 120 s)
+//   label                the statement that transaction last ran
+//   load                 the load average over the last minute at the end
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,6 +60,11 @@
 
 #include "bench/bench_plant.h"
 #include "bench/delay_proxy.h"
+#include "core/databases/shared_sql.h"
+#include "interval/interval_backup.h"
+#include "interval/interval_build.h"
+#include "interval/interval_pass.h"
+#include "interval/interval_run_state.h"
 #include "platform/db/db_pg.h"
 #include "snapcount/snapcount_run.h"
 
@@ -176,6 +202,169 @@ void HourlyRunBesideClient(benchmark::State& state) {
   ReportServerDurability(state, uri);
 }
 
+// fivecount's passes for the slot ending at `end`, on the server directly,
+// as the server PC runs them; seconds taken, or -1 when the run failed.
+double FiveMinuteSlotSeconds(const std::string& uri, DateTime end, std::string& failure) {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    const IntervalBuild& build = IntervalBuildFor(5);
+    const auto master = db::Database::OpenServer(uri, "master");
+    const auto data = db::Database::OpenServer(uri, "data");
+    const auto tag_cursor = master->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
+    IntervalRun run;
+    run.build = &build;
+    run.slot = SlotOf(build, end);
+    run.master = master.get();
+    run.data = data.get();
+    run.tag_cursor = tag_cursor.get();
+    AggregateInterval(run);
+    PurgeOldIntervalRows(run, kRetentionYears, Target::kData);
+    tag_cursor->Close();
+    master->Close();
+    data->Close();
+  } catch (const std::exception& e) {
+    failure = std::string("fivecount: ") + e.what();
+    return -1;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double HourSeconds(const BenchPlant& plant, DateTime hour, std::string& failure) {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    plant.RunHour(hour, 0);
+  } catch (const std::exception& e) {
+    failure = std::string("集計: ") + e.what();
+    return -1;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One number a query on the server gives; -1 when it gives none.
+int64_t ServerCount(PGconn* pg, const std::string& sql) {
+  PGresult* r = PQexec(pg, sql.c_str());
+  int64_t n = -1;
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+    n = std::atoll(PQgetvalue(r, 0, 0));
+  PQclear(r);
+  return n;
+}
+
+constexpr char kDeadClient[] = "velmori-dead-client";
+
+void ServerRunsAfterDeadClient(benchmark::State& state) {
+  const std::unique_ptr<BenchPlant> plant = MakePlant<BenchPlant>(state, true);
+  if (!plant) return;
+  const std::string uri = plant->target().server_uri;
+  auto link = std::make_unique<DelayProxy>(UriPort(uri));
+  // Its sessions named, to tell them from the server PC's own.
+  plant->SetConfig("DB", "Name",
+                   link->Through(uri) + "?application_name=" + std::string(kDeadClient));
+  link->SharePasswordFile(plant->folder());
+  PGconn* watch = PQconnectdb(uri.c_str());
+  if (PQstatus(watch) != CONNECTION_OK) {
+    state.SkipWithError(PQerrorMessage(watch));
+    PQfinish(watch);
+    return;
+  }
+  const std::string of_client =
+      " FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+      "l.granted AND a.application_name = '" +
+      std::string(kDeadClient) + "'";
+  const std::string client_sessions =
+      "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
+      std::string(kDeadClient) + "'";
+  std::string failure;
+  for (auto _ : state) {
+    const DateTime alone_hour = plant->TakeFreshHour();
+    const double hourly_alone = HourSeconds(*plant, alone_hour, failure);
+    const double five_alone = FiveMinuteSlotSeconds(uri, AddMinutes(alone_hour, -30), failure);
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      break;
+    }
+
+    const DateTime client_hour = plant->TakeFreshHour();
+    SetNowForTest(AddMinutes(client_hour, 5));
+    link->SetOneWayDelayMs(static_cast<int>(state.range(1)));
+    std::atomic<bool> client_done{false};
+    std::thread client([&] {
+      RunCurrentPointAggregation(0);
+      client_done = true;
+    });
+    // Pulled while the client is inside a write: its session holds a
+    // table's write lock, or (pull_in_transaction) waits on the link inside
+    // a transaction, the worst moment for the server.
+    const std::string pull_when =
+        state.range(2) == 0 ? "SELECT count(*)" + of_client + " AND l.mode = 'RowExclusiveLock'"
+                            : client_sessions + " AND state = 'idle in transaction'";
+    while (!client_done && ServerCount(watch, pull_when) < 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    link->Pull();
+    const auto pulled_at = std::chrono::steady_clock::now();
+    const bool pulled_in_run = !client_done;
+    // What reached the server before the pull has been served by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    state.counters["held_in_transaction"] =
+        static_cast<double>(ServerCount(watch, client_sessions + " AND xact_start IS NOT NULL"));
+    state.counters["held_advisory"] = static_cast<double>(
+        ServerCount(watch, "SELECT count(*)" + of_client + " AND l.locktype = 'advisory'"));
+    state.counters["held_row_excl"] = static_cast<double>(
+        ServerCount(watch, "SELECT count(*)" + of_client + " AND l.mode = 'RowExclusiveLock'"));
+
+    // The statement the dead client's transaction last ran, in the label.
+    std::string last_statement;
+    PGresult* r = PQexec(watch, ("SELECT left(query, 120) FROM pg_stat_activity WHERE "
+                                 "application_name = '" +
+                                 std::string(kDeadClient) + "' AND xact_start IS NOT NULL")
+                                    .c_str());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+      last_statement = PQgetvalue(r, 0, 0);
+    PQclear(r);
+
+    // The server's own next runs, at once, on another connection each.
+    std::atomic<double> freed_s{-1};
+    std::thread watcher([&] {
+      PGconn* w = PQconnectdb(uri.c_str());
+      while (std::chrono::steady_clock::now() - pulled_at < std::chrono::seconds(120)) {
+        if (ServerCount(w, client_sessions + " AND xact_start IS NOT NULL") == 0) {
+          freed_s =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - pulled_at).count();
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      PQfinish(w);
+    });
+    const DateTime server_hour = plant->TakeFreshHour();
+    std::string after_failure;
+    const double hourly_after = HourSeconds(*plant, server_hour, after_failure);
+    const double five_after =
+        FiveMinuteSlotSeconds(uri, AddMinutes(server_hour, -30), after_failure);
+    watcher.join();
+    // The proxy's end closes the client's sockets: its run ends then.
+    link.reset();
+    client.join();
+
+    state.counters["hourly_alone_ms"] = hourly_alone * 1e3;
+    state.counters["fivecount_alone_ms"] = five_alone * 1e3;
+    state.counters["hourly_after_ms"] = hourly_after * 1e3;
+    state.counters["fivecount_after_ms"] = five_after * 1e3;
+    state.counters["hourly_ok"] = hourly_after >= 0 ? 1 : 0;
+    state.counters["fivecount_ok"] = five_after >= 0 ? 1 : 0;
+    state.counters["pulled_in_run"] = pulled_in_run ? 1 : 0;
+    state.counters["freed_s"] = freed_s.load();
+    state.SetLabel(after_failure.empty() ? "held in: " + last_statement
+                                         : after_failure.substr(0, 300));
+  }
+  PQfinish(watch);
+  std::ifstream loadavg("/proc/loadavg");
+  double load = 0;
+  loadavg >> load;
+  state.counters["load"] = load;
+}
+
 BENCHMARK(SnapcountRun)
     ->Arg(100)
     ->Arg(1000)
@@ -199,6 +388,14 @@ int main(int argc, char** argv) {
             ->UseRealTime();
       }
     }
+    benchmark::RegisterBenchmark("ServerRunsAfterDeadClient",
+                                 velmori::bench::ServerRunsAfterDeadClient)
+        ->Args({1000, 50, 0})
+        ->Args({1000, 50, 1})
+        ->ArgNames({"tags", "one_way_ms", "pull_in_transaction"})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("HourlyRunBesideClient", velmori::bench::HourlyRunBesideClient)
         ->Args({1000, 50})
         ->ArgNames({"tags", "one_way_ms"})
