@@ -28,9 +28,11 @@ void RunTagKindPass(AggregationRun& run, db::Recordset& rows, int16_t kind,
       }
     } catch (const Failure&) {
     }
+    // The reader outlives this block: the column's index goes by value.
     const int tag_id = rows.FieldIndex(col::kTagId);
-    groups->SetGroupReader(
-        [&](int first_row) { rows.ReadAgain(tag_id, GroupKeys(tag_ids, first_row)); });
+    groups->SetGroupReader([&rows, &tag_ids, tag_id](int first_row) {
+      rows.ReadAgain(tag_id, GroupKeys(tag_ids, first_row));
+    });
   }
   tag.MoveFirst();
   while (!tag.Eof()) {
