@@ -739,17 +739,21 @@ struct Recordset::Impl {
   // it is added or becomes an edit of a row another program added; and
   // the set holds no row with its key, a duplicate that must fail at once.
   bool InsertLater() {
+    Engine& engine = conn->Open(kRecordsetSource);
+    // An engine that runs every insert now is asked nothing more.
+    if (!engine.LaterInsertTail({}, {})) return false;
     for (int c = 0; c < width; ++c) {
       if (Writable(c) && !changed[c]) return false;
     }
     const std::vector<std::vector<std::string>>& keys = UniqueKeys();
     if (keys.size() > 1 || !InsertedAsBuffered()) return false;
+    const std::vector<std::string> no_key;
+    const std::vector<std::string>& unique = keys.empty() ? no_key : keys.front();
     std::vector<int> key_cols;
     std::vector<std::string> key, rest;
     for (int c : ChangedColumns()) {
       bool in_key = false;
-      for (const std::string& name : keys.empty() ? key : keys.front())
-        in_key = in_key || SameName(cols[c].origin, name);
+      for (const std::string& name : unique) in_key = in_key || SameName(cols[c].origin, name);
       if (in_key) {
         if (buffer[c].IsNull()) return false;
         key_cols.push_back(c);
@@ -757,11 +761,8 @@ struct Recordset::Impl {
         rest.push_back(cols[c].origin);
       }
     }
-    if (!keys.empty()) {
-      if (key_cols.size() != keys.front().size()) return false;
-      for (int c : key_cols) key.push_back(cols[c].origin);
-    }
-    Engine& engine = conn->Open(kRecordsetSource);
+    if (key_cols.size() != unique.size()) return false;
+    for (int c : key_cols) key.push_back(cols[c].origin);
     const std::optional<std::string> tail = engine.LaterInsertTail(key, rest);
     if (!tail || (!key_cols.empty() && HoldsRowWithKey(key_cols))) return false;
 
