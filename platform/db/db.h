@@ -101,7 +101,11 @@ class Recordset {
   // edited row is then the current one. An added row whose unique key meets
   // a row another program stored since the set was read (two programs
   // adding the same row at the same moment) becomes an edit of that row;
-  // meeting a row the set itself holds fails.
+  // meeting a row the set itself holds fails. In a transaction that locks
+  // rows (WriteLock::kRows) on a server, an added row that sets every field
+  // of the set goes to the server with the transaction's commit or next
+  // statement, as the writes of rows read again do; one that fails there
+  // fails that exchange, and the transaction is left to be undone.
   void AddNew();
   void Edit();
   void Update();

@@ -8,6 +8,7 @@
 // callers of db.h.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,12 @@ class EngineStatement {
     while (Step()) {
     }
   }
+  // An INSERT made with Engine::LaterInsertTail, bound: put off as
+  // RunLocked puts off, its one change counted at once. When it is sent,
+  // `answer` is told the rowid of its row; a failure it gives fails that
+  // exchange. False when it cannot be put off, and has not run.
+  using RowidAnswer = std::function<std::optional<Failure>(int64_t rowid)>;
+  virtual bool InsertLater(RowidAnswer /*answer*/) { return false; }
 
   virtual int ColumnCount() = 0;
   virtual std::string ColumnName(int j) = 0;
@@ -124,6 +131,15 @@ class Engine {
   // or nothing when it met a unique key (then *clash holds the failure to
   // report if nothing explains it).
   virtual std::optional<int64_t> Insert(EngineStatement& insert, Failure* clash) = 0;
+  // In a transaction BeginRowWrite began on an engine that can put an
+  // insert off (EngineStatement::InsertLater): what the INSERT ends with.
+  // A row that meets `key` (a unique key, or none) becomes an edit of that
+  // row's `rest` columns, and the rowid of the row written comes back.
+  // nullopt where an insert runs now.
+  virtual std::optional<std::string> LaterInsertTail(const std::vector<std::string>& /*key*/,
+                                                     const std::vector<std::string>& /*rest*/) {
+    return std::nullopt;
+  }
 
   // The stored queries' table: made when missing, a query stored or
   // replaced (its name compared without regard to case).

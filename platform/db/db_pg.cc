@@ -143,6 +143,7 @@ class PgStatement : public EngineStatement {
   void Bind(int index, const Value& v) override;
   bool Step() override;
   void RunLocked() override;
+  bool InsertLater(RowidAnswer answer) override;
   void Reset() override {
     result_.reset();
     row_ = -1;
@@ -192,6 +193,8 @@ class PgEngine : public Engine {
     std::vector<std::optional<std::string>> params;
     std::string shown;
     const char* source;
+    // An insert's: told the rowid it returned (InsertLater).
+    EngineStatement::RowidAnswer answer;
   };
   // Puts the statement off until the next exchange, in a transaction that
   // can take it; false when it is to run now.
@@ -269,6 +272,8 @@ class PgEngine : public Engine {
         failure = DbFailure(*conn_, err::kDbGeneric,
                             "Record is deleted: a row the transaction had locked was not written",
                             p.source, p.shown);
+      } else if (p.answer && PQntuples(first.get()) == 1) {
+        failure = p.answer(std::atoll(PQgetvalue(first.get(), 0, 0)));
       }
     }
     // The end of the pipeline.
@@ -502,7 +507,10 @@ class PgEngine : public Engine {
   }
   // Rows are locked as they are read for a write (RowLock); the schema's
   // lock is left to transactions that need every writer to wait.
-  void BeginRowWrite(const char* source) override { Run("BEGIN", {}, source); }
+  void BeginRowWrite(const char* source) override {
+    Run("BEGIN", {}, source);
+    rows_locked_in_ = conn_->transaction_ends;
+  }
   // Both schemas of the database as the first statement of it finds them.
   void BeginSnapshot(const char* source) override {
     Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, source);
@@ -614,6 +622,27 @@ class PgEngine : public Engine {
   // leaves a transaction it runs in usable.
   std::string InsertTail() const override {
     return std::string(" ON CONFLICT DO NOTHING RETURNING ") + kRowidColumn;
+  }
+  // Only where a group's failure undoes the group whole: a failure of the
+  // insert comes with the commit, not with the row.
+  std::optional<std::string> LaterInsertTail(const std::vector<std::string>& key,
+                                             const std::vector<std::string>& rest) override {
+    if (!InTransaction() || PQtransactionStatus(pg_) != PQTRANS_INTRANS ||
+        rows_locked_in_ != conn_->transaction_ends)
+      return std::nullopt;
+    std::string tail;
+    if (!key.empty()) {
+      tail = " ON CONFLICT (";
+      for (size_t k = 0; k < key.size(); ++k) tail += (k > 0 ? ", " : "") + QuoteName(key[k]);
+      tail += ") DO UPDATE SET ";
+      // With nothing else to write, the key itself: the row comes back.
+      const std::vector<std::string>& set = rest.empty() ? key : rest;
+      for (size_t k = 0; k < set.size(); ++k) {
+        const std::string name = QuoteName(set[k]);
+        tail += (k > 0 ? ", " : "") + name + " = EXCLUDED." + name;
+      }
+    }
+    return tail + " RETURNING " + kRowidColumn;
   }
   std::optional<int64_t> Insert(EngineStatement& insert, Failure* clash) override {
     if (insert.Step()) return insert.ColumnInt64(0);
@@ -841,6 +870,8 @@ class PgEngine : public Engine {
   // Connection::transaction_ends of the transaction that holds the schema's
   // lock: that one is open while it stays.
   uint64_t schema_locked_in_ = UINT64_MAX;
+  // The same for the transaction BeginRowWrite began.
+  uint64_t rows_locked_in_ = UINT64_MAX;
   std::vector<std::string> let_go_;  // prepared statements to deallocate after put_off_
   int64_t total_changes_ = 0;
   int64_t last_changes_ = 0;
@@ -935,6 +966,11 @@ bool PgStatement::Step() {
     ++row_;
   }
   return row_ < PQntuples(result_.get());
+}
+
+bool PgStatement::InsertLater(RowidAnswer answer) {
+  return trigger_.empty() && engine_->PutOffInTransaction(PgEngine::PutOff{
+                                 name_, params_, shown_, source_, std::move(answer)});
 }
 
 void PgStatement::RunLocked() {

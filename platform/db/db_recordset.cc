@@ -112,6 +112,7 @@ struct Recordset::Impl {
     struct Chain {
       int64_t first;
       int64_t last;
+      int64_t rows = 1;
     };
     std::unordered_map<int64_t, Chain> whole;      // by WholeKey
     std::unordered_map<std::string, Chain> other;  // by MatchKey
@@ -138,6 +139,17 @@ struct Recordset::Impl {
     }
     // The next row after p with the same value; -1 after the last.
     int64_t Next(int64_t p) const { return next[p]; }
+    // How many rows hold the value, deleted ones included.
+    int64_t Rows(const Value& v) const {
+      if (std::optional<int64_t> w = WholeKey(v)) {
+        auto it = whole.find(*w);
+        return it == whole.end() ? 0 : it->second.rows;
+      }
+      std::optional<std::string> key = MatchKey(v);
+      if (!key) return 0;
+      auto it = other.find(*key);
+      return it == other.end() ? 0 : it->second.rows;
+    }
 
    private:
     template <typename Entry>
@@ -146,6 +158,7 @@ struct Recordset::Impl {
       Chain& chain = emplaced.first->second;
       next[chain.last] = p;
       chain.last = p;
+      ++chain.rows;
     }
   };
 
@@ -165,7 +178,13 @@ struct Recordset::Impl {
   mutable bool by_name_made = false;
 
   std::vector<Row> rows;
+  // A row added with an insert put off (InsertLater) has a placeholder
+  // below 0 until the insert is sent and its rowid comes back.
   std::vector<int64_t> rowids;
+  int64_t placeholders = 0;  // made so far
+  int64_t unresolved = 0;    // rows still holding one
+  // Lets an answer of the engine find the set, or know it gone.
+  std::shared_ptr<Impl*> self;
   std::vector<char> deleted;
   int64_t live = 0;
   int64_t pos = 0;          // -1 before the first row, size() past the last
@@ -222,7 +241,22 @@ struct Recordset::Impl {
   // One UPDATE per shape of columns the set writes.
   std::map<std::vector<int>, std::unique_ptr<PreparedStatement>> updates;
 
+  ~Impl() {
+    if (self) *self = nullptr;
+  }
+
   int64_t size() const { return static_cast<int64_t>(rows.size()); }
+
+  // The rowid of row p, for a statement about it: an insert of it still
+  // put off is sent first. A placeholder left after that belongs to a
+  // row whose transaction was undone, which no statement finds.
+  int64_t RowidAt(int64_t p) {
+    if (rowids[p] < 0 && unresolved > 0) conn->Open(kRecordsetSource).SendWrites(kRecordsetSource);
+    return rowids[p];
+  }
+  void ResolveRowids() {
+    if (unresolved > 0) conn->Open(kRecordsetSource).SendWrites(kRecordsetSource);
+  }
 
   std::string Where() const { return "record set '" + shown + "' in " + path; }
 
@@ -618,39 +652,44 @@ struct Recordset::Impl {
     return true;
   }
 
+  // Inserts the pending row at once and makes it the current one.
+  void InsertNow() {
+    bool inserted = false;
+    int64_t rowid = InsertPending(&inserted);
+    // A plain insert of what the buffer holds needs no reading back; one
+    // that became an edit of another program's row does.
+    std::optional<Row> row;
+    if (inserted && InsertedAsBuffered()) {
+      row = std::move(buffer);
+    } else {
+      row = LoadRow(rowid, &buffer);
+    }
+    if (!row)
+      throw Failure(err::kDbGeneric, kRecordsetSource,
+                    "Record is deleted. (" + Where() + ")");  // by another program, at once
+    // The row may already be in the set when another program added it
+    // first. A deleted row's rowid can come back for a new row: that one
+    // is new to the set.
+    std::optional<int64_t> known = PosOfRowid(rowid);
+    if (known && !deleted[*known]) {
+      ReplaceRow(*known, *row);
+      pos = *known;
+    } else {
+      pos = AppendRow(rowid, std::move(*row));
+    }
+  }
+
   // Writes the pending row and makes it the current one.
   void Store() {
     OwnWrite own(*this);
     if (pending == Pending::kAdd) {
-      bool inserted = false;
-      int64_t rowid = InsertPending(&inserted);
-      // A plain insert of what the buffer holds needs no reading back; one
-      // that became an edit of another program's row does.
-      std::optional<Row> row;
-      if (inserted && InsertedAsBuffered()) {
-        row = std::move(buffer);
-      } else {
-        row = LoadRow(rowid, &buffer);
-      }
-      if (!row)
-        throw Failure(err::kDbGeneric, kRecordsetSource,
-                      "Record is deleted. (" + Where() + ")");  // by another program, at once
-      // The row may already be in the set when another program added it
-      // first. A deleted row's rowid can come back for a new row: that one
-      // is new to the set.
-      std::optional<int64_t> known = PosOfRowid(rowid);
-      if (known && !deleted[*known]) {
-        ReplaceRow(*known, *row);
-        pos = *known;
-      } else {
-        pos = AppendRow(rowid, std::move(*row));
-      }
+      if (!InsertLater()) InsertNow();
     } else {
       const std::vector<int>& set = ChangedColumns();
       int64_t p = edit_pos;
       if (!set.empty()) {
         const bool locked = *conn->engine->RowLock() != '\0' && RowFresh(p);
-        if (!WriteColumns(rowids[p], set, locked)) {
+        if (!WriteColumns(RowidAt(p), set, locked)) {
           MarkDeleted(p);
           FailPending(
               Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + Where() + ")"));
@@ -668,6 +707,115 @@ struct Recordset::Impl {
     }
     no_current = false;
     SetPending(Pending::kNone);
+  }
+
+  // Whether the set holds a live row with the pending row's values in the
+  // columns `key`; none of those values Null.
+  bool HoldsRowWithKey(const std::vector<int>& key) {
+    int fewest = key.front();
+    int64_t fewest_rows = INT64_MAX;
+    for (int c : key) {
+      const int64_t n = IndexFor(c).Rows(buffer[c]);
+      if (n == 0) return false;
+      if (n < fewest_rows) {
+        fewest = c;
+        fewest_rows = n;
+      }
+    }
+    const Index& index = IndexFor(fewest);
+    for (int64_t p = index.First(buffer[fewest]); p >= 0; p = index.Next(p)) {
+      if (deleted[p]) continue;
+      bool all = true;
+      for (int c : key) all = all && Matches(rows[p][c], buffer[c]);
+      if (all) return true;
+    }
+    return false;
+  }
+
+  // Puts the insert of the pending row off until the engine's next
+  // exchange (the group's commit), appending the row as it is, where the
+  // engine can and the outcome cannot differ from Store's: the row sets
+  // every field of the set, so it shows what the table will hold whether
+  // it is added or becomes an edit of a row another program added; and
+  // the set holds no row with its key, a duplicate that must fail at once.
+  bool InsertLater() {
+    Engine& engine = conn->Open(kRecordsetSource);
+    // An engine that runs every insert now is asked nothing more.
+    if (!engine.LaterInsertTail({}, {})) return false;
+    for (int c = 0; c < width; ++c) {
+      if (Writable(c) && !changed[c]) return false;
+    }
+    const std::vector<std::vector<std::string>>& keys = UniqueKeys();
+    if (keys.size() > 1 || !InsertedAsBuffered()) return false;
+    const std::vector<std::string> no_key;
+    const std::vector<std::string>& unique = keys.empty() ? no_key : keys.front();
+    std::vector<int> key_cols;
+    std::vector<std::string> key, rest;
+    for (int c : ChangedColumns()) {
+      bool in_key = false;
+      for (const std::string& name : unique) in_key = in_key || SameName(cols[c].origin, name);
+      if (in_key) {
+        if (buffer[c].IsNull()) return false;
+        key_cols.push_back(c);
+      } else {
+        rest.push_back(cols[c].origin);
+      }
+    }
+    if (key_cols.size() != unique.size()) return false;
+    for (int c : key_cols) key.push_back(cols[c].origin);
+    const std::optional<std::string> tail = engine.LaterInsertTail(key, rest);
+    if (!tail || (!key_cols.empty() && HoldsRowWithKey(key_cols))) return false;
+
+    const std::vector<int>& set = ChangedColumns();
+    std::string names, marks;
+    for (size_t k = 0; k < set.size(); ++k) {
+      names += (k > 0 ? ", " : "") + QuoteName(cols[set[k]].origin);
+      marks += k > 0 ? ", ?" : "?";
+    }
+    const std::string sql =
+        "INSERT INTO " + QuoteName(base) + " (" + names + ") VALUES (" + marks + ")" + *tail;
+    Statement st(conn.get(), sql, For(sql), kRecordsetSource);
+    for (size_t k = 0; k < set.size(); ++k) st.Bind(static_cast<int>(k) + 1, buffer[set[k]]);
+    if (!self) self = std::make_shared<Impl*>(this);
+    const int64_t p = size();
+    const int64_t placeholder = -++placeholders;
+    auto answer = [self = self, p](int64_t rowid) -> std::optional<Failure> {
+      Impl* m = *self;
+      return m == nullptr || m->closed ? std::nullopt : m->Resolve(p, rowid);
+    };
+    if (!st.get().InsertLater(answer)) {
+      // Run now after all: the rowid is there at once.
+      if (!st.Step())
+        throw Failure(err::kDbGeneric, kRecordsetSource, "No row came back. (" + Where() + ")");
+      const int64_t rowid = st.get().ColumnInt64(0);
+      st.Run();
+      AppendRow(placeholder, std::move(buffer));
+      ++unresolved;
+      if (std::optional<Failure> f = Resolve(p, rowid)) throw *f;
+    } else {
+      AppendRow(placeholder, std::move(buffer));
+      ++unresolved;
+    }
+    pos = p;
+    return true;
+  }
+
+  // Row p, added with a placeholder, has `rowid`; a failure when that is
+  // a row the set already holds (its key changed under it).
+  std::optional<Failure> Resolve(int64_t p, int64_t rowid) {
+    if (rowids[p] >= 0) return std::nullopt;
+    --unresolved;
+    if (std::optional<int64_t> known = PosOfRowid(rowid); known && *known != p && !deleted[*known])
+      return DbFailure(*conn, err::kDbGeneric,
+                       "The changes were not successful because they would create duplicate "
+                       "values in a unique index",
+                       kRecordsetSource, "");
+    if (pos_of_rowid_built) {
+      pos_of_rowid.erase(rowids[p]);
+      pos_of_rowid[rowid] = p;
+    }
+    rowids[p] = rowid;
+    return std::nullopt;
   }
 
   // The rowid of the row inserted, or of the row another program added
@@ -992,7 +1140,7 @@ void Recordset::Edit() {
     // transaction the set knows whether anything did.
     if (!m.RowsCurrent() && !m.RowFresh(m.pos)) {
       m.edit_lock_mark = m.LockMark();
-      std::optional<Impl::Row> fresh = m.LoadRow(m.rowids[m.pos], &m.rows[m.pos]);
+      std::optional<Impl::Row> fresh = m.LoadRow(m.RowidAt(m.pos), &m.rows[m.pos]);
       if (!fresh) {
         m.MarkDeleted(m.pos);
         throw Failure(err::kDbGeneric, kRecordsetSource, "Record is deleted. (" + m.Where() + ")");
@@ -1040,7 +1188,7 @@ void Recordset::Update(const std::function<void(Recordset&)>& before_write) {
                          (m.edit_read_mark && m.conn->MarkInTransaction() == m.edit_read_mark) ||
                          (m.edit_lock_mark && m.LockMark() == m.edit_lock_mark);
     if (!current) {
-      stored = m.LoadRow(m.rowids[m.edit_pos], &m.rows[m.edit_pos]);
+      stored = m.LoadRow(m.RowidAt(m.edit_pos), &m.rows[m.edit_pos]);
       if (!stored) {
         m.MarkDeleted(m.edit_pos);
         m.FailPending(
@@ -1077,6 +1225,7 @@ void Recordset::ReadAgain(int field_index, const std::vector<Value>& values) {
   m.RequireField(field_index);
   m.SetPending(Impl::Pending::kNone);
   if (m.RowsCurrent()) return;
+  m.ResolveRowids();
   std::vector<int64_t> rowids;
   const Impl::Index& index = m.IndexFor(field_index);
   for (const Value& v : values) {
@@ -1141,7 +1290,7 @@ void Recordset::Delete() {
   std::string sql = "DELETE FROM " + QuoteName(m.base) + " WHERE " + m.Rowid() + " = ?";
   Impl::OwnWrite own(m);
   Statement st(m.conn.get(), sql, m.For(sql), kRecordsetSource);
-  st.Bind(1, Value(m.rowids[m.pos]));
+  st.Bind(1, Value(m.RowidAt(m.pos)));
   st.Run();
   m.MarkDeleted(m.pos);
 }

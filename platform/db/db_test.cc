@@ -1014,6 +1014,53 @@ TEST_P(DbEngineTest, RowsReadAgainAreWrittenTogetherOrNotAtAll) {
   EXPECT_EQ(Count(*other, "SELECT * FROM D_DDAT WHERE TOTAL = '1+'"), kTags - 40);
 }
 
+// Rows a group adds in a transaction that locks rows: on a server their
+// inserts go with the commit, yet the set and the tables come out as when
+// each is written at once. A row just added is edited and deleted by its
+// own rowid; a row another program added meanwhile is edited; a row the
+// set holds already is a duplicate that fails at its Update; an undone
+// group leaves none of them.
+TEST_P(DbEngineTest, RowsAddedInAGroupAreKeptTogetherOrNotAtAll) {
+  const DateTime slot = MakeDateTime(2024, 1, 5, 7, 5);
+  const auto add = [&](Recordset& rs, int tag, double data) {
+    rs.AddNew();
+    rs.SetField("TAG_ID", tag);
+    rs.SetField("DATE", slot);
+    rs.SetField("DATA", data);
+    rs.Update();
+  };
+  auto other = OpenAgain();
+  const std::string slot_rows = "SELECT * FROM D_5DAT WHERE DATE = #2024/1/5 7:05:00#";
+  {
+    auto rs = db_->OpenRecordset(slot_rows);
+    Transaction undone(*db_, WriteLock::kRows);
+    for (int tag = 1; tag <= 3; ++tag) add(*rs, tag, tag);
+  }
+  EXPECT_EQ(Count(*other, "D_5DAT"), 0);
+
+  auto rs = db_->OpenRecordset(slot_rows);
+  other->Execute("INSERT INTO D_5DAT (TAG_ID, [DATE], DATA) VALUES (2, ?, 0)", {slot});
+  Transaction t(*db_, WriteLock::kRows);
+  for (int tag = 1; tag <= 4; ++tag) add(*rs, tag, tag);
+  EXPECT_EQ(rs->RecordCount(), 4);
+  EXPECT_EQ(rs->Field("DATA"), Value(4.0));
+  ExpectFailure(err::kDbGeneric, [&] { add(*rs, 3, 9); }, {UniqueText()});
+  rs->FindFirst("TAG_ID = 1");
+  rs->Edit();
+  rs->SetField("DATA", 1.5);
+  rs->Update();
+  rs->FindFirst("TAG_ID = 4");
+  rs->Delete();
+  t.Commit();
+
+  auto stored =
+      other->OpenRecordset("SELECT * FROM D_5DAT ORDER BY TAG_ID", RecordsetType::kSnapshot);
+  std::vector<std::pair<int64_t, double>> rows;
+  for (; !stored->Eof(); stored->MoveNext())
+    rows.emplace_back(stored->Field("TAG_ID").AsInteger(), stored->Field("DATA").AsDouble());
+  EXPECT_EQ(rows, (std::vector<std::pair<int64_t, double>>{{1, 1.5}, {2, 2}, {3, 3}}));
+}
+
 // What only a server's database meets: a server that is not there, a lock
 // another session keeps, a connection that goes away.
 class ServerTest : public DbTest {
@@ -1211,6 +1258,35 @@ TEST_F(ServerTest, AGroupOfRowsIsOneReadAndOneWriteAndLocksOnlyItsRows) {
   EXPECT_EQ(ServerRoundTrips() - before, 3 + 5);
   EXPECT_EQ(Count(*other, "SELECT * FROM D_DDAT WHERE DATA_1 = '2' AND TOTAL = '2'"), kTags);
   EXPECT_EQ(Count(*other, "SELECT * FROM D_DDAT WHERE DATA_2 = '2'"), 1);
+}
+
+// The rows a group adds go to the server with its commit, however many:
+// BEGIN, then one exchange; one that fails there undoes the group whole.
+TEST_F(ServerTest, AGroupsAddedRowsGoWithItsCommit) {
+  constexpr int kTags = 50;
+  const DateTime slot = MakeDateTime(2024, 1, 5, 7, 5);
+  auto rs = db_->OpenRecordset("SELECT * FROM D_5DAT WHERE DATE = #2024/1/5 7:05:00#");
+  const auto write_group = [&](int first_tag, double data) {
+    Transaction t(*db_, WriteLock::kRows);
+    for (int tag = first_tag; tag < first_tag + kTags; ++tag) {
+      rs->AddNew();
+      rs->SetField("TAG_ID", tag);
+      rs->SetField("DATE", slot);
+      rs->SetField("DATA", data);
+      rs->Update();
+    }
+    t.Commit();
+  };
+  write_group(1, 1);  // prepares the statement
+  const int64_t before = ServerRoundTrips();
+  write_group(1 + kTags, 1);
+  EXPECT_EQ(ServerRoundTrips() - before, 2);
+  EXPECT_EQ(Count(*OpenAgain(), "D_5DAT"), 2 * kTags);
+
+  Session(server_->uri()).Run("ALTER TABLE d_5dat ADD CONSTRAINT small CHECK (data < 5)");
+  ExpectFailure(err::kDbGeneric, [&] { write_group(1 + 2 * kTags, 7); },
+                {"INSERT", "small", path_});
+  EXPECT_EQ(Count(*OpenAgain(), "D_5DAT"), 2 * kTags);
 }
 
 // A write sent with the commit that fails there: the commit fails naming
