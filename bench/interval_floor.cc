@@ -133,7 +133,7 @@ void ReadRawSlot(const std::filesystem::path& folder, const IntervalBuild& build
     sum += RawDataGetValue(ctx, tag.kind, tag.collection, tag.name, failure).value;
   }
   // Kept, so that no reading is left out as unused.
-  static volatile double sink;
+  [[maybe_unused]] static volatile double sink;
   sink = sum;
 }
 

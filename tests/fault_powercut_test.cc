@@ -348,7 +348,7 @@ TEST_P(PowerCutProgramsTest, CutAtRandomChangesThenRunAgainEndsLikeAnUnbrokenRun
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PowerCutProgramsTest, ::testing::ValuesIn(kRuns),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& run) { return std::string(run.param.label); });
 
 }  // namespace
 }  // namespace velmori

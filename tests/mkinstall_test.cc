@@ -104,7 +104,9 @@ void ExpectInstallationModes(const fs::path& folder) {
   for (const char* sub : {"LX_DataBase", "LXLOG", "LX_Format"}) {
     EXPECT_EQ(ModeOf(folder / sub), 0700u) << sub;
   }
-  if (!fs::is_symlink(folder / "LX_RawData")) EXPECT_EQ(ModeOf(folder / "LX_RawData"), 0770u);
+  if (!fs::is_symlink(folder / "LX_RawData")) {
+    EXPECT_EQ(ModeOf(folder / "LX_RawData"), 0770u);
+  }
   int files = 0;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     if (e.is_symlink() || e.is_directory()) continue;

@@ -223,7 +223,9 @@ TEST_P(PageReadsCsvTest, PeriodFilesOfEveryPageShareOneReadOfTheirDay) {
             (Strings{"01:00,10,", "01:00,20,", "01:00,30,"}));
   EXPECT_EQ(plant->run.period_reads, (std::map<std::string, int>{{"D_DDAT", 1}}));
   // Each its own items and title only: no read of the day's rows.
-  if (plant->on_server()) EXPECT_EQ(later_pages_trips, 2 * 2);
+  if (plant->on_server()) {
+    EXPECT_EQ(later_pages_trips, 2 * 2);
+  }
   EXPECT_EQ(first_lines("2024/01/07 09:00:00", "240106"),
             (Strings{"01:00,11,", "01:00,21,", "01:00,31,"}));
   EXPECT_EQ(plant->run.period_reads, (std::map<std::string, int>{{"D_DDAT", 2}}));

@@ -169,7 +169,9 @@ TEST_P(PageReadsTest, PeriodSheetsAndFilesShareOneReadOfTheDay) {
     EXPECT_NE(plant->Read("csv/" + name).find(page == 1 ? ",1.5" : ",2.5"), std::string::npos);
   }
   // Everything the files need the sheets have read.
-  if (plant->on_server()) EXPECT_EQ(db::ServerRoundTrips() - before_files, 0);
+  if (plant->on_server()) {
+    EXPECT_EQ(db::ServerRoundTrips() - before_files, 0);
+  }
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(Fields(sheets[1], {"DATA1_1"}), (Strings{"DATA1_1 2.5"}));
   EXPECT_EQ(plant->run.period_reads, (std::map<std::string, int>{{"D_DDAT", 1}}));

@@ -117,7 +117,11 @@ std::vector<db::Value> CollectedTagIds(db::Recordset& tag, const TagColumns& col
       collected = IsCollectedTag(columns.Kind(tag), columns.Collection(tag));
     } catch (const Failure&) {
     }
-    ids.push_back(collected ? db::Value(columns.Id(tag)) : db::Value());
+    if (collected) {
+      ids.emplace_back(columns.Id(tag));
+    } else {
+      ids.emplace_back();
+    }
   }
   return ids;
 }

@@ -82,7 +82,9 @@ TEST_P(CatalogTest, DeferredCheckpointsWaitForTheOneAskedFor) {
     EXPECT_LT(fs::file_size(file), 100 * kPage);
   }
   Checkpoint(*db_);
-  if (!OnServer()) EXPECT_GT(fs::file_size(file), kCommits * kPage);
+  if (!OnServer()) {
+    EXPECT_GT(fs::file_size(file), kCommits * kPage);
+  }
   EXPECT_EQ(Add(), kCommits + 1);
 }
 

@@ -423,15 +423,15 @@ struct Recordset::Impl {
     OwnWrite& operator=(const OwnWrite&) = delete;
 
    private:
-    bool Keeps(const std::optional<ChangeMark>& mark) const {
-      return mark && mark->changes == m_.conn->engine->TotalChanges() &&
-             mark->rollbacks == m_.conn->rollbacks;
+    bool Keeps(const std::optional<ChangeMark>& kept) const {
+      return kept && kept->changes == m_.conn->engine->TotalChanges() &&
+             kept->rollbacks == m_.conn->rollbacks;
     }
-    void Follow(bool keeps, std::optional<ChangeMark>& mark) const {
+    void Follow(bool keeps, std::optional<ChangeMark>& kept) const {
       if (keeps && std::uncaught_exceptions() == 0) {
-        mark->changes = m_.conn->engine->TotalChanges();
+        kept->changes = m_.conn->engine->TotalChanges();
       } else {
-        mark.reset();
+        kept.reset();
       }
     }
 

@@ -237,12 +237,12 @@ TEST_F(PrintEngineTest, ColoursAreWindowsRgbValues) {
   const fs::path pdf = OneSheet([](PrintEngine& e) {
     EXPECT_EQ(e.CoSetPattern(0), 0);
     EXPECT_EQ(e.CoSetLong(PrintProperty::kColour, 0xFF0000), 0);  // blue in the high byte
-    e.CoPrintBox(2000, 14000, 6000, 18000, 0);
+    EXPECT_EQ(e.CoPrintBox(2000, 14000, 6000, 18000, 0), 0);
     EXPECT_EQ(e.CoSetPattern(1), 0);
     EXPECT_EQ(e.CoSetLong(PrintProperty::kColour, 0x0000FF), 0);  // red in the low byte
-    e.CoPrintBox(8000, 14000, 12000, 18000, 0);                   // outline only
-    e.CoPrintBox(14000, 14000, 18000, 18000, 1);                  // painted
-    e.CoSetLong(PrintProperty::kColour, 0x00FF00);
+    EXPECT_EQ(e.CoPrintBox(8000, 14000, 12000, 18000, 0), 0);     // outline only
+    EXPECT_EQ(e.CoPrintBox(14000, 14000, 18000, 18000, 1), 0);    // painted
+    EXPECT_EQ(e.CoSetLong(PrintProperty::kColour, 0x00FF00), 0);
     EXPECT_EQ(e.CoPrintDataField("GREEN", "■■■■■■■■"), 0);  // the field's own colour, not this one
   });
   const Pixel blue = PixelAt(pdf, 4000, 16000);
