@@ -6,17 +6,15 @@
 #include <system_error>
 
 #include "bench/bench_plant.h"
+#include "bench/server_slot.h"
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/raw_data_writer.h"
 #include "core/tags/tag_codes.h"
 #include "core/tags/tag_fields.h"
-#include "interval/interval_backup.h"
 #include "interval/interval_chain.h"
-#include "interval/interval_pass.h"
 #include "interval/interval_run.h"
-#include "interval/interval_run_state.h"
 #include "platform/db/db.h"
 #include "platform/text/format.h"
 
@@ -170,20 +168,7 @@ ProcessRun IntervalPlant::RunFloorProcess(DateTime end) const {
 // The run's passes in the order the program runs them, on two sessions of
 // the server, without the run's frame (running flag, single-instance lock).
 void IntervalPlant::RunSlotOnServer(DateTime end) const {
-  const auto master = db::Database::OpenServer(server_uri(), "master");
-  const auto data = db::Database::OpenServer(server_uri(), "data");
-  const auto tag_cursor = master->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
-  IntervalRun run;
-  run.build = &build_;
-  run.slot = SlotOf(build_, end);
-  run.master = master.get();
-  run.data = data.get();
-  run.tag_cursor = tag_cursor.get();
-  AggregateInterval(run);
-  PurgeOldIntervalRows(run, kRetentionYears, Target::kData);
-  tag_cursor->Close();
-  master->Close();
-  data->Close();
+  RunIntervalSlotOnServer(server_uri(), build_, end, kRetentionYears);
 }
 
 std::unique_ptr<BaselineDb> IntervalPlant::BaselineMaster() const {

@@ -60,11 +60,8 @@
 
 #include "bench/bench_plant.h"
 #include "bench/delay_proxy.h"
-#include "core/databases/shared_sql.h"
-#include "interval/interval_backup.h"
+#include "bench/server_slot.h"
 #include "interval/interval_build.h"
-#include "interval/interval_pass.h"
-#include "interval/interval_run_state.h"
 #include "platform/db/db_pg.h"
 #include "snapcount/snapcount_run.h"
 
@@ -207,21 +204,7 @@ void HourlyRunBesideClient(benchmark::State& state) {
 double FiveMinuteSlotSeconds(const std::string& uri, DateTime end, std::string& failure) {
   const auto start = std::chrono::steady_clock::now();
   try {
-    const IntervalBuild& build = IntervalBuildFor(5);
-    const auto master = db::Database::OpenServer(uri, "master");
-    const auto data = db::Database::OpenServer(uri, "data");
-    const auto tag_cursor = master->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
-    IntervalRun run;
-    run.build = &build;
-    run.slot = SlotOf(build, end);
-    run.master = master.get();
-    run.data = data.get();
-    run.tag_cursor = tag_cursor.get();
-    AggregateInterval(run);
-    PurgeOldIntervalRows(run, kRetentionYears, Target::kData);
-    tag_cursor->Close();
-    master->Close();
-    data->Close();
+    RunIntervalSlotOnServer(uri, IntervalBuildFor(5), end, kRetentionYears);
   } catch (const std::exception& e) {
     failure = std::string("fivecount: ") + e.what();
     return -1;
