@@ -230,7 +230,7 @@ TEST_P(ModesUnderAnyUmaskTest, NothingTheProgramsMakeIsOpenToAnotherAccount) {
 
     EXPECT_EQ(OpenToOthers(plant.folder(), plant.Path("LX_RawData")), std::vector<std::string>{});
     EXPECT_EQ(OpenToOthers(drive.folder()), std::vector<std::string>{});
-    // And each as the README's table gives it.
+    // And each as the administrator's guide's table gives it.
     EXPECT_EQ(ModeOf(plant.Path("Export")), 0700u);
     for (const fs::path& folder : {plant.Path("PDF"), plant.Path("Export"), plant.Path("LXLOG"),
                                    plant.Path("LX_DataBase"), drive.folder()}) {

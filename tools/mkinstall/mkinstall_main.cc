@@ -346,7 +346,7 @@ std::string ClientRefusal(const ServerPlan& plan) {
   if (lacking.empty()) return "";
   return "the role of " + db::ShownUri(plan.uri) +
          " may not do on the installation's tables what the programs do: grant it what is "
-         "lacking on the server (see the README); nothing was changed. Lacking:" +
+         "lacking on the server (see the administrator's guide); nothing was changed. Lacking:" +
          lacking;
 }
 
