@@ -17,10 +17,10 @@
 # A test carries its kind (unit, e2e, fault, soak or package) and, beside
 # it, the labels of what it needs: office, server, powercut; a test that
 # needs any of them is no longer a unit test. The kind comes from where the
-# test lives. The needs a GoogleTest program's source declares
-# (testsupport/test_needs.h), and the program lists them after each build;
-# a script's test declares them beside its add_test, in its VELMORI_NEEDS
-# property. This file is read both when CMake configures and when CTest
+# test lives, the needs from the test's own declaration: a GoogleTest
+# program's source declares them (testsupport/test_needs.h) and the
+# program lists them after each build; a script's test declares them
+# beside its add_test, in its VELMORI_NEEDS property. This file is read both when CMake configures and when CTest
 # reads the tests that GoogleTest lists after a build, so it uses nothing
 # but the language both share.
 
@@ -30,8 +30,9 @@ set(VELMORI_SOAK_TEST_NAMES "^Soak\\..*Plant(Hours|Days)")
 set(VELMORI_PACKAGE_TEST_NAMES "^Package\\.")
 
 # velmori_test_labels(<out> <kind> <needs...>): the kind and the needs;
-# the quick kind only for a test that needs nothing. (No IN_LIST and no quoted
-# comparisons: CTest reads this without the policies that make them safe.)
+# the quick kind only for a test that needs nothing. (No IN_LIST and no
+# quoted comparisons: CTest reads this without the policies that make them
+# safe.)
 function(velmori_test_labels out kind)
   set(labels ${kind} ${ARGN})
   list(REMOVE_DUPLICATES labels)
