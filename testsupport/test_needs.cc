@@ -1,6 +1,7 @@
 #include "testsupport/test_needs.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -23,16 +24,26 @@ bool EndsWith(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// "Engines/DbEngineTest" is an instance of DbEngineTest.
+std::string FixtureOf(const std::string& suite) { return suite.substr(suite.find('/') + 1); }
+
+struct NeedNames {
+  Need need;
+  const char* label;
+  const char* enumerator;
+};
+constexpr NeedNames kNeedNames[] = {{Need::kServer, "server", "kServer"},
+                                    {Need::kOffice, "office", "kOffice"},
+                                    {Need::kPowerCut, "powercut", "kPowerCut"}};
+
+const NeedNames& NamesOf(Need need) {
+  return *std::find_if(std::begin(kNeedNames), std::end(kNeedNames),
+                       [&](const NeedNames& n) { return n.need == need; });
+}
+
 }  // namespace
 
-const char* NeedLabel(Need need) {
-  switch (need) {
-    case Need::kServer: return "server";
-    case Need::kOffice: return "office";
-    case Need::kPowerCut: return "powercut";
-  }
-  return "";
-}
+const char* NeedLabel(Need need) { return NamesOf(need).label; }
 
 bool DeclareNeed(const char* suite, Need need) {
   Declared()[suite].insert(need);
@@ -41,8 +52,7 @@ bool DeclareNeed(const char* suite, Need need) {
 
 std::vector<Need> NeedsOf(const std::string& suite, const std::string& name) {
   std::set<Need> needs;
-  const std::string fixture = suite.substr(suite.find('/') + 1);
-  if (auto it = Declared().find(fixture); it != Declared().end()) needs = it->second;
+  if (auto it = Declared().find(FixtureOf(suite)); it != Declared().end()) needs = it->second;
   if (EndsWith(name, kServerInstance)) needs.insert(Need::kServer);
   return {needs.begin(), needs.end()};
 }
@@ -50,15 +60,12 @@ std::vector<Need> NeedsOf(const std::string& suite, const std::string& name) {
 void ExpectDeclared(Need need) {
   const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
   if (running == nullptr) return;
-  const std::vector<Need> needs = NeedsOf(running->test_suite_name(), running->name());
-  if (std::find(needs.begin(), needs.end(), need) != needs.end()) return;
   const std::string suite = running->test_suite_name();
+  const std::vector<Need> needs = NeedsOf(suite, running->name());
+  if (std::find(needs.begin(), needs.end(), need) != needs.end()) return;
   ADD_FAILURE() << suite << "." << running->name() << " needs the " << NeedLabel(need)
-                << " without declaring it, so it would run as a quick test: add "
-                << "VELMORI_TEST_NEEDS(" << suite.substr(suite.find('/') + 1) << ", "
-                << (need == Need::kServer   ? "kServer"
-                    : need == Need::kOffice ? "kOffice"
-                                            : "kPowerCut")
+                << " without declaring it, so it would run as a quick test: add VELMORI_TEST_NEEDS("
+                << FixtureOf(suite) << ", " << NamesOf(need).enumerator
                 << ") beside it (testsupport/test_needs.h)";
 }
 
