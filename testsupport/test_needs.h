@@ -11,7 +11,8 @@
 // The support routines that reach the server cluster or mount the
 // power-cut file system fail a running test that did not declare the
 // need, so such a test fails in the quick loop instead of running there
-// unseen or skipping.
+// unseen or skipping. The office is started by the code under test, not
+// by a routine here: its declaration gives the label alone.
 
 #include <string>
 #include <vector>
