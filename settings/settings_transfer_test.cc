@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 // The tags of a master file, or of the master schema where `master` is a
 // server's URI.
 int64_t Tags(const std::string& master) {
-  auto db = OpenDatabaseAt(master, kMasterSchema, DbAccess::kReadOnly);
+  auto db = db::Place(master).Open(kMasterSchema, db::Access::kReadOnly);
   return db->OpenRecordset("SELECT count(*) AS n FROM M_TAG", db::RecordsetType::kSnapshot)
       ->Field("n")
       .AsInteger();
@@ -38,7 +38,7 @@ int64_t Tags(const std::string& master) {
 // master schema where `master` is a server's URI), one line each, the
 // fields joined by '/'.
 std::string Rows(const std::string& master, const std::string& sql) {
-  auto db = OpenDatabaseAt(master, kMasterSchema, DbAccess::kReadOnly);
+  auto db = db::Place(master).Open(kMasterSchema, db::Access::kReadOnly);
   auto rs = db->OpenRecordset(sql, db::RecordsetType::kSnapshot);
   std::string text;
   for (; !rs->Eof(); rs->MoveNext()) {
@@ -122,7 +122,7 @@ TEST_P(SettingsTransferTest, ExportThenImportRoundTrip) {
 
   // The installation changes; the import brings the exported state back.
   {
-    auto master = OpenDatabaseAt(Master(), kMasterSchema);
+    auto master = db::Place(Master()).Open(kMasterSchema);
     master->Execute("DELETE FROM M_TAG");
   }
   plant_->SetConfig("Title", "Name", "別の名前");
@@ -288,7 +288,7 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
 // ever reaches a statement.
 TEST_P(SettingsTransferTest, AnImportTakesOnlyTheLayoutsTablesColumnsAndValues) {
   {
-    auto master = OpenDatabaseAt(Master(), kMasterSchema);
+    auto master = db::Place(Master()).Open(kMasterSchema);
     master->Execute("INSERT INTO 日報ページタイトル (page, title) VALUES (1, 'Boiler')");
   }
   // What the cases could change.
@@ -398,7 +398,7 @@ TEST_P(SettingsTransferTest, AnImportTakesOnlyTheLayoutsTablesColumnsAndValues) 
 // installation's own, whatever the drive's file holds, on either engine.
 TEST_P(SettingsTransferTest, AnImportKeepsTheInstallationsStoredQueries) {
   const auto queries = [&] {
-    auto master = OpenDatabaseAt(Master(), kMasterSchema, DbAccess::kReadOnly);
+    auto master = db::Place(Master()).Open(kMasterSchema, db::Access::kReadOnly);
     std::string text;
     for (const std::string& name : master->QueryDefNames()) {
       text += name + "=" + master->GetQueryDef(name).sql() + "\n";
