@@ -29,6 +29,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "platform/profile.h"
+#include "testsupport/odbc_test_source.h"
 #include "testsupport/processes.h"
 #include "testsupport/temp_folder.h"
 #include "tools/demo_setup/demo_plant.h"
@@ -173,7 +174,7 @@ class MovedInstallE2eTest : public ::testing::Test {
     FillDemoPlant(options);
     old_plant_.SetConfig("printer", "Drv", "PDF/");
     old_plant_.SetConfig("File", "Dir", "CSV");
-    environment_ = OdbcEnvironment(options.odbc_folder);
+    environment_ = test::OdbcEnvironment(options.odbc_folder);
 
     const std::string move = "'" VELMORI_BIN_DIR "/mkinstall' --database '" + server_->uri() +
                              "' --from '" + old_plant_.folder().string() + "' '" +

@@ -351,10 +351,6 @@ std::vector<DemoTagName> DemoTags(bool with_excel) {
   return names;
 }
 
-std::vector<std::string> OdbcEnvironment(const fs::path& odbc_folder) {
-  return {"ODBCSYSINI=" + odbc_folder.string(), "ODBCINI=" + (odbc_folder / "odbc.ini").string()};
-}
-
 void FillDemoPlant(const DemoPlantOptions& o) {
   {
     auto master = db::Place(MasterDbPathOf(o.install)).Open(kMasterSchema);
