@@ -162,6 +162,27 @@ TEST_P(SettingsTransferTest, AClientExportsTheServersMasterAndImportsIntoItsOwn)
   EXPECT_TRUE(seam_.asked().empty());
 }
 
+// A failed import takes back only the master it made: a name that stood
+// at the client's own master before (here a link leading nowhere, which no
+// database is made over) stays as it was.
+TEST_P(SettingsTransferTest, AFailedImportRemovesOnlyAMasterItMade) {
+  if (on_server()) GTEST_SKIP() << "a client's own master file";
+  fs::create_directories(plant_->Path("server"));
+  fs::copy_file(Master(), plant_->Path("server/Velmori.mdb"));
+  session_.SetPaths(
+      FormSettingsPaths(plant_->Path("server/Velmori.mdb").string(), plant_->folder()));
+  ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  const std::string config = Config();
+  fs::remove(Master());
+  fs::create_symlink(plant_->Path("nowhere.mdb"), Master());
+  EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_EQ(seam_.texts()[0].rfind("展開できませんでした", 0), 0u) << seam_.texts()[0];
+  EXPECT_TRUE(fs::is_symlink(Master()));
+  EXPECT_FALSE(fs::exists(plant_->Path("nowhere.mdb")));
+  EXPECT_EQ(Config(), config);
+}
+
 // The copy on the drive holds the report viewer's password as the
 // installed file does, and no older copy there widens who may read it.
 TEST_P(SettingsTransferTest, TheExportedConfigurationIsOwnerOnly) {
