@@ -19,6 +19,7 @@
 #include "core/databases/schema_names.h"
 #include "core/log/error_log.h"
 #include "core/run/run_stop.h"
+#include "platform/db/db_place.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/file_failure.h"
@@ -255,11 +256,11 @@ int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
   AutoprintRun run;
   std::unique_ptr<Database> master, data;
   try {
-    const std::string place = MasterDbPath();
+    const DatabasePlaces places = ReadDatabasePlaces();
     // The run only reads, so a database folder it may not write serves it.
-    master = OpenDatabaseAt(place, kMasterSchema, DbAccess::kReadOnly);
+    master = places.master.Open(kMasterSchema, db::Access::kReadOnly);
     run.master = master.get();
-    data = OpenDatabaseAt(FormDataDbPath(place), kDataSchema, DbAccess::kReadOnly);
+    data = places.data.Open(kDataSchema, db::Access::kReadOnly);
     run.data = data.get();
     run.settings = ReadRunSettings();
     // A run that prints nothing by its settings says so: on a PC set up

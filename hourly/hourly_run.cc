@@ -103,7 +103,7 @@ int RunHourlyAggregation(const std::string& argument, int pause_ms) {
     // A group's counter memory is committed before the group's cells.
     // Syncing each of its commits keeps that order through a power cut: a
     // memory that came back older than its cells would count the hour twice.
-    databases.Open(run, MasterWrites::kSynced);
+    databases.Open(run, settings.storage.databases, MasterWrites::kSynced);
 
     ComputePeriods(run, settings);
     AggregateHour(run);

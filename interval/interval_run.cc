@@ -60,7 +60,7 @@ int RunIntervalAggregation(const IntervalBuild& build, const std::string& argume
         run.slot = SlotOf(build, ArgumentDateTime(argument));
         RefuseFutureSlot(run.slot.end, build.minutes, argument);
       }
-      databases.Open(run);
+      databases.Open(run, settings.databases);
       // The slot's groups of rows reach the file in one checkpoint, not in
       // one each time the log fills.
       db::DeferCheckpoints(*run.data);

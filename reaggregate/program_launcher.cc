@@ -9,6 +9,7 @@
 #include "core/databases/db_paths.h"
 #include "core/databases/schema_names.h"
 #include "platform/db/db.h"
+#include "platform/db/db_place.h"
 #include "platform/spawn.h"
 
 namespace velmori {
@@ -59,7 +60,7 @@ int64_t ProgramLauncher::ClockMs() {
 SlotLoopSettings InstallationLoopSettings() {
   SlotLoopSettings settings;
   try {
-    auto master = OpenMasterDatabase(DbAccess::kReadOnly);
+    auto master = OpenMasterDatabase(db::Access::kReadOnly);
     auto count = master->OpenRecordset(std::string("SELECT COUNT(*) AS N FROM ") + tbl::kTagMaster,
                                        db::RecordsetType::kSnapshot);
     settings.slot_limit_ms = SlotLimitMs(count->Field("N").AsInteger());

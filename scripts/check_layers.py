@@ -23,6 +23,14 @@ functions (sqlite_..., PRAGMA, pg_...), in code or in comments, and only
 tests reach the layer's inside (the engine under a database, its
 connection) or any testing/ folder's helpers.
 
+Nor does any other source ask which engine a place is (Place::OnServer,
+IsFile), or name what an engine keeps in its own way: a file's side files
+(-wal, -shm, -journal), the storage settings (journal_mode, synchronous,
+wal_...), the upkeep statement (VACUUM) and the layer's table of stored
+queries (_QueryDefs); a caller asks db::Place or db_catalog.h for the work
+instead. The tests keep all of these, on purpose: they look at what an
+engine left on the disk and run each case on both engines by name.
+
 Every top folder that holds sources is listed here with its place: a new
 one is refused until it is given one, so that it cannot pass unchecked.
 
@@ -54,6 +62,11 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # What names an engine: its catalog and counters, its settings, its
 # functions. A preprocessor #pragma is no engine's.
 ENGINE_WORD = re.compile(r'(?i:\bsqlite_)|\bPRAGMA\b|\bpragma_\w|\bpg_\w')
+# What a caller asks db::Place for instead of knowing the engine: the kind
+# of a place, an engine's side files, storage settings and upkeep, and the
+# layer's table of stored queries.
+ENGINE_KEEPING = re.compile(r'\b(?:OnServer|IsFile)\s*\(|-(?:wal|shm|journal)\b|\bjournal_mode\b'
+                            r'|\bsynchronous\b|\bwal_\w|\bVACUUM\b|(?i:\b_QueryDefs\b)')
 # The database layer's inside: the engines under a database and the
 # connection they share.
 DB_INSIDE = ('platform/db/db_access.h', 'platform/db/db_connection.h', 'platform/db/db_engine.h',
@@ -208,10 +221,25 @@ def engine_words(texts):
     return faults
 
 
+def engine_keeping(texts):
+    """Outside the database layer, a place asked for its engine or what an
+    engine keeps named, by path and line."""
+    faults = []
+    for path, text in sorted(texts.items()):
+        if is_test(path) or path.startswith('platform/db/'):
+            continue
+        for number, line in enumerate(text.splitlines(), 1):
+            word = ENGINE_KEEPING.search(line)
+            if word:
+                faults.append(f'{path}:{number} knows how the engine keeps a database '
+                              f'({word.group(0).rstrip("( ")}): ask db::Place or db_catalog.h')
+    return faults
+
+
 def check(root):
     texts = {}
     files = read_tree(root, texts)
-    faults = engine_words(texts) + unlisted_folders(files)
+    faults = engine_words(texts) + engine_keeping(texts) + unlisted_folders(files)
     resolved = {}
     for path, includes in sorted(files.items()):
         resolved[path] = []

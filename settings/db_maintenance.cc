@@ -8,7 +8,9 @@
 #include "core/databases/db_upkeep.h"
 #include "core/databases/schema.h"
 #include "platform/db/db.h"
+#include "platform/db/db_file.h"
 #include "platform/db/db_place.h"
+#include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
 #include "settings/error_notice.h"
@@ -19,16 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMasterFileName[] = "Velmori.mdb";
-
-bool IsFile(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-// Whether `place` holds no database to work on: a file must be there (a
-// connection text, refused when opened, never is); a server's is looked
-// for when it is opened.
-bool NoDatabaseAt(const db::Place& place) { return !place.OnServer() && !IsFile(place.name()); }
 
 // Whether two paths name one file: the same path once made whole, or, for
 // files that are there, the same file under two names (a link).
@@ -63,9 +55,8 @@ CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target) {
   CopyPlan plan;
   plan.data_from = session.DataDbPath;
   plan.data_to = ResolveConfigPath(target, ProgramFolder());
-  // On a server both databases are its schemas; the program folder holds
-  // none.
-  plan.master_from = session.MasterDbPath.OnServer()
+  // Where one database holds both, the program folder holds none.
+  plan.master_from = session.MasterDbPath.HoldsEverySchema()
                          ? session.MasterDbPath
                          : db::Place(FormMasterDbPath("", ProgramFolder()));
   plan.master_to = (fs::path(plan.data_to).parent_path() / kMasterFileName).string();
@@ -82,12 +73,12 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
   }
   // The copy is a file: a server's database is no place for it, and a
   // connection text, which may hold a password, is not shown.
-  if (const db::Place to(target); !to.IsFile()) {
-    seam.Notice(ErrorNoticeText(
-                    kCopyFailedText,
-                    Failure(err::kBadFileNameOrNumber, "DbCopy",
-                            "Bad file name or number: the copy is a file, not " +
-                                (to.OnServer() ? to.Shown() : std::string("a connection text")))),
+  if (db::IsServerUri(target) || db::IsConnectionText(target)) {
+    seam.Notice(ErrorNoticeText(kCopyFailedText,
+                                Failure(err::kBadFileNameOrNumber, "DbCopy",
+                                        "Bad file name or number: the copy is a file, not " +
+                                            (db::IsServerUri(target) ? db::ShownUri(target)
+                                                                     : "a connection text"))),
                 kNoticeTitle);
     return false;
   }
@@ -118,7 +109,7 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
 bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, const BusyRunner& busy,
                          int wait_ms) {
   if (!seam.AskYesNo(kAskCompact, kNoticeTitle)) return false;
-  if (NoDatabaseAt(session.DataDbPath)) {
+  if (!session.DataDbPath.HoldsDatabase()) {
     seam.Notice(kNoDataDatabaseText, kNoticeTitle);
     return false;
   }
@@ -126,14 +117,8 @@ bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, cons
     busy([&] {
       // The compaction of a file no longer works through these; left by
       // an earlier run, they are only a stale copy of the data taking room.
-      if (session.DataDbPath.IsFile()) {
-        for (const char* name : kCompactWorkFiles) {
-          const fs::path file = ProgramFolder() / name;
-          for (const char* side : {"", "-journal", "-wal", "-shm"}) {
-            std::error_code ignored;
-            fs::remove(file.string() + side, ignored);
-          }
-        }
+      if (!session.DataDbPath.HoldsEverySchema()) {
+        for (const char* name : kCompactWorkFiles) db::RemoveDatabaseFile(ProgramFolder() / name);
       }
       CompactDataDatabaseAt(session.DataDbPath, wait_ms);
     });
@@ -158,7 +143,7 @@ std::vector<std::string> TablesToClear(int option) {
 
 bool ClearData(SettingsSession& session, int option, MessageSeam& seam, const BusyRunner& busy) {
   if (!seam.AskYesNo(kAskClear, kNoticeTitle)) return false;
-  if (NoDatabaseAt(session.DataDbPath)) {
+  if (!session.DataDbPath.HoldsDatabase()) {
     seam.Notice(kNoDataDatabaseText, kNoticeTitle);
     return false;
   }
@@ -170,7 +155,7 @@ bool ClearData(SettingsSession& session, int option, MessageSeam& seam, const Bu
     } closer{session};
     busy([&] {
       CloseSharedDatabase(session);
-      session.SharedDatabase = OpenDatabaseAt(session.DataDbPath, kDataSchema);
+      session.SharedDatabase = session.DataDbPath.Open(kDataSchema);
       db::Database& data = *session.SharedDatabase;
       // All of it or none: an aggregation run waits meanwhile, and a
       // failure on the way leaves every table as it was.

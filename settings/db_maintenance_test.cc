@@ -23,7 +23,7 @@ const char* const kReportTables[] = {"D_5DAT", "D_30DAT", "D_DDAT", "D_MDAT", "D
 
 // A file's rows, or the data schema's where `place` is a server's URI.
 int64_t Rows(const std::string& place, const std::string& table) {
-  auto db = OpenDatabaseAt(place, kDataSchema, DbAccess::kReadOnly);
+  auto db = db::Place(place).Open(kDataSchema, db::Access::kReadOnly);
   return db
       ->OpenRecordset("SELECT count(*) AS n FROM [" + table + "]", db::RecordsetType::kSnapshot)
       ->Field("n")
@@ -69,7 +69,7 @@ class DbMaintenanceTest : public ::testing::TestWithParam<test::DbEngine> {
   const std::string& master_path() const { return session_.MasterDbPath.name(); }
 
   // The data database as the tests change it behind 設定's back.
-  std::unique_ptr<db::Database> OpenData() { return OpenDatabaseAt(data_path(), kDataSchema); }
+  std::unique_ptr<db::Database> OpenData() { return db::Place(data_path()).Open(kDataSchema); }
   bool on_server() const { return plant_->on_server(); }
 
   std::unique_ptr<test::PlantFixture> plant_;

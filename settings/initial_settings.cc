@@ -3,7 +3,6 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
@@ -23,7 +22,9 @@ using namespace keys;
 // stays, since the server PC works on that server too; so does a
 // connection text, meant for a server, for the check to refuse.
 std::string ServerDbName(const S& s) {
-  return s.client_mode || !db::Place(s.server_db_path).IsFile() ? s.server_db_path : std::string();
+  const std::string& name = s.server_db_path;
+  return s.client_mode || db::IsServerUri(name) || db::IsConnectionText(name) ? name
+                                                                              : std::string();
 }
 
 // Rows 1 to 29, then the mode, the server's database and the user; the
@@ -128,8 +129,7 @@ std::span<const KeyRow<InitialSettingsState>> InitialSettingsKeys() { return kKe
 
 void LoadInitialSettings(InitialSettingsState& state, ConfigFile& file, ScreenTwips screen) {
   LoadKeys(InitialSettingsKeys(), state, file);
-  if (!state.client_mode && !db::Place(state.server_db_path).OnServer())
-    state.server_db_path.clear();
+  if (!state.client_mode && !db::IsServerUri(state.server_db_path)) state.server_db_path.clear();
   state.screen_width = std::to_string(screen.width);
   state.screen_height = std::to_string(screen.height);
 }

@@ -18,8 +18,9 @@ SettingsPaths FormSettingsPaths(const std::string& db_name,
   const std::string master = FormMasterDbPath(db_name, program_folder);
   paths.MasterDbPath = db::Place(master);
   paths.DataDbPath = db::Place(FormDataDbPath(master));
-  // A server's URI stands as given: the master's place tells the mode.
-  paths.ClientMode = paths.MasterDbPath.OnServer() ? client_flag : !db_name.empty();
+  // A database that holds every schema serves the server PC and its
+  // clients alike: there the flag tells the mode, elsewhere the name does.
+  paths.ClientMode = paths.MasterDbPath.HoldsEverySchema() ? client_flag : !db_name.empty();
   return paths;
 }
 

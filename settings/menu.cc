@@ -1,8 +1,5 @@
 #include "settings/menu.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/window_registry.h"
 #include "settings/error_notice.h"
 #include "settings/outside_program.h"
@@ -19,13 +16,7 @@ bool MenuButtonEnabled(MenuButton button, bool client_mode) {
 }
 
 bool CheckMasterDatabase(const SettingsSession& session, MessageSeam& seam) {
-  if (session.MasterDbPath.OnServer()) return true;
-  std::error_code ec;
-  const std::filesystem::path path(session.MasterDbPath.name());
-  if (!session.MasterDbPath.empty() && std::filesystem::exists(path, ec) &&
-      !std::filesystem::is_directory(path, ec)) {
-    return true;
-  }
+  if (session.MasterDbPath.HoldsDatabase()) return true;
   seam.Notice(kNoMasterDatabaseText, kNoticeTitle);
   return false;
 }

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/databases/db_paths.h"
+#include "core/databases/schema.h"
 #include "settings/error_notice.h"
 
 namespace velmori {
@@ -24,8 +24,8 @@ bool Answers(db::Database& server) {
 
 db::Database& OpenMasterDatabase(SettingsSession& session) {
   CloseSharedDatabase(session);
-  if (!session.MasterDbPath.OnServer()) {
-    session.SharedDatabase = OpenDatabaseAt(session.MasterDbPath, kMasterSchema);
+  if (!session.MasterDbPath.ConnectionIsDear()) {
+    session.SharedDatabase = session.MasterDbPath.Open(kMasterSchema);
     return *session.SharedDatabase;
   }
   if (session.ServerMaster && !Answers(*session.ServerMaster)) {
@@ -37,7 +37,7 @@ db::Database& OpenMasterDatabase(SettingsSession& session) {
     session.ServerMaster.reset();
   }
   if (!session.ServerMaster) {
-    session.ServerMaster = OpenDatabaseAt(session.MasterDbPath, kMasterSchema);
+    session.ServerMaster = session.MasterDbPath.Open(kMasterSchema);
   }
   session.SharedDatabase = session.ServerMaster;
   return *session.SharedDatabase;

@@ -50,7 +50,7 @@ std::string ReadWhole(const fs::path& path) {
 // columns and values are taken, never the drive's stored queries: their
 // text is SQL that the programs run. The drive's file is read as one
 // moment of it.
-void ImportMaster(const fs::path& drive_master, const std::string& installed) {
+void ImportMaster(const fs::path& drive_master, const db::Place& installed) {
   std::error_code ec;
   if (fs::is_symlink(drive_master, ec)) {
     throw Failure(err::kDbCannotOpen, kSource,
@@ -60,15 +60,17 @@ void ImportMaster(const fs::path& drive_master, const std::string& installed) {
   db::ReadSnapshot moment(*source);
   CheckImportedMaster(*source);
   const std::vector<TableLayout> tables = FileTablesToCopy(*source, kMasterSchema, kSource);
-  const bool made = !db::Place(installed).OnServer() && !fs::exists(installed, ec);
+  // Only a database made here is removed again when the import fails.
+  bool made = false;
   try {
     std::unique_ptr<db::Database> master;
-    if (made) {
+    if (!installed.HoldsDatabase()) {
       // A client's own master, never made yet: made with the layout here.
-      master = db::Database::Create(installed);
+      master = db::Database::Create(installed.name());
+      made = true;
       CreateMasterSchema(*master);
     } else {
-      master = OpenDatabaseAt(installed, kMasterSchema);
+      master = installed.Open(kMasterSchema);
     }
     db::Transaction transaction(*master);
     for (const TableLayout& table : tables) {
@@ -80,9 +82,7 @@ void ImportMaster(const fs::path& drive_master, const std::string& installed) {
     transaction.Commit();
     master->Close();
   } catch (...) {
-    if (made) {
-      for (const char* side : {"", "-wal", "-shm"}) fs::remove(installed + side, ec);
-    }
+    if (made) installed.Remove();
     throw;
   }
 }
@@ -94,12 +94,8 @@ const char* TransferDirectionText(int16_t fd_mode) {
 }
 
 bool CheckTransferDatabase(const SettingsSession& session, MessageSeam& seam) {
-  std::error_code ec;
-  if (!session.MasterDbPath.empty() && fs::is_regular_file(session.MasterDbPath.name(), ec)) {
-    return true;
-  }
   // A server's schema is looked for when the transfer opens it.
-  if (session.MasterDbPath.OnServer()) return true;
+  if (session.MasterDbPath.HoldsDatabase()) return true;
   seam.Notice(kNoTransferDatabaseText, kNoticeTitle);
   return false;
 }
@@ -129,16 +125,18 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
       // Both sources are read and checked before anything is replaced:
       // the database copy checks its source in the read it copies.
       std::string config = ReadDriveConfiguration(root / kDriveConfigName);
-      const std::string installed = MasterDbPath();
-      const bool on_server = db::Place(installed).OnServer();
-      // The master imported lies on this server: the installation stays
-      // there, whichever database the drive's file names.
-      if (on_server) {
-        config = SetProfileValue(config, keys::kDbName.section, keys::kDbName.key, installed);
+      const db::Place installed(MasterDbPath());
+      const bool shared = installed.HoldsEverySchema();
+      // The master imported lies in the database that holds every schema:
+      // the installation stays there, whichever database the drive's file
+      // names.
+      if (shared) {
+        config =
+            SetProfileValue(config, keys::kDbName.section, keys::kDbName.key, installed.name());
       }
       CheckWholeValues(config, root / kDriveConfigName);
       ImportMaster(root / kDriveDatabaseName,
-                   on_server ? installed : FormMasterDbPath("", ProgramFolder()));
+                   shared ? installed : db::Place(FormMasterDbPath("", ProgramFolder())));
       if (const int e = ProfileReplaceWhole(InstalledConfig().string(), config); e != 0) {
         throw FileFailure(kSource, "cannot replace", InstalledConfig().string(), e);
       }

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 // The tags of a master file, or of the master schema where `master` is a
 // server's URI.
 int64_t Tags(const std::string& master) {
-  auto db = OpenDatabaseAt(master, kMasterSchema, DbAccess::kReadOnly);
+  auto db = db::Place(master).Open(kMasterSchema, db::Access::kReadOnly);
   return db->OpenRecordset("SELECT count(*) AS n FROM M_TAG", db::RecordsetType::kSnapshot)
       ->Field("n")
       .AsInteger();
@@ -38,7 +38,7 @@ int64_t Tags(const std::string& master) {
 // master schema where `master` is a server's URI), one line each, the
 // fields joined by '/'.
 std::string Rows(const std::string& master, const std::string& sql) {
-  auto db = OpenDatabaseAt(master, kMasterSchema, DbAccess::kReadOnly);
+  auto db = db::Place(master).Open(kMasterSchema, db::Access::kReadOnly);
   auto rs = db->OpenRecordset(sql, db::RecordsetType::kSnapshot);
   std::string text;
   for (; !rs->Eof(); rs->MoveNext()) {
@@ -122,7 +122,7 @@ TEST_P(SettingsTransferTest, ExportThenImportRoundTrip) {
 
   // The installation changes; the import brings the exported state back.
   {
-    auto master = OpenDatabaseAt(Master(), kMasterSchema);
+    auto master = db::Place(Master()).Open(kMasterSchema);
     master->Execute("DELETE FROM M_TAG");
   }
   plant_->SetConfig("Title", "Name", "別の名前");
@@ -160,6 +160,27 @@ TEST_P(SettingsTransferTest, AClientExportsTheServersMasterAndImportsIntoItsOwn)
   EXPECT_EQ(Tags(Master()), 1);  // the local one
   EXPECT_EQ(Tags(plant_->Path("server/Velmori.mdb").string()), 1);
   EXPECT_TRUE(seam_.asked().empty());
+}
+
+// A failed import takes back only the master it made: a name that stood
+// at the client's own master before (here a link leading nowhere, which no
+// database is made over) stays as it was.
+TEST_P(SettingsTransferTest, AFailedImportRemovesOnlyAMasterItMade) {
+  if (on_server()) GTEST_SKIP() << "a client's own master file";
+  fs::create_directories(plant_->Path("server"));
+  fs::copy_file(Master(), plant_->Path("server/Velmori.mdb"));
+  session_.SetPaths(
+      FormSettingsPaths(plant_->Path("server/Velmori.mdb").string(), plant_->folder()));
+  ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  const std::string config = Config();
+  fs::remove(Master());
+  fs::create_symlink(plant_->Path("nowhere.mdb"), Master());
+  EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  ASSERT_EQ(seam_.texts().size(), 1u);
+  EXPECT_EQ(seam_.texts()[0].rfind("展開できませんでした", 0), 0u) << seam_.texts()[0];
+  EXPECT_TRUE(fs::is_symlink(Master()));
+  EXPECT_FALSE(fs::exists(plant_->Path("nowhere.mdb")));
+  EXPECT_EQ(Config(), config);
 }
 
 // The copy on the drive holds the report viewer's password as the
@@ -288,7 +309,7 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
 // ever reaches a statement.
 TEST_P(SettingsTransferTest, AnImportTakesOnlyTheLayoutsTablesColumnsAndValues) {
   {
-    auto master = OpenDatabaseAt(Master(), kMasterSchema);
+    auto master = db::Place(Master()).Open(kMasterSchema);
     master->Execute("INSERT INTO 日報ページタイトル (page, title) VALUES (1, 'Boiler')");
   }
   // What the cases could change.
@@ -398,7 +419,7 @@ TEST_P(SettingsTransferTest, AnImportTakesOnlyTheLayoutsTablesColumnsAndValues) 
 // installation's own, whatever the drive's file holds, on either engine.
 TEST_P(SettingsTransferTest, AnImportKeepsTheInstallationsStoredQueries) {
   const auto queries = [&] {
-    auto master = OpenDatabaseAt(Master(), kMasterSchema, DbAccess::kReadOnly);
+    auto master = db::Place(Master()).Open(kMasterSchema, db::Access::kReadOnly);
     std::string text;
     for (const std::string& name : master->QueryDefNames()) {
       text += name + "=" + master->GetQueryDef(name).sql() + "\n";

@@ -6,6 +6,7 @@
 #include "core/databases/schema.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
+#include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
 #include "platform/error.h"
 
@@ -61,7 +62,7 @@ void ConvertDataDatabase(const std::string& path, const ConvertStepHook& after_s
 }
 
 void CheckServerDataDatabase(const std::string& uri) {
-  std::unique_ptr<db::Database> db = OpenDatabaseAt(uri, kDataSchema);
+  std::unique_ptr<db::Database> db = db::Place(uri).Open(kDataSchema);
   std::string missing;
   for (const std::string& table : IntervalTableNames()) {
     if (!db->TableExists(table)) missing += " " + table;

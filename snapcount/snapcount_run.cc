@@ -76,7 +76,7 @@ int RunCurrentPointAggregation(int rollup_pause_ms) {
       SetRunningFlag(false);
       return 0;
     }
-    databases.Open(run);
+    databases.Open(run, ReadDatabasePlaces());
 
     run.periods = ComputeBusinessPeriods(run.slot_end, calendar);
     run.slot_count = 24;

@@ -152,7 +152,7 @@ TEST(ConfigKeysTest, AMissingTextKeyReadsAsItsDefault) {
   const Case cases[] = {
       {&kServerFlg, [] { return std::to_string(RaiseRunningFlagUnlessClient()); }, "1"},
       {&kDbName, [] { return MasterDbPath(); }, install.Path("LX_DataBase/Velmori.mdb").string()},
-      {&kBackUpDbName, [] { return ReadStorageSettings().backup_path; }, ""},
+      {&kBackUpDbName, [] { return ReadStorageSettings().backup.name(); }, ""},
       {&kExcelFileName, [] { return LinkWorkbookName(); }, "Format.xls"},
       {&kPrintSize, [&] { return run().paper_size; }, ""},
       {&kPrinterDrv, [&] { return run().printer_name; }, ""},
@@ -214,7 +214,7 @@ TEST(ConfigKeysTest, EveryKeyADialogWritesIsReadOrKeptForAnOutsideProgram) {
        [] {
          const StorageSettings s = ReadStorageSettings();
          return Joined({std::to_string(s.data_retention_years), std::to_string(s.backup_flag),
-                        s.backup_path, std::to_string(s.backup_retention_years)});
+                        s.backup.name(), std::to_string(s.backup_retention_years)});
        }},
       {"集計", [] { return CalendarText(ReadBusinessCalendar()); }},
       {"集計", [] { return std::to_string(RaiseRunningFlagUnlessClient()); }},

@@ -24,6 +24,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "testsupport/crlf_lines.h"
+#include "testsupport/odbc_test_source.h"
 #include "testsupport/processes.h"
 #include "testsupport/test_needs.h"
 #include "tools/demo_setup/demo_plant.h"
@@ -205,7 +206,7 @@ TEST_F(DemoE2eTest, SheetsCsvFilesAndTablesAgreeWithTheRawMinutes) {
   options.start = kDay;
   options.last_month_of_year = 1;
   FillDemoPlant(options);
-  const std::vector<std::string> environment = OdbcEnvironment(options.odbc_folder);
+  const std::vector<std::string> environment = test::OdbcEnvironment(options.odbc_folder);
 
   // Three hours of the day as the plant runs them, then the morning after.
   WriteSyntheticMinutes(plant.folder(), LoadCollectedTags(plant.master()), kDay,

@@ -29,6 +29,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "platform/profile.h"
+#include "testsupport/odbc_test_source.h"
 #include "testsupport/processes.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_needs.h"
@@ -176,7 +177,7 @@ class MovedInstallE2eTest : public ::testing::Test {
     FillDemoPlant(options);
     old_plant_.SetConfig("printer", "Drv", "PDF/");
     old_plant_.SetConfig("File", "Dir", "CSV");
-    environment_ = OdbcEnvironment(options.odbc_folder);
+    environment_ = test::OdbcEnvironment(options.odbc_folder);
 
     const std::string move = "'" VELMORI_BIN_DIR "/mkinstall' --database '" + server_->uri() +
                              "' --from '" + old_plant_.folder().string() + "' '" +
@@ -190,7 +191,7 @@ class MovedInstallE2eTest : public ::testing::Test {
   // The engine writes the minutes from kDay up to `last` into OLD's raw
   // folder, as it goes on doing after the move.
   void EngineWritesUpTo(DateTime last) {
-    auto master = OpenDatabaseAt(MasterDbPathOf(old_plant_.folder()), kMasterSchema);
+    auto master = db::Place(MasterDbPathOf(old_plant_.folder())).Open(kMasterSchema);
     WriteSyntheticMinutes(old_plant_.folder(), LoadCollectedTags(*master), kDay, last);
     master->Close();
   }
@@ -225,8 +226,8 @@ TEST_F(MovedInstallE2eTest, TheSameDayGivesTheSameRowsFilesAndSheetsAfterTheMove
 
   // Every table of both databases.
   const std::string old_place = MasterDbPathOf(old_plant_.folder());
-  auto old_master = OpenDatabaseAt(old_place, kMasterSchema);
-  auto old_data = OpenDatabaseAt(FormDataDbPath(old_place), kDataSchema);
+  auto old_master = db::Place(old_place).Open(kMasterSchema);
+  auto old_data = db::Place(FormDataDbPath(old_place)).Open(kDataSchema);
   auto new_master = db::Database::OpenServer(server_->uri(), kMasterSchema);
   auto new_data = db::Database::OpenServer(server_->uri(), kDataSchema);
   std::vector<std::string> data_tables = DataTableNames();

@@ -99,7 +99,7 @@ class SettingsMaintenanceE2eTest : public ::testing::TestWithParam<test::DbEngin
   const std::string& Data() const { return session_.DataDbPath.name(); }
   // The data database where the installation keeps it, for the test's own
   // looks.
-  std::unique_ptr<db::Database> OpenData() { return OpenDatabaseAt(Data(), kDataSchema); }
+  std::unique_ptr<db::Database> OpenData() { return db::Place(Data()).Open(kDataSchema); }
 
   std::unique_ptr<PlantFixture> plant_;
   SettingsSession session_;
@@ -238,8 +238,8 @@ TEST_P(SettingsMaintenanceE2eTest, AnExportImportedIntoANewInstallation) {
   EXPECT_TRUE(seam_.asked().empty()) << seam_.texts()[0];
   EXPECT_EQ(ReadSettingsPaths().MasterDbPath.name(), fresh_paths.MasterDbPath.name());
 
-  auto old_master = OpenDatabaseAt(session_.MasterDbPath.name(), kMasterSchema);
-  auto new_master = OpenDatabaseAt(fresh_paths.MasterDbPath.name(), kMasterSchema);
+  auto old_master = session_.MasterDbPath.Open(kMasterSchema);
+  auto new_master = fresh_paths.MasterDbPath.Open(kMasterSchema);
   for (const std::string& table : MasterTableNames()) {
     EXPECT_EQ(SortedRows(*new_master, table), SortedRows(*old_master, table)) << table;
   }

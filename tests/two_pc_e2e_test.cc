@@ -115,7 +115,7 @@ class SettingsProgram {
   SettingsProgram(const fs::path& folder, const std::string& uri)
       : previous_(ProgramFolder()), folder_(folder) {
     SetProgramFolderForTest(folder_);
-    master_ = OpenDatabaseAt(uri, kMasterSchema);
+    master_ = db::Place(uri).Open(kMasterSchema);
   }
   ~SettingsProgram() {
     master_->Close();

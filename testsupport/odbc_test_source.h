@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "testsupport/temp_folder.h"
 
@@ -52,6 +53,13 @@ class TestOdbcSource {
 
   TempFolder folder_{"velmori-odbc"};
 };
+
+// What a program a test starts needs in its environment to reach the ODBC
+// data sources listed in `folder` (odbc.ini, odbcinst.ini): ODBCSYSINI and
+// ODBCINI.
+inline std::vector<std::string> OdbcEnvironment(const std::filesystem::path& folder) {
+  return {"ODBCSYSINI=" + folder.string(), "ODBCINI=" + (folder / "odbc.ini").string()};
+}
 
 // Holds the busy source's file locked while it lives, so a log-on to that
 // source waits; a log-on that was left waiting goes on once it is gone.

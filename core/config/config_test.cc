@@ -161,7 +161,7 @@ TEST(DbPathsTest, AUriWithAPasswordIsRefusedWithoutShowingIt) {
                           "postgresql://velmori@127.0.0.1:1/velmori?password=Secret1"}) {
     SCOPED_TRACE(uri);
     try {
-      OpenDatabaseAt(uri, kMasterSchema);
+      db::Place(uri).Open(kMasterSchema);
       ADD_FAILURE() << "opened";
     } catch (const Failure& f) {
       EXPECT_EQ(f.number(), err::kDbCannotOpen);
@@ -187,7 +187,7 @@ TEST(DbPathsTest, AConnectionTextIsRefusedWithoutShowingIt) {
     SCOPED_TRACE(place);
     for (const char* schema : {kMasterSchema, kDataSchema}) {
       try {
-        OpenDatabaseAt(place, schema, DbAccess::kReadOnly);
+        db::Place(place).Open(schema, db::Access::kReadOnly);
         ADD_FAILURE() << "opened";
       } catch (const Failure& f) {
         EXPECT_EQ(f.number(), err::kDbCannotOpen);

@@ -1,11 +1,11 @@
 #ifndef VELMORI_CORE_DATABASES_DB_PATHS_H_
 #define VELMORI_CORE_DATABASES_DB_PATHS_H_
 
-// Where the installation's databases lie, and the one way the programs
-// open them. A place is a file path, or a database server's URI whose
-// database holds the master and the data database as two schemas. The
-// Form* functions are pure so the rules test without an installation; the
-// others read the configuration.
+// Where the installation's databases lie (db::Place opens them). A place
+// is a file path, or a database server's URI whose database holds the
+// master and the data database as two schemas. The Form* functions are
+// pure so the rules test without an installation; the others read the
+// configuration.
 
 #include <filesystem>
 #include <memory>
@@ -39,25 +39,16 @@ std::string DataDbPath();
 // Only used when [BackUpDB] Flg is 1.
 std::string BackupDbPath();
 
-enum class DbAccess {
-  kReadWrite,
-  // For a run that only reads: a file is opened read-only, so a folder the
-  // account may not write serves it. A server's schema is opened as for
-  // writing (the account's rights there decide).
-  kReadOnly,
+// The installation's master database and the data database beside it,
+// where [DB] Name says: read once, when a program starts its work.
+struct DatabasePlaces {
+  db::Place master;
+  db::Place data;
 };
+DatabasePlaces ReadDatabasePlaces();
 
-// Opens the database at `place`: the file, or `schema` of the server's
-// database a URI names. A URI that carries a password, and a connection
-// text of keyword=value pairs, are refused before anything is tried (the
-// password belongs in the password file); every failure shows a URI
-// without its password, and a connection text not at all.
-std::unique_ptr<db::Database> OpenDatabaseAt(const db::Place& place, const std::string& schema,
-                                             DbAccess access = DbAccess::kReadWrite);
-std::unique_ptr<db::Database> OpenDatabaseAt(const std::string& place, const std::string& schema,
-                                             DbAccess access = DbAccess::kReadWrite);
 // The installation's master database, where [DB] Name says.
-std::unique_ptr<db::Database> OpenMasterDatabase(DbAccess access = DbAccess::kReadWrite);
+std::unique_ptr<db::Database> OpenMasterDatabase(db::Access access = db::Access::kReadWrite);
 
 }  // namespace velmori
 

@@ -11,19 +11,18 @@
 
 namespace velmori {
 
-// The data database at `data` compacted where it lies. A file is compacted
-// in place through the engine (db::CompactInPlace), a write of another
-// program under way waited for up to `wait_ms`. On a server the data
-// tables its schema holds are compacted and their statistics renewed
-// there, a lock another session holds on one (schema work) waited for up
-// to `wait_ms`. -1: as long as any write of the layer waits. A connection
-// text is refused as the opening refuses it.
+// The data database at `data` compacted where it lies (db::Place::Compact):
+// a file whole, in place; on a server the data tables its schema holds,
+// their statistics renewed. A write of another program under way, or a
+// lock another session holds on a table, is waited for up to `wait_ms`
+// (-1: as long as any write of the layer waits). A connection text is
+// refused as the opening refuses it.
 void CompactDataDatabaseAt(const db::Place& data, int wait_ms = -1);
 
-// The database at `from` copied whole to the file `to`: a file through the
-// engine (db::CopyDatabase), a server's `schema` as a file of the
-// installation's layout (CopyServerToFiles). A connection text is refused
-// as the opening refuses it.
+// The database at `from` copied whole to the file `to` (db::Place::CopyTo):
+// a file as it is, a server's `schema` as a file of the installation's
+// layout (WriteSchemaFile). A connection text is refused as the opening
+// refuses it.
 void CopyDatabaseToFile(const db::Place& from, const std::string& schema, const std::string& to);
 
 // The data database at `data` and the master database at `master` copied

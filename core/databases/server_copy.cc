@@ -1,62 +1,18 @@
 #include "core/databases/server_copy.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
-#include "core/databases/db_paths.h"
 #include "core/databases/schema.h"
 #include "core/databases/server_copy_check.h"
 #include "platform/db/db_catalog.h"
-#include "platform/db/db_file.h"
 #include "platform/db/sql_translate.h"
 #include "platform/error.h"
-#include "platform/file_failure.h"
 
 namespace velmori {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr char kSource[] = "DAO.DBEngine";
-
-// The file a schema is made into before it takes its place, and gone
-// again however the copy ends.
-class WorkFile {
- public:
-  explicit WorkFile(const fs::path& place) {
-    const fs::path folder = place.parent_path().empty() ? fs::path(".") : place.parent_path();
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0) {
-      throw FileFailure(kSource, "cannot make the copy in", folder.string(), errno);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-      throw FileFailure(kSource, "cannot make the copy in", folder.string(), ENOTDIR);
-    }
-    path_ = (folder / ("." + place.filename().string() + ".making-" + std::to_string(getpid())))
-                .string();
-    Remove();  // left by a copy that was cut off
-  }
-  ~WorkFile() { Remove(); }
-  WorkFile(const WorkFile&) = delete;
-  WorkFile& operator=(const WorkFile&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  void Remove() {
-    for (const char* side : {"", "-journal", "-wal", "-shm"}) {
-      std::error_code ignored;
-      fs::remove(path_ + side, ignored);
-    }
-  }
-  std::string path_;
-};
 
 void CreateLayout(db::Database& file, const std::string& schema) {
   if (schema == kMasterSchema) {
@@ -82,7 +38,8 @@ void CarryOverAutonumbers(db::Database& server, db::Database& file) {
   }
 }
 
-// The schema in use of `server` into the new file at `path`.
+}  // namespace
+
 void WriteSchemaFile(db::Database& server, const std::string& schema, const std::string& path) {
   auto file = db::Database::Create(path);
   db::Transaction transaction(*file);
@@ -99,8 +56,6 @@ void WriteSchemaFile(db::Database& server, const std::string& schema, const std:
   transaction.Commit();
   file->Close();
 }
-
-}  // namespace
 
 std::vector<TableLayout> FileTablesToCopy(db::Database& file, const std::string& schema,
                                           const char* source) {
@@ -203,20 +158,6 @@ void CarryAutonumbersToServer(db::Database& file, db::Database& server,
     server.Execute("INSERT INTO " + quoted_table + " (" + column + ") VALUES (?)", {highest});
     server.Execute("DELETE FROM " + quoted_table + where, {highest});
   }
-}
-
-void CopyServerToFiles(const std::string& uri, const std::vector<SchemaFile>& copies) {
-  std::vector<std::unique_ptr<WorkFile>> made;
-  for (const SchemaFile& copy : copies) made.push_back(std::make_unique<WorkFile>(copy.file));
-  {
-    auto server = OpenDatabaseAt(uri, copies.empty() ? kMasterSchema : copies[0].schema);
-    db::ReadSnapshot moment(*server);
-    for (size_t i = 0; i < copies.size(); ++i) {
-      server->UseSchema(copies[i].schema);
-      WriteSchemaFile(*server, copies[i].schema, made[i]->path());
-    }
-  }
-  for (size_t i = 0; i < copies.size(); ++i) db::CopyDatabase(made[i]->path(), copies[i].file);
 }
 
 }  // namespace velmori

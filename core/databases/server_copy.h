@@ -41,22 +41,13 @@ int64_t CopyTableRows(db::Database& from, db::Database& to, const TableLayout& t
 void CarryAutonumbersToServer(db::Database& file, db::Database& server,
                               const std::vector<TableLayout>& tables, const char* source);
 
-// One schema of a server's database and the file it is written to.
-struct SchemaFile {
-  std::string schema;  // kMasterSchema or kDataSchema
-  std::string file;
-};
-
-// Writes each schema of the server's database `uri` as a SQLite file of
-// the layout the installation's own files have (the one mkinstall makes),
-// with every row of its tables and its stored queries, and the auto-number
-// counters where the server's stand: all as one moment saw the server
-// (every row committed before it, none after), while other programs go on
-// writing. Every file is first made whole beside its place; only then
-// does each take its place, as a database copy replaces one
-// (db::CopyDatabase). A failure while they are made leaves every file as
-// it was. Failures are velmori::Failure.
-void CopyServerToFiles(const std::string& uri, const std::vector<SchemaFile>& copies);
+// The schema in use of `server`, named `schema` (kMasterSchema or
+// kDataSchema), into the new file `path` of the layout the installation's
+// own files have (the one mkinstall makes): every row of its tables, its
+// stored queries, and the auto-number counters where the server's stand.
+// db::Place::CopyTo writes a server's schemas with it, as one moment saw
+// them.
+void WriteSchemaFile(db::Database& server, const std::string& schema, const std::string& path);
 
 }  // namespace velmori
 

@@ -11,13 +11,6 @@ namespace {
 
 bool SameName(const std::string& a, const std::string& b) { return ServerName(a) == ServerName(b); }
 
-// Tables of the file that are the engine's, not the layout's: its own
-// (counters, statistics), whose names no table of a file may take, and the
-// one the database layer keeps the stored queries in.
-bool EnginesOwn(const std::string& table) {
-  return db::IsEngineTable(table) || SameName(table, "_QueryDefs");
-}
-
 bool IsInterval(const std::string& table) {
   const std::vector<std::string> interval = IntervalTableNames();
   return std::find(interval.begin(), interval.end(), table) != interval.end();
@@ -72,7 +65,7 @@ std::vector<TableLayout> TablesToCopy(const std::string& schema, const std::vect
   std::vector<bool> seen(layout.size(), false);
   std::vector<TableLayout> copied;
   for (const FileTable& listed : file) {
-    if (EnginesOwn(listed.name)) continue;
+    if (db::IsLayerTable(listed.name)) continue;
     const auto it = std::find_if(layout.begin(), layout.end(), [&](const TableLayout& t) {
       return SameName(t.name, listed.name);
     });

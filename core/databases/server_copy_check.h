@@ -31,8 +31,8 @@ struct FileTable {
 // The tables of a file (`file`, the tables of the file at `path`) whose rows
 // go into `schema` of a server: for each table of the file, in the file's
 // order, the layout's table of that name (SchemaTables), with every column
-// of the layout. The engine's own tables (db::IsEngineTable) and the stored
-// queries' table are left out, and so is an interval table that a data
+// of the layout. The tables the engine and the database layer keep for
+// themselves (db::IsLayerTable) are left out, and so is an interval table that a data
 // database lacks: the table converter adds them to an older one. A table or
 // a column the layout does not know, one listed twice, and a table or a
 // column of the layout the file lacks is a Failure that names it and `path`.

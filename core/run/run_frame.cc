@@ -27,16 +27,17 @@ StorageSettings ReadStorageSettings() {
   StorageSettings s;
   s.data_retention_years = ReadConfigInt16(keys::kDataRetentionYears);
   s.backup_flag = ReadConfigInt16(keys::kBackUpDbFlg) == 1;
-  s.backup_path = BackupDbPath();
+  s.backup = db::Place(BackupDbPath());
   s.backup_retention_years = ReadConfigInt16(keys::kBackupRetentionYears);
+  s.databases = ReadDatabasePlaces();
   return s;
 }
 
-void RunDatabases::Open(RunDatabaseHandles& run, MasterWrites writes) {
-  const std::string place = MasterDbPath();
-  master_ = OpenDatabaseAt(place, kMasterSchema);
+void RunDatabases::Open(RunDatabaseHandles& run, const DatabasePlaces& places,
+                        MasterWrites writes) {
+  master_ = places.master.Open(kMasterSchema);
   if (writes == MasterWrites::kSynced) db::SyncEveryCommit(*master_);
-  data_ = OpenDatabaseAt(FormDataDbPath(place), kDataSchema);
+  data_ = places.data.Open(kDataSchema);
   tag_cursor_ = master_->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   run.master = master_.get();
   run.data = data_.get();
@@ -54,10 +55,10 @@ void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
   if (!storage.backup_flag) return;
   StopIfAsked();
   // Said as it is, rather than as a file named "" that was not found.
-  if (storage.backup_path.empty()) {
+  if (storage.backup.empty()) {
     throw Failure(err::kDbCannotOpen, "DAO.Workspace", "[BackUpDB] Name is empty");
   }
-  std::unique_ptr<db::Database> backup = OpenDatabaseAt(storage.backup_path, kDataSchema);
+  std::unique_ptr<db::Database> backup = storage.backup.Open(kDataSchema);
   run.backup = backup.get();
   // The run must not keep a database that is gone, also after a failure.
   struct Unlend {

@@ -14,8 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/databases/db_paths.h"
 #include "core/run/aggregation_run.h"
 #include "platform/db/db.h"
+#include "platform/db/db_place.h"
 #include "platform/text/datetime.h"
 
 namespace velmori {
@@ -29,8 +31,9 @@ bool RaiseRunningFlagUnlessClient();
 struct StorageSettings {
   int16_t data_retention_years = 0;    // [DB] Hozon
   bool backup_flag = false;            // [BackUpDB] Flg is 1: the backup is kept
-  std::string backup_path;             // [BackUpDB] Name
+  db::Place backup;                    // [BackUpDB] Name
   int16_t backup_retention_years = 0;  // [BackUpDB] Hozon
+  DatabasePlaces databases;            // [DB] Name
 };
 
 // Read in this order, also on a PC that keeps no backup: a numeric key that
@@ -51,10 +54,11 @@ enum class MasterWrites {
 // end of the program always released it.
 class RunDatabases {
  public:
-  // Reads [DB] Name, opens the master database, then the data database,
-  // then the tag cursor ("SELECT * FROM M_TAG ORDER BY TAG", a snapshot),
-  // and lends the three to `run`.
-  void Open(RunDatabaseHandles& run, MasterWrites writes = MasterWrites::kDefault);
+  // Opens the master database, then the data database, where `places`
+  // says, then the tag cursor ("SELECT * FROM M_TAG ORDER BY TAG", a
+  // snapshot), and lends the three to `run`.
+  void Open(RunDatabaseHandles& run, const DatabasePlaces& places,
+            MasterWrites writes = MasterWrites::kDefault);
 
   // Closes the tag cursor, then the master database, then the data
   // database.

@@ -83,8 +83,8 @@ void PlantFixture::CloseDatabases() {
 
 void PlantFixture::ReopenDatabases() {
   const std::string place = MasterDbPathOf(folder());
-  master_ = OpenDatabaseAt(place, kMasterSchema);
-  data_ = OpenDatabaseAt(FormDataDbPath(place), kDataSchema);
+  master_ = db::Place(place).Open(kMasterSchema);
+  data_ = db::Place(FormDataDbPath(place)).Open(kDataSchema);
 }
 
 void PlantFixture::MoveToServer() {

@@ -21,12 +21,6 @@
 namespace velmori::db {
 namespace {
 
-constexpr char kEngineSource[] = "DAO.DBEngine";
-
-// Stored queries: SQL in the programs' dialect, and the names of its
-// parameters, comma separated.
-constexpr char kQueryDefsTable[] = "_QueryDefs";
-
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return "";
@@ -134,11 +128,6 @@ void ShareWithOtherPrograms(Connection& conn) {
   Exec(conn, "PRAGMA synchronous=NORMAL", kDatabaseSource);
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 [[noreturn]] void AlreadyExists(const std::string& path, const char* source) {
   throw Failure(err::kDbGeneric, source, "Database already exists: '" + path + "'.");
 }
@@ -160,8 +149,8 @@ std::optional<StoredQuery> FindQuery(Connection& conn, const std::string& name) 
   if (!HasTable(conn, kQueryDefsTable)) return std::nullopt;
   // Names are compared without regard to case, as the table's key holds them.
   Statement st(&conn,
-               "SELECT \"Name\", \"SQL\", \"Parameters\" FROM \"_QueryDefs\" "
-               "WHERE lower(\"Name\") = lower(?)",
+               std::string("SELECT \"Name\", \"SQL\", \"Parameters\" FROM \"") + kQueryDefsTable +
+                   "\" WHERE lower(\"Name\") = lower(?)",
                "", kQueryDefSource);
   st.Bind(1, Value(name));
   if (!st.Step()) return std::nullopt;
@@ -298,14 +287,6 @@ std::unique_ptr<Database> Database::Create(const std::string& path) {
     ::unlink(path.c_str());
     throw;
   }
-}
-
-void Database::Compact(const std::string& from, const std::string& to) {
-  if (Exists(to)) AlreadyExists(to, kEngineSource);
-  std::unique_ptr<Database> source = Open(from);
-  Statement st(source->conn_.get(), "VACUUM INTO ?", "VACUUM INTO '" + to + "'", kEngineSource);
-  st.Bind(1, Value(to));
-  st.Run();
 }
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& source, RecordsetType type,
@@ -452,8 +433,9 @@ std::vector<std::string> Database::QueryDefNames() {
   conn_->Open(kDatabaseSource);
   std::vector<std::string> names;
   if (!HasTable(*conn_, kQueryDefsTable)) return names;
-  Statement st(conn_.get(), "SELECT \"Name\" FROM \"_QueryDefs\" ORDER BY \"Name\"", "",
-               kQueryDefSource);
+  Statement st(conn_.get(),
+               std::string("SELECT \"Name\" FROM \"") + kQueryDefsTable + "\" ORDER BY \"Name\"",
+               "", kQueryDefSource);
   while (st.Step()) names.push_back(st.get().ColumnText(0));
   return names;
 }

@@ -235,8 +235,6 @@ class Database {
   static std::unique_ptr<Database> OpenServerDatabase(const std::string& uri);
   // Makes a new, empty database file; fails if the file exists.
   static std::unique_ptr<Database> Create(const std::string& path);
-  // Copies a database into a new compacted file (which must not exist).
-  static void Compact(const std::string& from, const std::string& to);
 
   const std::string& path() const { return path_; }
   // source: a table name, a stored query name, or a SELECT statement.

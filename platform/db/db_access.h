@@ -23,11 +23,6 @@ inline sqlite3* SqliteHandleOf(Database& db) {
   return conn.IsOpen() ? conn.engine->SqliteHandle() : nullptr;
 }
 
-// Whether the database is a schema of a server, not a file.
-inline bool OnServer(Database& db) {
-  return DatabaseAccess::Of(db).Open(kDatabaseSource).SqliteHandle() == nullptr;
-}
-
 }  // namespace velmori::db
 
 #endif  // VELMORI_PLATFORM_DB_ACCESS_H_

@@ -48,6 +48,10 @@ std::vector<std::string> FileColumnNames(Database& file, const std::string& tabl
 // Whether a table of a file is one the engine keeps for itself (its
 // counters, its statistics): a name no table of the programs may take.
 bool IsEngineTable(std::string_view table);
+// Whether a table of a file is one the engine or the database layer keeps
+// for itself (IsEngineTable, and the stored queries' table): never one of
+// the programs' own.
+bool IsLayerTable(std::string_view table);
 
 // A table whose key is an auto-number, and that key.
 struct AutonumberKey {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/db/db_value.h"
@@ -21,6 +22,9 @@
 struct sqlite3;
 
 namespace velmori::db {
+
+// The table the layer keeps the stored queries in, in every database.
+inline constexpr char kQueryDefsTable[] = "_QueryDefs";
 
 enum class Affinity { kText, kInteger, kReal, kNumeric, kDateTime, kNone };
 
@@ -174,6 +178,41 @@ class Engine {
                              const char* source) {
     throw Failure(err::kInvalidProcedureCall, source, "a database file is compacted whole");
   }
+  // What db_catalog.h asks by its meaning, each engine in its own way.
+  // How far a commit goes and when the log reaches the file: nothing to do
+  // where the engine keeps no such setting.
+  virtual void SyncEveryCommit(const char* /*source*/) {}
+  virtual void DeferCheckpoints(const char* /*source*/) {}
+  virtual void Checkpoint(const char* /*source*/) {}
+  // A table's storage parameters ("name=value, ..."), where the engine
+  // keeps any.
+  virtual void SetStorage(const std::string& /*table*/, const std::string& /*parameters*/,
+                          const char* /*source*/) {}
+  // The highest auto-number `column` of `table` (of the schema in use) has
+  // handed out; Null when it has handed out none.
+  virtual Value LastAutonumber(const std::string& table, const std::string& column,
+                               const char* source) = 0;
+  // A file's own catalog: its tables (the engine's among them), a table's
+  // columns, its auto-number keys (table and column) and counters, a
+  // counter set. A server's database keeps none of them so.
+  virtual std::vector<std::string> FileTableNames(const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
+  }
+  virtual std::vector<std::string> FileColumnNames(const std::string& /*table*/,
+                                                   const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
+  }
+  virtual std::vector<std::pair<std::string, std::string>> FileAutonumberKeys(const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
+  }
+  virtual std::vector<std::pair<std::string, Value>> FileAutonumberCounters(const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
+  }
+  virtual void SetFileAutonumber(const std::string& /*table*/, const Value& /*last*/,
+                                 const char* source) {
+    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
+  }
+
   // For the rare caller that must use SQLite directly; null otherwise.
   virtual sqlite3* SqliteHandle() const { return nullptr; }
 };

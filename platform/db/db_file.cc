@@ -207,6 +207,13 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
   }
 }
 
+void RemoveDatabaseFile(const std::string& path) {
+  for (const char* side : {"", "-journal", "-wal", "-shm"}) {
+    std::error_code ignored;
+    fs::remove(path + side, ignored);
+  }
+}
+
 void CompactInPlace(const std::string& path, int wait_ms) {
   std::unique_ptr<Database> db = Database::Open(path);
   sqlite3* handle = SqliteHandleOf(*db);

@@ -50,6 +50,12 @@ void CheckIntegrity(Database& db);
 // compaction fails with err::kDbLocked and the file is as it was.
 void CompactInPlace(const std::string& path, int wait_ms = -1);
 
+// Removes the database file `path` with the side files the engine keeps
+// beside it (its rollback journal, write-ahead log and the log's shared
+// memory): a database no program has open, such as one made and then
+// given up. What is not there, or cannot be removed, is passed over.
+void RemoveDatabaseFile(const std::string& path);
+
 }  // namespace velmori::db
 
 #endif  // VELMORI_PLATFORM_DB_FILE_H_

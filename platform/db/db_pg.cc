@@ -654,7 +654,8 @@ class PgEngine : public Engine {
   }
 
   std::string QueryDefsDdl() const override {
-    return "CREATE TABLE IF NOT EXISTS \"_QueryDefs\" (\"Name\" text PRIMARY KEY, \"SQL\" text "
+    return std::string("CREATE TABLE IF NOT EXISTS \"") + kQueryDefsTable +
+           "\" (\"Name\" text PRIMARY KEY, \"SQL\" text "
            "NOT NULL, \"Parameters\" text NOT NULL DEFAULT '')";
   }
   void StoreQueryDef(const std::string& name, const std::string& sql, const std::string& parameters,
@@ -662,9 +663,10 @@ class PgEngine : public Engine {
     // One name whatever its case, as in the SQLite file's table.
     const bool own = !InTransaction();
     if (own) BeginWrite(source);
+    const std::string table = Quoted(FoldName(kQueryDefsTable));
     try {
-      Run("DELETE FROM \"_querydefs\" WHERE lower(name) = lower($1)", {name}, source);
-      Run("INSERT INTO \"_querydefs\" (name, sql, parameters) VALUES ($1, $2, $3)",
+      Run(("DELETE FROM " + table + " WHERE lower(name) = lower($1)").c_str(), {name}, source);
+      Run(("INSERT INTO " + table + " (name, sql, parameters) VALUES ($1, $2, $3)").c_str(),
           {name, sql, parameters}, source);
       CountChanges(1);
       if (own) Commit(source);
@@ -729,8 +731,11 @@ class PgEngine : public Engine {
     Run(("CREATE SCHEMA " + Quoted(schema)).c_str(), {}, source);
     UseSchema(schema, source);
     Run(PostgresDialect(QueryDefsDdl()).c_str(), {}, source);
-    Run("CREATE UNIQUE INDEX \"_querydefs.name_nocase\" ON \"_querydefs\" (lower(name))", {},
-        source);
+    const std::string table = FoldName(kQueryDefsTable);
+    Run(("CREATE UNIQUE INDEX " + Quoted(table + ".name_nocase") + " ON " + Quoted(table) +
+         " (lower(name))")
+            .c_str(),
+        {}, source);
   }
 
   // VACUUM refuses a transaction; its wait for a table's lock is the one
@@ -755,6 +760,23 @@ class PgEngine : public Engine {
     }
     lock_wait_ms_ = kept_wait;
     Run(("SET lock_timeout = " + std::to_string(kept_wait)).c_str(), {}, source);
+  }
+
+  void SetStorage(const std::string& table, const std::string& parameters,
+                  const char* source) override {
+    Run(("ALTER TABLE " + Quoted(FoldName(table)) + " SET (" + parameters + ")").c_str(), {},
+        source);
+  }
+
+  // The sequence under the column, in the schema in use.
+  Value LastAutonumber(const std::string& table, const std::string& column,
+                       const char* source) override {
+    Result r =
+        Run("SELECT pg_sequence_last_value(pg_get_serial_sequence(quote_ident(current_schema()) || "
+            "'.' || $1, $2))",
+            {Quoted(FoldName(table)), FoldName(column)}, source);
+    if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 0)) return Value();
+    return Value(static_cast<int64_t>(std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10)));
   }
 
   void UseSchema(const std::string& schema, const char* source) override {

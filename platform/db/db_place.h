@@ -2,36 +2,119 @@
 #define VELMORI_PLATFORM_DB_PLACE_H_
 
 // Where a database lies, as `[DB] Name` (or any name of a database) says
-// it: read once, so that callers ask the place what it is instead of
-// reading the text again. A file's path, a server's URI (db_uri.h), or a
-// connection text of keyword=value pairs, which names neither: it is kept
-// for the opening to refuse, and never shown.
+// it: read once, so that callers ask the place for what they want done
+// instead of reading the text again. A file's path, a server's URI (db_uri.h),
+// or a connection text of keyword=value pairs, which names neither: it is
+// kept for the opening to refuse, and never shown. Each kind of place does
+// the work its own way inside the database layer; a caller names no engine.
+//
+// Failures are velmori::Failure. A URI that carries a password, and a
+// connection text, are refused before anything is tried (the password
+// belongs in the password file), and no failure shows either.
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmori::db {
 
+class Database;
+
+enum class Access {
+  kReadWrite,
+  // For work that only reads: a file is opened read-only
+  // (Database::OpenReadOnly), so a folder the account may not write
+  // serves it. A server's schema is opened as for writing (the account's
+  // rights there decide).
+  kReadOnly,
+};
+
+// One schema of a database and the file it is written to.
+struct SchemaFile {
+  std::string schema;
+  std::string file;
+};
+
+// Writes `schema`, the one in use of `from`, into the new file `file`,
+// which it makes (Database::Create): a server's schema as a file of the
+// programs' layout.
+using SchemaWriter =
+    std::function<void(Database& from, const std::string& schema, const std::string& file)>;
+
 class Place {
  public:
-  Place() = default;  // no name: a file with an empty path
+  Place();  // no name: a file with an empty path
   explicit Place(std::string name);
 
   // The name as it was given.
   const std::string& name() const { return name_; }
   bool empty() const { return name_.empty(); }
 
-  bool OnServer() const { return kind_ == Kind::kServer; }
-  bool IsConnectionText() const { return kind_ == Kind::kConnectionText; }
-  // A file's path (or no name at all).
-  bool IsFile() const { return kind_ == Kind::kFile; }
-
-  // As a notice or log line shows a server: its URI without a password.
-  // A file's path as it stands; "" for a connection text.
+  // As a notice or log line shows the place: a server's URI without a
+  // password, a file's path as it stands; "" for a connection text.
   std::string Shown() const;
 
+  // Opens the database here: the file, or `schema` of the server's
+  // database.
+  std::unique_ptr<Database> Open(const std::string& schema,
+                                 Access access = Access::kReadWrite) const;
+
+  // Whether a database is here to work on, without opening it: a file
+  // must be there (whatever it holds); a server's database is looked for
+  // when it is opened; a connection text holds none.
+  bool HoldsDatabase() const;
+
+  // Compacted where it lies. A file is compacted whole, in place
+  // (CompactInPlace); on a server those of `tables` that `schema` holds
+  // are compacted and their statistics renewed. A write (or a lock) of
+  // another program is waited for up to `wait_ms` (-1: as long as any
+  // write of the layer waits).
+  void Compact(const std::string& schema, const std::vector<std::string>& tables,
+               int wait_ms = -1) const;
+
+  // Copied to files. A file is copied whole to each (CopyDatabase), one
+  // after the other; a copy made stays when the next fails. A server's
+  // schemas are each written by `write`, all as one moment saw the server
+  // while other programs go on writing; every file is first made whole
+  // beside its place, and only then does each take it, as CopyDatabase
+  // puts one in place. A failure while they are made leaves every file as
+  // it was.
+  void CopyTo(const std::vector<SchemaFile>& copies, const SchemaWriter& write) const;
+
+  // The database file removed, with the side files the engine keeps beside
+  // it; what is not there is no failure. A server's database is never
+  // removed from here.
+  void Remove() const;
+
+  // A file's relative path made whole beneath `folder`; any other name as
+  // it stands. An empty name stays empty.
+  Place Beneath(const std::filesystem::path& folder) const;
+  // The database `file_name` beside this one: the file of that name in
+  // the same folder ("." for a bare name). A server's database holds
+  // every schema, so it is its own neighbour.
+  Place Beside(const std::string& file_name) const;
+  // Whether the one database here holds every schema of an installation
+  // (its master and its data), for every PC alike: a server's does; a
+  // file is one database.
+  bool HoldsEverySchema() const;
+  // Whether a connection here is dear to make (over the network, to a
+  // server), and so worth keeping between uses.
+  bool ConnectionIsDear() const;
+
+  // The kind of place, for the database layer and its tests.
+  bool OnServer() const;
+  bool IsConnectionText() const;
+  // A file's path (or no name at all).
+  bool IsFile() const;
+
+  class Kind;
+
  private:
-  enum class Kind { kFile, kServer, kConnectionText };
-  Kind kind_ = Kind::kFile;
+  Place(const Kind* kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+  const Kind* kind_;
   std::string name_;
 };
 

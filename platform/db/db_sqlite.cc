@@ -200,17 +200,79 @@ class SqliteEngine : public Engine {
   }
 
   std::string QueryDefsDdl() const override {
-    return "CREATE TABLE IF NOT EXISTS \"_QueryDefs\" (\"Name\" TEXT PRIMARY KEY COLLATE NOCASE, "
+    return std::string("CREATE TABLE IF NOT EXISTS \"") + kQueryDefsTable +
+           "\" (\"Name\" TEXT PRIMARY KEY COLLATE NOCASE, "
            "\"SQL\" TEXT NOT NULL, \"Parameters\" TEXT NOT NULL DEFAULT '')";
   }
   void StoreQueryDef(const std::string& name, const std::string& sql, const std::string& parameters,
                      const char* source) override {
-    auto st =
-        Prepare("INSERT OR REPLACE INTO \"_QueryDefs\" (Name, SQL, Parameters) VALUES (?, ?, ?)",
-                name, source);
+    auto st = Prepare(std::string("INSERT OR REPLACE INTO \"") + kQueryDefsTable +
+                          "\" (Name, SQL, Parameters) VALUES (?, ?, ?)",
+                      name, source);
     st->Bind(1, Value(name));
     st->Bind(2, Value(sql));
     st->Bind(3, Value(parameters));
+    while (st->Step()) {
+    }
+  }
+
+  void SyncEveryCommit(const char* source) override { Exec("PRAGMA synchronous = FULL", source); }
+  void DeferCheckpoints(const char* source) override {
+    Exec("PRAGMA wal_autocheckpoint = 0", source);
+  }
+  void Checkpoint(const char* source) override { Exec("PRAGMA wal_checkpoint(PASSIVE)", source); }
+
+  // The file keeps its counters in a table it makes with its first
+  // auto-number key.
+  Value LastAutonumber(const std::string& table, const std::string& /*column*/,
+                       const char* source) override {
+    Kept st(this, "SELECT seq FROM sqlite_sequence WHERE name = ?", source);
+    st->Bind(1, Value(table));
+    std::vector<Value> row;
+    if (st->Step()) AppendAsStored(*st.get(), 0, 1, &row);
+    return row.empty() ? Value() : row[0];
+  }
+  std::vector<std::string> FileTableNames(const char* source) override {
+    return FirstColumn("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", {},
+                       source);
+  }
+  std::vector<std::string> FileColumnNames(const std::string& table, const char* source) override {
+    return FirstColumn("SELECT name FROM pragma_table_info(?) ORDER BY cid", {Value(table)},
+                       source);
+  }
+  std::vector<std::pair<std::string, std::string>> FileAutonumberKeys(const char* source) override {
+    Kept st(this,
+            "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE "
+            "m.type = 'table' AND p.pk = 1 AND m.sql LIKE '%AUTOINCREMENT%'",
+            source);
+    std::vector<std::pair<std::string, std::string>> keys;
+    while (st->Step()) keys.emplace_back(st->ColumnText(0), st->ColumnText(1));
+    return keys;
+  }
+  std::vector<std::pair<std::string, Value>> FileAutonumberCounters(const char* source) override {
+    std::vector<std::pair<std::string, Value>> counters;
+    if (!RelationType("sqlite_sequence")) return counters;
+    Kept st(this, "SELECT name, seq FROM sqlite_sequence", source);
+    while (st->Step()) {
+      std::vector<Value> row;
+      AppendAsStored(*st.get(), 0, 2, &row);
+      counters.emplace_back(row[0].AsText(), std::move(row[1]));
+    }
+    return counters;
+  }
+  void SetFileAutonumber(const std::string& table, const Value& last, const char* source) override {
+    bool held = false;
+    {
+      Kept count(this, "SELECT count(*) FROM sqlite_sequence WHERE name = ?", source);
+      count->Bind(1, Value(table));
+      held = count->Step() && count->ColumnInt64(0) != 0;
+    }
+    Kept st(this,
+            held ? "UPDATE sqlite_sequence SET seq = ?1 WHERE name = ?2"
+                 : "INSERT INTO sqlite_sequence (name, seq) VALUES (?2, ?1)",
+            source);
+    st->Bind(1, last);
+    st->Bind(2, Value(table));
     while (st->Step()) {
     }
   }
@@ -233,6 +295,21 @@ class SqliteEngine : public Engine {
     Kept st(this, sql, source);
     while (st->Step()) {
     }
+  }
+
+  // Columns as the file stores them: no declared type converts them.
+  static void AppendAsStored(SqliteStatement& st, int first, int count, std::vector<Value>* row) {
+    const std::vector<Affinity> none(count, Affinity::kNone);
+    st.AppendColumns(first, count, none.data(), row);
+  }
+
+  std::vector<std::string> FirstColumn(const char* sql, const std::vector<Value>& params,
+                                       const char* source) {
+    Kept st(this, sql, source);
+    for (size_t i = 0; i < params.size(); ++i) st->Bind(static_cast<int>(i) + 1, params[i]);
+    std::vector<std::string> out;
+    while (st->Step()) out.push_back(st->ColumnText(0));
+    return out;
   }
 
   // A statement of the engine's own, prepared once and reset after each

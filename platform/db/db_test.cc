@@ -815,21 +815,6 @@ TEST_P(DbEngineTest, AReadSnapshotSeesOneMoment) {
   EXPECT_EQ(Count(*db_, "D_DDAT"), 2);
 }
 
-TEST_F(DbTest, CompactCopiesIntoANewFile) {
-  auto rs = db_->OpenRecordset("D_DDAT");
-  for (int tag = 1; tag <= 20; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "1.50");
-  db_->Execute("DELETE FROM D_DDAT WHERE TAG_ID > 10");
-  db_->CreateQueryDef("All", "SELECT * FROM D_DDAT");
-
-  std::string to = (dir_ / "Back2.mdb").string();
-  Database::Compact(path_, to);
-  auto copy = Database::Open(to);
-  EXPECT_EQ(Count(*copy, "D_DDAT"), 10);
-  EXPECT_EQ(Count(*copy, "All"), 10);
-  EXPECT_EQ(copy->OpenRecordset("D_DDAT")->Field("DATA_1"), Value("1.50"));
-  ExpectFailure(err::kDbGeneric, [&] { Database::Compact(path_, to); }, {to});
-}
-
 TEST_P(DbEngineTest, ClosedDatabaseRefusesWrites) {
   auto rs = db_->OpenRecordset("D_DDAT");
   Store(*rs, 1, "2024/1/5", "DATA_1", "1");

@@ -14,6 +14,7 @@
 #include "core/tags/tag_fields.h"
 #include "core/values/counter.h"
 #include "platform/db/db.h"
+#include "platform/db/db_place.h"
 #include "platform/error.h"
 #include "platform/profile.h"
 #include "platform/spreadsheet/spreadsheet.h"
@@ -350,13 +351,9 @@ std::vector<DemoTagName> DemoTags(bool with_excel) {
   return names;
 }
 
-std::vector<std::string> OdbcEnvironment(const fs::path& odbc_folder) {
-  return {"ODBCSYSINI=" + odbc_folder.string(), "ODBCINI=" + (odbc_folder / "odbc.ini").string()};
-}
-
 void FillDemoPlant(const DemoPlantOptions& o) {
   {
-    auto master = OpenDatabaseAt(MasterDbPathOf(o.install), kMasterSchema);
+    auto master = db::Place(MasterDbPathOf(o.install)).Open(kMasterSchema);
     AddTags(*master, TagRows(o.with_excel));
     AddLayouts(*master, o.with_excel);
     SeedCounterMemory(*master, o.start);

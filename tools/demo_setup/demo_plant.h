@@ -47,10 +47,6 @@ std::vector<DemoTagName> DemoTags(bool with_excel = true);
 // (velmori::Failure or std::exception).
 void FillDemoPlant(const DemoPlantOptions& options);
 
-// What the programs need in their environment to reach the demonstration's
-// ODBC data source: ODBCSYSINI and ODBCINI.
-std::vector<std::string> OdbcEnvironment(const std::filesystem::path& odbc_folder);
-
 }  // namespace velmori
 
 #endif  // VELMORI_TOOLS_DEMO_SETUP_DEMO_PLANT_H_

@@ -14,6 +14,7 @@
 #include "core/databases/shared_sql.h"
 #include "platform/cp932.h"
 #include "platform/db/db.h"
+#include "platform/db/db_place.h"
 #include "platform/text/format.h"
 
 namespace velmori {
@@ -88,8 +89,8 @@ std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
                         const fs::path& csv_folder, DateTime day) {
   std::ostringstream out;
   const std::string master_path = MasterDbPathOf(install);
-  auto master = OpenDatabaseAt(master_path, kMasterSchema);
-  auto data = OpenDatabaseAt(FormDataDbPath(master_path), kDataSchema);
+  auto master = db::Place(master_path).Open(kMasterSchema);
+  auto data = db::Place(FormDataDbPath(master_path)).Open(kDataSchema);
 
   const std::vector<std::string> pdfs = FileNames(pdf_folder);
   const std::vector<std::string> csvs = FileNames(csv_folder);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/db/db_place.h"
 #include "platform/file_failure.h"
 
 namespace velmori {
@@ -14,12 +15,11 @@ namespace fs = std::filesystem;
 
 void MadeList::Undo() {
   for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-    std::error_code ec;
-    if (!it->folder) {
-      // A database may leave its journal beside it.
-      fs::remove(it->path.string() + "-wal", ec);
-      fs::remove(it->path.string() + "-shm", ec);
+    if (it->what == What::kDatabase) {
+      db::Place(it->path.string()).Remove();
+      continue;
     }
+    std::error_code ec;
     fs::remove(it->path, ec);  // a folder only goes when it is empty
   }
 }

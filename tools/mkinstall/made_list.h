@@ -14,16 +14,19 @@ namespace velmori {
 
 class MadeList {
  public:
-  void File(const std::filesystem::path& p) { made_.push_back({p, false}); }
-  void Folder(const std::filesystem::path& p) { made_.push_back({p, true}); }
+  void File(const std::filesystem::path& p) { made_.push_back({p, What::kFile}); }
+  void Folder(const std::filesystem::path& p) { made_.push_back({p, What::kFolder}); }
+  // A database file, removed with the side files the engine made beside it.
+  void Database(const std::filesystem::path& p) { made_.push_back({p, What::kDatabase}); }
 
   // Removes what was made, the last first; a folder only when empty.
   void Undo();
 
  private:
+  enum class What { kFile, kFolder, kDatabase };
   struct Entry {
     std::filesystem::path path;
-    bool folder;
+    What what;
   };
   std::vector<Entry> made_;
 };

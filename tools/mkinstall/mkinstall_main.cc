@@ -132,7 +132,7 @@ void GiveFolderMode(const fs::path& folder, mode_t mode) {
 
 void MakeMasterDatabase(const fs::path& path, MadeList& made) {
   auto db = db::Database::Create(path.string());
-  made.File(path);
+  made.Database(path);
   CreateMasterSchema(*db);
   InstallMasterDefaults(*db);
   db->Close();
@@ -141,7 +141,7 @@ void MakeMasterDatabase(const fs::path& path, MadeList& made) {
 
 void MakeDataDatabase(const fs::path& path, MadeList& made) {
   auto db = db::Database::Create(path.string());
-  made.File(path);
+  made.Database(path);
   CreateDataSchema(*db);
   CreateIntervalTables(*db);
   db->Close();
@@ -394,7 +394,7 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
     const int checked = RunTool(
         "mkinstall",
         [&] {
-          if (!db::Place(server->uri).OnServer()) {
+          if (!db::IsServerUri(server->uri)) {
             // Not shown: a key=value string may hold a password.
             refusal = std::string(server->client ? "--client" : "--database") +
                       " takes a PostgreSQL URI (postgresql://...)";
@@ -443,7 +443,7 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
             const std::string old_db = MasterDbPathOf(old);
             // Nor is an old [DB] Name that could show a password.
             db::RefusePasswordInName(old_db);
-            if (const db::Place old_place(old_db); old_place.OnServer()) {
+            if (const db::Place old_place(old_db); old_place.HoldsEverySchema()) {
               refusal = old.string() + " keeps its databases on a server already (" +
                         old_place.Shown() + ")";
               return 0;

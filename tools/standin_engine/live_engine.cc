@@ -15,6 +15,7 @@
 #include "core/tags/raw_data.h"
 #include "core/tags/raw_data_writer.h"
 #include "platform/db/db.h"
+#include "platform/db/db_place.h"
 #include "platform/dde.h"
 #include "platform/error.h"
 #include "platform/program_folder.h"
@@ -82,7 +83,7 @@ bool MinuteCollector::Step(DateTime now) {
   if (!collecting_ || last_minute_ == minute) return false;
   std::vector<SignalTag> tags;
   {
-    auto master = OpenDatabaseAt(MasterPath(folder_), kMasterSchema);
+    auto master = db::Place(MasterPath(folder_)).Open(kMasterSchema);
     tags = LoadCollectedTags(*master);
     master->Close();
   }

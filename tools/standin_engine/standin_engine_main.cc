@@ -36,6 +36,7 @@
 
 #include "core/databases/db_paths.h"
 #include "platform/db/db.h"
+#include "platform/db/db_place.h"
 #include "platform/text/datetime.h"
 #include "tools/standin_engine/day_files.h"
 #include "tools/standin_engine/live_engine.h"
@@ -67,7 +68,7 @@ int Write(const fs::path& folder, const std::string& from_text, const std::strin
                  (ParseMinute(from_text, false, &from) ? to_text : from_text).c_str());
     return 2;
   }
-  auto master = OpenDatabaseAt(MasterDbPathOf(folder), kMasterSchema);
+  auto master = db::Place(MasterDbPathOf(folder)).Open(kMasterSchema);
   const std::vector<SignalTag> tags = LoadCollectedTags(*master);
   master->Close();
   WriteSyntheticMinutes(folder, tags, from, to);
