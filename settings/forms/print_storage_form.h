@@ -11,14 +11,10 @@
 #include "platform/message_seam.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/config_file.h"
+#include "settings/forms/key_controls.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/print_storage.h"
 #include "settings/session.h"
-
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QRadioButton;
 
 namespace velmori {
 
@@ -36,16 +32,15 @@ class PrintStorageForm : public SettingsDialog {
 
  private:
   void Build() override;
+  QWidget* BuildPrinting();
+  QWidget* BuildStorage();
   void ReadControls() override;
   void Render() override;
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   PrintStorageState state_;
 
-  QComboBox *keep_years_, *backup_keep_years_, *printer_, *paper_size_, *print_hour_;
-  QRadioButton *backup_, *no_backup_, *no_timed_print_, *timed_print_;
-  QLineEdit* backup_path_;
-  QCheckBox *print_daily_, *print_monthly_, *print_yearly_, *weather_column_;
+  FormKeys<PrintStorageState> keys_{PrintStorageKeys()};
 };
 
 }  // namespace velmori
