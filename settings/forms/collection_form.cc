@@ -8,14 +8,16 @@
 #include <QVBoxLayout>
 
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
 
-CollectionForm::CollectionForm(MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, nullptr, parent) {
-  Build();
+std::unique_ptr<SettingsDialog> MakeCollectionForm(const DialogContext& context) {
+  return std::make_unique<CollectionForm>(context);
 }
+
+CollectionForm::CollectionForm(const DialogContext& context) : SettingsDialog(context) { Build(); }
 
 void CollectionForm::Build() {
   MakeFixedDialog(this, "frmSyuSyu", "収集設定");
@@ -54,8 +56,8 @@ void CollectionForm::Build() {
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void CollectionForm::Load() {
-  LoadState([&] { OpenCollection(state_, file_); });
+bool CollectionForm::Load() {
+  return LoadState([&] { OpenCollection(state_, file_); });
 }
 
 void CollectionForm::ReadControls() { keys_.Read(state_); }

@@ -16,10 +16,10 @@ namespace velmori {
 
 class CollectionForm : public SettingsDialog {
  public:
-  explicit CollectionForm(MessageSeam& seam, QWidget* parent = nullptr);
+  explicit CollectionForm(const DialogContext& context);
 
   // Shows the two keys.
-  void Load();
+  bool Load() override;
   const CollectionState& state() const { return state_; }
 
   // The control that shows each key of the dialog's table.

@@ -6,14 +6,16 @@
 #include <QVBoxLayout>
 
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
 
-CsvOutputForm::CsvOutputForm(MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, nullptr, parent) {
-  Build();
+std::unique_ptr<SettingsDialog> MakeCsvOutputForm(const DialogContext& context) {
+  return std::make_unique<CsvOutputForm>(context);
 }
+
+CsvOutputForm::CsvOutputForm(const DialogContext& context) : SettingsDialog(context) { Build(); }
 
 void CsvOutputForm::Build() {
   MakeFixedDialog(this, "frmCsvOut", "ファイル出力設定");
@@ -33,8 +35,8 @@ void CsvOutputForm::Build() {
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void CsvOutputForm::Load() {
-  LoadState([&] { OpenCsvOutput(state_, file_); });
+bool CsvOutputForm::Load() {
+  return LoadState([&] { OpenCsvOutput(state_, file_); });
 }
 
 void CsvOutputForm::ReadControls() { keys_.Read(state_); }

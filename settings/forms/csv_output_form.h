@@ -14,9 +14,9 @@ namespace velmori {
 
 class CsvOutputForm : public SettingsDialog {
  public:
-  explicit CsvOutputForm(MessageSeam& seam, QWidget* parent = nullptr);
+  explicit CsvOutputForm(const DialogContext& context);
 
-  void Load();
+  bool Load() override;
   const CsvOutputState& state() const { return state_; }
 
   // The control that shows each key of the dialog's table.

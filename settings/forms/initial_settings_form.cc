@@ -17,9 +17,14 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_colour.h"
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
+
+std::unique_ptr<SettingsDialog> MakeInitialSettingsForm(const DialogContext& context) {
+  return std::make_unique<InitialSettingsForm>(context);
+}
 namespace {
 
 // The position and size boxes, enabled when the size may change.
@@ -37,9 +42,8 @@ ScreenTwips ScreenSize(const QWidget* widget) {
 
 }  // namespace
 
-InitialSettingsForm::InitialSettingsForm(SettingsSession& session, MessageSeam& seam,
-                                         std::function<void()> mode_registered, QWidget* parent)
-    : SettingsDialog(seam, &session, parent), mode_registered_(std::move(mode_registered)) {
+InitialSettingsForm::InitialSettingsForm(const DialogContext& context)
+    : SettingsDialog(context), mode_registered_(context.mode_registered) {
   Build();
 }
 
@@ -181,8 +185,8 @@ QLayout* InitialSettingsForm::BuildButtons() {
   return buttons;
 }
 
-void InitialSettingsForm::Load() {
-  LoadState([&] { LoadInitialSettings(state_, file_, ScreenSize(this)); });
+bool InitialSettingsForm::Load() {
+  return LoadState([&] { LoadInitialSettings(state_, file_, ScreenSize(this)); });
 }
 
 void InitialSettingsForm::ReadControls() {

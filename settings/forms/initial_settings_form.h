@@ -25,11 +25,10 @@ class InitialSettingsForm : public SettingsDialog {
  public:
   // `mode_registered` runs after a registration, once the session holds
   // the registered mode: the menu shows its buttons for it at once.
-  InitialSettingsForm(SettingsSession& session, MessageSeam& seam,
-                      std::function<void()> mode_registered, QWidget* parent = nullptr);
+  explicit InitialSettingsForm(const DialogContext& context);
 
   // Reads every key into the controls.
-  void Load();
+  bool Load() override;
 
   const InitialSettingsState& state() const { return state_; }
   InstalledConfigFile& config_file() { return file_; }

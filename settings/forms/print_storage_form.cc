@@ -8,17 +8,18 @@
 
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/db_maintenance.h"
-#include "settings/forms/csv_output_form.h"
-#include "settings/forms/data_clear_form.h"
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/print_pages_form.h"
-#include "settings/forms/seal_boxes_form.h"
 
 namespace velmori {
 
-PrintStorageForm::PrintStorageForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, &session, parent) {
+std::unique_ptr<SettingsDialog> MakePrintStorageForm(const DialogContext& context) {
+  return std::make_unique<PrintStorageForm>(context);
+}
+
+PrintStorageForm::PrintStorageForm(const DialogContext& context)
+    : SettingsDialog(context), printers_(context.printers) {
   Build();
 }
 
@@ -74,26 +75,13 @@ QWidget* PrintStorageForm::BuildPrinting() {
   for (QPushButton* b : {csv, seals, pages}) dialogs->addWidget(b);
   p->addLayout(dialogs, 6, 0, 1, 4);
 
-  connect(csv, &QPushButton::clicked, this, [this] {
-    Handle([&] {
-      CsvOutputForm dialog(seam(), this);
-      dialog.Load();
-      dialog.exec();
-    });
-  });
-  connect(seals, &QPushButton::clicked, this, [this] {
-    Handle([&] {
-      SealBoxesForm dialog(seam(), this);
-      dialog.Load();
-      dialog.exec();
-    });
-  });
-  connect(pages, &QPushButton::clicked, this, [this] {
-    Handle([&] {
-      PrintPagesForm dialog(session(), seam(), this);
-      if (dialog.Load()) dialog.exec();
-    });
-  });
+  const std::pair<QPushButton*, DialogKind> opens[] = {{csv, DialogKind::kCsvOutput},
+                                                       {seals, DialogKind::kSealBoxes},
+                                                       {pages, DialogKind::kPrintPages}};
+  for (const auto& [button, kind] : opens) {
+    connect(button, &QPushButton::clicked, this,
+            [this, kind] { Handle([&] { OpenDialog(kind, Over()); }); });
+  }
   return printing;
 }
 
@@ -124,17 +112,13 @@ QWidget* PrintStorageForm::BuildStorage() {
   });
   connect(compact, &QPushButton::clicked, this,
           [this] { Handle([&] { CompactDataDatabase(session(), seam(), RunKeepingPainted); }); });
-  connect(clear, &QPushButton::clicked, this, [this] {
-    Handle([&] {
-      DataClearForm dialog(session(), seam(), this);
-      dialog.exec();
-    });
-  });
+  connect(clear, &QPushButton::clicked, this,
+          [this] { Handle([&] { OpenDialog(DialogKind::kDataClear, Over()); }); });
   return storage;
 }
 
-void PrintStorageForm::Load(const std::vector<std::string>& printers) {
-  LoadState([&] { OpenPrintStorage(state_, file_, printers); });
+bool PrintStorageForm::Load() {
+  return LoadState([&] { OpenPrintStorage(state_, file_, printers_()); });
 }
 
 void PrintStorageForm::ReadControls() { keys_.Read(state_); }

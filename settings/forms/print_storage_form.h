@@ -20,10 +20,11 @@ namespace velmori {
 
 class PrintStorageForm : public SettingsDialog {
  public:
-  PrintStorageForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  explicit PrintStorageForm(const DialogContext& context);
 
-  // Fills the lists (`printers` after the blank entry) and reads every key.
-  void Load(const std::vector<std::string>& printers);
+  // Fills the lists (the context's printers after the blank entry) and
+  // reads every key.
+  bool Load() override;
 
   const PrintStorageState& state() const { return state_; }
 
@@ -37,6 +38,7 @@ class PrintStorageForm : public SettingsDialog {
   void ReadControls() override;
   void Render() override;
 
+  std::function<std::vector<std::string>()> printers_;
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   PrintStorageState state_;
 

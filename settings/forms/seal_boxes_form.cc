@@ -11,9 +11,14 @@
 #include <string>
 
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
+
+std::unique_ptr<SettingsDialog> MakeSealBoxesForm(const DialogContext& context) {
+  return std::make_unique<SealBoxesForm>(context);
+}
 namespace {
 
 std::string Indexed(const char* name, int index) {
@@ -22,10 +27,7 @@ std::string Indexed(const char* name, int index) {
 
 }  // namespace
 
-SealBoxesForm::SealBoxesForm(MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, nullptr, parent) {
-  Build();
-}
+SealBoxesForm::SealBoxesForm(const DialogContext& context) : SettingsDialog(context) { Build(); }
 
 void SealBoxesForm::Build() {
   MakeFixedDialog(this, "frmInkan", "印鑑欄設定");
@@ -86,8 +88,8 @@ void SealBoxesForm::Build() {
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void SealBoxesForm::Load() {
-  LoadState([&] { OpenSealBoxes(state_, file_); });
+bool SealBoxesForm::Load() {
+  return LoadState([&] { OpenSealBoxes(state_, file_); });
 }
 
 void SealBoxesForm::ReadControls() { keys_.Read(state_); }

@@ -17,9 +17,9 @@ namespace velmori {
 
 class SealBoxesForm : public SettingsDialog {
  public:
-  explicit SealBoxesForm(MessageSeam& seam, QWidget* parent = nullptr);
+  explicit SealBoxesForm(const DialogContext& context);
 
-  void Load();
+  bool Load() override;
   const SealBoxState& state() const { return state_; }
 
   // The control that shows each key of the dialog's table.
