@@ -1,6 +1,5 @@
 #include "settings/forms/collection_form.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -57,7 +56,8 @@ void CollectionForm::Build() {
 }
 
 bool CollectionForm::Load() {
-  return LoadState([&] { OpenCollection(state_, file_); });
+  LoadState([&] { OpenCollection(state_, file_); });
+  return true;  // shown even when the file could not be read, which was told
 }
 
 void CollectionForm::ReadControls() { keys_.Read(state_); }

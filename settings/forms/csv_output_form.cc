@@ -36,7 +36,8 @@ void CsvOutputForm::Build() {
 }
 
 bool CsvOutputForm::Load() {
-  return LoadState([&] { OpenCsvOutput(state_, file_); });
+  LoadState([&] { OpenCsvOutput(state_, file_); });
+  return true;  // shown even when the file could not be read, which was told
 }
 
 void CsvOutputForm::ReadControls() { keys_.Read(state_); }

@@ -20,6 +20,7 @@ namespace velmori {
 std::unique_ptr<SettingsDialog> MakeHeadingEditorForm(const DialogContext& context) {
   return std::make_unique<HeadingEditorForm>(context);
 }
+
 HeadingEditorForm::HeadingEditorForm(const DialogContext& context) : SettingsDialog(context) {
   Build();
 }

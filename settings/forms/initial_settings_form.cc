@@ -1,8 +1,6 @@
 #include "settings/forms/initial_settings_form.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,6 +23,7 @@ namespace velmori {
 std::unique_ptr<SettingsDialog> MakeInitialSettingsForm(const DialogContext& context) {
   return std::make_unique<InitialSettingsForm>(context);
 }
+
 namespace {
 
 // The position and size boxes, enabled when the size may change.
@@ -186,7 +185,8 @@ QLayout* InitialSettingsForm::BuildButtons() {
 }
 
 bool InitialSettingsForm::Load() {
-  return LoadState([&] { LoadInitialSettings(state_, file_, ScreenSize(this)); });
+  LoadState([&] { LoadInitialSettings(state_, file_, ScreenSize(this)); });
+  return true;  // shown even when the file could not be read, which was told
 }
 
 void InitialSettingsForm::ReadControls() {

@@ -24,6 +24,7 @@ namespace velmori {
 std::unique_ptr<SettingsDialog> MakeLayoutEditorForm(const DialogContext& context) {
   return std::make_unique<LayoutEditorForm>(context);
 }
+
 namespace {
 
 QColor BackColour(uint32_t colour) {

@@ -20,6 +20,7 @@ namespace velmori {
 std::unique_ptr<SettingsDialog> MakePrintPagesForm(const DialogContext& context) {
   return std::make_unique<PrintPagesForm>(context);
 }
+
 namespace {
 
 QListWidget* List(QWidget* parent, const char* name) {

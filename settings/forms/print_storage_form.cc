@@ -118,7 +118,8 @@ QWidget* PrintStorageForm::BuildStorage() {
 }
 
 bool PrintStorageForm::Load() {
-  return LoadState([&] { OpenPrintStorage(state_, file_, printers_()); });
+  LoadState([&] { OpenPrintStorage(state_, file_, printers_()); });
+  return true;  // shown even when the file could not be read, which was told
 }
 
 void PrintStorageForm::ReadControls() { keys_.Read(state_); }

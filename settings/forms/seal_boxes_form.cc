@@ -1,7 +1,6 @@
 #include "settings/forms/seal_boxes_form.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -19,6 +18,7 @@ namespace velmori {
 std::unique_ptr<SettingsDialog> MakeSealBoxesForm(const DialogContext& context) {
   return std::make_unique<SealBoxesForm>(context);
 }
+
 namespace {
 
 std::string Indexed(const char* name, int index) {
@@ -89,7 +89,8 @@ void SealBoxesForm::Build() {
 }
 
 bool SealBoxesForm::Load() {
-  return LoadState([&] { OpenSealBoxes(state_, file_); });
+  LoadState([&] { OpenSealBoxes(state_, file_); });
+  return true;  // shown even when the file could not be read, which was told
 }
 
 void SealBoxesForm::ReadControls() { keys_.Read(state_); }

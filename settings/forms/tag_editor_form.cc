@@ -38,6 +38,7 @@ namespace velmori {
 std::unique_ptr<SettingsDialog> MakeTagEditorForm(const DialogContext& context) {
   return std::make_unique<TagEditorForm>(context);
 }
+
 namespace {
 
 // The fetch's source, its waiting done on another thread so that the
