@@ -16,16 +16,20 @@ using S = CollectionState;
 using Row = KeyRow<S>;
 using namespace keys;
 
+// clang-format off
 const Row kKeys[] = {
-    {.config = &kHourlyStartMinute,
-     .label = "集計ﾀｲﾐﾝｸﾞ",
-     .field = &S::minute,
-     .shown = Shown::kEntryOrOwn},
-    {.config = &kRawDataDay,
-     .label = "保存期間",
-     .field = &S::raw_keep_days,
-     .shown = Shown::kText},
+    {.config = &kHourlyStartMinute, .label = "集計ﾀｲﾐﾝｸﾞ",
+     .field = &S::minute, .shown = Shown::kEntryOrOwn,
+     .control = {.kind = ControlKind::kList,
+                 .face = {"cmbMin", "", "毎時間の集計ﾀｲﾐﾝｸﾞを指定します。"},
+                 .grid = 0, .row = 0, .column = 1, .before = "集計ﾀｲﾐﾝｸﾞ", .after = "分"}},
+    {.config = &kRawDataDay, .label = "保存期間",
+     .field = &S::raw_keep_days, .shown = Shown::kText,
+     .control = {.kind = ControlKind::kTextBox,
+                 .face = {"txtSaveDay", "", "生データの保存期間を指定します。"},
+                 .grid = 0, .row = 1, .column = 1, .before = "保存期間", .after = "日"}},
 };
+// clang-format on
 
 bool EngineWindowThere() { return FindWindow(kEngineWindowClass, kEngineWindowCaption); }
 

@@ -55,6 +55,11 @@ struct InitialSettingsState {
   std::string screen_width, screen_height;
 };
 
+// The grids of the dialog the rows stand in: the top of the left column,
+// the report periods, the server panel, the screen size, the data grid and
+// the bottom row.
+enum InitialSettingsGrid { kTopGrid, kPeriodGrid, kServerGrid, kSizeGrid, kFontGrid, kBottomGrid };
+
 // The keys in the order registration writes them.
 std::span<const KeyRow<InitialSettingsState>> InitialSettingsKeys();
 

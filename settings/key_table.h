@@ -3,10 +3,11 @@
 
 // The keys of VELMORI.ini that a settings dialog shows and registers, as
 // data: each row names the key in the catalogue, how the stored text is
-// shown in its control and how the control's value is written back; which
-// control that is, its form says. A dialog's opening reads its rows one key at a time; its
-// registration (settings/key_registration.h) checks that every row can be
-// written, then writes the rows in order.
+// shown in its control and how the control's value is written back, and
+// that control as the form makes it (settings/forms/key_controls.h). A
+// dialog's opening reads its rows one key at a time; its registration
+// (settings/key_registration.h) checks that every row can be written, then
+// writes the rows in order.
 
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,39 @@ enum class Shown {
   kCountUpTo,      // a whole number from 0 to `max`; otherwise the fallback
 };
 
+// The control that shows a key on its form, which the form makes from the
+// row: its kind, object name, caption and tool tip, and where it stands.
+enum class ControlKind {
+  kOwn,         // the form makes it itself and binds it to the row
+  kCheckBox,    // a flag
+  kTextBox,     // a text
+  kList,        // a pick-only list
+  kOptionPair,  // a flag as two options side by side
+  kLabel,       // a text that is shown, never edited
+};
+
+struct ControlFace {
+  const char* name = "";  // the object name
+  const char* caption = "";
+  const char* tip = "";  // "" sets none
+};
+
+struct ControlSpec {
+  ControlKind kind = ControlKind::kOwn;
+  ControlFace face;
+  // An option pair: `face` at the place, `second` in the next column, and
+  // which of the two stands for true.
+  ControlFace second;
+  bool second_is_on = false;
+  // The cell of the form's grid `grid` it stands in, spanning rows and
+  // columns; -1: the form places the control itself.
+  int grid = -1;
+  int row = 0, column = 0, row_span = 1, column_span = 1;
+  // Labels in the cells just before and after it ("日報", "時").
+  const char* before = nullptr;
+  const char* after = nullptr;
+};
+
 template <typename State>
 using KeyField =
     std::variant<bool State::*, std::string State::*, int32_t State::*, PickList State::*>;
@@ -83,6 +117,7 @@ struct KeyRow {
   bool (*read_when)(const State&) = nullptr;
   // What is written, when it is not the control's value as it stands.
   std::string (*written)(const State&) = nullptr;
+  ControlSpec control;
 
   std::string_view Section() const { return config->section; }
   std::string_view Key() const { return spelled != nullptr ? spelled : config->key; }

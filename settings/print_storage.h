@@ -34,6 +34,9 @@ struct PrintStorageState {
   bool weather_column = true;
 };
 
+// The two frames of the dialog the rows stand in.
+enum PrintStorageGrid { kPrintingGrid, kStorageGrid };
+
 // The keys in the order they are read at opening and written at
 // registration.
 std::span<const KeyRow<PrintStorageState>> PrintStorageKeys();

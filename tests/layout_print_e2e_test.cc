@@ -138,7 +138,7 @@ class LayoutPrintE2eTest : public ::testing::Test {
 
 TEST_F(LayoutPrintE2eTest, APageLaidOutIsPrinted) {
   {
-    LayoutEditorForm form(session_, seam_);
+    LayoutEditorForm form({.session = session_, .seam = seam_});
     ASSERT_TRUE(form.Load());
     form.show();
     Control<QComboBox>(&form, "cmbPage")->setCurrentIndex(1);  // page 2

@@ -69,7 +69,7 @@ class TagEditorE2eTest : public ::testing::TestWithParam<test::DbEngine> {
 TEST_P(TagEditorE2eTest, InformationFromARealOpcUaServer) {
   test::OpcUaTestServer server;
   plant_->SetConfig("OPC", "ServerName", server.url());
-  TagEditorForm form(session_, seam_);
+  TagEditorForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   form.show();
   EXPECT_EQ(form.editor().OpcServerName, server.url());
@@ -148,7 +148,7 @@ TEST_P(TagEditorE2eTest, AddedTagsThenTheRebuildThenTheHourlyRun) {
   ASSERT_EQ(expected.size(), 3u);
 
   {
-    TagEditorForm form(session_, seam_);
+    TagEditorForm form({.session = session_, .seam = seam_});
     ASSERT_TRUE(form.Load());
     form.show();
     Type(&form, "txtTagName", "B");
@@ -233,7 +233,7 @@ TEST_P(TagEditorE2eTest, AClientIsNotOfferedTheRebuild) {
   session_.SetPaths(ReadSettingsPaths());
   ASSERT_TRUE(session_.ClientMode);
   {
-    TagEditorForm form(session_, seam_);
+    TagEditorForm form({.session = session_, .seam = seam_});
     ASSERT_TRUE(form.Load());
     form.show();
     Type(&form, "txtTagName", "B");

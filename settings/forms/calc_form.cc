@@ -11,13 +11,16 @@
 #include <string>
 
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/tag_list_form.h"
 
 namespace velmori {
 
-CalcForm::CalcForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, &session, parent) {
+std::unique_ptr<SettingsDialog> MakeCalcForm(const DialogContext& context) {
+  return std::make_unique<CalcForm>(context);
+}
+
+CalcForm::CalcForm(const DialogContext& context) : SettingsDialog(context) {
   Build();
   Render();
 }
@@ -87,10 +90,12 @@ void CalcForm::PickOperand(int index) {
   Handle([&] {
     session().TagList.mode = kTagListForFormula;
     session().CalcForm.operand_index = static_cast<int16_t>(index);
-    OpenTagList(session(), seam(), this, [this](const TagListRow& tag) {
+    DialogContext list = Over();
+    list.tag_chosen = [this](const TagListRow& tag) {
       session().CalcForm.Memory[static_cast<size_t>(session().CalcForm.operand_index)] = tag.TAG;
       Render();
-    });
+    };
+    OpenDialog(DialogKind::kTagList, list);
   });
 }
 

@@ -18,7 +18,7 @@ namespace velmori {
 
 class CalcForm : public SettingsDialog {
  public:
-  CalcForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  explicit CalcForm(const DialogContext& context);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

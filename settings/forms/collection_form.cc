@@ -1,6 +1,5 @@
 #include "settings/forms/collection_form.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -8,14 +7,16 @@
 #include <QVBoxLayout>
 
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
 
-CollectionForm::CollectionForm(MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, nullptr, parent) {
-  Build();
+std::unique_ptr<SettingsDialog> MakeCollectionForm(const DialogContext& context) {
+  return std::make_unique<CollectionForm>(context);
 }
+
+CollectionForm::CollectionForm(const DialogContext& context) : SettingsDialog(context) { Build(); }
 
 void CollectionForm::Build() {
   MakeFixedDialog(this, "frmSyuSyu", "収集設定");
@@ -27,20 +28,13 @@ void CollectionForm::Build() {
   collection->addWidget(run);
   collection->addWidget(stop);
 
-  minute_ = MakeList(this, "cmbMin", "毎時間の集計ﾀｲﾐﾝｸﾞを指定します。");
-  keep_days_ = MakeTextBox(this, "txtSaveDay", "生データの保存期間を指定します。");
-  keep_days_->setMaximumWidth(90);
+  auto* settings = new QGridLayout;
+  keys_.Place(0, this, settings);
+  keys_.Of(keys::kRawDataDay)->setMaximumWidth(90);
+  settings->setColumnStretch(3, 1);
   // Holds the engine's item as it was read last; never shown.
   engine_item_ = MakeTextBox(this, "txtDDEPoke", "");
   engine_item_->setVisible(false);
-  auto* keys = new QGridLayout;
-  keys->addWidget(MakeLabel(this, "集計ﾀｲﾐﾝｸﾞ"), 0, 0);
-  keys->addWidget(minute_, 0, 1);
-  keys->addWidget(MakeLabel(this, "分"), 0, 2);
-  keys->addWidget(MakeLabel(this, "保存期間"), 1, 0);
-  keys->addWidget(keep_days_, 1, 1);
-  keys->addWidget(MakeLabel(this, "日"), 1, 2);
-  keys->setColumnStretch(3, 1);
 
   const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterSettingsButton, kCloseButton);
 
@@ -48,7 +42,7 @@ void CollectionForm::Build() {
   outer->setContentsMargins(20, 20, 20, 14);
   outer->addLayout(collection);
   outer->addSpacing(16);
-  outer->addLayout(keys);
+  outer->addLayout(settings);
   outer->addSpacing(16);
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -61,26 +55,18 @@ void CollectionForm::Build() {
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void CollectionForm::Load() {
+bool CollectionForm::Load() {
   LoadState([&] { OpenCollection(state_, file_); });
+  return true;  // shown even when the file could not be read, which was told
 }
 
-void CollectionForm::ReadControls() {
-  state_.minute.chosen = ChosenEntry(minute_);
-  state_.raw_keep_days = U(keep_days_->text());
-}
+void CollectionForm::ReadControls() { keys_.Read(state_); }
 
 void CollectionForm::Render() {
-  ShowList(minute_, state_.minute);
-  if (keep_days_->text() != Q(state_.raw_keep_days)) keep_days_->setText(Q(state_.raw_keep_days));
+  keys_.Show(state_);
   engine_item_->setText(Q(state_.engine_item));
 }
 
-KeyControls CollectionForm::ControlsOfKeys() const {
-  return {
-      {&keys::kHourlyStartMinute, minute_},
-      {&keys::kRawDataDay, keep_days_},
-  };
-}
+KeyControls CollectionForm::ControlsOfKeys() const { return keys_.Map(); }
 
 }  // namespace velmori

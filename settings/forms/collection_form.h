@@ -7,19 +7,19 @@
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/collection.h"
 #include "settings/config_file.h"
+#include "settings/forms/key_controls.h"
 #include "settings/forms/settings_dialog.h"
 
-class QComboBox;
 class QLineEdit;
 
 namespace velmori {
 
 class CollectionForm : public SettingsDialog {
  public:
-  explicit CollectionForm(MessageSeam& seam, QWidget* parent = nullptr);
+  explicit CollectionForm(const DialogContext& context);
 
   // Shows the two keys.
-  void Load();
+  bool Load() override;
   const CollectionState& state() const { return state_; }
 
   // The control that shows each key of the dialog's table.
@@ -32,8 +32,7 @@ class CollectionForm : public SettingsDialog {
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CollectionState state_;
-  QComboBox* minute_ = nullptr;
-  QLineEdit* keep_days_ = nullptr;
+  FormKeys<CollectionState> keys_{CollectionKeys()};
   QLineEdit* engine_item_ = nullptr;
 };
 

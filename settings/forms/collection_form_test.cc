@@ -26,7 +26,8 @@ class CollectionFormTest : public ::testing::Test {
   QApplication& app_ = TestApplication();
   test::TempInstall install_;
   ScriptedMessages seam_;
-  CollectionForm form_{seam_};
+  SettingsSession session_;
+  CollectionForm form_{{.session = session_, .seam = seam_}};
 };
 
 TEST_F(CollectionFormTest, ControlsAsNamed) {

@@ -2,34 +2,27 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
 
-CsvOutputForm::CsvOutputForm(MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, nullptr, parent) {
-  Build();
+std::unique_ptr<SettingsDialog> MakeCsvOutputForm(const DialogContext& context) {
+  return std::make_unique<CsvOutputForm>(context);
 }
+
+CsvOutputForm::CsvOutputForm(const DialogContext& context) : SettingsDialog(context) { Build(); }
 
 void CsvOutputForm::Build() {
   MakeFixedDialog(this, "frmCsvOut", "ファイル出力設定");
   QGroupBox* frame = MakeFrame(this, "出  力 ");
   auto* grid = new QGridLayout(frame);
-  to_file_ = MakeOption(frame, "Option4", "ファイル出力する", "");
-  no_file_ = MakeOption(frame, "Option3", "ファイル出力しない", "");
-  PairOptions(frame, to_file_, no_file_);
-  csv_path_ = MakeTextBox(frame, "txtCsvPath", "出力場所を指定します。");
-  csv_path_->setMinimumWidth(320);
-  grid->addWidget(to_file_, 0, 0);
-  grid->addWidget(no_file_, 0, 1);
-  grid->addWidget(MakeLabel(frame, "保存先"), 1, 0);
-  grid->addWidget(csv_path_, 1, 1, 1, 2);
+  keys_.Place(0, frame, grid);
+  keys_.Of(keys::kFileDir)->setMinimumWidth(320);
 
   const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
   auto* outer = new QVBoxLayout(this);
@@ -42,25 +35,15 @@ void CsvOutputForm::Build() {
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void CsvOutputForm::Load() {
+bool CsvOutputForm::Load() {
   LoadState([&] { OpenCsvOutput(state_, file_); });
+  return true;  // shown even when the file could not be read, which was told
 }
 
-void CsvOutputForm::ReadControls() {
-  state_.file_output = to_file_->isChecked();
-  state_.csv_path = U(csv_path_->text());
-}
+void CsvOutputForm::ReadControls() { keys_.Read(state_); }
 
-void CsvOutputForm::Render() {
-  (state_.file_output ? to_file_ : no_file_)->setChecked(true);
-  if (csv_path_->text() != Q(state_.csv_path)) csv_path_->setText(Q(state_.csv_path));
-}
+void CsvOutputForm::Render() { keys_.Show(state_); }
 
-KeyControls CsvOutputForm::ControlsOfKeys() const {
-  return {
-      {&keys::kFileCsvOut, to_file_},
-      {&keys::kFileDir, csv_path_},
-  };
-}
+KeyControls CsvOutputForm::ControlsOfKeys() const { return keys_.Map(); }
 
 }  // namespace velmori

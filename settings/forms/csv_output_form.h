@@ -7,18 +7,16 @@
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/config_file.h"
 #include "settings/csv_output.h"
+#include "settings/forms/key_controls.h"
 #include "settings/forms/settings_dialog.h"
-
-class QLineEdit;
-class QRadioButton;
 
 namespace velmori {
 
 class CsvOutputForm : public SettingsDialog {
  public:
-  explicit CsvOutputForm(MessageSeam& seam, QWidget* parent = nullptr);
+  explicit CsvOutputForm(const DialogContext& context);
 
-  void Load();
+  bool Load() override;
   const CsvOutputState& state() const { return state_; }
 
   // The control that shows each key of the dialog's table.
@@ -31,8 +29,7 @@ class CsvOutputForm : public SettingsDialog {
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   CsvOutputState state_;
-  QRadioButton *to_file_, *no_file_;
-  QLineEdit* csv_path_;
+  FormKeys<CsvOutputState> keys_{CsvOutputKeys()};
 };
 
 }  // namespace velmori

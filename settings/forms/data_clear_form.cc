@@ -8,14 +8,16 @@
 
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
 
-DataClearForm::DataClearForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, &session, parent) {
-  Build();
+std::unique_ptr<SettingsDialog> MakeDataClearForm(const DialogContext& context) {
+  return std::make_unique<DataClearForm>(context);
 }
+
+DataClearForm::DataClearForm(const DialogContext& context) : SettingsDialog(context) { Build(); }
 
 void DataClearForm::Build() {
   MakeFixedDialog(this, "frmDataClear", "データクリア画面");

@@ -15,7 +15,7 @@ namespace velmori {
 
 class DataClearForm : public SettingsDialog {
  public:
-  DataClearForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  explicit DataClearForm(const DialogContext& context);
 
   // The selected option, 0 (全データ) to 5.
   int chosen() const;

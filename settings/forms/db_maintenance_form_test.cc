@@ -84,8 +84,8 @@ class DbMaintenanceFormTest : public ::testing::Test {
 };
 
 TEST_F(DbMaintenanceFormTest, BrowseThenCopyThenCompact) {
-  PrintStorageForm form(session_, seam_);
-  form.Load({});
+  PrintStorageForm form({.session = session_, .seam = seam_});
+  form.Load();
   form.show();
   const std::string target = plant_.Path("backup/LXData.mdb").string();
   seam_.AnswerDialog(target);
@@ -110,8 +110,8 @@ TEST_F(DbMaintenanceFormTest, BrowseThenCopyThenCompact) {
 
 // DB最適化 waits for an aggregation run's write with the window painted.
 TEST_F(DbMaintenanceFormTest, TheCompactionWaitsForAWriterWithTheWindowPainted) {
-  PrintStorageForm form(session_, seam_);
-  form.Load({});
+  PrintStorageForm form({.session = session_, .seam = seam_});
+  form.Load();
   form.show();
   seam_.Answer(MsgResult::kYes);
   const WhileHeld held = PressWhileAWriterHolds(session_.DataDbPath.name(), [&] {
@@ -128,7 +128,7 @@ TEST_F(DbMaintenanceFormTest, TheCompactionWaitsForAWriterWithTheWindowPainted) 
 // データクリア waits for it the same way, then clears: the question is
 // asked before the wait cursor comes up, and the dialog closes after.
 TEST_F(DbMaintenanceFormTest, TheDataClearWaitsForAWriterWithTheWindowPainted) {
-  DataClearForm dialog(session_, seam_);
+  DataClearForm dialog({.session = session_, .seam = seam_});
   dialog.show();
   seam_.Answer(MsgResult::kYes);
   const WhileHeld held = PressWhileAWriterHolds(session_.DataDbPath.name(), [&] {
@@ -148,7 +148,7 @@ TEST_F(DbMaintenanceFormTest, TheDataClearWaitsForAWriterWithTheWindowPainted) {
 }
 
 TEST_F(DbMaintenanceFormTest, TheDataClearDialog) {
-  DataClearForm dialog(session_, seam_);
+  DataClearForm dialog({.session = session_, .seam = seam_});
   EXPECT_EQ(dialog.objectName(), "frmDataClear");
   EXPECT_EQ(dialog.windowTitle().toStdString(), "データクリア画面");
   const char* captions[] = {"全データ", "日報のみ",  "月報のみ",
@@ -169,8 +169,8 @@ TEST_F(DbMaintenanceFormTest, TheDataClearDialog) {
 // データクリア opens frmDataClear; No keeps it open, Yes clears the chosen
 // table and closes it.
 TEST_F(DbMaintenanceFormTest, DataClearFromTheMaintenanceDialog) {
-  PrintStorageForm form(session_, seam_);
-  form.Load({});
+  PrintStorageForm form({.session = session_, .seam = seam_});
+  form.Load();
   form.show();
   bool closed = false;
   EXPECT_EQ(

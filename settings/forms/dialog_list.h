@@ -1,49 +1,69 @@
 #ifndef VELMORI_SETTINGS_FORMS_DIALOG_LIST_H_
 #define VELMORI_SETTINGS_FORMS_DIALOG_LIST_H_
 
-// Every dialog of 設定 in one list: the menu opens its own from it, and the
-// tests walk all of them, so a new dialog is added here and nowhere else.
+// Every dialog of 設定 in one list: the menu opens its own from it, a
+// dialog opens those over it from it, and the tests walk all of them, so a
+// new dialog is added here and nowhere else.
 
-#include <QDialog>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
+#include <span>
 
-#include "platform/message_seam.h"
-#include "platform/qt/qt_drives.h"
+#include "settings/forms/settings_dialog.h"
 #include "settings/menu.h"
-#include "settings/session.h"
 
 namespace velmori {
 
-// What a dialog is made and loaded with: the menu gives the machine's
-// printers and drives, the tests give none.
-struct DialogContext {
-  SettingsSession& session;
-  MessageSeam& seam;
-  QWidget* parent = nullptr;
-  // Runs after 初期設定 registered a mode.
-  std::function<void()> mode_registered = [] {};
-  std::function<std::vector<std::string>()> printers = [] { return std::vector<std::string>{}; };
-  std::function<std::vector<Drive>()> drives = [] { return std::vector<Drive>{}; };
+enum class DialogKind {
+  kInitialSettings,
+  kHeadings,
+  kTagMaster,
+  kLayout,
+  kMaintenance,
+  kCollection,
+  kEngineerTools,
+  kTagList,
+  kFormula,
+  kCsvOutput,
+  kSealBoxes,
+  kDataClear,
+  kPrintPages,
+  kDriveChoice,
 };
+
+// Each dialog's maker, in its form's source; nothing else makes one.
+std::unique_ptr<SettingsDialog> MakeInitialSettingsForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeHeadingEditorForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeTagEditorForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeLayoutEditorForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakePrintStorageForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeCollectionForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeEngineerToolsForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeTagListForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeCalcForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeCsvOutputForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeSealBoxesForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeDataClearForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakePrintPagesForm(const DialogContext& context);
+std::unique_ptr<SettingsDialog> MakeDriveChoiceForm(const DialogContext& context);
 
 struct DialogEntry {
   const char* name;  // for the tests' messages
+  DialogKind kind;
   // The menu's button that opens it; none for a dialog another one opens.
   std::optional<MenuButton> button;
-  std::function<std::unique_ptr<QDialog>(const DialogContext&)> make;
-  // Reads what the dialog shows; false when it could not (and said so),
-  // and the dialog is not to be shown.
-  std::function<bool(QDialog&, const DialogContext&)> load;
+  std::unique_ptr<SettingsDialog> (*make)(const DialogContext& context);
 };
 
-const std::vector<DialogEntry>& SettingsDialogs();
+std::span<const DialogEntry> SettingsDialogs();
 
 // The entry of a menu button; null for 終了.
 const DialogEntry* DialogOf(MenuButton button);
+
+// Makes the dialog, loads it and, when it loaded, shows it modally over
+// `context.parent` until it closes.
+void OpenDialog(const DialogEntry& entry, const DialogContext& context);
+void OpenDialog(DialogKind kind, const DialogContext& context);
 
 }  // namespace velmori
 

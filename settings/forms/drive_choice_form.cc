@@ -4,19 +4,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <utility>
 
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 #include "settings/settings_transfer.h"
 
 namespace velmori {
 
-DriveChoiceForm::DriveChoiceForm(SettingsSession& session, MessageSeam& seam, int16_t fd_mode,
-                                 std::vector<Drive> drives, QWidget* parent)
-    : SettingsDialog(seam, &session, parent), fd_mode_(fd_mode), drives_(std::move(drives)) {
+std::unique_ptr<SettingsDialog> MakeDriveChoiceForm(const DialogContext& context) {
+  return std::make_unique<DriveChoiceForm>(context);
+}
+
+DriveChoiceForm::DriveChoiceForm(const DialogContext& context)
+    : SettingsDialog(context), fd_mode_(context.fd_mode), drives_(context.drives()) {
   Build();
 }
 

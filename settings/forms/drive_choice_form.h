@@ -19,8 +19,8 @@ namespace velmori {
 
 class DriveChoiceForm : public SettingsDialog {
  public:
-  DriveChoiceForm(SettingsSession& session, MessageSeam& seam, int16_t fd_mode,
-                  std::vector<Drive> drives, QWidget* parent = nullptr);
+  // Offers the context's drives, for its fd_mode.
+  explicit DriveChoiceForm(const DialogContext& context);
 
  private:
   void Build() override;

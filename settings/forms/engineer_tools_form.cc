@@ -2,18 +2,20 @@
 
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <utility>
 
 #include "settings/forms/dialog_controls.h"
-#include "settings/forms/drive_choice_form.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/settings_transfer.h"
 #include "settings/tag_master_tool.h"
 
 namespace velmori {
 
-EngineerToolsForm::EngineerToolsForm(SettingsSession& session, MessageSeam& seam, DriveList drives,
-                                     QWidget* parent)
-    : SettingsDialog(seam, &session, parent), drives_(std::move(drives)) {
+std::unique_ptr<SettingsDialog> MakeEngineerToolsForm(const DialogContext& context) {
+  return std::make_unique<EngineerToolsForm>(context);
+}
+
+EngineerToolsForm::EngineerToolsForm(const DialogContext& context)
+    : SettingsDialog(context), drives_(context.drives) {
   Build();
 }
 
@@ -48,8 +50,10 @@ void EngineerToolsForm::OpenDriveChoice(int16_t fd_mode) {
   Handle([&] {
     if (!CheckTransferDatabase(session(), seam())) return;
     fd_mode_ = fd_mode;
-    DriveChoiceForm dialog(session(), seam(), fd_mode_, drives_(), this);
-    dialog.exec();
+    DialogContext choice = Over();
+    choice.drives = drives_;
+    choice.fd_mode = fd_mode_;
+    OpenDialog(DialogKind::kDriveChoice, choice);
   });
 }
 

@@ -17,10 +17,8 @@ namespace velmori {
 
 class EngineerToolsForm : public SettingsDialog {
  public:
-  // `drives` gives the drive list each time frmFD opens.
-  using DriveList = std::function<std::vector<Drive>()>;
-  EngineerToolsForm(SettingsSession& session, MessageSeam& seam, DriveList drives = MountedDrives,
-                    QWidget* parent = nullptr);
+  // The context's drives give the drive list each time frmFD opens.
+  explicit EngineerToolsForm(const DialogContext& context);
 
   // The direction frmFD was last opened for.
   int16_t fd_mode() const { return fd_mode_; }
@@ -29,7 +27,7 @@ class EngineerToolsForm : public SettingsDialog {
   void Build() override;
   void OpenDriveChoice(int16_t fd_mode);
 
-  DriveList drives_;
+  std::function<std::vector<Drive>()> drives_;
   int16_t fd_mode_ = 0;
 };
 

@@ -76,10 +76,10 @@ class EngineerToolsFormTest : public ::testing::Test {
   test::TempFolder empty_{"velmori-empty"};
   SettingsSession session_;
   ScriptedMessages seam_;
-  EngineerToolsForm form_{session_, seam_, [this] {
-                            return std::vector<Drive>{{stick_.folder().string(), "STICK", true},
-                                                      {empty_.folder().string(), "", false}};
-                          }};
+  EngineerToolsForm form_{{.session = session_, .seam = seam_, .drives = [this] {
+                             return std::vector<Drive>{{stick_.folder().string(), "STICK", true},
+                                                       {empty_.folder().string(), "", false}};
+                           }}};
 };
 
 TEST_F(EngineerToolsFormTest, ControlsAsNamed) {

@@ -12,12 +12,16 @@
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/tag_list_form.h"
 
 namespace velmori {
-HeadingEditorForm::HeadingEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, &session, parent) {
+
+std::unique_ptr<SettingsDialog> MakeHeadingEditorForm(const DialogContext& context) {
+  return std::make_unique<HeadingEditorForm>(context);
+}
+
+HeadingEditorForm::HeadingEditorForm(const DialogContext& context) : SettingsDialog(context) {
   Build();
 }
 
@@ -78,7 +82,7 @@ void HeadingEditorForm::Build() {
   connect(remove, &QPushButton::clicked, this, [this] { Run(DeleteHeading); });
   // The tag list, for browsing only: nothing is chosen from here.
   connect(browse, &QPushButton::clicked, this,
-          [this] { Handle([&] { OpenTagList(session(), seam(), this, nullptr); }); });
+          [this] { Handle([&] { OpenDialog(DialogKind::kTagList, Over()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -18,13 +18,13 @@ namespace velmori {
 
 class HeadingEditorForm : public SettingsDialog {
  public:
-  HeadingEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  explicit HeadingEditorForm(const DialogContext& context);
   ~HeadingEditorForm() override;
 
   // Opens the master database and lists the 大項目 names. A database that
   // cannot be opened, or a list that cannot be read, is told in a notice
   // and the answer is false: the dialog is then not to be shown.
-  bool Load();
+  bool Load() override;
 
   const HeadingEditorState& state() const { return state_; }
 

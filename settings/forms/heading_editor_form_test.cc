@@ -49,7 +49,7 @@ class HeadingEditorFormTest : public ::testing::Test {
 };
 
 TEST_F(HeadingEditorFormTest, ControlsAsNamed) {
-  HeadingEditorForm form(session_, seam_);
+  HeadingEditorForm form({.session = session_, .seam = seam_});
   EXPECT_EQ(form.objectName(), "frmKoumoku");
   for (const char* name : {"cmdAdd", "cmdEdit", "cmdDel", "Command5", "cmdEnd"}) {
     EXPECT_NE(Control<QPushButton>(&form, name), nullptr) << name;
@@ -71,7 +71,7 @@ TEST_F(HeadingEditorFormTest, ControlsAsNamed) {
 // answered from the script.
 TEST_F(HeadingEditorFormTest, AddRenameDeleteThroughTheButtons) {
   plant_.master().Execute("INSERT INTO [M_UNIT] ([名称]) VALUES (?)", {db::Value("kWh")});
-  HeadingEditorForm form(session_, seam_);
+  HeadingEditorForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   form.show();
   auto* list = Control<QListWidget>(&form, "lstKoumoku");
@@ -137,7 +137,7 @@ TEST_F(HeadingEditorFormTest, AddRenameDeleteThroughTheButtons) {
 TEST_F(HeadingEditorFormTest, ADatabaseThatCannotBeOpenedIsANotice) {
   plant_.CloseDatabases();
   plant_.Write("LX_DataBase/Velmori.mdb", "this is no database, only text");
-  HeadingEditorForm form(session_, seam_);
+  HeadingEditorForm form({.session = session_, .seam = seam_});
   EXPECT_FALSE(form.Load());
   ASSERT_EQ(seam_.texts().size(), 1u);
   EXPECT_EQ(seam_.texts()[0].rfind("データベースを開けません ｴﾗｰ番号  3343:", 0), 0u)

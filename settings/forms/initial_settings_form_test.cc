@@ -41,7 +41,8 @@ class InitialSettingsFormTest : public ::testing::Test {
   ScriptedMessages seam_;
   SettingsSession session_;
   int mode_shown_ = 0;
-  InitialSettingsForm form_{session_, seam_, [this] { ++mode_shown_; }};
+  InitialSettingsForm form_{
+      {.session = session_, .seam = seam_, .mode_registered = [this] { ++mode_shown_; }}};
 };
 
 TEST_F(InitialSettingsFormTest, ControlsAsNamed) {

@@ -16,10 +16,15 @@
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/tag_list_form.h"
 
 namespace velmori {
+
+std::unique_ptr<SettingsDialog> MakeLayoutEditorForm(const DialogContext& context) {
+  return std::make_unique<LayoutEditorForm>(context);
+}
+
 namespace {
 
 QColor BackColour(uint32_t colour) {
@@ -121,8 +126,7 @@ class RowOperationForm : public SettingsDialog {
 
 }  // namespace
 
-LayoutEditorForm::LayoutEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, &session, parent) {
+LayoutEditorForm::LayoutEditorForm(const DialogContext& context) : SettingsDialog(context) {
   Build();
 }
 
@@ -254,8 +258,9 @@ void LayoutEditorForm::OnCellPressed(int row, int col) {
       }
     } else {
       session().TagList.mode = kTagListForLayout;
-      OpenTagList(session(), seam(), this,
-                  [&cells](const TagListRow& tag) { PutIntoLayoutRow(tag, cells); });
+      DialogContext list = Over();
+      list.tag_chosen = [&cells](const TagListRow& tag) { PutIntoLayoutRow(tag, cells); };
+      OpenDialog(DialogKind::kTagList, list);
     }
     WhitenLayoutRow(cells);
   });

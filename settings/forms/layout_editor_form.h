@@ -17,13 +17,13 @@ namespace velmori {
 
 class LayoutEditorForm : public SettingsDialog {
  public:
-  LayoutEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  explicit LayoutEditorForm(const DialogContext& context);
   ~LayoutEditorForm() override;
 
   // Opens the master database and shows page 1 of 日報. A database that
   // cannot be opened or read is told, and the answer is false: the editor
   // is then not to be shown.
-  bool Load();
+  bool Load() override;
 
   const LayoutEditorState& state() const { return state_; }
 

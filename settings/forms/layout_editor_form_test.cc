@@ -87,7 +87,7 @@ class LayoutEditorFormTest : public ::testing::Test {
 // A page filled through the picker and the row dialog, registered for 日報
 // and 月報 at once.
 TEST_F(LayoutEditorFormTest, FillAndRegisterAPage) {
-  LayoutEditorForm form(session_, seam_);
+  LayoutEditorForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   form.show();
   EXPECT_EQ(form.objectName(), "frmJyoho");
@@ -176,7 +176,7 @@ TEST_F(LayoutEditorFormTest, FillAndRegisterAPage) {
 // answer under the ordinary cursor.
 TEST_F(LayoutEditorFormTest, NoQuestionUnderTheWaitCursor) {
   CursorWatchingMessages seam;
-  LayoutEditorForm form(session_, seam);
+  LayoutEditorForm form({.session = session_, .seam = seam});
   ASSERT_TRUE(form.Load());
   form.show();
   for (const char* button : {"cmdTouroku", "cmdDel", "cmdSakujyo", "cmdSonyu"}) {
@@ -189,7 +189,7 @@ TEST_F(LayoutEditorFormTest, NoQuestionUnderTheWaitCursor) {
 
   SettingsSession elsewhere;
   elsewhere.SetPaths(FormSettingsPaths("", plant_.Path("nothing-here")));
-  LayoutEditorForm unopened(elsewhere, seam);
+  LayoutEditorForm unopened({.session = elsewhere, .seam = seam});
   EXPECT_FALSE(unopened.Load());
   EXPECT_EQ(seam.texts().size(), 5u);
   EXPECT_EQ(seam.under_wait_cursor, Strings{});
@@ -201,7 +201,7 @@ TEST_F(LayoutEditorFormTest, ThePrintPageLists) {
                             {p, a_});
   }
   plant_.master().Execute("INSERT INTO 日報出力ページ (PAGE) VALUES (5)");
-  PrintPagesForm form(session_, seam_);
+  PrintPagesForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   form.show();
   EXPECT_EQ(form.windowTitle().toStdString(), "印刷ページ設定");

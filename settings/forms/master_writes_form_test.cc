@@ -49,7 +49,7 @@ void PrintTo(const Registration& r, std::ostream* os) { *os << r.what; }
 
 template <typename Form>
 std::unique_ptr<QDialog> Opened(SettingsSession& session, MessageSeam& seam) {
-  auto form = std::make_unique<Form>(session, seam);
+  auto form = std::make_unique<Form>(DialogContext{.session = session, .seam = seam});
   if (!form->Load()) return nullptr;
   form->show();
   return form;

@@ -12,9 +12,15 @@
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/error_notice.h"
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
+
+std::unique_ptr<SettingsDialog> MakePrintPagesForm(const DialogContext& context) {
+  return std::make_unique<PrintPagesForm>(context);
+}
+
 namespace {
 
 QListWidget* List(QWidget* parent, const char* name) {
@@ -43,10 +49,7 @@ void Show(QListWidget* list, const std::vector<std::string>& entries, int select
 
 }  // namespace
 
-PrintPagesForm::PrintPagesForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, &session, parent) {
-  Build();
-}
+PrintPagesForm::PrintPagesForm(const DialogContext& context) : SettingsDialog(context) { Build(); }
 
 PrintPagesForm::~PrintPagesForm() { CloseSharedDatabase(session()); }
 

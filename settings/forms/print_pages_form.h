@@ -16,12 +16,12 @@ namespace velmori {
 
 class PrintPagesForm : public SettingsDialog {
  public:
-  PrintPagesForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  explicit PrintPagesForm(const DialogContext& context);
   ~PrintPagesForm() override;
 
   // Opens the master database and lists 日報. A database that cannot be
   // opened or read is told and the answer is false.
-  bool Load();
+  bool Load() override;
 
   const PrintPagesState& state() const { return state_; }
 

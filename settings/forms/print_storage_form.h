@@ -11,23 +11,20 @@
 #include "platform/message_seam.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/config_file.h"
+#include "settings/forms/key_controls.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/print_storage.h"
 #include "settings/session.h"
-
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QRadioButton;
 
 namespace velmori {
 
 class PrintStorageForm : public SettingsDialog {
  public:
-  PrintStorageForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  explicit PrintStorageForm(const DialogContext& context);
 
-  // Fills the lists (`printers` after the blank entry) and reads every key.
-  void Load(const std::vector<std::string>& printers);
+  // Fills the lists (the context's printers after the blank entry) and
+  // reads every key.
+  bool Load() override;
 
   const PrintStorageState& state() const { return state_; }
 
@@ -36,16 +33,16 @@ class PrintStorageForm : public SettingsDialog {
 
  private:
   void Build() override;
+  QWidget* BuildPrinting();
+  QWidget* BuildStorage();
   void ReadControls() override;
   void Render() override;
 
+  std::function<std::vector<std::string>()> printers_;
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   PrintStorageState state_;
 
-  QComboBox *keep_years_, *backup_keep_years_, *printer_, *paper_size_, *print_hour_;
-  QRadioButton *backup_, *no_backup_, *no_timed_print_, *timed_print_;
-  QLineEdit* backup_path_;
-  QCheckBox *print_daily_, *print_monthly_, *print_yearly_, *weather_column_;
+  FormKeys<PrintStorageState> keys_{PrintStorageKeys()};
 };
 
 }  // namespace velmori

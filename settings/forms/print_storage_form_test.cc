@@ -64,7 +64,9 @@ class PrintStorageFormTest : public ::testing::Test {
     return session;
   }();
   ScriptedMessages seam_;
-  PrintStorageForm form_{session_, seam_};
+  std::vector<std::string> printers_;  // what the machine offers
+  PrintStorageForm form_{
+      {.session = session_, .seam = seam_, .printers = [this] { return printers_; }}};
 };
 
 TEST_F(PrintStorageFormTest, ControlsAsNamed) {
@@ -85,7 +87,7 @@ TEST_F(PrintStorageFormTest, ControlsAsNamed) {
 // The tab key goes down the printing frame at the left first; the
 // pictures of the manual are taken by keyboard along this way.
 TEST_F(PrintStorageFormTest, TabOrderFollowsTheScreen) {
-  form_.Load({});
+  form_.Load();
   form_.show();
   form_.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
@@ -106,7 +108,8 @@ TEST_F(PrintStorageFormTest, TabOrderFollowsTheScreen) {
 // switched off, the stored printer stays, and the choices are written.
 TEST_F(PrintStorageFormTest, RegistersWhatWasChosen) {
   install_.Write("VELMORI.ini", "[printer]\r\nDrv=Old_Laser\r\n");
-  form_.Load({"Office_Laser", "cups-pdf"});
+  printers_ = {"Office_Laser", "cups-pdf"};
+  form_.Load();
   form_.show();
   auto* printer = Control<QComboBox>(&form_, "cmbPrinter");
   EXPECT_EQ(Entries(printer),
@@ -141,7 +144,7 @@ TEST_F(PrintStorageFormTest, RegistersWhatWasChosen) {
 }
 
 TEST_F(PrintStorageFormTest, OpensTheCsvAndSealBoxDialogs) {
-  form_.Load({});
+  form_.Load();
   form_.show();
   seam_.Answer(MsgResult::kYes);
   EXPECT_EQ(PressAndLook("cmdCsvOut",

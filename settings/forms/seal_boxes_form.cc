@@ -1,7 +1,6 @@
 #include "settings/forms/seal_boxes_form.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,27 +10,24 @@
 #include <string>
 
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
+
+std::unique_ptr<SettingsDialog> MakeSealBoxesForm(const DialogContext& context) {
+  return std::make_unique<SealBoxesForm>(context);
+}
+
 namespace {
 
 std::string Indexed(const char* name, int index) {
   return std::string(name) + "(" + std::to_string(index) + ")";
 }
 
-// The captions, box 1 first.
-std::string* Caption(SealBoxState& s, int index) {
-  std::string* captions[] = {&s.caption1, &s.caption2, &s.caption3, &s.caption4};
-  return captions[index];
-}
-
 }  // namespace
 
-SealBoxesForm::SealBoxesForm(MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, nullptr, parent) {
-  Build();
-}
+SealBoxesForm::SealBoxesForm(const DialogContext& context) : SettingsDialog(context) { Build(); }
 
 void SealBoxesForm::Build() {
   MakeFixedDialog(this, "frmInkan", "印鑑欄設定");
@@ -42,9 +38,11 @@ void SealBoxesForm::Build() {
   auto* count_row = new QHBoxLayout;
   count_row->addWidget(MakeLabel(this, "印鑑欄数"));
   for (int i = 0; i <= kMaxSealBoxes; ++i) {
-    count_options_[i] = MakeOption(this, Indexed("optInkan", i).c_str(), counts[i], "");
-    group->addButton(count_options_[i], i);
-    count_row->addWidget(count_options_[i]);
+    QRadioButton* option = MakeOption(this, Indexed("optInkan", i).c_str(), counts[i], "");
+    group->addButton(option, i);
+    // The group shows the count by its first option.
+    if (i == 0) keys_.Bind(keys::kSealBoxCount, option);
+    count_row->addWidget(option);
   }
   count_row->addStretch(1);
 
@@ -57,12 +55,12 @@ void SealBoxesForm::Build() {
     outline->setObjectName(Indexed("shpInkan", i));
     outline->setFrameShape(QFrame::Box);
     outline->setFixedSize(96, 104);
-    captions_[i] = MakeTextBox(outline, Indexed("txtName", i).c_str(), "全角４文字以内");
-    LimitCp932Bytes(captions_[i], kSealCaptionBytes);
-    captions_[i]->setAlignment(Qt::AlignCenter);
+    auto* caption = keys_.Make<QLineEdit>(keys::kSealBoxTitle[i], outline);
+    LimitCp932Bytes(caption, kSealCaptionBytes);
+    caption->setAlignment(Qt::AlignCenter);
     auto* inside = new QVBoxLayout(outline);
     inside->setContentsMargins(2, 2, 2, 2);
-    inside->addWidget(captions_[i]);
+    inside->addWidget(caption);
     inside->addStretch(1);
     outlines_[i] = outline;
     box_row->addWidget(outline);
@@ -73,10 +71,9 @@ void SealBoxesForm::Build() {
   boxes->setLayout(box_row);
   boxes->setFixedSize(boxes->sizeHint());
 
-  first_page_only_ =
-      MakeCheckBox(this, "Check1", "1ページ目のみ", "チェックすると1ページ目のみ印鑑欄が出ます。");
+  QWidget* first_page_only = keys_.Make(keys::kSealsOnFirstPageOnly, this);
   const auto [buttons, touroku, close] =
-      MakeButtonRow(this, kRegisterContentsButton, kCloseButton, first_page_only_);
+      MakeButtonRow(this, kRegisterContentsButton, kCloseButton, first_page_only);
 
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(count_row);
@@ -91,32 +88,19 @@ void SealBoxesForm::Build() {
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void SealBoxesForm::Load() {
+bool SealBoxesForm::Load() {
   LoadState([&] { OpenSealBoxes(state_, file_); });
+  return true;  // shown even when the file could not be read, which was told
 }
 
-void SealBoxesForm::ReadControls() {
-  for (int i = 0; i < kMaxSealBoxes; ++i) *Caption(state_, i) = U(captions_[i]->text());
-  state_.first_page_only = first_page_only_->isChecked();
-}
+void SealBoxesForm::ReadControls() { keys_.Read(state_); }
 
 void SealBoxesForm::Render() {
-  count_options_[state_.box_count]->setChecked(true);
-  for (int i = 0; i < kMaxSealBoxes; ++i) {
-    if (captions_[i]->text() != Q(*Caption(state_, i)))
-      captions_[i]->setText(Q(*Caption(state_, i)));
-    // A hidden box keeps its caption.
-    outlines_[i]->setVisible(SealBoxShown(state_, i));
-  }
-  first_page_only_->setChecked(state_.first_page_only);
+  keys_.Show(state_);
+  // A hidden box keeps its caption.
+  for (int i = 0; i < kMaxSealBoxes; ++i) outlines_[i]->setVisible(SealBoxShown(state_, i));
 }
 
-KeyControls SealBoxesForm::ControlsOfKeys() const {
-  return {
-      {&keys::kSealBoxCount, count_options_[0]}, {&keys::kSealBoxTitle[0], captions_[0]},
-      {&keys::kSealBoxTitle[1], captions_[1]},   {&keys::kSealBoxTitle[2], captions_[2]},
-      {&keys::kSealBoxTitle[3], captions_[3]},   {&keys::kSealsOnFirstPageOnly, first_page_only_},
-  };
-}
+KeyControls SealBoxesForm::ControlsOfKeys() const { return keys_.Map(); }
 
 }  // namespace velmori

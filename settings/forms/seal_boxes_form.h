@@ -7,21 +7,19 @@
 #include "platform/message_seam.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/config_file.h"
+#include "settings/forms/key_controls.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/seal_boxes.h"
 
-class QCheckBox;
 class QFrame;
-class QLineEdit;
-class QRadioButton;
 
 namespace velmori {
 
 class SealBoxesForm : public SettingsDialog {
  public:
-  explicit SealBoxesForm(MessageSeam& seam, QWidget* parent = nullptr);
+  explicit SealBoxesForm(const DialogContext& context);
 
-  void Load();
+  bool Load() override;
   const SealBoxState& state() const { return state_; }
 
   // The control that shows each key of the dialog's table.
@@ -34,10 +32,8 @@ class SealBoxesForm : public SettingsDialog {
 
   InstalledConfigFile file_{RunKeepingPainted};  // may wait for another writer
   SealBoxState state_;
-  QRadioButton* count_options_[kMaxSealBoxes + 1];
-  QLineEdit* captions_[kMaxSealBoxes];
+  FormKeys<SealBoxState> keys_{SealBoxKeys()};
   QFrame* outlines_[kMaxSealBoxes];
-  QCheckBox* first_page_only_;
 };
 
 }  // namespace velmori

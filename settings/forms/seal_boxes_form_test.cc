@@ -28,12 +28,13 @@ class SealBoxesFormTest : public ::testing::Test {
  protected:
   QApplication& app_ = TestApplication();
   test::TempInstall install_;
+  SettingsSession session_;
   ScriptedMessages seam_;
 };
 
 TEST_F(SealBoxesFormTest, BoxOneStandsAtTheRightAndCaptionsHoldEightBytes) {
   install_.Write("VELMORI.ini", Utf8ToCp932("[Inkan]\r\nKosuu=2\r\nName1=担当\r\nName3=部長\r\n"));
-  SealBoxesForm form(seam_);
+  SealBoxesForm form({.session = session_, .seam = seam_});
   EXPECT_EQ(form.objectName(), "frmInkan");
   const char* counts[] = {"なし", "１", "２", "３", "４"};
   for (int i = 0; i <= 4; ++i) {
@@ -71,7 +72,7 @@ TEST_F(SealBoxesFormTest, BoxOneStandsAtTheRightAndCaptionsHoldEightBytes) {
 }
 
 TEST_F(SealBoxesFormTest, TheCsvDialogsControls) {
-  CsvOutputForm form(seam_);
+  CsvOutputForm form({.session = session_, .seam = seam_});
   EXPECT_EQ(form.objectName(), "frmCsvOut");
   EXPECT_EQ(form.windowTitle().toStdString(), "ファイル出力設定");
   EXPECT_EQ(Control<QRadioButton>(&form, "Option4")->text().toStdString(), "ファイル出力する");

@@ -5,21 +5,28 @@
 // notices go through, the session it works in, and one way to run a
 // control's handler. Each dialog keeps to four steps:
 //   Build()         makes the controls, once, from its constructor;
-//   Load()          has the logic read the dialog's state and shows it (its
-//                   own arguments and answer: what the dialog needs to
-//                   open, and whether it may then be shown);
+//   Load()          has the logic read the dialog's state and shows it;
+//                   false when it could not (and said so), and the dialog
+//                   is not to be shown;
 //   ReadControls()  puts what the controls show into the state;
 //   Render()        shows the state in the controls.
-// The logic works on the state only, never on the controls.
+// The logic works on the state only, never on the controls. Every dialog
+// of the list (settings/forms/dialog_list.h) is made from a DialogContext
+// and nothing else.
 
 #include <QDialog>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/config/config_keys.h"
 #include "platform/db/db.h"
 #include "platform/message_seam.h"
+#include "platform/qt/qt_drives.h"
 #include "settings/session.h"
+#include "settings/settings_transfer.h"
+#include "settings/tag_list.h"
 
 namespace velmori {
 
@@ -31,10 +38,38 @@ struct KeyControl {
 };
 using KeyControls = std::vector<KeyControl>;
 
+// What a dialog is made with: the menu gives the machine's printers and
+// drives, the tests give none; a dialog opened over another gets what that
+// one chose for it.
+struct DialogContext {
+  SettingsSession& session;
+  MessageSeam& seam;
+  QWidget* parent = nullptr;
+  // Runs after 初期設定 registered a mode.
+  std::function<void()> mode_registered = [] {};
+  std::function<std::vector<std::string>()> printers = [] { return std::vector<std::string>{}; };
+  std::function<std::vector<Drive>()> drives = [] { return std::vector<Drive>{}; };
+  // The tag list: receives the tag of a choice; without it the list is for
+  // browsing only.
+  std::function<void(const TagListRow&)> tag_chosen;
+  // The drive choice: what it runs, kFdExport or kFdImport.
+  int16_t fd_mode = kFdExport;
+};
+
 class SettingsDialog : public QDialog {
+ public:
+  // A dialog that shows what it was made with loads nothing.
+  virtual bool Load() { return true; }
+
  protected:
-  // `session` is null for the dialogs that work on VELMORI.ini alone.
+  // `session` is null for the dialogs outside the list that work on
+  // VELMORI.ini alone.
   SettingsDialog(MessageSeam& seam, SettingsSession* session, QWidget* parent);
+  explicit SettingsDialog(const DialogContext& context)
+      : SettingsDialog(context.seam, &context.session, context.parent) {}
+
+  // What a dialog opened over this one is made with.
+  DialogContext Over() { return {.session = *session_, .seam = seam_, .parent = this}; }
 
   virtual void Build() = 0;
   // A dialog without state of its own keeps these empty.

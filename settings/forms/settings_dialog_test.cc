@@ -111,22 +111,27 @@ TEST_F(SettingsDialogTest, AFailedRegistrationShowsTheStateAgain) {
   } cases[] = {
       {"collection",
        [&] {
-         auto form = std::make_unique<CollectionForm>(seam_);
+         auto form =
+             std::make_unique<CollectionForm>(DialogContext{.session = session_, .seam = seam_});
          form->Load();
          return form;
        },
        "cmbMin"},
       {"initial settings",
        [&] {
-         auto form = std::make_unique<InitialSettingsForm>(session_, seam_, [] {});
+         auto form = std::make_unique<InitialSettingsForm>(
+             DialogContext{.session = session_, .seam = seam_});
          form->Load();
          return form;
        },
        "cmbNippou"},
       {"print storage",
        [&] {
-         auto form = std::make_unique<PrintStorageForm>(session_, seam_);
-         form->Load({"Office_Laser"});
+         auto form = std::make_unique<PrintStorageForm>(
+             DialogContext{.session = session_, .seam = seam_, .printers = [] {
+                             return std::vector<std::string>{"Office_Laser"};
+                           }});
+         form->Load();
          return form;
        },
        "cmbPrinter"},
@@ -154,7 +159,9 @@ TEST_F(SettingsDialogTest, AFailedRegistrationShowsTheStateAgain) {
 
 // No button of any dialog is lower than the one button height.
 TEST_F(SettingsDialogTest, EveryButtonHasTheOneHeightAtLeast) {
-  const DialogContext context{.session = session_, .seam = seam_};
+  // The tag list as its choosers open it, with 選択.
+  const DialogContext context{
+      .session = session_, .seam = seam_, .tag_chosen = [](const TagListRow&) {}};
   std::vector<std::unique_ptr<QDialog>> dialogs;
   for (const DialogEntry& entry : SettingsDialogs()) dialogs.push_back(entry.make(context));
   for (const auto& dialog : dialogs) {

@@ -110,8 +110,7 @@ void SettingsMenu::OpenDialog(MenuButton button) {
                               .mode_registered = [this] { ShowMode(); },
                               .printers = InstalledPrinterNames,
                               .drives = MountedDrives};
-  std::unique_ptr<QDialog> dialog = entry->make(context);
-  if (entry->load(*dialog, context)) dialog->exec();
+  velmori::OpenDialog(*entry, context);
 }
 
 void SettingsMenu::ShowMode() {

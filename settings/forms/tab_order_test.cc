@@ -101,7 +101,9 @@ TEST_F(TabOrderTest, EveryDialog) {
       // Its query box takes the key only when ticked: its own test walks it.
       {"tag master", {nullptr, {}}},
   };
-  const DialogContext context{.session = session_, .seam = seam_};
+  // The tag list as its choosers open it, with 選択.
+  const DialogContext context{
+      .session = session_, .seam = seam_, .tag_chosen = [](const TagListRow&) {}};
   for (const DialogEntry& entry : SettingsDialogs()) {
     SCOPED_TRACE(entry.name);
     const auto walk = walks.find(entry.name);
@@ -110,8 +112,8 @@ TEST_F(TabOrderTest, EveryDialog) {
       continue;
     }
     if (walk->second.first == nullptr) continue;
-    std::unique_ptr<QDialog> form = entry.make(context);
-    entry.load(*form, context);
+    std::unique_ptr<SettingsDialog> form = entry.make(context);
+    form->Load();
     EXPECT_EQ(Walk(form.get(), walk->second.first), walk->second.order);
   }
 }

@@ -25,16 +25,20 @@
 #include "platform/qt/qt_keep_painted.h"
 #include "platform/text/datetime.h"
 #include "settings/error_notice.h"
-#include "settings/forms/calc_form.h"
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
-#include "settings/forms/tag_list_form.h"
 #include "settings/minute_file_rebuild.h"
 #include "settings/opc_fetch.h"
 #include "settings/opc_ua_source.h"
 #include "settings/tag_browse.h"
 
 namespace velmori {
+
+std::unique_ptr<SettingsDialog> MakeTagEditorForm(const DialogContext& context) {
+  return std::make_unique<TagEditorForm>(context);
+}
+
 namespace {
 
 // The fetch's source, its waiting done on another thread so that the
@@ -82,10 +86,7 @@ std::optional<int16_t> CodeOf(const QButtonGroup* group) {
 
 }  // namespace
 
-TagEditorForm::TagEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent)
-    : SettingsDialog(seam, &session, parent) {
-  Build();
-}
+TagEditorForm::TagEditorForm(const DialogContext& context) : SettingsDialog(context) { Build(); }
 
 TagEditorForm::~TagEditorForm() {
   CloseTagEditor(editor_);
@@ -462,18 +463,19 @@ void TagEditorForm::OnKindBoxClicked(KindBox box) {
 void TagEditorForm::OnTagList() {
   Handle([&] {
     session().TagList.mode = kTagListForEditor;
-    OpenTagList(session(), seam(), this, [this](const TagListRow& tag) {
+    DialogContext list = Over();
+    list.tag_chosen = [this](const TagListRow& tag) {
       FindTagById(editor_.store, editor_.form, session().CalcForm, seam(), tag.TAG_ID,
                   RunKeepingPainted);
-    });
+    };
+    OpenDialog(DialogKind::kTagList, list);
   });
 }
 
 void TagEditorForm::OnFormula() {
   Handle([&] {
     if (!FormulaButtonClicked(editor_.form, seam())) return;
-    CalcForm calc(session(), seam(), this);
-    calc.exec();
+    OpenDialog(DialogKind::kFormula, Over());
   });
 }
 

@@ -28,13 +28,13 @@ namespace velmori {
 
 class TagEditorForm : public SettingsDialog {
  public:
-  TagEditorForm(SettingsSession& session, MessageSeam& seam, QWidget* parent = nullptr);
+  explicit TagEditorForm(const DialogContext& context);
   ~TagEditorForm() override;
 
   // Opens the master database and the editor on it. A database that
   // cannot be opened or read is told in a notice and the answer is false:
   // the dialog is then not to be shown.
-  bool Load();
+  bool Load() override;
 
   const TagEditor& editor() const { return editor_; }
 

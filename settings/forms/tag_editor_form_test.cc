@@ -75,7 +75,7 @@ class TagEditorFormTest : public ::testing::Test {
 };
 
 TEST_F(TagEditorFormTest, ControlsAsNamed) {
-  TagEditorForm form(session_, seam_);
+  TagEditorForm form({.session = session_, .seam = seam_});
   EXPECT_EQ(form.objectName(), "frmTag");
   for (const char* name : {"cmdAdd", "cmdEdit", "cmdDel", "cmdAIMaxGet", "Command1", "Command4",
                            "Command3", "Command2", "Command5", "cmdCalc", "cmdEnd"}) {
@@ -117,7 +117,7 @@ TEST_F(TagEditorFormTest, AddATagAndRebuildOnClosing) {
   plant_.AddTag(TagSpec{.name = "B"});
   plant_.WriteRawDay(MakeDateTime(2024, 1, 5), {{"B", {{600, 7}}}});
   plant_.master().Execute("DELETE FROM M_TAG");
-  TagEditorForm form(session_, seam_);
+  TagEditorForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   form.show();
   EXPECT_EQ(Text(&form, "txtTagName"), "");
@@ -169,7 +169,7 @@ TEST_F(TagEditorFormTest, AddATagAndRebuildOnClosing) {
 // shown, the first click on 計算 is undone.
 TEST_F(TagEditorFormTest, KindBoxesThroughClicks) {
   plant_.AddTag(TagSpec{.name = "PF", .kind = 2});
-  TagEditorForm form(session_, seam_);
+  TagEditorForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   form.show();
   EXPECT_TRUE(Checked(&form, "chkRiki"));
@@ -201,7 +201,7 @@ TEST_F(TagEditorFormTest, KindBoxesThroughClicks) {
 // the list comes back as it was; 閉じる unloads it.
 TEST_F(TagEditorFormTest, TheTagListShowsTheChosenTag) {
   for (const char* name : {"A", "B", "C"}) plant_.AddTag(TagSpec{.name = name});
-  TagEditorForm form(session_, seam_);
+  TagEditorForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   form.show();
   WhenShown("frmItiran", [&](QWidget* list) {
@@ -246,7 +246,7 @@ TEST_F(TagEditorFormTest, TheTagListShowsTheChosenTag) {
 TEST_F(TagEditorFormTest, AFormulaOperandFromTheTagList) {
   const int64_t a = plant_.AddTag(TagSpec{.name = "A"});
   const int64_t b = plant_.AddTag(TagSpec{.name = "B"});
-  TagEditorForm form(session_, seam_);
+  TagEditorForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   form.show();
   Type(&form, "txtTagName", "SUM");
@@ -289,7 +289,7 @@ TEST_F(TagEditorFormTest, AFormulaOperandFromTheTagList) {
 // The keyboard's way out asks the rebuild question as 閉じる does.
 TEST_F(TagEditorFormTest, EscapeIsClose) {
   plant_.AddTag(TagSpec{.name = "A"});
-  TagEditorForm form(session_, seam_);
+  TagEditorForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   form.show();
   seam_.Answer(MsgResult::kYes);
@@ -309,7 +309,7 @@ TEST_F(TagEditorFormTest, EscapeIsClose) {
 // then down the right one, then along the buttons.
 TEST_F(TagEditorFormTest, TabMovesThroughTheQueryBox) {
   plant_.AddTag(TagSpec{.name = "A"});
-  TagEditorForm form(session_, seam_);
+  TagEditorForm form({.session = session_, .seam = seam_});
   ASSERT_TRUE(form.Load());
   ASSERT_TRUE(test::ShowActive(&form));
   Click(&form, "chkDB");
@@ -330,7 +330,7 @@ TEST_F(TagEditorFormTest, TabMovesThroughTheQueryBox) {
 // does nothing, 閉じる unloads it.
 TEST_F(TagEditorFormTest, TheHeadingEditorBrowsesTheList) {
   plant_.AddTag(TagSpec{.name = "A"});
-  HeadingEditorForm koumoku(session_, seam_);
+  HeadingEditorForm koumoku({.session = session_, .seam = seam_});
   ASSERT_TRUE(koumoku.Load());
   koumoku.show();
   WhenShown("frmItiran", [&](QWidget* list) {

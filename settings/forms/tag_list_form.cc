@@ -14,13 +14,17 @@
 #include "platform/error.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/dialog_controls.h"
+#include "settings/forms/dialog_list.h"
 #include "settings/forms/form_support.h"
 
 namespace velmori {
 
-TagListForm::TagListForm(SettingsSession& session, MessageSeam& seam,
-                         std::function<void(const TagListRow&)> chosen, QWidget* parent)
-    : SettingsDialog(seam, &session, parent), chosen_(std::move(chosen)) {
+std::unique_ptr<SettingsDialog> MakeTagListForm(const DialogContext& context) {
+  return std::make_unique<TagListForm>(context);
+}
+
+TagListForm::TagListForm(const DialogContext& context)
+    : SettingsDialog(context), chosen_(context.tag_chosen) {
   Build();
 }
 
@@ -99,7 +103,7 @@ void TagListForm::Render() {
   grid_->setUpdatesEnabled(true);
 }
 
-void TagListForm::Open() {
+bool TagListForm::Load() {
   Handle([&] {
     if (session().TagList.loaded) return;
     if (!session().SharedDatabase) {
@@ -111,7 +115,7 @@ void TagListForm::Open() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->geometry().width() - frameGeometry().width(), 0);
   }
-  exec();
+  return true;
 }
 
 void TagListForm::Sort(bool by_name) {
@@ -141,12 +145,6 @@ void TagListForm::Choose() {
 void TagListForm::reject() {
   UnloadTagList(session().TagList);
   QDialog::reject();
-}
-
-void OpenTagList(SettingsSession& session, MessageSeam& seam, QWidget* parent,
-                 std::function<void(const TagListRow&)> chosen) {
-  TagListForm list(session, seam, std::move(chosen), parent);
-  list.Open();
 }
 
 }  // namespace velmori

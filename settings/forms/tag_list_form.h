@@ -20,15 +20,14 @@ namespace velmori {
 
 class TagListForm : public SettingsDialog {
  public:
-  // `chosen` receives the tag of a choice; without it the list is for
-  // browsing only: no 選択, and a double click does nothing.
-  TagListForm(SettingsSession& session, MessageSeam& seam,
-              std::function<void(const TagListRow&)> chosen, QWidget* parent = nullptr);
+  // The context's tag_chosen receives the tag of a choice; without it the
+  // list is for browsing only: no 選択, and a double click does nothing.
+  explicit TagListForm(const DialogContext& context);
 
-  // Loads the list when it is not loaded, then shows it modally at the
-  // top right corner of the screen until a choice hides it or 閉じる
-  // unloads it.
-  void Open();
+  // Loads the list when it is not loaded and puts it at the top right
+  // corner of the screen; it shows even when the load failed (and said
+  // so). Shown, it stays until a choice hides it or 閉じる unloads it.
+  bool Load() override;
 
   // 閉じる, and the keyboard's way out too: the list is unloaded.
   void reject() override;
@@ -45,10 +44,6 @@ class TagListForm : public SettingsDialog {
   QTableWidget* grid_ = nullptr;
   QPushButton* choose_ = nullptr;
 };
-
-// How every opener shows the list.
-void OpenTagList(SettingsSession& session, MessageSeam& seam, QWidget* parent,
-                 std::function<void(const TagListRow&)> chosen);
 
 }  // namespace velmori
 
