@@ -2,6 +2,7 @@
 
 #include "core/config/config.h"
 #include "core/config/config_path.h"
+#include "core/config/install_names.h"
 #include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
 #include "platform/profile.h"
@@ -21,14 +22,14 @@ std::string FormMasterDbPath(const std::string& db_name,
                              const std::filesystem::path& program_folder) {
   if (NamesNoFile(db_name)) return db_name;
   if (!db_name.empty()) return ResolveConfigPath(db_name, program_folder);
-  return (program_folder / "LX_DataBase" / "Velmori.mdb").string();
+  return (program_folder / install::kDatabaseFolder / install::kMasterDatabaseFile).string();
 }
 
 std::string FormDataDbPath(const std::string& master_db_path) {
   if (NamesNoFile(master_db_path)) return master_db_path;
   const size_t sep = master_db_path.find_last_of('/');
   const std::string folder = sep == std::string::npos ? "." : master_db_path.substr(0, sep);
-  return folder + "/LXData.mdb";
+  return folder + "/" + install::kDataDatabaseFile;
 }
 
 std::string MasterDbPath() {
@@ -37,8 +38,8 @@ std::string MasterDbPath() {
 
 std::string MasterDbPathOf(const std::filesystem::path& program_folder) {
   const std::string name = ProfileGetString(
-      (program_folder / "VELMORI.ini").string(), keys::kDbName.section, keys::kDbName.key, "",
-      ConfigValueBytes(keys::kDbName.section, keys::kDbName.key) + 1);
+      (program_folder / install::kConfigFile).string(), keys::kDbName.section, keys::kDbName.key,
+      "", ConfigValueBytes(keys::kDbName.section, keys::kDbName.key) + 1);
   return FormMasterDbPath(name, program_folder);
 }
 

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/config/install_names.h"
 #include "platform/cp932.h"
 #include "platform/db/db.h"
 #include "platform/fd.h"
@@ -87,7 +88,7 @@ std::string FailureDetail(const Failure& failure) {
 void WriteErrorLog(std::string_view message, std::string_view value, int16_t index) {
   namespace fs = std::filesystem;
   const DateTime now = Now();
-  const fs::path folder = ProgramFolder() / "LXLOG";
+  const fs::path folder = ProgramFolder() / install::kLogFolder;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     if (const int e = MakeFolders(folder); e != 0) {

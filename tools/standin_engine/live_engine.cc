@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/config/install_names.h"
 #include "core/databases/db_paths.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/raw_data_writer.h"
@@ -140,7 +141,7 @@ int RunLiveEngine(bool collecting) {
 
   std::error_code ec;
   // An installation that was removed has nothing left to collect for.
-  while (!g_stop && fs::exists(folder / "LX_DataBase", ec)) {
+  while (!g_stop && fs::exists(folder / install::kDatabaseFolder, ec)) {
     try {
       collector.Step(Now());
     } catch (const std::exception& e) {
