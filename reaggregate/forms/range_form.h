@@ -43,7 +43,7 @@ class RangeForm : public QWidget {
   void Reaggregate();
 
   ReaggregateMode mode() const;
-  ProgressForm* progress_form() const { return frmSai_; }
+  ProgressForm* progress_form() const { return progress_; }
 
  private:
   void ModeChanged();
@@ -51,16 +51,16 @@ class RangeForm : public QWidget {
 
   RangeFormServices services_;
   QRadioButton* option_[3];
-  QLineEdit* txtDate_;
-  QLineEdit* txtDate2_;
-  QComboBox* cmbHour_;
-  QComboBox* cmbHour2_;
-  QComboBox* cmbMin_;
-  QComboBox* cmbMin2_;
+  QLineEdit* first_date_;
+  QLineEdit* last_date_;
+  QComboBox* first_hour_;
+  QComboBox* last_hour_;
+  QComboBox* first_minute_;
+  QComboBox* last_minute_;
   QLabel* label_[7];
-  QPushButton* cmdJikkou_;
-  QPushButton* cmdEnd_;
-  ProgressForm* frmSai_ = nullptr;  // made at its first use, then kept
+  QPushButton* run_button_;
+  QPushButton* end_button_;
+  ProgressForm* progress_ = nullptr;  // made at its first use, then kept
 };
 
 }  // namespace velmori

@@ -31,13 +31,14 @@ void CsvOutputForm::Build() {
   grid->addWidget(MakeLabel(frame, "保存先"), 1, 0);
   grid->addWidget(csv_path_, 1, 1, 1, 2);
 
-  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
+  const auto [buttons, register_button, close] =
+      MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(frame);
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(touroku, &QPushButton::clicked, this,
+  connect(register_button, &QPushButton::clicked, this,
           [this] { Handle([&] { RegisterCsvOutput(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

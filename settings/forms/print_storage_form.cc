@@ -105,7 +105,8 @@ void PrintStorageForm::Build() {
   for (QPushButton* b : {copy, compact, clear}) operations->addWidget(b);
   s->addLayout(operations, 4, 0, 1, 4);
 
-  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
+  const auto [buttons, register_button, close] =
+      MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
 
   auto* columns = new QHBoxLayout;
   columns->addWidget(printing);
@@ -115,7 +116,7 @@ void PrintStorageForm::Build() {
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(touroku, &QPushButton::clicked, this,
+  connect(register_button, &QPushButton::clicked, this,
           [this] { Handle([&] { RegisterPrintStorage(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   connect(csv, &QPushButton::clicked, this, [this] {

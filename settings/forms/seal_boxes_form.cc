@@ -75,7 +75,7 @@ void SealBoxesForm::Build() {
 
   first_page_only_ =
       MakeCheckBox(this, "Check1", "1ページ目のみ", "チェックすると1ページ目のみ印鑑欄が出ます。");
-  const auto [buttons, touroku, close] =
+  const auto [buttons, register_button, close] =
       MakeButtonRow(this, kRegisterContentsButton, kCloseButton, first_page_only_);
 
   auto* outer = new QVBoxLayout(this);
@@ -86,7 +86,7 @@ void SealBoxesForm::Build() {
 
   connect(group, &QButtonGroup::idClicked, this,
           [this](int count) { Handle([&] { ChooseSealCount(state_, count); }); });
-  connect(touroku, &QPushButton::clicked, this,
+  connect(register_button, &QPushButton::clicked, this,
           [this] { Handle([&] { RegisterSealBoxes(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
