@@ -43,8 +43,9 @@ StartedHour StartedHourOf(const std::string& argument) {
   StartedHour hour;
   DateTime t = Now();
   if (!argument.empty()) {
-    if (!ParseDateTime(argument, &t)) return hour;
-    hour.named = t;
+    hour.named = ReadArgument(argument);
+    if (!hour.named) return hour;
+    t = *hour.named;
   }
   const CivilTime c = ToCivil(t);
   hour.end = MakeDateTime(c.year, c.month, c.day, c.hour);
