@@ -135,6 +135,63 @@ TEST_F(SlotLoopTest, EachSlotWaitsForItsProgramThenForTheFlag) {
                           }));
 }
 
+// The slots a range runs: each mode steps by its slot, the end is
+// included, and a start equal to the end is one slot.
+TEST_F(SlotLoopTest, EachModeStepsByItsSlotAndIncludesTheEnd) {
+  using M = ReaggregateMode;
+  const struct {
+    const char* name;
+    M mode;
+    DateTime first, last;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"three hours",
+       M::kReports,
+       MakeDateTime(2024, 1, 5, 1),
+       MakeDateTime(2024, 1, 5, 3),
+       {"2024/01/05 01:00:00", "2024/01/05 02:00:00", "2024/01/05 03:00:00"}},
+      {"hours across midnight",
+       M::kReports,
+       MakeDateTime(2024, 1, 5, 23),
+       MakeDateTime(2024, 1, 6, 1),
+       {"2024/01/05 23:00:00", "2024/01/06 00:00:00", "2024/01/06 01:00:00"}},
+      {"half hours across midnight",
+       M::kHalfHour,
+       MakeDateTime(2024, 1, 5, 23, 30),
+       MakeDateTime(2024, 1, 6, 0, 30),
+       {"2024/01/05 23:30:00", "2024/01/06 00:00:00", "2024/01/06 00:30:00"}},
+      {"five minutes",
+       M::kFiveMinute,
+       MakeDateTime(2024, 1, 5, 10, 25),
+       MakeDateTime(2024, 1, 5, 10, 35),
+       {"2024/01/05 10:25:00", "2024/01/05 10:30:00", "2024/01/05 10:35:00"}},
+      {"start equals end: one slot",
+       M::kHalfHour,
+       MakeDateTime(2024, 2, 29, 12),
+       MakeDateTime(2024, 2, 29, 12),
+       {"2024/02/29 12:00:00"}},
+      {"an end between two slots is not run",
+       M::kHalfHour,
+       MakeDateTime(2024, 1, 5, 10),
+       MakeDateTime(2024, 1, 5, 10, 59),
+       {"2024/01/05 10:00:00", "2024/01/05 10:30:00"}},
+      {"across a month and a year",
+       M::kReports,
+       MakeDateTime(2023, 12, 31, 23),
+       MakeDateTime(2024, 1, 1, 0),
+       {"2023/12/31 23:00:00", "2024/01/01 00:00:00"}},
+  };
+  for (const auto& c : cases) {
+    launcher.log.clear();
+    EXPECT_EQ(Run(c.mode, c.first, c.last).end, End::kDone) << c.name;
+    std::vector<std::string> arguments;
+    for (const std::string& line : launcher.log) {
+      if (line.starts_with("start \"")) arguments.push_back(line.substr(line.find("\" ") + 2));
+    }
+    EXPECT_EQ(arguments, c.arguments) << c.name;
+  }
+}
+
 TEST_F(SlotLoopTest, WaitsWhileTheFlagIsUp) {
   // Before the start another program runs; after the end, the 30-minute run
   // that fivecount started at 10:30 holds the flag for a while.
