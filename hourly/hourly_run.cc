@@ -80,13 +80,13 @@ void RollUpAndPurge(AggregationRun& run, int16_t retention_years, Target target)
 
 }  // namespace
 
-int RunHourlyAggregation(const std::string& argument, int pause_ms) {
+int RunHourlyAggregation(const std::string& argument, std::chrono::milliseconds pause) {
   // Fixed before anything else, so that every line this run logs names the
   // hour it was started for.
   const StartedHour hour = StartedHourOf(argument);
   const SlotNaming naming(SlotName("集計", hour.end, argument));
   AggregationRun run;
-  run.pause_ms = pause_ms;
+  run.pause = pause;
   HourlySettings settings;
   RunDatabases databases;
   std::unique_ptr<WindowHold> window;

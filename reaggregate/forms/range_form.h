@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -28,7 +29,7 @@ struct RangeFormServices {
   // Whether 集計's window is there now, and the pause before the answer
   // that nothing runs.
   std::function<bool()> aggregation_window_found;
-  std::function<void(int ms)> pause;
+  std::function<void(std::chrono::milliseconds)> pause;
   SlotLoopSettings loop_settings;
 };
 

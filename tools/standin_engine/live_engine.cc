@@ -153,14 +153,14 @@ int RunLiveEngine(bool collecting) {
       Say(std::string("waiting failed: ") + std::strerror(errno));
       break;
     }
-    dde->Poll(0);
+    dde->Poll();
     window->PollRequests();
   }
   Say("ended");
   return 0;
 }
 
-int RunEngineStop(int timeout_ms) {
+int RunEngineStop(std::chrono::milliseconds timeout) {
   const std::string class_name(kEngineWindowClass);
   const std::string caption(kEngineWindowCaption);
   if (!FindWindow(class_name, caption)) {
@@ -171,12 +171,13 @@ int RunEngineStop(int timeout_ms) {
     Say("LXEnd: the engine did not take the request to end");
     return 1;
   }
-  for (int waited = 0; FindWindow(class_name, caption); waited += 20) {
-    if (waited >= timeout_ms) {
+  constexpr std::chrono::milliseconds kLook{20};
+  for (std::chrono::milliseconds waited{0}; FindWindow(class_name, caption); waited += kLook) {
+    if (waited >= timeout) {
       Say("LXEnd: the engine is still there");
       return 1;
     }
-    SleepMs(20);
+    SleepFor(kLook);
   }
   Say("LXEnd: the engine has ended");
   return 0;
