@@ -11,6 +11,7 @@
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
 #include "core/hour_pass/hour_pass.h"
+#include "core/log/error_log.h"
 #include "core/passes/rollup.h"
 #include "core/run/aggregation_run.h"
 #include "core/tags/raw_data.h"
@@ -232,11 +233,8 @@ int64_t BenchPlant::PausesPerRun(DateTime slot_end) const {
 }
 
 int64_t BenchPlant::LogBytes() const {
-  const CivilTime c = ToCivil(day_);
-  char name[32];
-  std::snprintf(name, sizeof name, "LXLOG/%04d%02d%02d.TXT", c.year, c.month, c.day);
   std::error_code ec;
-  const auto size = std::filesystem::file_size(plant_.Path(name), ec);
+  const auto size = std::filesystem::file_size(ErrorLogPath(plant_.folder(), day_), ec);
   return ec ? 0 : static_cast<int64_t>(size);
 }
 

@@ -1,6 +1,5 @@
 #include "core/testing/plant_fixture.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -9,6 +8,7 @@
 #include "core/config/install_names.h"
 #include "core/databases/db_paths.h"
 #include "core/databases/schema.h"
+#include "core/log/error_log.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
 #include "platform/cp932.h"
@@ -195,10 +195,8 @@ std::optional<std::string> PlantFixture::CounterMemory(int64_t tag_id) {
 }
 
 std::string PlantFixture::TodaysLogText() const {
-  const CivilTime c = ToCivil(Now());
-  char name[32];
-  std::snprintf(name, sizeof name, "LXLOG/%04d%02d%02d.TXT", c.year, c.month, c.day);
-  return Cp932ToUtf8(Read(name));
+  // The log's path beneath the program folder, as Read takes it.
+  return Cp932ToUtf8(Read(ErrorLogPath({}, Now()).string()));
 }
 
 int64_t AddMixedPlant(PlantFixture& plant, int tags, DateTime day) {
