@@ -60,7 +60,7 @@ function(velmori_test name)
   # information for GoogleTest's expanded macros made a test object take a
   # third longer to compile.
   target_compile_options(${name} PRIVATE -O0 -g1)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock velmori_test_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     VELMORI_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
@@ -78,24 +78,24 @@ function(velmori_test name)
 
   # Labels (cmake/test_labels.cmake): the whole-program scenarios live in
   # tests/, the fault scenarios among them as fault_*; every other folder's
-  # tests are unit tests unless their names say otherwise. The
-  # demonstration plant carries EXCEL link tags, so every hourly run on it
-  # starts the office. The names are known only once the program lists
-  # them, so CTest applies the labels, after GoogleTest's own file.
-  set(labels unit)
+  # tests are unit tests. What a test needs beyond that its source declares
+  # (testsupport/test_needs.h): the program writes the list after each
+  # build, and CTest applies the labels from it, after GoogleTest's own
+  # file has named the tests.
+  set(kind unit)
   if(CMAKE_CURRENT_SOURCE_DIR STREQUAL "${CMAKE_SOURCE_DIR}/tests")
-    set(labels e2e)
+    set(kind e2e)
     if(name MATCHES "^fault_")
-      set(labels fault)
+      set(kind fault)
     endif()
   endif()
-  if(velmori_demo IN_LIST T_LIBS)
-    list(APPEND labels office)
-  endif()
+  set(needs "${CMAKE_CURRENT_BINARY_DIR}/${name}_needs.txt")
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND ${name} "--velmori_list_needs=${needs}" VERBATIM)
   set(labeller "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
   file(WRITE "${labeller}"
        "include(\"${CMAKE_SOURCE_DIR}/cmake/test_labels.cmake\")\n"
-       "velmori_label_tests(\"${labels}\" \${${name}_TESTS})\n")
+       "velmori_label_tests(${kind} \"${needs}\" \${${name}_TESTS})\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labeller}")
 endfunction()
 

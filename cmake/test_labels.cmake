@@ -15,62 +15,53 @@
 #           tests and the programs cut at random writes
 #
 # A test carries its kind (unit, e2e, fault, soak or package) and, beside
-# it, office, server and powercut where they hold; a test of a folder that
-# needs any of them is no longer a unit test. The kind comes from where the test
-# lives; office and server from its name. This file is read both when
-# CMake configures and when CTest reads the tests that GoogleTest lists
-# after a build, so it uses nothing but the language both share.
+# it, the labels of what it needs: office, server, powercut; a test that
+# needs any of them is no longer a unit test. The kind comes from where the
+# test lives, the needs from the test's own declaration: a GoogleTest
+# program's source declares them (testsupport/test_needs.h) and the
+# program lists them after each build; a script's test declares them
+# beside its add_test, in its VELMORI_NEEDS property. This file is read both when CMake configures and when CTest
+# reads the tests that GoogleTest lists after a build, so it uses nothing
+# but the language both share.
 
-# The needs a test's name shows. Engine-parameterised tests end in
-# /PostgreSQL (before the parameter's printout CTest's name carries). The
-# other suites here are those whose fixture or body skips without the
-# cluster (test::kNoPgCluster), and the soak on a server of its own. The
-# office is started by the tests of the spreadsheet and of the EXCEL link
-# tags.
-set(VELMORI_SERVER_TEST_NAMES
-    "/PostgreSQL( |$)"
-    "^Pg[A-Za-z]*Test\\."
-    "^Server(Wait|Tls)?Test\\."
-    "^Mkinstall(Server|Client|Move)Test\\."
-    "^(MovedInstallE2e|TwoPcE2e|AutoprintEnginesE2e|PowerCut|ConvertServerDatabase)Test\\."
-    "^Reads/MasterReadsFormTest\\."
-    "^Soak\\.DatabaseServer")
-string(JOIN "|" VELMORI_SERVER_TEST_NAMES ${VELMORI_SERVER_TEST_NAMES})
-# The power-cut file system's suites (not the server's PowerCutTest).
-set(VELMORI_POWERCUT_TEST_NAMES "(^|/)PowerCut[A-Za-z]+Test\\.")
-set(VELMORI_OFFICE_TEST_NAMES "^(Spreadsheet|ExcelTags|[A-Za-z]*Excel)Test\\.")
 # The soak's replays, as against the tests of its own parts.
 set(VELMORI_SOAK_TEST_NAMES "^Soak\\..*Plant(Hours|Days)")
-# The package's test; its hour of the demonstration plant starts the office.
+# The package's test.
 set(VELMORI_PACKAGE_TEST_NAMES "^Package\\.")
 
-# velmori_test_labels(<out> <labels> <test name>): <labels>, the test's
-# kind and what its program as a whole needs, with what its name adds.
-# (No IN_LIST and no quoted comparisons: CTest reads this without the
-# policies that make them safe.)
-function(velmori_test_labels out labels name)
-  if(name MATCHES "${VELMORI_OFFICE_TEST_NAMES}")
-    list(APPEND labels office)
-  endif()
-  if(name MATCHES "${VELMORI_SERVER_TEST_NAMES}")
-    list(APPEND labels server)
-  endif()
-  if(name MATCHES "${VELMORI_POWERCUT_TEST_NAMES}")
-    list(APPEND labels powercut)
-  endif()
+# velmori_test_labels(<out> <kind> <needs...>): the kind and the needs;
+# the quick kind only for a test that needs nothing. (No IN_LIST and no
+# quoted comparisons: CTest reads this without the policies that make them
+# safe.)
+function(velmori_test_labels out kind)
+  set(labels ${kind} ${ARGN})
   list(REMOVE_DUPLICATES labels)
   list(LENGTH labels count)
   if(count GREATER 1)
-    list(REMOVE_ITEM labels unit)  # a quick loop never waits on either
+    list(REMOVE_ITEM labels unit)  # a quick loop never waits on any
   endif()
   set(${out} "${labels}" PARENT_SCOPE)
 endfunction()
 
-# velmori_label_tests(<labels> <test names...>): CTest's side, over the
-# names a test program listed.
-function(velmori_label_tests labels)
+# velmori_label_tests(<kind> <needs file> <test names...>): CTest's side,
+# over the names a test program listed. The needs file holds a line per
+# test that needs anything: the test's name, then its needs. CTest's name
+# of a parameterised test carries the parameter's printout after the
+# GoogleTest name ("  # GetParam() = ...").
+function(velmori_label_tests kind needs_file)
+  if(EXISTS "${needs_file}")
+    file(STRINGS "${needs_file}" lines)
+  else()
+    set(lines "")
+  endif()
+  foreach(line IN LISTS lines)
+    string(REPLACE " " ";" words "${line}")
+    list(POP_FRONT words test)
+    set("needs_of_${test}" ${words})
+  endforeach()
   foreach(name IN LISTS ARGN)
-    velmori_test_labels(these "${labels}" "${name}")
+    string(REGEX REPLACE " +#.*$" "" test "${name}")
+    velmori_test_labels(these ${kind} ${needs_of_${test}})
     set_tests_properties("${name}" PROPERTIES LABELS "${these}")
   endforeach()
 endfunction()
@@ -84,9 +75,13 @@ function(velmori_label_plain_tests)
     if(name MATCHES "${VELMORI_SOAK_TEST_NAMES}")
       set(kind soak)
     elseif(name MATCHES "${VELMORI_PACKAGE_TEST_NAMES}")
-      set(kind package office)
+      set(kind package)
     endif()
-    velmori_test_labels(labels "${kind}" "${name}")
+    get_test_property("${name}" VELMORI_NEEDS needs)
+    if(NOT needs)
+      set(needs "")
+    endif()
+    velmori_test_labels(labels ${kind} ${needs})
     set_tests_properties("${name}" PROPERTIES LABELS "${labels}")
     # A long test starts first in a parallel run that has no times yet.
     get_test_property("${name}" TIMEOUT timeout)

@@ -13,6 +13,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db_pg.h"
 #include "platform/profile_cache.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -703,6 +704,7 @@ TEST_F(HourlyRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUpOrCopy) {
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
 }
 
+VELMORI_TEST_NEEDS(PgHourlyRoundTripsTest, kServer);
 // On a server the passes read a group's rows with one statement and send
 // its writes with its commit: an hour of a plant whose rows are there
 // costs at most three exchanges with the server per tag, whatever the kinds,

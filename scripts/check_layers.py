@@ -11,7 +11,8 @@ no two folders include each other through any chain.
 An outside library is included only where its stand-in lives: the database
 engines in the record-set layer, the print libraries in the print engine,
 ODBC in its connection, the office in platform/spreadsheet, Qt in the
-desktop programs' forms and the few tools that show a window. Tests and
+desktop programs' forms (no other program's) and the few tools that show a
+window. Tests and
 benchmarks may use any of them to look at what the programs did; test
 support too, but Qt only in its widget helpers (testsupport/qt/), so that
 the tests without a window never link it.
@@ -21,6 +22,9 @@ other source outside the tests names an engine's own tables, settings or
 functions (sqlite_..., PRAGMA, pg_...), in code or in comments, and only
 tests reach the layer's inside (the engine under a database, its
 connection) or any testing/ folder's helpers.
+
+Every top folder that holds sources is listed here with its place: a new
+one is refused until it is given one, so that it cannot pass unchecked.
 
 Includes are read in every form the compiler accepts: "quoted" (beside the
 file first, then from the top of the tree), <angled> from the top of the
@@ -43,6 +47,8 @@ LAYERS = {'platform': 0, 'platform/text': 0.5, 'platform/db': 0.7, 'platform/pri
 PROGRAMS = ['hourly', 'interval', 'snapcount', 'autoprint', 'settings', 'reaggregate',
             'slotconvert', 'enginewatch']
 TOP = ['tools', 'tests', 'bench', 'fuzz', 'layouts', 'testsupport']
+# The programs with windows; only their forms/ folders hold Qt widgets.
+DESKTOP = ['settings', 'reaggregate', 'slotconvert', 'enginewatch']
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 # What names an engine: its catalog and counters, its settings, its
@@ -61,8 +67,7 @@ OUTSIDE = [
     ('PostgreSQL', re.compile(r'^(libpq-fe\.h|libpq/|postgresql/|pg_config)'),
      lambda p: p.startswith('platform/db/')),
     ('Qt', re.compile(r'^Q[A-Za-z]+$|^Qt[A-Za-z]+/'),
-     lambda p: '/forms/' in p or p.startswith(('platform/qt/', 'tools/msgbox/',
-                                               'tools/screengrab/', 'testsupport/qt/'))),
+     lambda p: qt_allowed(p)),
     ('CUPS, cairo or Pango', re.compile(r'^(cups|cairo|pango)/'),
      lambda p: p.startswith('platform/print/')),
     ('ODBC', re.compile(r'^(sql|sqlext|sqltypes|sqlucode)\.h$'),
@@ -70,6 +75,27 @@ OUTSIDE = [
     ('the office', re.compile(r'^(com/sun/|cppu|cppuhelper/|rtl/|osl/|sal/|uno/)'),
      lambda p: p.startswith('platform/spreadsheet/')),
 ]
+
+
+def qt_allowed(path):
+    """Qt's place: the desktop programs' forms, the platform's Qt stand-ins,
+    the tools that show a window and the tests' widget helpers."""
+    forms = tuple(f'{program}/forms/' for program in DESKTOP)
+    return path.startswith(forms + ('platform/qt/', 'tools/msgbox/', 'tools/screengrab/',
+                                    'testsupport/qt/'))
+
+
+def unlisted_folders(files):
+    """Sources outside every listed top folder: such a folder would be
+    exempt from every rule of the layers."""
+    listed = {top(prefix) for prefix in LAYERS} | set(PROGRAMS) | set(TOP)
+    faults = []
+    for name in sorted({top(path) for path in files} - listed):
+        where = f'{name} is a top folder' if any(p.startswith(name + '/') for p in files) \
+            else f'{name} is a source'
+        faults.append(f'{where} the layers do not list: give it a place in '
+                      f'scripts/check_layers.py')
+    return faults
 
 
 def folder(path):
@@ -185,7 +211,7 @@ def engine_words(texts):
 def check(root):
     texts = {}
     files = read_tree(root, texts)
-    faults = engine_words(texts)
+    faults = engine_words(texts) + unlisted_folders(files)
     resolved = {}
     for path, includes in sorted(files.items()):
         resolved[path] = []

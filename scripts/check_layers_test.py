@@ -68,6 +68,9 @@ PLANTED = [
      {'core/run.cc': ['<libpq-fe.h>']}, 'PostgreSQL'),
     ('Qt outside the forms', {'settings/session.cc': ['<QString>']}, 'Qt'),
     ('Qt by module path outside the forms', {'settings/session.cc': ['<QtCore/QString>']}, 'Qt'),
+    ('Qt in a forms folder of a program without windows',
+     {'autoprint/forms/preview.cc': ['<QWidget>']}, 'autoprint/forms/preview.cc includes <QWidget>'),
+    ('Qt in a forms folder of core', {'core/forms/dialog.h': ['<QDialog>']}, 'Qt'),
     ('Qt in test support outside its widget helpers',
      {'testsupport/wait.h': ['<QCoreApplication>']}, 'Qt'),
     ('cairo outside the print engine', {'autoprint/report.cc': ['<cairo/cairo.h>']}, 'cairo'),
@@ -86,6 +89,11 @@ PLANTED = [
      {'core/run.cc': ['"core/run.h"', '"core/testing/fixture.h"']}, 'for tests only'),
     ("the database layer's inside in a program",
      {'core/run.cc': ['"core/run.h"', '"platform/db/db_engine.h"']}, 'inside of the database'),
+    ('an unlisted top folder reaching two programs',
+     {'glue/both.cc': ['"hourly/hourly_run.h"', '"interval/interval_run.h"']},
+     'glue is a top folder the layers do not list'),
+    ('a source at the top of the tree', {'stray.cc': ['"core/run.h"']},
+     'stray.cc is a source the layers do not list'),
 ]
 
 

@@ -17,7 +17,8 @@ namespace velmori {
 // The title of every box 設定 asks or tells in, and of the drive choice.
 inline constexpr char kNoticeTitle[] = "確認";
 
-// "追加エラー ｴﾗｰ番号 " and a failure 3021 "No current record." give
+// The fixed text, the failure's number and its description: "追加エラー
+// ｴﾗｰ番号 " and err::kDbNoCurrentRecord (3021) "No current record." give
 // "追加エラー ｴﾗｰ番号  3021:No current record.".
 std::string ErrorNoticeText(std::string_view fixed_text, const Failure& failure);
 

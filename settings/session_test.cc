@@ -13,10 +13,12 @@
 #include "settings/launch.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/scripted_messages.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
 
+VELMORI_TEST_NEEDS(PgSettingsSessionTest, kServer);
 class PgSettingsSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -16,6 +16,7 @@
 #include "testsupport/expect_failure.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -86,6 +87,7 @@ TEST_F(ConvertFormWorkTest, ADamagedDatabaseIsRefusedAndLeftUntouched) {
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
 }
 
+VELMORI_TEST_NEEDS(ConvertServerDatabaseTest, kServer);
 // The programs make a server's data database with the new layout: the
 // operator who names one is told so, and it is left as it is. Without one
 // of the tables it is no data database of theirs.

@@ -12,6 +12,7 @@
 #include "interval/testing/interval_test_plant.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "snapcount/snapcount_run.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 using test::At;
 using test::PlantFixture;
 
+VELMORI_TEST_NEEDS(SnapcountExcelTest, kOffice);
 TEST(SnapcountExcelTest, TextsGoInAsTheyStandAndLinesAreMarked) {
   // Message boxes go to the log, never to a screen.
   unsetenv("DISPLAY");

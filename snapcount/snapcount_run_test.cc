@@ -21,6 +21,7 @@
 #include "hourly/hourly_run.h"
 #include "interval/testing/interval_test_plant.h"
 #include "platform/db/db_pg.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -509,6 +510,7 @@ TEST_F(SnapcountRunTest, FailuresAreLoggedAsTheCurrentPointRunsAndLowerTheFlag) 
   }
 }
 
+VELMORI_TEST_NEEDS(PgSnapcountRoundTripsTest, kServer);
 // On a server the passes read a group's rows with one statement and send
 // its writes with its commit: a run over rows that are there costs a few
 // exchanges with the server per group, at most one per tag and a hundred,

@@ -27,6 +27,7 @@
 #include "core/testing/plant_fixture.h"
 #include "platform/cp932.h"
 #include "testsupport/processes.h"
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -447,6 +448,7 @@ TEST_P(AutoprintPrintE2eTest, TheDailySheetsThroughAPrintQueue) {
 // byte for byte, every sheet the same text.
 class AutoprintEnginesE2eTest : public AutoprintPrintPlant {};
 
+VELMORI_TEST_NEEDS(AutoprintEnginesE2eTest, kServer);
 TEST_F(AutoprintEnginesE2eTest, FilesAndSheetsAreTheSameOnBothEngines) {
   if (!test::EngineAvailable(test::DbEngine::kPostgres)) GTEST_SKIP() << test::kNoPgCluster;
   std::map<std::string, std::string> made[2];  // a file or sheet -> its bytes or text

@@ -25,6 +25,7 @@
 #include "platform/cp932.h"
 #include "testsupport/crlf_lines.h"
 #include "testsupport/processes.h"
+#include "testsupport/test_needs.h"
 #include "tools/demo_setup/demo_plant.h"
 #include "tools/demo_setup/plant_schedule.h"
 #include "tools/standin_engine/day_files.h"
@@ -165,6 +166,7 @@ std::string Fixed(double v, int decimals) {
 
 // ---------------------------------------------------------------------------
 
+VELMORI_TEST_NEEDS(DemoE2eTest, kOffice);
 class DemoE2eTest : public ::testing::Test {
  protected:
   DemoE2eTest() : plant(VELMORI_BIN_DIR "/mkinstall") {}

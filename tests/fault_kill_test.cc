@@ -27,6 +27,7 @@
 #include "platform/cp932.h"
 #include "tests/fault_harness.h"
 #include "testsupport/pg_database.h"
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -146,6 +147,7 @@ TEST_P(KillTest, FiveMinuteRunKilledMidPassEndsLikeAnUnbrokenRun) {
 INSTANTIATE_TEST_SUITE_P(Engines, KillTest, ::testing::ValuesIn(test::kBothEngines),
                          test::DbEngineParamName);
 
+VELMORI_TEST_NEEDS(PowerCutTest, kServer);
 // The server's power cut: the cluster's processes all killed at once in
 // the middle of the hourly run, then the cluster started again. Nothing the
 // run had committed may be lost, no group be seen half written, and the run

@@ -36,6 +36,7 @@
 #include "platform/db/db.h"
 #include "tests/fault_harness.h"
 #include "testsupport/power_cut.h"
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -89,6 +90,7 @@ bool Written(const fs::directory_entry& entry) {
          (entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none;
 }
 
+VELMORI_TEST_NEEDS(PowerCutProgramsTest, kPowerCut);
 class PowerCutProgramsTest : public ::testing::TestWithParam<ProgramRun> {
  protected:
   void SetUp() override {

@@ -28,6 +28,7 @@
 #include "platform/cp932.h"
 #include "tests/fault_harness.h"
 #include "testsupport/pg_database.h"
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -109,6 +110,7 @@ TEST_F(ServerFaultTest, APasswordInTheUriOrAServerThatIsNotThereFailsTheRun) {
   }
 }
 
+VELMORI_TEST_NEEDS(PgServerFaultTest, kServer);
 class PgServerFaultTest : public ServerFaultTest {
  protected:
   void SetUp() override {

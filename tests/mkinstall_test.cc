@@ -24,6 +24,7 @@
 #include "platform/profile.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -350,6 +351,7 @@ TEST_F(MkinstallTest, ModesComeFromTheProgramNotTheUmask) {
 // ---------------------------------------------------------------------------
 // Installations whose databases lie on a PostgreSQL server.
 
+VELMORI_TEST_NEEDS(MkinstallServerTest, kServer);
 class MkinstallServerTest : public MkinstallTest {
  protected:
   void SetUp() override {
@@ -445,6 +447,7 @@ TEST_F(MkinstallServerTest, RefusesADatabaseThatHoldsAnythingAndAPasswordInTheUr
   EXPECT_EQ(ServerContents(), before);
 }
 
+VELMORI_TEST_NEEDS(MkinstallClientTest, kServer);
 // A client PC's installation on the databases a server installation made.
 class MkinstallClientTest : public MkinstallServerTest {
  protected:
@@ -604,6 +607,7 @@ TEST_F(MkinstallClientTest, RefusesARoleWithoutTheRightsTheProgramsUse) {
   EXPECT_EQ(RunArgs({"--client", uri, client_.string()}), 0) << err_;
 }
 
+VELMORI_TEST_NEEDS(MkinstallMoveTest, kServer);
 // A SQLite installation with rows in every table, Nulls and date-times
 // among them.
 class MkinstallMoveTest : public MkinstallServerTest {

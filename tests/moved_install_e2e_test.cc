@@ -31,6 +31,7 @@
 #include "platform/profile.h"
 #include "testsupport/processes.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_needs.h"
 #include "tools/demo_setup/demo_plant.h"
 #include "tools/demo_setup/plant_schedule.h"
 #include "tools/standin_engine/day_files.h"
@@ -149,6 +150,8 @@ void ExpectExcelHoursFilled(db::Database& master, db::Database& data, size_t met
   for (const auto& [tag, filled] : excel) EXPECT_EQ(filled, hours) << tag;
 }
 
+VELMORI_TEST_NEEDS(MovedInstallE2eTest, kServer);
+VELMORI_TEST_NEEDS(MovedInstallE2eTest, kOffice);
 class MovedInstallE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -33,6 +33,7 @@
 #include "testsupport/pg_database.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -122,6 +123,7 @@ class TlsCluster {
   std::optional<ScopedEnv> password_file_;
 };
 
+VELMORI_TEST_NEEDS(ServerTlsTest, kServer);
 class ServerTlsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -39,6 +39,7 @@
 #include "testsupport/pg_database.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -72,6 +73,7 @@ struct DayResult {
   std::chrono::milliseconds took{};
 };
 
+VELMORI_TEST_NEEDS(TwoPcE2eTest, kServer);
 class TwoPcE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/test_needs.h"
+
 extern char** environ;
 
 namespace velmori::test {
@@ -110,6 +112,9 @@ std::string FreshName() {
 bool PgAvailable() { return !PgBaseUri().empty(); }
 
 std::string PgBaseUri() {
+  // Asked with or without a cluster, so that an undeclared test fails in
+  // the quick loop too rather than skipping there.
+  ExpectDeclared(Need::kServer);
   const char* uri = std::getenv("VELMORI_TEST_PG");
   return uri ? uri : "";
 }

@@ -20,7 +20,8 @@ namespace velmori::test {
 inline constexpr char kNoPgCluster[] = "VELMORI_TEST_PG names no PostgreSQL cluster";
 
 // Whether VELMORI_TEST_PG is set. A cluster it names that cannot be reached
-// fails the tests that use it: it was meant to be there.
+// fails the tests that use it: it was meant to be there. Asking fails a
+// test that has not declared it needs the server (test_needs.h).
 bool PgAvailable();
 // VELMORI_TEST_PG, "" when it is not set.
 std::string PgBaseUri();

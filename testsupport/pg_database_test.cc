@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "platform/spawn.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori::test {
 namespace {
 
+VELMORI_TEST_NEEDS(PgDatabaseTest, kServer);
 TEST(PgDatabaseTest, UriNamesAnotherDatabase) {
   struct Case {
     const char* uri;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori::test {
@@ -29,6 +30,7 @@ bool Mounted(const fs::path& folder) {
 }  // namespace
 
 std::string PowerCutUnavailable() {
+  ExpectDeclared(Need::kPowerCut);
   if (::geteuid() != 0) return "the power-cut file system needs root to mount";
   if (::access("/dev/fuse", R_OK | W_OK) != 0) return "the power-cut file system needs /dev/fuse";
   if (::access(VELMORI_POWERCUT_FS, X_OK) != 0) return VELMORI_POWERCUT_FS " is not built";
@@ -36,6 +38,7 @@ std::string PowerCutUnavailable() {
 }
 
 PowerCutMount::PowerCutMount(const fs::path& folder) : folder_(fs::absolute(folder)) {
+  ExpectDeclared(Need::kPowerCut);
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   if (::pipe2(out, O_CLOEXEC) != 0) {

@@ -19,7 +19,8 @@
 namespace velmori::test {
 
 // Why the file system cannot be mounted on this machine (no /dev/fuse,
-// not root, no powercut_fs), or "" when it can.
+// not root, no powercut_fs), or "" when it can. Asking, or mounting, fails
+// a test that has not declared it needs the power cut (test_needs.h).
 std::string PowerCutUnavailable();
 
 class PowerCutMount {

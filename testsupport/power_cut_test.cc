@@ -21,6 +21,7 @@
 
 #include "platform/whole_file.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori::test {
@@ -44,6 +45,7 @@ void SyncFolder(const fs::path& folder) {
   ::close(fd);
 }
 
+VELMORI_TEST_NEEDS(PowerCutFsTest, kPowerCut);
 class PowerCutFsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,6 +128,7 @@ TEST_F(PowerCutFsTest, FreezesAfterTheChosenChange) {
   EXPECT_EQ(dir.Read("old.txt"), "old");
 }
 
+VELMORI_TEST_NEEDS(PowerCutFsReplayTest, kPowerCut);
 // With some unsynced writes kept, each file keeps a prefix of them, and
 // the same seed keeps the same prefixes.
 TEST(PowerCutFsReplayTest, KeepsAPrefixOfEachFilesWritesDrawnFromTheSeed) {
@@ -158,6 +161,7 @@ TEST(PowerCutFsReplayTest, KeepsAPrefixOfEachFilesWritesDrawnFromTheSeed) {
   EXPECT_GT(seen.size(), 1u);  // the seed does choose
 }
 
+VELMORI_TEST_NEEDS(PowerCutFsEndTest, kPowerCut);
 // A test that dies however it dies takes its mount along: the file system
 // is told by the death of the process that started it.
 TEST(PowerCutFsEndTest, TheMountGoesWithTheProcessThatMadeIt) {

@@ -22,6 +22,7 @@
 #include "platform/error.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -218,6 +219,7 @@ void ExpectSameSchema(const Schema& sqlite, Schema pg, const std::string& nsp) {
   }
 }
 
+VELMORI_TEST_NEEDS(PgSchemaTest, kServer);
 class PgSchemaTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -22,6 +22,7 @@
 #include "hourly/hourly_run.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "testsupport/processes.h"
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -56,6 +57,7 @@ bool OfficeWorkerMentioning(const std::string& marker) {
   return false;
 }
 
+VELMORI_TEST_NEEDS(ExcelTagsTest, kOffice);
 class ExcelTagsTest : public ::testing::Test {
  protected:
   ExcelTagsTest() {

@@ -49,8 +49,8 @@ class Recordset {
   bool Eof() const;
   bool Bof() const;
   // Moving to the first or last row of a set without rows fails with
-  // "no current record" (3021); so does MoveNext at the end. A move
-  // discards a pending AddNew or Edit.
+  // err::kDbNoCurrentRecord (3021, "No current record."); so does MoveNext
+  // at the end. A move discards a pending AddNew or Edit.
   void MoveFirst();
   void MoveNext();
   // Back one row; from the first row to before it, where Bof() holds and
@@ -65,7 +65,8 @@ class Recordset {
   // value is a number, a 'text' (quotes doubled inside) or a #date-time#;
   // field names may be [bracketed]. The first such row becomes current;
   // NoMatch() tells that none does, and there is then no current row
-  // (reading a field fails with 3021) until the next move or find.
+  // (reading a field fails with err::kDbNoCurrentRecord) until the next
+  // move or find. A criterion of any other shape fails with err::kDbSyntax.
   void FindFirst(const std::string& criterion);
   // The same for one field compared with a value as it is: for texts that
   // may hold any character. A whole number is found by its value, however
@@ -76,19 +77,21 @@ class Recordset {
 
   // Fields of the current row (or of the pending row between AddNew/Edit and
   // Update). Names are compared without regard to case. Reading a field with
-  // no current row fails with 3021; an unknown field name fails with 3265.
-  // Setting a field without AddNew or Edit fails with 3020. A value is
-  // converted to the column's type as the table declares it (a number into
-  // a text column is stored as its text; a text that is no number into a
-  // number column fails with a type mismatch).
+  // no current row fails with err::kDbNoCurrentRecord (3021); an unknown
+  // field name with err::kDbItemNotFound (3265, "Item not found in this
+  // collection."). Setting a field without AddNew or Edit fails with
+  // err::kDbUpdateWithoutAddNew (3020). A value is converted to the
+  // column's type as the table declares it (a number into a text column is
+  // stored as its text; a text that is no number into a number column fails
+  // with err::kTypeMismatch).
   Value Field(const std::string& name) const;
   void SetField(const std::string& name, Value v);
   int FieldCount() const;
   std::string FieldName(int index) const;
   // The number of a field (from 0, in the set's order), so that a loop over
-  // many rows names it once; unknown names fail with 3265. Field and
-  // SetField take it as they take the name; Field by number gives the
-  // value in place, good until the set is next changed or moved.
+  // many rows names it once; unknown names fail with err::kDbItemNotFound.
+  // Field and SetField take it as they take the name; Field by number
+  // gives the value in place, good until the set is next changed or moved.
   int FieldIndex(const std::string& name) const;
   const Value& Field(int index) const;
   void SetField(int index, Value v);
@@ -133,7 +136,8 @@ class Recordset {
   // CancelUpdate or move (DAO's EditMode other than none). An Edit or
   // Update that fails and leaves no row pending is remembered until the
   // next move, AddNew or Edit: Update, SetField and CancelUpdate then fail
-  // with that failure, not with 3020, so its cause is the one reported.
+  // with that failure, not with err::kDbUpdateWithoutAddNew, so its cause
+  // is the one reported.
   bool EditPending() const;
   // Deletes the current row; it stays current, unreadable, until a move.
   void Delete();
@@ -206,7 +210,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Opens an existing database file, shared, for reading and writing.
-  // A missing file fails with 3024, a file that is no database with 3343.
+  // A missing file (or a folder) fails with err::kDbCannotOpen (3024), a
+  // file that is no database with err::kDbNotDatabase (3343).
   static std::unique_ptr<Database> Open(const std::string& path);
   // Opens an existing database file for reading only: a write through it
   // fails. Where the file's folder can be written it is shared as Open
@@ -222,8 +227,8 @@ class Database {
   // shows as a field; names match without regard to case (the server's
   // names are in lower case). A server that cannot be reached within the
   // connect timeout (10 s unless the URI says otherwise), refuses, or has
-  // no such schema fails with 3024; a connection lost later fails the
-  // statement in hand. No failure names the URI's password.
+  // no such schema fails with err::kDbCannotOpen (3024); a connection lost
+  // later fails the statement in hand. No failure names the URI's password.
   static std::unique_ptr<Database> OpenServer(const std::string& uri, const std::string& schema);
   // The PostgreSQL database `uri` names as a whole, with no schema in use:
   // for making an installation's schemas in it (CreateServerSchema).
@@ -240,7 +245,7 @@ class Database {
   std::unique_ptr<Recordset> OpenRecordset(const std::string& source,
                                            RecordsetType type = RecordsetType::kDynaset,
                                            const std::vector<Value>& params = {});
-  // Unknown names fail with 3265.
+  // Unknown names fail with err::kDbItemNotFound (3265).
   QueryDef GetQueryDef(const std::string& name);
 
   // Runs a statement that returns no rows (DELETE, UPDATE, INSERT, DDL).
@@ -253,7 +258,7 @@ class Database {
   // to a table that exists, and uniqueness is what the programs rely on.
   void CreateIndex(const std::string& table, const std::string& index_name,
                    const std::vector<std::string>& fields, bool unique, bool primary = false);
-  void DeleteTable(const std::string& name);  // unknown names fail with 3265
+  void DeleteTable(const std::string& name);  // unknown: err::kDbItemNotFound
   bool TableExists(const std::string& name);
   // Stores or replaces a stored query. Its SQL may name parameters as
   // [Name]; those listed in parameters are bound by QueryDef::SetParameter.
@@ -261,9 +266,11 @@ class Database {
                       const std::vector<std::string>& parameters = {});
   std::vector<std::string> QueryDefNames();
 
-  // A server's database only (a file fails with 5). What the database holds
-  // besides the server's own schemas and "public": its schemas by name,
-  // and every table and view as "schema.table", "public"'s included.
+  // A server's database only: a file fails with err::kInvalidProcedureCall
+  // (5), as it does in the other server-only operations below. What the
+  // database holds besides the server's own schemas and "public": its
+  // schemas by name, and every table and view as "schema.table",
+  // "public"'s included.
   std::vector<std::string> ServerContents();
   // A server's database only: of `tables` of the schema in use and its
   // stored queries' table, what the connection's role may not do that the
@@ -284,12 +291,12 @@ class Database {
   // is closed.
   void Close();
 
-  // A server's database only (a file fails with 5): the tables of the
-  // schema in use compacted and their statistics renewed (VACUUM
-  // (ANALYZE)), one after the other, outside any transaction, while other
-  // programs go on reading and writing them. A lock another session holds
-  // on a table (schema work) is waited for up to `wait_ms` (-1: as long as
-  // any write of the layer waits), then the compaction fails with
+  // A server's database only (a file fails with err::kInvalidProcedureCall):
+  // the tables of the schema in use compacted and their statistics renewed
+  // (VACUUM (ANALYZE)), one after the other, outside any transaction, while
+  // other programs go on reading and writing them. A lock another session
+  // holds on a table (schema work) is waited for up to `wait_ms` (-1: as
+  // long as any write of the layer waits), then the compaction fails with
   // err::kDbLocked; the tables before it stay compacted, no row changes.
   void CompactTables(const std::vector<std::string>& tables, int wait_ms = -1);
 

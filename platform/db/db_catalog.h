@@ -38,11 +38,12 @@ void Checkpoint(Database& db);
 void SetServerStorage(Database& db, const std::string& table, const std::string& parameters);
 
 // A file's tables by name, in order, the engine's own among them
-// (IsEngineTable). A server's database fails with 5.
+// (IsEngineTable). A server's database fails with err::kInvalidProcedureCall
+// (5), as it does in every File... function below: a file's catalog only.
 std::vector<std::string> FileTableNames(Database& file);
 // The columns of a table of a file, in their order. A server's database
-// fails with 5; a table whose columns the engine cannot list, as the
-// engine fails.
+// fails with err::kInvalidProcedureCall; a table whose columns the engine
+// cannot list, as the engine fails.
 std::vector<std::string> FileColumnNames(Database& file, const std::string& table);
 // Whether a table of a file is one the engine keeps for itself (its
 // counters, its statistics): a name no table of the programs may take.
@@ -53,10 +54,12 @@ struct AutonumberKey {
   std::string table;
   std::string column;
 };
-// A file's tables with an auto-number key. A server's database fails with 5.
+// A file's tables with an auto-number key. A server's database fails with
+// err::kInvalidProcedureCall.
 std::vector<AutonumberKey> FileAutonumberKeys(Database& file);
 // Every auto-number counter a file keeps, by table, each as it is stored
-// (a file may keep anything there). A server's database fails with 5.
+// (a file may keep anything there). A server's database fails with
+// err::kInvalidProcedureCall.
 std::vector<std::pair<std::string, Value>> FileAutonumberCounters(Database& file);
 
 // The highest auto-number `column` of `table` has handed out, Null when it
@@ -64,7 +67,7 @@ std::vector<std::pair<std::string, Value>> FileAutonumberCounters(Database& file
 // under the column in the server's schema in use.
 Value LastAutonumber(Database& db, const std::string& table, const std::string& column);
 // A file's counter of `table` set to `last`, so that it hands out keys
-// beyond it. A server's database fails with 5.
+// beyond it. A server's database fails with err::kInvalidProcedureCall.
 void SetFileAutonumber(Database& file, const std::string& table, const Value& last);
 
 }  // namespace velmori::db

@@ -13,11 +13,13 @@
 #include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori::db {
 namespace {
 
+VELMORI_TEST_NEEDS(PgSessionTest, kServer);
 class PgSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {

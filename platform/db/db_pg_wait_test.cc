@@ -25,6 +25,7 @@
 #include "platform/stop_signal.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori::db {
@@ -55,6 +56,7 @@ class StoppedServerProcess {
   pid_t pid_;
 };
 
+VELMORI_TEST_NEEDS(ServerWaitTest, kServer);
 class ServerWaitTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -22,6 +22,7 @@
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori::db {
 namespace {
@@ -1061,6 +1062,7 @@ TEST_P(DbEngineTest, RowsAddedInAGroupAreKeptTogetherOrNotAtAll) {
   EXPECT_EQ(rows, (std::vector<std::pair<int64_t, double>>{{1, 1.5}, {2, 2}, {3, 3}}));
 }
 
+VELMORI_TEST_NEEDS(ServerTest, kServer);
 // What only a server's database meets: a server that is not there, a lock
 // another session keeps, a connection that goes away.
 class ServerTest : public DbTest {

@@ -47,7 +47,7 @@ bool UriHasPassword(const std::string& uri);
 std::string ShownUri(const std::string& uri);
 
 // Refuses a database name that carries a password, or may, with a
-// cannot-open Failure (3024) that says where the password belongs and
+// Failure err::kDbCannotOpen (3024) that says where the password belongs and
 // quotes no part of the name: a server URI in which libpq finds a
 // password, one libpq cannot read, and a connection text, whatever it
 // holds. Nothing for any other name.
@@ -64,7 +64,7 @@ std::string ClearTextFallback(const std::string& uri);
 
 // The choice of a database's place, where a person writes it (mkinstall,
 // the initial settings): a URI with a ClearTextFallback is refused with a
-// cannot-open Failure (3024) that says it. Nothing for any other name.
+// Failure err::kDbCannotOpen (3024) that says it. Nothing for any other name.
 void RefuseClearTextFallback(const std::string& name);
 
 }  // namespace velmori::db

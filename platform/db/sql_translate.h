@@ -38,7 +38,8 @@ struct TranslatedSql {
 // parameter_names (compared without regard to case); #date-time# becomes a
 // "?" bound to that date-time; "?" stays a positional placeholder. Text in
 // single quotes, "quoted" names and comments pass through untouched. A date
-// literal that is no date, or an unterminated literal, fails with 3075.
+// literal that is no date, or an unterminated literal, fails with
+// err::kDbSyntax (3075, a syntax error in the statement).
 TranslatedSql TranslateSql(const std::string& statement,
                            const std::vector<std::string>& parameter_names = {});
 
@@ -52,7 +53,8 @@ struct SelectShape {
 SelectShape AnalyzeSelect(const std::string& translated_sql);
 
 // A FindFirst criterion: "FIELD = value [AND FIELD = value ...]" with
-// numbers, 'texts' and #date-times#. Fails with 3075 on anything else.
+// numbers, 'texts' and #date-times#. Anything else fails with
+// err::kDbSyntax (3075).
 std::vector<std::pair<std::string, Value>> ParseCriterion(const std::string& criterion);
 
 // "name" with inner quotes doubled: a name the engine takes as it is.

@@ -5,8 +5,11 @@
 // CoPrintForm .. CoPrintOut, filled from a layout file whose named fields
 // carry their own rectangle, font, alignment and colour. The routines keep
 // the names the report printers have always used, the paper, font,
-// properties, alignment and line style typed; every one returns 0 or an
-// error number, which a caller acts on or passes on where it says why.
+// properties, alignment and line style typed; every one returns 0 or one
+// of the engine's kPrint... results (print_engine_pdf.h: no job or sheet
+// open, no such field, an argument outside what it takes, a job that
+// could not start or be delivered), which a caller acts on or passes on
+// where it says why.
 // Coordinates are in the layout file's units (0.01 mm).
 
 #include <cstdint>
@@ -74,13 +77,14 @@ class PrintEngine {
   [[nodiscard]] virtual int32_t CoSetPrinterDriver(const PrinterSetup& setup) = 0;
   // Starts a job on `printer` (a print queue name, or an absolute folder
   // that receives each job as a PDF file) with the layout file at
-  // `layout_path`. Not 0: the job could not start; nothing is printed.
+  // `layout_path`. Not 0: the job could not start (no layout, no printer,
+  // a job still open, or no PDF to draw into); nothing is printed.
   [[nodiscard]] virtual int32_t CoInit(const std::string& printer, const std::string& layout_path,
                                        const std::string& job_title) = 0;
   [[nodiscard]] virtual int32_t CoPrintForm(const std::string& form) = 0;
   [[nodiscard]] virtual int32_t CoSetLong(PrintProperty property, int32_t value) = 0;
   // The text in the named field, in the field's own font, colour and
-  // alignment. An unknown field is ignored (the result says so).
+  // alignment. An unknown field is ignored: the result is kPrintNoField.
   [[nodiscard]] virtual int32_t CoPrintDataField(const std::string& field,
                                                  const std::string& text) = 0;
   [[nodiscard]] virtual int32_t CoSetLine(LineStyle style, int32_t width) = 0;
@@ -96,7 +100,8 @@ class PrintEngine {
                                             TextAlign alignment, const std::string& text) = 0;
   // Ends the sheet.
   [[nodiscard]] virtual int32_t CoPrintOut() = 0;
-  // Ends the job: the sheets are rendered and handed to the printer.
+  // Ends the job: the sheets are rendered and handed to the printer;
+  // kPrintNotDelivered when they could not be.
   [[nodiscard]] virtual int32_t CoTerm() = 0;
 };
 

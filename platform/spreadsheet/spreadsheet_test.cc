@@ -26,6 +26,7 @@
 #include "testsupport/expect_failure.h"
 #include "testsupport/processes.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -49,6 +50,7 @@ std::string Magic(const fs::path& file) {
   return std::string(bytes, 4);
 }
 
+VELMORI_TEST_NEEDS(SpreadsheetTest, kOffice);
 class SpreadsheetTest : public ::testing::Test {
  protected:
   ~SpreadsheetTest() override { ShutDownOffice(); }

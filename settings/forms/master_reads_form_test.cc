@@ -29,6 +29,7 @@
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
 #include "testsupport/qt/held_write.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -170,6 +171,7 @@ const Read kReads[] = {
      kLayoutAskClear},
 };
 
+VELMORI_TEST_NEEDS(MasterReadsFormTest, kServer);
 class MasterReadsFormTest : public ::testing::TestWithParam<Read> {
  protected:
   void SetUp() override {
