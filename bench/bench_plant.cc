@@ -11,6 +11,7 @@
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
 #include "core/hour_pass/hour_pass.h"
+#include "core/log/error_log.h"
 #include "core/passes/rollup.h"
 #include "core/run/aggregation_run.h"
 #include "core/tags/raw_data.h"
@@ -132,7 +133,7 @@ BenchPlant::BenchPlant(int tag_count, bool on_server) : day_(MakeDateTime(2024, 
   plant_.CloseDatabases();
 
   const DateTime first_hour = AddHours(day_, 1);
-  RunHour(first_hour, 0);
+  RunHour(first_hour, kNoPause);
   if (PausesPerRun(first_hour) != 3 * static_cast<int64_t>(tag_count)) {
     throw std::runtime_error("the first hour did not add a day, month and year row per tag");
   }
@@ -183,26 +184,26 @@ DateTime BenchPlant::TakeFreshHour() {
   return AddHours(day_, next_hour_++);
 }
 
-void BenchPlant::RunHour(DateTime slot_end, int pause_ms) const {
+void BenchPlant::RunHour(DateTime slot_end, std::chrono::milliseconds pause) const {
   SetNowForTest(AddMinutes(slot_end, 5));
   if (server_) {
-    RunHourOnServer(slot_end, pause_ms);
+    RunHourOnServer(slot_end, pause);
     return;
   }
-  const int status = RunHourlyAggregation("", pause_ms);
+  const int status = RunHourlyAggregation("", pause);
   if (status != 0) {
     throw std::runtime_error("the hourly run ended with status " + std::to_string(status) +
                              "; its log says:\n" + plant_.TodaysLogText());
   }
 }
 
-void BenchPlant::RunHourOnServer(DateTime slot_end, int pause_ms) const {
+void BenchPlant::RunHourOnServer(DateTime slot_end, std::chrono::milliseconds pause) const {
   const std::unique_ptr<db::Database> master = OpenMaster();
   const std::unique_ptr<db::Database> data = OpenData();
   const std::unique_ptr<db::Recordset> tag_cursor =
       master->OpenRecordset(AllTagsSql(), db::RecordsetType::kSnapshot);
   AggregationRun run;
-  run.pause_ms = pause_ms;
+  run.pause = pause;
   run.slot_end = slot_end;
   run.master = master.get();
   run.data = data.get();
@@ -232,11 +233,8 @@ int64_t BenchPlant::PausesPerRun(DateTime slot_end) const {
 }
 
 int64_t BenchPlant::LogBytes() const {
-  const CivilTime c = ToCivil(day_);
-  char name[32];
-  std::snprintf(name, sizeof name, "LXLOG/%04d%02d%02d.TXT", c.year, c.month, c.day);
   std::error_code ec;
-  const auto size = std::filesystem::file_size(plant_.Path(name), ec);
+  const auto size = std::filesystem::file_size(ErrorLogPath(plant_.folder(), day_), ec);
   return ec ? 0 : static_cast<int64_t>(size);
 }
 

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -33,6 +34,8 @@ inline constexpr BusinessCalendar kCalendar = {
     .day_start_hour = 1, .month_start_day = 1, .year_start_month = 1};
 // [DB] Hozon: the purge runs, but the expired keys hold no rows.
 inline constexpr int16_t kRetentionYears = 5;
+// The runs measured without the plant's pause per row.
+inline constexpr std::chrono::milliseconds kNoPause{0};
 
 // "INSERT INTO M_TAG (" and the tag columns the plants fill, up to the
 // closing bracket of the list: each plant adds its own values.
@@ -121,7 +124,7 @@ class BenchPlant {
   // few minutes after it (the run aggregates "the hour that has just
   // ended", so the counters take their previous reading from the memory).
   // A run that does not end with status 0 is a std::runtime_error.
-  void RunHour(DateTime slot_end, int pause_ms) const;
+  void RunHour(DateTime slot_end, std::chrono::milliseconds pause) const;
 
   // The pauses one run takes: one per tag of the master, one per row of the
   // business day (month roll-up) and of the business month (year roll-up).
@@ -159,7 +162,7 @@ class BenchPlant {
   void AddTags(db::Database& master, int tag_count);
   // The run's passes in the order the program runs them, on the server's
   // schemas.
-  void RunHourOnServer(DateTime slot_end, int pause_ms) const;
+  void RunHourOnServer(DateTime slot_end, std::chrono::milliseconds pause) const;
 
   test::PlantFixture plant_;
   std::unique_ptr<test::PgDatabase> server_;

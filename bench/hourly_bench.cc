@@ -69,6 +69,7 @@
 #include "bench/engine_baseline.h"
 #include "bench/sync_count.h"
 #include "core/log/error_log.h"
+#include "core/run/aggregation_run.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
 #include "platform/db/db_pg.h"
@@ -78,8 +79,7 @@
 namespace velmori::bench {
 namespace {
 
-constexpr int kPlantPauseMs = 10;
-constexpr double kPauseSeconds = kPlantPauseMs / 1000.0;
+constexpr std::chrono::duration<double> kPause = kRowPause;
 
 using Clock = std::chrono::steady_clock;
 
@@ -112,7 +112,7 @@ void SetHourCounters(benchmark::State& state, const BenchPlant& plant, DateTime 
   const int64_t pauses = plant.PausesPerRun(last_hour);
   state.counters["writes"] = static_cast<double>(work.writes);
   state.counters["pauses"] = static_cast<double>(pauses);
-  state.counters["est_paused_s"] = run_s / n + static_cast<double>(pauses) * kPauseSeconds;
+  state.counters["est_paused_s"] = run_s / n + static_cast<double>(pauses) * kPause.count();
 }
 
 void HourlyRun(benchmark::State& state) {
@@ -143,7 +143,7 @@ void HourlyRun(benchmark::State& state) {
       const int64_t syncs_before = SyncsSoFar();
       const Clock::time_point start = Clock::now();
       const double cpu = ThreadCpuSeconds();
-      plant->RunHour(last_hour, 0);
+      plant->RunHour(last_hour, kNoPause);
       run_cpu_s += ThreadCpuSeconds() - cpu;
       t.run_s += SecondsSince(start);
       syncs += SyncsSoFar() - syncs_before;
@@ -186,7 +186,7 @@ void HourlyRunServer(benchmark::State& state) {
       }
       const int64_t before = db::ServerRoundTrips();
       const Clock::time_point start = Clock::now();
-      plant->RunHour(last_hour, 0);
+      plant->RunHour(last_hour, kNoPause);
       t.run_s += SecondsSince(start);
       t.round_trips += db::ServerRoundTrips() - before;
 
@@ -214,12 +214,12 @@ void HourlyRunPausedOn(benchmark::State& state, bool on_server) {
         Untimed untimed(state);
         const DateTime hour = plant->TakeFreshHour();
         const Clock::time_point start = Clock::now();
-        plant->RunHour(hour, 0);
+        plant->RunHour(hour, kNoPause);
         unpaused_s += SecondsSince(start);
       }
       last_hour = plant->TakeFreshHour();
       const Clock::time_point start = Clock::now();
-      plant->RunHour(last_hour, kPlantPauseMs);
+      plant->RunHour(last_hour, kRowPause);
       paused_s += SecondsSince(start);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
@@ -229,12 +229,13 @@ void HourlyRunPausedOn(benchmark::State& state, bool on_server) {
   if (state.error_occurred()) return;
   const double n = static_cast<double>(state.iterations());
   const double pauses = static_cast<double>(plant->PausesPerRun(last_hour));
-  const double estimate = unpaused_s / n + pauses * kPauseSeconds;
+  const double estimate = unpaused_s / n + pauses * kPause.count();
   state.counters["unpaused_ms"] = unpaused_s / n * 1e3;
   state.counters["pauses"] = pauses;
   state.counters["est_paused_s"] = estimate;
   state.counters["est_over_measured"] = estimate / (paused_s / n);
-  state.counters["pause_overrun_us"] = ((paused_s - unpaused_s) / n / pauses - kPauseSeconds) * 1e6;
+  state.counters["pause_overrun_us"] =
+      ((paused_s - unpaused_s) / n / pauses - kPause.count()) * 1e6;
   if (on_server) ReportServerDurability(state, plant->target().server_uri);
 }
 

@@ -15,6 +15,7 @@
 
 #include "bench/baseline_engine.h"
 #include "bench/interval_floor.h"
+#include "core/databases/db_paths.h"
 #include "platform/text/datetime.h"
 
 int main(int argc, char** argv) {
@@ -35,8 +36,8 @@ int main(int argc, char** argv) {
       master = OpenServerBaseline(argv[5], "master");
       data = OpenServerBaseline(argv[5], "data");
     } else {
-      master = OpenSqliteBaseline(folder + "/LX_DataBase/Velmori.mdb", "NORMAL");
-      data = OpenSqliteBaseline(folder + "/LX_DataBase/LXData.mdb", "NORMAL");
+      master = OpenSqliteBaseline(FormMasterDbPath("", folder), "NORMAL");
+      data = OpenSqliteBaseline(FormDataDbPath(FormMasterDbPath("", folder)), "NORMAL");
     }
     const std::vector<IntervalTag> tags = ReadIntervalTags(*master);
     ReadRawSlot(folder, build, tags, slot_end);

@@ -7,6 +7,7 @@
 
 #include "bench/bench_plant.h"
 #include "bench/server_slot.h"
+#include "core/config/install_names.h"
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
 #include "core/tags/raw_data.h"
@@ -172,21 +173,20 @@ void IntervalPlant::RunSlotOnServer(DateTime end) const {
 }
 
 std::unique_ptr<BaselineDb> IntervalPlant::BaselineMaster() const {
-  return on_server()
-             ? OpenServerBaseline(server_uri(), "master")
-             : OpenSqliteBaseline(plant_->Path("LX_DataBase/Velmori.mdb").string(), "NORMAL");
+  return on_server() ? OpenServerBaseline(server_uri(), "master")
+                     : OpenSqliteBaseline(plant_->MasterFile().string(), "NORMAL");
 }
 
 std::unique_ptr<BaselineDb> IntervalPlant::BaselineData() const {
-  return on_server()
-             ? OpenServerBaseline(server_uri(), "data")
-             : OpenSqliteBaseline(plant_->Path("LX_DataBase/LXData.mdb").string(), "NORMAL");
+  return on_server() ? OpenServerBaseline(server_uri(), "data")
+                     : OpenSqliteBaseline(plant_->DataFile().string(), "NORMAL");
 }
 
 int64_t IntervalPlant::LogBytes() const {
   std::error_code ec;
   int64_t bytes = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(plant_->Path("LXLOG"), ec)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(plant_->Path(install::kLogFolder), ec)) {
     bytes += static_cast<int64_t>(entry.file_size());
   }
   return bytes;

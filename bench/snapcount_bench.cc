@@ -61,6 +61,7 @@
 #include "bench/bench_plant.h"
 #include "bench/delay_proxy.h"
 #include "bench/server_slot.h"
+#include "core/run/aggregation_run.h"
 #include "interval/interval_build.h"
 #include "platform/db/db_pg.h"
 #include "snapcount/snapcount_run.h"
@@ -68,11 +69,9 @@
 namespace velmori::bench {
 namespace {
 
-constexpr int kPlantPauseMs = 10;
-
-double RunSeconds(int pause_ms) {
+double RunSeconds(std::chrono::milliseconds pause) {
   const auto start = std::chrono::steady_clock::now();
-  if (RunCurrentPointAggregation(pause_ms) != 0) {
+  if (RunCurrentPointAggregation(pause) != 0) {
     throw std::runtime_error("the snapcount run failed; see the plant's error log");
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -89,10 +88,10 @@ void SnapcountRun(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     SetNowForTest(now);
-    unpaused_s += RunSeconds(0);
+    unpaused_s += RunSeconds(kNoPause);
     state.ResumeTiming();
     SetNowForTest(now);
-    paused_s += RunSeconds(kPlantPauseMs);
+    paused_s += RunSeconds(kRowPause);
   }
   const double n = static_cast<double>(state.iterations());
   const double tags = static_cast<double>(plant->tags().size());
@@ -117,7 +116,7 @@ void SnapcountRunServer(benchmark::State& state) {
     link.SetOneWayDelayMs(static_cast<int>(state.range(1)));
     const int64_t before = db::ServerRoundTrips();
     try {
-      RunSeconds(0);
+      RunSeconds(kNoPause);
     } catch (const std::exception& e) {
       state.SkipWithError((e.what() + (": " + plant->LogText())).c_str());
       break;
@@ -144,7 +143,7 @@ void HourlyRunBesideClient(benchmark::State& state) {
   for (auto _ : state) {
     DateTime hour = plant->TakeFreshHour();
     auto start = std::chrono::steady_clock::now();
-    plant->RunHour(hour, 0);
+    plant->RunHour(hour, kNoPause);
     alone_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     // The client's runs see the clock the hourly run sets: the hour after.
@@ -156,7 +155,7 @@ void HourlyRunBesideClient(benchmark::State& state) {
     std::string failure;
     std::thread client([&] {
       while (!stop) {
-        if (RunCurrentPointAggregation(0) != 0) {
+        if (RunCurrentPointAggregation(kNoPause) != 0) {
           failure = "the client's snapcount run failed: " + plant->LogText();
           return;
         }
@@ -171,7 +170,7 @@ void HourlyRunBesideClient(benchmark::State& state) {
       std::this_thread::sleep_until(client_start + std::chrono::seconds(offset_s));
       start = std::chrono::steady_clock::now();
       try {
-        plant->RunHour(hour, 0);
+        plant->RunHour(hour, kNoPause);
       } catch (const std::exception& e) {
         failure = e.what();
         break;
@@ -215,7 +214,7 @@ double FiveMinuteSlotSeconds(const std::string& uri, DateTime end, std::string& 
 double HourSeconds(const BenchPlant& plant, DateTime hour, std::string& failure) {
   const auto start = std::chrono::steady_clock::now();
   try {
-    plant.RunHour(hour, 0);
+    plant.RunHour(hour, kNoPause);
   } catch (const std::exception& e) {
     failure = std::string("集計: ") + e.what();
     return -1;
@@ -272,7 +271,7 @@ void ServerRunsAfterDeadClient(benchmark::State& state) {
     link->SetOneWayDelayMs(static_cast<int>(state.range(1)));
     std::atomic<bool> client_done{false};
     std::thread client([&] {
-      RunCurrentPointAggregation(0);
+      RunCurrentPointAggregation(kNoPause);
       client_done = true;
     });
     // Pulled while the client is inside a write: its session holds a

@@ -110,7 +110,7 @@ Sizes RunMonth(const Options& options, bool on_server) {
   const auto start = std::chrono::steady_clock::now();
   // The plant ran the hour that ends at 1:00 of its first day.
   for (int hour = 2; hour <= options.days * 24 + 1; ++hour) {
-    plant.RunHour(AddHours(day, hour), 0);
+    plant.RunHour(AddHours(day, hour), kNoPause);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

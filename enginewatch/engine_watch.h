@@ -6,6 +6,7 @@
 // started. A start that fails is logged, once for a run of failing checks,
 // so that a watch left alone for a night writes one line, not a thousand.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@
 namespace velmori {
 
 // How often the engine is looked for.
-inline constexpr int kEngineCheckIntervalMs = 30 * 1000;
+inline constexpr std::chrono::seconds kEngineCheckInterval{30};
 
 // The engine's window and program as the watch knows them.
 inline constexpr std::string_view kEngineWindowClass = "ThunderRT6FormDC";

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "core/config/config_keys.h"
+#include "core/config/install_names.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/db/db.h"
 #include "platform/error.h"
@@ -101,10 +102,10 @@ void Run(std::string_view input) {
   fs::remove_all(drives);
   const fs::path root = drives / FolderName(parts.first);
   fs::create_directories(root);
-  const fs::path config = root / kDriveConfigName;
-  const fs::path database = root / kDriveDatabaseName;
-  Plant(config, EntryOf(control, 6), config_bytes, kDriveDatabaseName);
-  Plant(database, EntryOf(control >> 4, 5), database_bytes, kDriveConfigName);
+  const fs::path config = root / install::kDriveConfigFile;
+  const fs::path database = root / install::kMasterDatabaseFile;
+  Plant(config, EntryOf(control, 6), config_bytes, install::kMasterDatabaseFile);
+  Plant(database, EntryOf(control >> 4, 5), database_bytes, install::kDriveConfigFile);
   const std::optional<std::string> config_before = Content(config);
   const std::optional<std::string> database_before = Content(database);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/config/config_keys.h"
+#include "core/config/install_names.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/profile.h"
 #include "tools/mkinstall/installation_files.h"
@@ -28,16 +29,19 @@ bool Inside(const fs::path& folder, const std::string& name) {
 
 void Run(std::string_view bytes) {
   const fs::path old = ScratchFolder() / "old";
-  WriteFile(old / "VELMORI.ini", bytes);
+  WriteFile(old / install::kConfigFile, bytes);
   const std::string refusal = LinkWorkbookRefusal(old);
   if (!refusal.empty()) return;
-  std::string name = ProfileGetString((old / "VELMORI.ini").string(), keys::kExcelFileName.section,
-                                      keys::kExcelFileName.key, "", 128);
+  std::string name =
+      ProfileGetString((old / install::kConfigFile).string(), keys::kExcelFileName.section,
+                       keys::kExcelFileName.key, "", 128);
   if (name.empty()) name = keys::kExcelFileName.when_missing;
   if (fs::path(name).is_absolute()) return;
-  for (const fs::path& folder : {old / "LX_Format", ScratchFolder() / "new" / "LX_Format"}) {
+  for (const fs::path& folder :
+       {old / install::kFormatFolder, ScratchFolder() / "new" / install::kFormatFolder}) {
     Require(Inside(folder, name), "a workbook name taken leads out of LX_Format");
-    Require(Inside(folder, "work" + name), "a work copy's name taken leads out of LX_Format");
+    Require(Inside(folder, install::kWorkCopyPrefix + name),
+            "a work copy's name taken leads out of LX_Format");
   }
 }
 

@@ -5,6 +5,7 @@
 // bytes, the client ends with its values or with a Failure carrying a Bad
 // status code: never a crash, a hang or another exception.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,7 +43,7 @@ class ScriptStream : public Stream {
 void Run(std::string_view input) {
   try {
     ClientOptions options;
-    options.timeout_ms = 1000;
+    options.timeout = std::chrono::seconds(1);
     std::unique_ptr<Client> client = Client::ConnectOver(std::make_unique<ScriptStream>(input),
                                                          "opc.tcp://127.0.0.1:4840", options);
     const std::vector<std::string> namespaces = client->ReadNamespaceArray();

@@ -69,7 +69,7 @@ class CalcTagsTest : public ::testing::Test {
   // The hour ending 2024/1/5 11:00 (slot 11), run at 11:05.
   int RunHour() {
     SetNowForTest(MakeDateTime(2024, 1, 5, 11, 5, 0));
-    return RunHourlyAggregation("", 0);
+    return RunHourlyAggregation("", std::chrono::milliseconds(0));
   }
   std::optional<std::string> Hour(int64_t tag, const char* field = "DATA_11") {
     return plant.Cell("D_DDAT", tag, "2024/1/5", field);

@@ -43,8 +43,9 @@ StartedHour StartedHourOf(const std::string& argument) {
   StartedHour hour;
   DateTime t = Now();
   if (!argument.empty()) {
-    if (!ParseDateTime(argument, &t)) return hour;
-    hour.named = t;
+    hour.named = ReadArgument(argument);
+    if (!hour.named) return hour;
+    t = *hour.named;
   }
   const CivilTime c = ToCivil(t);
   hour.end = MakeDateTime(c.year, c.month, c.day, c.hour);
@@ -79,13 +80,13 @@ void RollUpAndPurge(AggregationRun& run, int16_t retention_years, Target target)
 
 }  // namespace
 
-int RunHourlyAggregation(const std::string& argument, int pause_ms) {
+int RunHourlyAggregation(const std::string& argument, std::chrono::milliseconds pause) {
   // Fixed before anything else, so that every line this run logs names the
   // hour it was started for.
   const StartedHour hour = StartedHourOf(argument);
   const SlotNaming naming(SlotName("集計", hour.end, argument));
   AggregationRun run;
-  run.pause_ms = pause_ms;
+  run.pause = pause;
   HourlySettings settings;
   RunDatabases databases;
   std::unique_ptr<WindowHold> window;

@@ -1,9 +1,11 @@
 #ifndef VELMORI_HOURLY_HOURLY_RUN_H_
 #define VELMORI_HOURLY_HOURLY_RUN_H_
 
+#include <chrono>
 #include <string>
 
 #include "core/periods/business_calendar.h"
+#include "core/run/aggregation_run.h"
 #include "core/run/run_frame.h"
 
 namespace velmori {
@@ -19,10 +21,10 @@ struct HourlySettings {
 
 // One run of the hourly aggregation. `argument` is the command line after
 // the program name: empty for the hour that has just ended, else the end of
-// the hour to aggregate. `pause_ms` is the pause per row of the passes.
+// the hour to aggregate. `pause` is the pause per row of the passes.
 // Returns the process exit status: 0 also when the run ended at once (a
 // second copy, a client PC), 1 after a failure that was logged.
-int RunHourlyAggregation(const std::string& argument, int pause_ms = 10);
+int RunHourlyAggregation(const std::string& argument, std::chrono::milliseconds pause = kRowPause);
 
 }  // namespace velmori
 

@@ -22,7 +22,7 @@ using test::PlantFixture;
 using test::TagSpec;
 using Minutes = std::map<std::string, std::map<int, double>>;
 
-constexpr int kNoPause = 0;
+constexpr std::chrono::milliseconds kNoPause{0};
 const std::string kNull = "<null>";
 
 class HourlyRunTest : public ::testing::Test {

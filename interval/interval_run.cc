@@ -23,14 +23,14 @@ void StartNext(const ProgramStarter& start, const std::string& command_line) {
   }
 }
 
-// The slot a run is for: the argument's, or the one ending at the clock's
-// current minute. None for an argument that is no date-time; its year and
-// whether it has come are not checked here.
-std::optional<IntervalSlot> StartedSlot(const IntervalBuild& build, const std::string& argument) {
+// The slot a run is for: the one of the date-time the argument `named`, or
+// the one ending at the clock's current minute. None for an argument that
+// is no date-time; its year and whether it has come are not checked here.
+std::optional<IntervalSlot> StartedSlot(const IntervalBuild& build, const std::string& argument,
+                                        const std::optional<DateTime>& named) {
   if (argument.empty()) return SlotOf(build, CurrentMinute());
-  DateTime at;
-  if (!ParseDateTime(argument, &at)) return std::nullopt;
-  return SlotOf(build, at);
+  if (!named) return std::nullopt;
+  return SlotOf(build, *named);
 }
 
 }  // namespace
@@ -39,7 +39,8 @@ int RunIntervalAggregation(const IntervalBuild& build, const std::string& argume
                            const ProgramStarter& start) {
   // Fixed before anything else, so that every line this run logs names the
   // slot it was started for.
-  const std::optional<IntervalSlot> started = StartedSlot(build, argument);
+  const std::optional<DateTime> named = ReadArgument(argument);
+  const std::optional<IntervalSlot> started = StartedSlot(build, argument, named);
   const SlotNaming naming(SlotName(
       build.program, started ? std::optional<DateTime>(started->end) : std::nullopt, argument));
   IntervalRun run;
@@ -57,7 +58,7 @@ int RunIntervalAggregation(const IntervalBuild& build, const std::string& argume
       if (argument.empty()) {
         run.slot = *started;
       } else {
-        run.slot = SlotOf(build, ArgumentDateTime(argument));
+        run.slot = SlotOf(build, ArgumentDateTime(argument, named));
         RefuseFutureSlot(run.slot.end, build.minutes, argument);
       }
       databases.Open(run, settings.databases);

@@ -58,8 +58,9 @@ std::filesystem::path DdeFolder() { return ProgramFolder() / "run" / "dde"; }
 
 // One question and its answer; nothing when no server answered in time.
 std::optional<std::string> Converse(std::string_view application, std::string_view topic,
-                                    const std::string& question, int timeout_ms) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+                                    const std::string& question,
+                                    std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
   Fd folder = Fd::Open(DdeFolder(), O_PATH | O_DIRECTORY | O_NOFOLLOW);
   if (folder.get() < 0) return std::nullopt;  // no server has ever served here
   const sockaddr_un address = LocalSocketAddress(folder.get(), SocketName(application, topic));
@@ -155,10 +156,10 @@ DdeServer::~DdeServer() {
   close(listen_fd_);
 }
 
-int DdeServer::Poll(int timeout_ms) {
-  if (timeout_ms > 0) {
+int DdeServer::Poll(std::chrono::milliseconds wait) {
+  if (wait.count() > 0) {
     pollfd p{listen_fd_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return 0;  // nothing came, or a signal
+    if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return 0;  // nothing came, or a signal
   }
   int answered = 0;
   for (int i = 0; i < kMaxAnswersPerPoll; ++i) {
@@ -169,7 +170,7 @@ int DdeServer::Poll(int timeout_ms) {
     }
     Fd guard(connection);
     std::vector<char> buffer(kDdeMaxMessage + 16);
-    if (!WaitReady(connection, POLLIN, Clock::now() + std::chrono::milliseconds(kDdeServeWaitMs))) {
+    if (!WaitReady(connection, POLLIN, Clock::now() + kDdeServeWait)) {
       continue;
     }
     const ssize_t n = recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -205,11 +206,11 @@ std::string DdeAnswer(std::string_view question, const DdeServer::RequestHandler
 }
 
 std::optional<std::string> DdeRequest(std::string_view application, std::string_view topic,
-                                      std::string_view item, int timeout_ms) {
+                                      std::string_view item, std::chrono::milliseconds timeout) {
   if (!Carriable(item, 1)) return std::nullopt;
   try {
     const std::optional<std::string> answer =
-        Converse(application, topic, kRequest + std::string(item), timeout_ms);
+        Converse(application, topic, kRequest + std::string(item), timeout);
     if (!answer || answer->empty() || (*answer)[0] != kYes) return std::nullopt;
     return answer->substr(1);
   } catch (const std::exception&) {
@@ -218,14 +219,14 @@ std::optional<std::string> DdeRequest(std::string_view application, std::string_
 }
 
 bool DdePoke(std::string_view application, std::string_view topic, std::string_view item,
-             std::string_view value, int timeout_ms) {
+             std::string_view value, std::chrono::milliseconds timeout) {
   if (!Carriable(item, 2 + value.size())) return false;
   std::string question(1, kPoke);
   question += item;
   question.push_back('\0');
   question += value;
   try {
-    const std::optional<std::string> answer = Converse(application, topic, question, timeout_ms);
+    const std::optional<std::string> answer = Converse(application, topic, question, timeout);
     return answer && *answer == std::string(1, kYes);
   } catch (const std::exception&) {
     return false;

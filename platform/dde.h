@@ -13,10 +13,11 @@
 //
 // Nothing here ever waits without a limit: a server that is gone, stuck or
 // slow makes the client give up after its timeout, and a client that
-// connects and says nothing costs the server at most kDdeServeWaitMs.
+// connects and says nothing costs the server at most kDdeServeWait.
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,9 +27,9 @@
 namespace velmori {
 
 // How long a client waits for its answer unless told otherwise.
-inline constexpr int kDdeTimeoutMs = 2000;
+inline constexpr std::chrono::milliseconds kDdeTimeout{2000};
 // How long a server waits for the question of a client that has connected.
-inline constexpr int kDdeServeWaitMs = 500;
+inline constexpr std::chrono::milliseconds kDdeServeWait{500};
 // The longest item plus value text a conversation carries.
 inline constexpr size_t kDdeMaxMessage = 65536 - 16;
 
@@ -51,11 +52,11 @@ class DdeServer {
   DdeServer(const DdeServer&) = delete;
   DdeServer& operator=(const DdeServer&) = delete;
 
-  // Waits up to `timeout_ms` (0: not at all) for a client, then answers
+  // Waits up to `wait` (0: not at all) for a client, then answers
   // every client that has come, each through the handlers. Returns how
   // many questions were answered. Handlers run on the calling thread; an
   // exception from a handler is answered as a refusal and goes no further.
-  int Poll(int timeout_ms = 0);
+  int Poll(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
   // The descriptor that becomes readable when a client comes, for an
   // event loop that watches descriptors.
@@ -83,16 +84,17 @@ std::string DdeAnswer(std::string_view question, const DdeServer::RequestHandler
                       const DdeServer::PokeHandler& on_poke);
 
 // The text of `item` from the server of (application, topic); nothing when
-// no server answers within `timeout_ms`, the server has no such item, or
+// no server answers within `timeout`, the server has no such item, or
 // the item text is not one the conversation can carry (a NUL in it, too
 // long). Never throws for a missing or broken server.
 std::optional<std::string> DdeRequest(std::string_view application, std::string_view topic,
-                                      std::string_view item, int timeout_ms = kDdeTimeoutMs);
+                                      std::string_view item,
+                                      std::chrono::milliseconds timeout = kDdeTimeout);
 
 // Sends `value` to `item` of the server of (application, topic). Returns
-// whether the server took it within `timeout_ms`.
+// whether the server took it within `timeout`.
 bool DdePoke(std::string_view application, std::string_view topic, std::string_view item,
-             std::string_view value, int timeout_ms = kDdeTimeoutMs);
+             std::string_view value, std::chrono::milliseconds timeout = kDdeTimeout);
 
 }  // namespace velmori
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,9 @@ namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The limit of the questions that no server answers, so their waits stay short.
+constexpr std::chrono::milliseconds kShortWait{200};
 
 class DdeTest : public ::testing::Test {
  protected:
@@ -59,7 +63,7 @@ class DdeTest : public ::testing::Test {
     server_ = std::move(server);
     stop_ = false;
     loop_ = std::thread([this] {
-      while (!stop_) server_->Poll(20);
+      while (!stop_) server_->Poll(std::chrono::milliseconds(20));
     });
   }
   void StopServing() {
@@ -83,7 +87,7 @@ class DdeTest : public ::testing::Test {
         if (silent) {
           pause();
         } else {
-          server->Poll(1000);
+          server->Poll(std::chrono::seconds(1));
         }
       }
     }
@@ -120,9 +124,9 @@ TEST_F(DdeTest, RequestAndPokeReachTheServerOfThatApplicationAndTopic) {
   EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtOther"), std::nullopt);
   EXPECT_FALSE(DdePoke("LxEngine", "form1", "txtOther", "1"));
   // Another application or topic has no server.
-  EXPECT_EQ(DdeRequest("LxEngine", "form2", "txtDDE", 200), std::nullopt);
-  EXPECT_EQ(DdeRequest("Ledrix", "form1", "txtDDE", 200), std::nullopt);
-  EXPECT_FALSE(DdePoke("LxEngine", "form2", "txtDDE", "1", 200));
+  EXPECT_EQ(DdeRequest("LxEngine", "form2", "txtDDE", kShortWait), std::nullopt);
+  EXPECT_EQ(DdeRequest("Ledrix", "form1", "txtDDE", kShortWait), std::nullopt);
+  EXPECT_FALSE(DdePoke("LxEngine", "form2", "txtDDE", "1", kShortWait));
 }
 
 TEST_F(DdeTest, TextsAreCarriedByteForByte) {
@@ -146,17 +150,17 @@ TEST_F(DdeTest, AFailingHandlerIsARefusalAndTheServerGoesOn) {
 
 TEST_F(DdeTest, NoServerGoneServerOrSilentServerGivesNothingWithoutHanging) {
   // Nobody has ever served in this installation.
-  EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE", 200), std::nullopt);
+  EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE", kShortWait), std::nullopt);
   EXPECT_FALSE(fs::exists(folder_ / "run" / "dde"));
 
   // A server that listens but never answers: the client gives up.
   StartChildServer(/*silent=*/true);
-  EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE", 200), std::nullopt);
-  EXPECT_FALSE(DdePoke("LxEngine", "form1", "txtDDE", "1", 200));
+  EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE", kShortWait), std::nullopt);
+  EXPECT_FALSE(DdePoke("LxEngine", "form1", "txtDDE", "1", kShortWait));
 
   // It crashed: its socket file is left, nobody is behind it.
   KillChild();
-  EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE", 200), std::nullopt);
+  EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE", kShortWait), std::nullopt);
 
   // A new server takes the place over.
   StartServing(MakeServer());
@@ -215,7 +219,7 @@ TEST_F(DdeTest, AClientThatSaysNothingCostsTheServerABoundedWait) {
   ASSERT_LT(path.size(), sizeof(address.sun_path));
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-  EXPECT_EQ(server->Poll(0), 0);  // returns after its wait, having answered nobody
+  EXPECT_EQ(server->Poll(), 0);  // returns after its wait, having answered nobody
   close(fd);
   StartServing(std::move(server));
   EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE"), "0");
@@ -242,7 +246,7 @@ TEST_F(DdeTest, AnyNameStaysInsideTheFolderAndKeepsItsIdentity) {
   std::atomic<bool> stop{false};
   for (auto& server : servers) {
     loops.emplace_back([&stop, s = server.get()] {
-      while (!stop) s->Poll(20);
+      while (!stop) s->Poll(std::chrono::milliseconds(20));
     });
   }
   for (const auto& [application, topic] : names) {

@@ -10,7 +10,7 @@ namespace velmori {
 namespace {
 
 // The longest single poll; a deadline further away is waited for in turns.
-constexpr long long kLongestPollMs = 1 << 30;
+constexpr std::chrono::milliseconds kLongestPoll{1 << 30};
 
 }  // namespace
 
@@ -24,7 +24,7 @@ long long MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     const long long left = MillisecondsLeft(deadline);
-    const long long wait = std::min(left, kLongestPollMs);
+    const long long wait = std::min<long long>(left, kLongestPoll.count());
     pollfd p{fd, events, 0};
     const int rc = poll(&p, 1, static_cast<int>(wait));
     if (rc > 0) return true;

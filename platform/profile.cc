@@ -155,7 +155,7 @@ void SplitPath(const std::string& path, std::string* dir, std::string* base) {
 
 // How often the lock is tried meanwhile: often enough to come in between
 // the writes of a program that sets many keys in a row.
-constexpr auto kLockRetry = std::chrono::milliseconds(1);
+constexpr std::chrono::milliseconds kLockRetry{1};
 
 // An exclusive lock on a file beside the profile, held for a whole
 // read-modify-write. The lock file itself is never removed: removing it

@@ -184,9 +184,9 @@ int WaitChildProgram(pid_t child) {
   return -1;
 }
 
-int WaitChildProgramFor(pid_t child, int ms) {
+int WaitChildProgramFor(pid_t child, std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  const Clock::time_point deadline = Clock::now() + std::max(limit, std::chrono::milliseconds(0));
   // The descriptor wakes us the moment the child ends; without it (an old
   // kernel) we look every 10 ms.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
@@ -212,15 +212,15 @@ int WaitChildProgramFor(pid_t child, int ms) {
       pollfd ready{pidfd, POLLIN, 0};
       poll(&ready, 1, static_cast<int>(left));
     } else {
-      SleepMs(static_cast<int>(std::min<long long>(left, 10)));
+      SleepFor(std::chrono::milliseconds(std::min<long long>(left, 10)));
     }
   }
 }
 
-int StopChildProgram(pid_t child, int grace_ms) {
+int StopChildProgram(pid_t child, std::chrono::milliseconds grace) {
   kill(child, SIGTERM);
   kill(child, SIGCONT);
-  const int status = WaitChildProgramFor(child, grace_ms);
+  const int status = WaitChildProgramFor(child, grace);
   if (status != kChildRunning) return status;
   // The child leads its own session and process group (StartChildProgram).
   kill(-child, SIGKILL);
@@ -228,9 +228,10 @@ int StopChildProgram(pid_t child, int grace_ms) {
   return WaitChildProgram(child);
 }
 
-void SleepMs(int ms) {
+void SleepFor(std::chrono::milliseconds pause) {
+  const long long ms = pause.count();
   if (ms <= 0) return;
-  timespec left{ms / 1000, (ms % 1000) * 1000000L};
+  timespec left{static_cast<time_t>(ms / 1000), (ms % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

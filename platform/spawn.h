@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -58,21 +59,21 @@ int WaitChildProgram(pid_t child);
 // What WaitChildProgramFor gives for a child that has not ended yet.
 constexpr int kChildRunning = -2;
 
-// Waits at most `ms` milliseconds for a child that StartChildProgram
-// started: its status as WaitChildProgram gives it, or kChildRunning when
-// it still runs by then (a stopped child still runs).
-int WaitChildProgramFor(pid_t child, int ms);
+// Waits at most `limit` for a child that StartChildProgram started: its
+// status as WaitChildProgram gives it, or kChildRunning when it still runs
+// by then (a stopped child still runs).
+int WaitChildProgramFor(pid_t child, std::chrono::milliseconds limit);
 
 // Ends a child that StartChildProgram started and waits until it has gone;
 // its status as WaitChildProgram gives it. First SIGTERM, which the
 // programs take as a request to stop where nothing is half written (with
 // SIGCONT, so that a stopped child acts on it too); when it is still there
-// after `grace_ms`, SIGKILL to its process group, which it leads: what it
+// after `grace`, SIGKILL to its process group, which it leads: what it
 // started without a session of its own goes with it.
-int StopChildProgram(pid_t child, int grace_ms);
+int StopChildProgram(pid_t child, std::chrono::milliseconds grace);
 
-// Sleeps the calling thread for `ms` milliseconds (nothing for 0 or less).
-void SleepMs(int ms);
+// Sleeps the calling thread for `pause` (nothing for 0 or less).
+void SleepFor(std::chrono::milliseconds pause);
 
 // Whether some process runs the program file `program`. A program that a
 // started program started in turn is no child of ours, so this looks at

@@ -216,14 +216,14 @@ TEST_F(SpawnTest, AChildThatDoesNotEndIsStopped) {
       ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
       ASSERT_TRUE(WIFSTOPPED(status));
     }
-    EXPECT_EQ(WaitChildProgramFor(child, 50), kChildRunning) << c.what;
-    EXPECT_EQ(StopChildProgram(child, 300), c.status) << c.what;
+    EXPECT_EQ(WaitChildProgramFor(child, std::chrono::milliseconds(50)), kChildRunning) << c.what;
+    EXPECT_EQ(StopChildProgram(child, std::chrono::milliseconds(300)), c.status) << c.what;
     EXPECT_EQ(kill(child, 0), -1) << c.what << ": waited for, no zombie";
   }
 
   // A child that ends within the wait gives its status as it ends.
   WriteProgram("Quick", "#!/bin/sh\nexit 5\n");
-  EXPECT_EQ(WaitChildProgramFor(StartChildProgram("Quick"), 20000), 5);
+  EXPECT_EQ(WaitChildProgramFor(StartChildProgram("Quick"), std::chrono::seconds(20)), 5);
 }
 
 // What a program started in its session, and which ignores SIGTERM as
@@ -237,7 +237,7 @@ TEST_F(SpawnTest, AKilledChildTakesItsSessionWithIt) {
   ASSERT_GT(child, 0);
   const pid_t grandchild = WaitForRecord().pid;
   ASSERT_GT(grandchild, 0);
-  EXPECT_EQ(StopChildProgram(child, 200), 128 + SIGKILL);
+  EXPECT_EQ(StopChildProgram(child, std::chrono::milliseconds(200)), 128 + SIGKILL);
   EXPECT_TRUE(test::WaitUntil([&] { return Ended(grandchild); }));
 }
 

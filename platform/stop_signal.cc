@@ -95,16 +95,16 @@ const char* StopSignalName(int signal) {
   }
 }
 
-void SleepUnlessStopped(int ms) {
-  if (ms <= 0 || stop_signal.load() != 0) return;
+void SleepUnlessStopped(std::chrono::milliseconds pause) {
+  if (pause <= std::chrono::milliseconds(0) || stop_signal.load() != 0) return;
   // Without the handlers, or without their pipe (a process out of
   // descriptors), a plain sleep: at most one pause late.
   if (wake_read < 0) {
-    SleepMs(ms);
+    SleepFor(pause);
     return;
   }
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+  const Clock::time_point deadline = Clock::now() + pause;
   while (stop_signal.load() == 0) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return;

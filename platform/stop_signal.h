@@ -27,9 +27,9 @@ int StopSignal();
 // "SIGTERM", "SIGINT" or "SIGHUP"; "signal" for any other.
 const char* StopSignalName(int signal);
 
-// Sleeps `ms` milliseconds, or returns as soon as a stop is asked (at once
-// when it was asked before). Without the handlers it is a plain sleep.
-void SleepUnlessStopped(int ms);
+// Sleeps for `pause`, or returns as soon as a stop is asked (at once when
+// it was asked before). Without the handlers it is a plain sleep.
+void SleepUnlessStopped(std::chrono::milliseconds pause);
 
 // What WaitReadyUnlessStopped ended with.
 enum class WaitEnd { kReady, kDeadline, kStopped };

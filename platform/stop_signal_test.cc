@@ -24,12 +24,12 @@ TEST(StopSignalDeathTest, ASignalFromAnyThreadWakesAPauseAndIsKept) {
           kill(getpid(), SIGTERM);
         });
         const auto started = std::chrono::steady_clock::now();
-        SleepUnlessStopped(10 * 60 * 1000);
+        SleepUnlessStopped(std::chrono::minutes(10));
         const bool woke = std::chrono::steady_clock::now() - started < std::chrono::minutes(5);
         sender.join();
         // Every later pause is over at once.
         const auto again = std::chrono::steady_clock::now();
-        SleepUnlessStopped(10 * 60 * 1000);
+        SleepUnlessStopped(std::chrono::minutes(10));
         const bool again_woke = std::chrono::steady_clock::now() - again < std::chrono::minutes(5);
         _exit(woke && again_woke && StopSignal() == SIGTERM ? 0 : 1);
       },

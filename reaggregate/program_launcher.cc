@@ -30,18 +30,18 @@ void ProgramLauncher::Reap() {
   child_ = -1;
 }
 
-bool ProgramLauncher::WaitUntilEnded(int ms) {
+bool ProgramLauncher::WaitUntilEnded(std::chrono::milliseconds limit) {
   if (child_ <= 0) return true;
   // The program reports its own failures in its error log; its status
   // tells the loop nothing more.
-  if (WaitChildProgramFor(child_, ms) == kChildRunning) return false;
+  if (WaitChildProgramFor(child_, limit) == kChildRunning) return false;
   child_ = -1;
   return true;
 }
 
 void ProgramLauncher::Stop() {
   if (child_ <= 0) return;
-  StopChildProgram(child_, stop_grace_ms_);
+  StopChildProgram(child_, stop_grace_);
   child_ = -1;
 }
 
@@ -49,12 +49,11 @@ std::string ProgramLauncher::ReadRunningFlag() {
   return ReadConfigValue(keys::kAggregationRunningFlag);
 }
 
-void ProgramLauncher::Sleep(int ms) { SleepMs(ms); }
+void ProgramLauncher::Sleep(std::chrono::milliseconds pause) { SleepFor(pause); }
 
-int64_t ProgramLauncher::ClockMs() {
+std::chrono::milliseconds ProgramLauncher::Clock() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+      std::chrono::steady_clock::now().time_since_epoch());
 }
 
 SlotLoopSettings InstallationLoopSettings() {
@@ -63,7 +62,7 @@ SlotLoopSettings InstallationLoopSettings() {
     auto master = OpenMasterDatabase(db::Access::kReadOnly);
     auto count = master->OpenRecordset(std::string("SELECT COUNT(*) AS N FROM ") + tbl::kTagMaster,
                                        db::RecordsetType::kSnapshot);
-    settings.slot_limit_ms = SlotLimitMs(count->Field("N").AsInteger());
+    settings.slot_limit = SlotLimit(count->Field("N").AsInteger());
   } catch (const std::exception&) {
   }
   return settings;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 #include "reaggregate/slot_loop.h"
@@ -16,26 +17,27 @@ namespace velmori {
 // killed. A run stops at its next tag or row; one that waits on a data
 // source there gets it after that call's 30 s, and ends cleanly, with the
 // flag down, rather than killed with the flag left up.
-constexpr int kStopGraceMs = 35 * 1000;
+constexpr std::chrono::seconds kStopGrace{35};
 
 class ProgramLauncher : public SlotLauncher {
  public:
-  explicit ProgramLauncher(int stop_grace_ms = kStopGraceMs) : stop_grace_ms_(stop_grace_ms) {}
+  explicit ProgramLauncher(std::chrono::milliseconds stop_grace = kStopGrace)
+      : stop_grace_(stop_grace) {}
   // A child still running when the launcher goes is waited for, so that
   // it leaves no zombie.
   ~ProgramLauncher() override;
 
   bool Start(const std::string& command_line) override;
-  bool WaitUntilEnded(int ms) override;
+  bool WaitUntilEnded(std::chrono::milliseconds limit) override;
   void Stop() override;
   std::string ReadRunningFlag() override;
-  void Sleep(int ms) override;
-  int64_t ClockMs() override;
+  void Sleep(std::chrono::milliseconds pause) override;
+  std::chrono::milliseconds Clock() override;
 
  private:
   void Reap();
 
-  int stop_grace_ms_;
+  std::chrono::milliseconds stop_grace_;
   pid_t child_ = -1;
 };
 

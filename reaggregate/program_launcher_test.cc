@@ -45,10 +45,11 @@ TEST_F(ProgramLauncherTest, AProgramThatNeverEndsIsStoppedAtTheLimit) {
   };
   for (const auto& c : cases) {
     WriteProgram("集計", std::string("#!/bin/sh\n") + c.script);
-    ProgramLauncher launcher(/*stop_grace_ms=*/200);
-    const SlotLoopResult r = RunSlotLoop(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
-                                         MakeDateTime(2024, 1, 5, 3), install.folder().string(),
-                                         launcher, {}, {.flag_poll_ms = 10, .slot_limit_ms = 1000});
+    ProgramLauncher launcher(/*stop_grace=*/std::chrono::milliseconds(200));
+    const SlotLoopResult r = RunSlotLoop(
+        ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1), MakeDateTime(2024, 1, 5, 3),
+        install.folder().string(), launcher, {},
+        {.flag_poll = std::chrono::milliseconds(10), .slot_limit = std::chrono::seconds(1)});
     EXPECT_EQ(r.end, SlotLoopResult::End::kStopped) << c.what;
     EXPECT_EQ(r.slot, MakeDateTime(2024, 1, 5, 1)) << c.what;
     EXPECT_EQ(r.started, 1) << c.what;
@@ -88,16 +89,17 @@ TEST_F(ProgramLauncherTest, AFlagLoweredByAnotherProgramIsSeenAtOnce) {
    private:
     fs::path ini_;
   } launcher(install.Path("VELMORI.ini"));
-  const SlotLoopResult r = RunSlotLoop(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
-                                       MakeDateTime(2024, 1, 5, 1), install.folder().string(),
-                                       launcher, {}, {.flag_poll_ms = 10, .slot_limit_ms = 10000});
+  const SlotLoopResult r = RunSlotLoop(
+      ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1), MakeDateTime(2024, 1, 5, 1),
+      install.folder().string(), launcher, {},
+      {.flag_poll = std::chrono::milliseconds(10), .slot_limit = std::chrono::seconds(10)});
   EXPECT_EQ(r.end, SlotLoopResult::End::kDone) << SlotLoopNotice(ReaggregateMode::kReports, r);
   EXPECT_EQ(r.started, 1);
   EXPECT_EQ(launcher.reads, 3) << "the first read, the one after the flag came down, the end";
 }
 
 TEST_F(ProgramLauncherTest, TheLimitFollowsTheNumberOfTags) {
-  EXPECT_EQ(InstallationLoopSettings().slot_limit_ms, kLeastSlotLimitMs) << "no master database";
+  EXPECT_EQ(InstallationLoopSettings().slot_limit, kLeastSlotLimit) << "no master database";
 
   fs::create_directories(fs::path(MasterDbPath()).parent_path());
   auto master = db::Database::Create(MasterDbPath());
@@ -106,7 +108,7 @@ TEST_F(ProgramLauncherTest, TheLimitFollowsTheNumberOfTags) {
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
       "INSERT INTO M_TAG (TAG_ID) SELECT i FROM n");
   master->Close();
-  EXPECT_EQ(InstallationLoopSettings().slot_limit_ms, 6000 * kSlotLimitMsPerTag);
+  EXPECT_EQ(InstallationLoopSettings().slot_limit, 6000 * kSlotLimitPerTag);
 }
 
 }  // namespace

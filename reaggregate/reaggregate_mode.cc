@@ -40,16 +40,6 @@ DateTime NextSlot(ReaggregateMode mode, DateTime slot) {
                       mode == ReaggregateMode::kReports ? 0 : c.minute);
 }
 
-std::vector<DateTime> SlotSequence(ReaggregateMode mode, DateTime first, DateTime last) {
-  std::vector<DateTime> slots;
-  DateTime slot = first;
-  do {
-    slots.push_back(slot);
-    slot = NextSlot(mode, slot);
-  } while (slot <= last);
-  return slots;
-}
-
 std::string SlotArgument(ReaggregateMode mode, DateTime slot) {
   return FormatDateTime(slot, SpecOf(mode).argument_pattern);
 }

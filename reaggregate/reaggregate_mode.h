@@ -43,9 +43,6 @@ bool FiveMinuteModeOffered(std::string_view five_minute_flag);
 // pattern, so its seconds are 0 (and its minutes too in the hourly mode).
 DateTime NextSlot(ReaggregateMode mode, DateTime slot);
 
-// Every slot from `first` to `last`, both included; at least `first`.
-std::vector<DateTime> SlotSequence(ReaggregateMode mode, DateTime first, DateTime last);
-
 // The slot as the started program's argument ("yyyy/mm/dd hh:00:00" or
 // "yyyy/mm/dd hh:nn:00").
 std::string SlotArgument(ReaggregateMode mode, DateTime slot);

@@ -10,59 +10,8 @@
 namespace velmori {
 namespace {
 
-std::vector<std::string> Arguments(ReaggregateMode mode, DateTime first, DateTime last) {
-  std::vector<std::string> out;
-  for (DateTime slot : SlotSequence(mode, first, last)) out.push_back(SlotArgument(mode, slot));
-  return out;
-}
-
-TEST(SlotSequenceTest, EachModeStepsByItsSlotAndIncludesTheEnd) {
+TEST(NextSlotTest, DropsWhatTheArgumentDoesNotCarry) {
   using M = ReaggregateMode;
-  const struct {
-    const char* name;
-    M mode;
-    DateTime first, last;
-    std::vector<std::string> arguments;
-  } cases[] = {
-      {"three hours",
-       M::kReports,
-       MakeDateTime(2024, 1, 5, 1),
-       MakeDateTime(2024, 1, 5, 3),
-       {"2024/01/05 01:00:00", "2024/01/05 02:00:00", "2024/01/05 03:00:00"}},
-      {"hours across midnight",
-       M::kReports,
-       MakeDateTime(2024, 1, 5, 23),
-       MakeDateTime(2024, 1, 6, 1),
-       {"2024/01/05 23:00:00", "2024/01/06 00:00:00", "2024/01/06 01:00:00"}},
-      {"half hours across midnight",
-       M::kHalfHour,
-       MakeDateTime(2024, 1, 5, 23, 30),
-       MakeDateTime(2024, 1, 6, 0, 30),
-       {"2024/01/05 23:30:00", "2024/01/06 00:00:00", "2024/01/06 00:30:00"}},
-      {"five minutes",
-       M::kFiveMinute,
-       MakeDateTime(2024, 1, 5, 10, 25),
-       MakeDateTime(2024, 1, 5, 10, 35),
-       {"2024/01/05 10:25:00", "2024/01/05 10:30:00", "2024/01/05 10:35:00"}},
-      {"start equals end: one slot",
-       M::kHalfHour,
-       MakeDateTime(2024, 2, 29, 12),
-       MakeDateTime(2024, 2, 29, 12),
-       {"2024/02/29 12:00:00"}},
-      {"an end between two slots is not run",
-       M::kHalfHour,
-       MakeDateTime(2024, 1, 5, 10),
-       MakeDateTime(2024, 1, 5, 10, 59),
-       {"2024/01/05 10:00:00", "2024/01/05 10:30:00"}},
-      {"across a month and a year",
-       M::kReports,
-       MakeDateTime(2023, 12, 31, 23),
-       MakeDateTime(2024, 1, 1, 0),
-       {"2023/12/31 23:00:00", "2024/01/01 00:00:00"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Arguments(c.mode, c.first, c.last), c.arguments) << c.name;
-  }
   // Seconds (and, hourly, minutes) a start might carry are dropped by the
   // first step, as the loop reads the next slot back from its argument.
   EXPECT_EQ(NextSlot(M::kReports, MakeDateTime(2024, 1, 5, 1, 20, 15)),

@@ -61,9 +61,9 @@ std::string_view RangeNotice(RangeVerdict verdict) {
 }
 
 bool IsAggregationRunning(const std::function<bool()>& window_found,
-                          const std::function<void(int ms)>& pause) {
+                          const std::function<void(std::chrono::milliseconds)>& pause) {
   if (window_found()) return true;
-  pause(3000);
+  pause(kAggregationWindowWait);
   return false;
 }
 

@@ -4,6 +4,7 @@
 // The range of a re-aggregation as the range form's boxes give it, and the
 // checks made before any program is started.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,11 +54,14 @@ std::string_view RangeNotice(RangeVerdict verdict);
 inline constexpr std::string_view kAggregationWindowClass = "ThunderRT6FormDC";
 inline constexpr std::string_view kAggregationWindowCaption = "集計";
 
+// The pause after which no window of 集計 means none runs: time for an
+// aggregation that is about to start to show its window.
+inline constexpr std::chrono::seconds kAggregationWindowWait{3};
+
 // Whether 集計 runs: true at once when its window is found; otherwise
-// false after a pause of 3 s (`pause` is handed 3000 ms), which gives an
-// aggregation that is about to start the time to show its window.
+// false after `pause` is handed kAggregationWindowWait.
 bool IsAggregationRunning(const std::function<bool()>& window_found,
-                          const std::function<void(int ms)>& pause);
+                          const std::function<void(std::chrono::milliseconds)>& pause);
 
 }  // namespace velmori
 

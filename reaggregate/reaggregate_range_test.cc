@@ -71,12 +71,12 @@ TEST(CheckRangeTest, VerdictsInOrder) {
 }
 
 TEST(IsAggregationRunningTest, PausesOnlyWhenNothingRuns) {
-  std::vector<int> pauses;
-  auto pause = [&](int ms) { pauses.push_back(ms); };
+  std::vector<int64_t> pauses;
+  auto pause = [&](std::chrono::milliseconds wait) { pauses.push_back(wait.count()); };
   EXPECT_TRUE(IsAggregationRunning([] { return true; }, pause));
   EXPECT_TRUE(pauses.empty());
   EXPECT_FALSE(IsAggregationRunning([] { return false; }, pause));
-  EXPECT_EQ(pauses, std::vector<int>{3000});
+  EXPECT_EQ(pauses, std::vector<int64_t>{3000});
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ enum class FlagWait { kDown, kLimit, kCancelled };
 // Waits until the flag reads "0", until the clock reaches `deadline`, or
 // until キャンセル; the flag is read once more after each of them.
 FlagWait WaitForFlagDown(SlotLauncher& launcher, const SlotLoopView& view,
-                         const SlotLoopSettings& settings, int64_t deadline) {
+                         const SlotLoopSettings& settings, std::chrono::milliseconds deadline) {
   while (launcher.ReadRunningFlag() != "0") {
     if (Cancelled(view)) return FlagWait::kCancelled;
-    if (launcher.ClockMs() >= deadline) return FlagWait::kLimit;
-    launcher.Sleep(settings.flag_poll_ms);
+    if (launcher.Clock() >= deadline) return FlagWait::kLimit;
+    launcher.Sleep(settings.flag_poll);
   }
   return FlagWait::kDown;
 }
@@ -39,8 +39,7 @@ void RunSlots(ReaggregateMode mode, DateTime first, DateTime last,
     if (view.show_progress) view.show_progress(ProgressText(mode, slot));
     // Another aggregation program runs: the slot's program would end at once.
     if (launcher.ReadRunningFlag() == "1") {
-      switch (
-          WaitForFlagDown(launcher, view, settings, launcher.ClockMs() + settings.slot_limit_ms)) {
+      switch (WaitForFlagDown(launcher, view, settings, launcher.Clock() + settings.slot_limit)) {
         case FlagWait::kDown: break;
         case FlagWait::kCancelled:  // nothing of this slot has started
           result.end = SlotLoopResult::End::kCancelled;
@@ -53,8 +52,8 @@ void RunSlots(ReaggregateMode mode, DateTime first, DateTime last,
       return;
     }
     ++result.started;
-    const int64_t deadline = launcher.ClockMs() + settings.slot_limit_ms;
-    if (!launcher.WaitUntilEnded(settings.slot_limit_ms)) {
+    const std::chrono::milliseconds deadline = launcher.Clock() + settings.slot_limit;
+    if (!launcher.WaitUntilEnded(settings.slot_limit)) {
       launcher.Stop();
       result.end = SlotLoopResult::End::kStopped;
       return;
@@ -71,10 +70,11 @@ void RunSlots(ReaggregateMode mode, DateTime first, DateTime last,
 
 }  // namespace
 
-int SlotLimitMs(int64_t tags) {
-  constexpr int64_t kMostTags = std::numeric_limits<int>::max() / kSlotLimitMsPerTag;
-  return std::max(kLeastSlotLimitMs,
-                  static_cast<int>(std::clamp<int64_t>(tags, 0, kMostTags) * kSlotLimitMsPerTag));
+std::chrono::milliseconds SlotLimit(int64_t tags) {
+  // Bounded, so that no count of tags makes the limit overflow.
+  constexpr int64_t kMostTags = std::numeric_limits<int>::max() / kSlotLimitPerTag.count();
+  return std::max<std::chrono::milliseconds>(
+      kLeastSlotLimit, std::clamp<int64_t>(tags, 0, kMostTags) * kSlotLimitPerTag);
 }
 
 SlotLoopResult RunSlotLoop(ReaggregateMode mode, DateTime first, DateTime last,

@@ -10,6 +10,7 @@
 // scheduled run) raises while it works. Neither wait is endless: a slot has
 // a time limit for both, and キャンセル ends a wait for the flag.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,17 +28,17 @@ class SlotLauncher {
   // be started.
   virtual bool Start(const std::string& command_line) = 0;
   // Waits until the program that Start started has ended, but no longer
-  // than `ms`; true when it has ended.
-  virtual bool WaitUntilEnded(int ms) = 0;
+  // than `limit`; true when it has ended.
+  virtual bool WaitUntilEnded(std::chrono::milliseconds limit) = 0;
   // Ends the program that Start started, which has not ended by itself,
   // and waits until it has gone.
   virtual void Stop() = 0;
   // [SYUKEI] FLG as it reads now: "1" while an aggregation program runs,
   // "0" once it has ended, anything else when the key is missing or odd.
   virtual std::string ReadRunningFlag() = 0;
-  virtual void Sleep(int ms) = 0;
-  // A steady clock in milliseconds, for the time limit.
-  virtual int64_t ClockMs() = 0;
+  virtual void Sleep(std::chrono::milliseconds pause) = 0;
+  // A steady clock, for the time limit.
+  virtual std::chrono::milliseconds Clock() = 0;
 };
 
 // A slot's time limit: four times what a paced hourly run takes (10 ms per
@@ -45,19 +46,19 @@ class SlotLauncher {
 // run reaches it, and never less than ten minutes, which leaves a small
 // plant's office and data sources their time. A program that hangs is
 // stopped within ten minutes on a plant of up to 5,000 tags.
-constexpr int kLeastSlotLimitMs = 10 * 60 * 1000;
-constexpr int kSlotLimitMsPerTag = 4 * 3 * 10;
+constexpr std::chrono::minutes kLeastSlotLimit{10};
+constexpr std::chrono::milliseconds kSlotLimitPerTag{4 * 3 * 10};
 
 // The slot's time limit for an installation of `tags` tags.
-int SlotLimitMs(int64_t tags);
+std::chrono::milliseconds SlotLimit(int64_t tags);
 
 struct SlotLoopSettings {
-  int flag_poll_ms = 100;
+  std::chrono::milliseconds flag_poll{100};
   // How long a slot may take from the start of its program until the flag
   // is down, and how long another program's flag may hold the start. A
   // program still running at the limit hangs and is stopped; a flag up
   // past it belongs to a program that died without lowering it.
-  int slot_limit_ms = kLeastSlotLimitMs;
+  std::chrono::milliseconds slot_limit = kLeastSlotLimit;
 };
 
 struct SlotLoopResult {

@@ -42,7 +42,8 @@ class FakeLauncher : public SlotLauncher {
     log.push_back("start " + command_line);
     return true;
   }
-  bool WaitUntilEnded(int ms) override {
+  bool WaitUntilEnded(std::chrono::milliseconds limit) override {
+    const int ms = static_cast<int>(limit.count());
     const int run = run_ms.count(starts_) > 0 ? run_ms[starts_] : 0;
     if (run > ms) {
       clock_ms += ms;
@@ -70,12 +71,13 @@ class FakeLauncher : public SlotLauncher {
     log.push_back("flag " + value);
     return value;
   }
-  void Sleep(int ms) override {
+  void Sleep(std::chrono::milliseconds pause) override {
+    const int ms = static_cast<int>(pause.count());
     slept_ms += ms;
     clock_ms += ms;
     if (log.empty() || log.back() != "sleep") log.push_back("sleep");
   }
-  int64_t ClockMs() override { return clock_ms; }
+  std::chrono::milliseconds Clock() override { return std::chrono::milliseconds(clock_ms); }
   int reads() const { return reads_; }
 
   int slept_ms = 0;
@@ -135,6 +137,63 @@ TEST_F(SlotLoopTest, EachSlotWaitsForItsProgramThenForTheFlag) {
                           }));
 }
 
+// The slots a range runs: each mode steps by its slot, the end is
+// included, and a start equal to the end is one slot.
+TEST_F(SlotLoopTest, EachModeStepsByItsSlotAndIncludesTheEnd) {
+  using M = ReaggregateMode;
+  const struct {
+    const char* name;
+    M mode;
+    DateTime first, last;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"three hours",
+       M::kReports,
+       MakeDateTime(2024, 1, 5, 1),
+       MakeDateTime(2024, 1, 5, 3),
+       {"2024/01/05 01:00:00", "2024/01/05 02:00:00", "2024/01/05 03:00:00"}},
+      {"hours across midnight",
+       M::kReports,
+       MakeDateTime(2024, 1, 5, 23),
+       MakeDateTime(2024, 1, 6, 1),
+       {"2024/01/05 23:00:00", "2024/01/06 00:00:00", "2024/01/06 01:00:00"}},
+      {"half hours across midnight",
+       M::kHalfHour,
+       MakeDateTime(2024, 1, 5, 23, 30),
+       MakeDateTime(2024, 1, 6, 0, 30),
+       {"2024/01/05 23:30:00", "2024/01/06 00:00:00", "2024/01/06 00:30:00"}},
+      {"five minutes",
+       M::kFiveMinute,
+       MakeDateTime(2024, 1, 5, 10, 25),
+       MakeDateTime(2024, 1, 5, 10, 35),
+       {"2024/01/05 10:25:00", "2024/01/05 10:30:00", "2024/01/05 10:35:00"}},
+      {"start equals end: one slot",
+       M::kHalfHour,
+       MakeDateTime(2024, 2, 29, 12),
+       MakeDateTime(2024, 2, 29, 12),
+       {"2024/02/29 12:00:00"}},
+      {"an end between two slots is not run",
+       M::kHalfHour,
+       MakeDateTime(2024, 1, 5, 10),
+       MakeDateTime(2024, 1, 5, 10, 59),
+       {"2024/01/05 10:00:00", "2024/01/05 10:30:00"}},
+      {"across a month and a year",
+       M::kReports,
+       MakeDateTime(2023, 12, 31, 23),
+       MakeDateTime(2024, 1, 1, 0),
+       {"2023/12/31 23:00:00", "2024/01/01 00:00:00"}},
+  };
+  for (const auto& c : cases) {
+    launcher.log.clear();
+    EXPECT_EQ(Run(c.mode, c.first, c.last).end, End::kDone) << c.name;
+    std::vector<std::string> arguments;
+    for (const std::string& line : launcher.log) {
+      if (line.starts_with("start \"")) arguments.push_back(line.substr(line.find("\" ") + 2));
+    }
+    EXPECT_EQ(arguments, c.arguments) << c.name;
+  }
+}
+
 TEST_F(SlotLoopTest, WaitsWhileTheFlagIsUp) {
   // Before the start another program runs; after the end, the 30-minute run
   // that fivecount started at 10:30 holds the flag for a while.
@@ -185,7 +244,8 @@ TEST_F(SlotLoopTest, AProgramThatCannotStartStopsTheLoopAtItsSlot) {
 }
 
 TEST_F(SlotLoopTest, AFlagThatStaysUpStopsTheLoopAfterTheLimit) {
-  const SlotLoopSettings settings{.flag_poll_ms = 100, .slot_limit_ms = 1000};
+  const SlotLoopSettings settings{.flag_poll = std::chrono::milliseconds(100),
+                                  .slot_limit = std::chrono::seconds(1)};
   launcher.settled = "1";
   // Up after the program ended: the program never lowered it.
   launcher.flags = {"0"};
@@ -211,7 +271,8 @@ TEST_F(SlotLoopTest, AFlagThatStaysUpStopsTheLoopAfterTheLimit) {
 }
 
 TEST_F(SlotLoopTest, AProgramStillRunningAtTheLimitIsStoppedAndTheLoopStops) {
-  const SlotLoopSettings settings{.flag_poll_ms = 100, .slot_limit_ms = 1000};
+  const SlotLoopSettings settings{.flag_poll = std::chrono::milliseconds(100),
+                                  .slot_limit = std::chrono::seconds(1)};
   launcher.run_ms = {{2, 1'000'000}};  // hangs
   const SlotLoopResult r = Run(ReaggregateMode::kReports, MakeDateTime(2024, 1, 5, 1),
                                MakeDateTime(2024, 1, 5, 3), settings);
@@ -228,7 +289,8 @@ TEST_F(SlotLoopTest, AProgramStillRunningAtTheLimitIsStoppedAndTheLoopStops) {
 }
 
 TEST_F(SlotLoopTest, TheLimitCoversTheProgramsRunAndTheFlagAfterIt) {
-  const SlotLoopSettings settings{.flag_poll_ms = 100, .slot_limit_ms = 1000};
+  const SlotLoopSettings settings{.flag_poll = std::chrono::milliseconds(100),
+                                  .slot_limit = std::chrono::seconds(1)};
   launcher.run_ms = {{1, 700}};
   launcher.flags = {"0"};  // before the start
   launcher.settled = "1";  // up after the end
@@ -271,7 +333,7 @@ TEST_F(SlotLoopTest, CancelEndsAWaitForTheFlag) {
 TEST(SlotLimitTest, TenMinutesOrFourTimesAPacedHourlyRun) {
   const struct {
     int64_t tags;
-    int limit_ms;
+    int64_t limit_ms;
   } cases[] = {
       {0, 600'000},
       {5'000, 600'000},  // a paced run takes 150 s
@@ -280,7 +342,7 @@ TEST(SlotLimitTest, TenMinutesOrFourTimesAPacedHourlyRun) {
       {-1, 600'000},
       {std::numeric_limits<int64_t>::max(), std::numeric_limits<int>::max() / 120 * 120},
   };
-  for (const auto& c : cases) EXPECT_EQ(SlotLimitMs(c.tags), c.limit_ms) << c.tags;
+  for (const auto& c : cases) EXPECT_EQ(SlotLimit(c.tags).count(), c.limit_ms) << c.tags;
 }
 
 TEST_F(SlotLoopTest, AFailureOnTheWayStopsTheLoopAndSaysWhat) {

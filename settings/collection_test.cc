@@ -48,7 +48,7 @@ class FakeEngine {
     }
     thread_ = std::thread([this] {
       while (!stop_) {
-        if (server_) server_->Poll(10);
+        if (server_) server_->Poll(std::chrono::milliseconds(10));
         window_->PollRequests();
         if (!server_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/config/config_path.h"
+#include "core/config/install_names.h"
 #include "core/databases/db_paths.h"
 #include "core/databases/db_upkeep.h"
 #include "core/databases/schema.h"
@@ -19,8 +20,6 @@ namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kMasterFileName[] = "Velmori.mdb";
 
 // Whether two paths name one file: the same path once made whole, or, for
 // files that are there, the same file under two names (a link).
@@ -43,7 +42,7 @@ bool BrowseCopyTarget(std::string& target, MessageSeam& seam) {
   const fs::path folder = target.empty()
                               ? ProgramFolder()
                               : fs::path(ResolveConfigPath(target, ProgramFolder())).parent_path();
-  const fs::path start = folder / kBrowseCopyFileName;
+  const fs::path start = folder / install::kDataDatabaseFile;
   const std::optional<std::string> chosen =
       seam.ChooseSaveFile(kBrowseCopyTitle, start.string(), "");
   if (!chosen) return false;
@@ -59,7 +58,7 @@ CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target) {
   plan.master_from = session.MasterDbPath.HoldsEverySchema()
                          ? session.MasterDbPath
                          : db::Place(FormMasterDbPath("", ProgramFolder()));
-  plan.master_to = (fs::path(plan.data_to).parent_path() / kMasterFileName).string();
+  plan.master_to = (fs::path(plan.data_to).parent_path() / install::kMasterDatabaseFile).string();
   return plan;
 }
 

@@ -21,7 +21,6 @@
 namespace velmori {
 
 inline constexpr char kBrowseCopyTitle[] = "バックアップファイル名";
-inline constexpr char kBrowseCopyFileName[] = "LXData.mdb";
 inline constexpr char kAskOverwriteCopy[] = "DBが存在します。上書きしますか？";
 inline constexpr char kAskCopy[] = "DBを指定のﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰします。よろしいですか？";
 inline constexpr char kCopyFailedText[] = "有効なパスではありません ｴﾗｰ番号 ";

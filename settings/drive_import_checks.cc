@@ -7,6 +7,7 @@
 
 #include "core/config/config_keys.h"
 #include "core/config/config_value_check.h"
+#include "core/config/install_names.h"
 #include "core/databases/schema.h"
 #include "platform/db/db_file.h"
 #include "platform/error.h"
@@ -111,7 +112,7 @@ bool DriveHoldsDatabase(const fs::path& root) {
     throw FileFailure(kSource, "cannot read the drive", root.string(), ENOTDIR);
   }
   // A link is no database of the drive's: what it leads to lies elsewhere.
-  const fs::path database = root / kDriveDatabaseName;
+  const fs::path database = root / install::kMasterDatabaseFile;
   if (::lstat(database.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;
     throw FileFailure(kSource, "cannot read the drive", database.string(), errno);

@@ -13,10 +13,6 @@
 
 namespace velmori {
 
-// The files of the settings on a drive, at its root.
-inline constexpr char kDriveDatabaseName[] = "Velmori.mdb";
-inline constexpr char kDriveConfigName[] = "velmori.ini";
-
 // Whether the drive whose root is `root` holds a database to import: a
 // regular file "Velmori.mdb" there (a symbolic link is none). A root that cannot be looked into, or
 // is no folder, is a Failure.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/config/install_names.h"
 #include "platform/db/db_uri.h"
 #include "platform/error.h"
 #include "platform/text/format.h"
@@ -286,7 +287,7 @@ void ChooseBackgroundColour(InitialSettingsState& state, MessageSeam& seam) {
 
 void BrowseServerDb(InitialSettingsState& state, MessageSeam& seam) {
   if (const std::optional<std::string> path =
-          seam.ChooseSaveFile(kServerDbDialogTitle, "Velmori.mdb", "*.mdb")) {
+          seam.ChooseSaveFile(kServerDbDialogTitle, install::kMasterDatabaseFile, "*.mdb")) {
     state.server_db_path = *path;
     // The file dialog takes a typed name for a file of the folder it shows:
     // a server's URI typed there comes back behind that folder.

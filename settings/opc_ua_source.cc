@@ -77,14 +77,13 @@ OpcItemRead ItemFromDataValue(const opcua::DataValue& value) {
   return read;
 }
 
-OpcUaItemSource::OpcUaItemSource(std::string server_name, std::string node_name, int timeout_ms)
-    : server_name_(std::move(server_name)),
-      node_name_(std::move(node_name)),
-      timeout_ms_(timeout_ms) {}
+OpcUaItemSource::OpcUaItemSource(std::string server_name, std::string node_name,
+                                 std::chrono::milliseconds timeout)
+    : server_name_(std::move(server_name)), node_name_(std::move(node_name)), timeout_(timeout) {}
 
 std::vector<OpcItemRead> OpcUaItemSource::ReadItems(const std::vector<std::string>& items) {
   opcua::ClientOptions options;
-  options.timeout_ms = timeout_ms_;
+  options.timeout = timeout_;
   options.session_name = "設定";
   const std::unique_ptr<opcua::Client> client =
       opcua::Client::Connect(OpcEndpointUrl(server_name_, node_name_), options);

@@ -10,6 +10,7 @@
 // 1 on, in the order of its NamespaceArray) that knows it. The connection
 // uses no message security and an anonymous session.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,16 +32,16 @@ OpcItemRead ItemFromDataValue(const opcua::DataValue& value);
 
 class OpcUaItemSource : public OpcItemSource {
  public:
-  // `timeout_ms` bounds the connection and then each request.
+  // `timeout` bounds the connection and then each request.
   OpcUaItemSource(std::string server_name, std::string node_name,
-                  int timeout_ms = opcua::kDefaultTimeoutMs);
+                  std::chrono::milliseconds timeout = opcua::kDefaultTimeout);
 
   std::vector<OpcItemRead> ReadItems(const std::vector<std::string>& items) override;
 
  private:
   std::string server_name_;
   std::string node_name_;
-  int timeout_ms_;
+  std::chrono::milliseconds timeout_;
 };
 
 }  // namespace velmori

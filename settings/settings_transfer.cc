@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/config/config_keys.h"
+#include "core/config/install_names.h"
 #include "core/databases/db_paths.h"
 #include "core/databases/db_upkeep.h"
 #include "core/databases/schema.h"
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr char kSource[] = "設定";
 
-fs::path InstalledConfig() { return ProgramFolder() / "VELMORI.ini"; }
+fs::path InstalledConfig() { return ProgramFolder() / install::kConfigFile; }
 
 std::string ReadWhole(const fs::path& path) {
   std::string bytes;
@@ -104,12 +105,12 @@ bool BackupSettingsToDrive(const SettingsSession& session, const fs::path& root,
                            const BusyRunner& busy) {
   return NoticeOnFailure(seam, kExportFailedText, [&] {
     busy([&] {
-      const std::string drive_master = (root / kDriveDatabaseName).string();
+      const std::string drive_master = (root / install::kMasterDatabaseFile).string();
       CopyDatabaseToFile(session.MasterDbPath, kMasterSchema, drive_master);
       // The copy holds the report viewer's password as the installed file
       // does: owner-only, whatever an older copy on the drive allowed. A
       // drive whose file system keeps no modes ignores it.
-      const fs::path config = root / kDriveConfigName;
+      const fs::path config = root / install::kDriveConfigFile;
       if (const int e = WriteFileWhole(config, ReadWhole(InstalledConfig()), 0600,
                                        WholeFile::Inherit::kNothing);
           e != 0) {
@@ -124,7 +125,7 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
     busy([&] {
       // Both sources are read and checked before anything is replaced:
       // the database copy checks its source in the read it copies.
-      std::string config = ReadDriveConfiguration(root / kDriveConfigName);
+      std::string config = ReadDriveConfiguration(root / install::kDriveConfigFile);
       const db::Place installed(MasterDbPath());
       const bool shared = installed.HoldsEverySchema();
       // The master imported lies in the database that holds every schema:
@@ -134,8 +135,8 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
         config =
             SetProfileValue(config, keys::kDbName.section, keys::kDbName.key, installed.name());
       }
-      CheckWholeValues(config, root / kDriveConfigName);
-      ImportMaster(root / kDriveDatabaseName,
+      CheckWholeValues(config, root / install::kDriveConfigFile);
+      ImportMaster(root / install::kMasterDatabaseFile,
                    shared ? installed : db::Place(FormMasterDbPath("", ProgramFolder())));
       if (const int e = ProfileReplaceWhole(InstalledConfig().string(), config); e != 0) {
         throw FileFailure(kSource, "cannot replace", InstalledConfig().string(), e);

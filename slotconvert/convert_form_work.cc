@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "core/config/install_names.h"
 #include "platform/db/db_place.h"
 #include "slotconvert/convert_database.h"
 
@@ -11,7 +12,8 @@ namespace velmori {
 
 std::string BrowseDataDatabase(MessageSeam& messages, const std::string& current,
                                const std::filesystem::path& program_folder) {
-  const std::filesystem::path preset = program_folder / "LX_DataBase" / "LXData.mdb";
+  const std::filesystem::path preset =
+      program_folder / install::kDatabaseFolder / install::kDataDatabaseFile;
   // The database to convert exists already: an open dialog, which asks no
   // question about replacing the file chosen.
   const std::optional<std::string> chosen = messages.ChooseOpenFile(

@@ -44,7 +44,7 @@ TEST(SnapcountExcelTest, TextsGoInAsTheyStandAndLinesAreMarked) {
   plant.WriteRawDay(MakeDateTime(2024, 1, 5), {{"A_flow", {{840, 12.5}}}});
 
   SetNowForTest(At("2024/01/05 14:35:20"));
-  EXPECT_EQ(RunCurrentPointAggregation(0), 0);
+  EXPECT_EQ(RunCurrentPointAggregation(std::chrono::milliseconds(0)), 0);
   EXPECT_FALSE(OfficeRunning());
   EXPECT_EQ(plant.Cell("D_DDAT", a, "2024/1/5", "DATA_15"), "12.50");
   EXPECT_EQ(plant.Cell("D_DDAT", r, "2024/1/5", "DATA_15"), "<null>");

@@ -70,7 +70,7 @@ RunHour HourOf(const AggregationRun& run) {
 std::filesystem::path HourInProgressFile(const std::filesystem::path& program_folder,
                                          DateTime slot_end) {
   // The slot end is the clock's minute one hour on.
-  return RawDataFilePath(program_folder, AddMinutes(slot_end, -kHourMinutes));
+  return RawDataFilePath(program_folder, AddHours(slot_end, -1));
 }
 
 RawReaderContext HourReaderContext(const AggregationRun& run) {

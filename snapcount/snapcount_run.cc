@@ -61,7 +61,7 @@ DateTime SnapSlotEnd(DateTime now) {
   return MakeDateTime(c.year, c.month, c.day, c.hour + 1, c.minute);
 }
 
-int RunCurrentPointAggregation(int rollup_pause_ms) {
+int RunCurrentPointAggregation(std::chrono::milliseconds rollup_pause) {
   AggregationRun run;
   RunDatabases databases;
   try {
@@ -82,9 +82,9 @@ int RunCurrentPointAggregation(int rollup_pause_ms) {
     run.slot_count = 24;
     // The hour pass runs unpaced; the roll-ups keep their pause, as the
     // hourly run's do.
-    run.pause_ms = 0;
+    run.pause = std::chrono::milliseconds(0);
     AggregateHour(run, UpToNowHooks());
-    run.pause_ms = rollup_pause_ms;
+    run.pause = rollup_pause;
     AggregateDayIntoMonth(run, Target::kData);
     AggregateMonthIntoYear(run, Target::kData);
   } catch (const std::exception& e) {

@@ -6,6 +6,9 @@
 // the day already shows the hour, day, month and year so far. The hourly
 // run overwrites these cells with the final values once the hour is over.
 
+#include <chrono>
+
+#include "core/run/aggregation_run.h"
 #include "platform/text/datetime.h"
 
 namespace velmori {
@@ -17,11 +20,11 @@ DateTime SnapSlotEnd(DateTime now);
 
 // One run: the hour pass without a pause, with the up-to-now readers and
 // counters, then the day and month roll-ups into the data database, which
-// pause `rollup_pause_ms` per source row. On a client PC that finds no day
+// pause `rollup_pause` per source row. On a client PC that finds no day
 // file for the hour, and when another copy runs, it writes one log line and
 // nothing else. Returns the exit status: 0 also in those two cases, 1 after
 // a failure that was logged.
-int RunCurrentPointAggregation(int rollup_pause_ms = 10);
+int RunCurrentPointAggregation(std::chrono::milliseconds rollup_pause = kRowPause);
 
 }  // namespace velmori
 

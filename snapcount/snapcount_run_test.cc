@@ -32,7 +32,7 @@ using test::PlantFixture;
 using test::TagSpec;
 using Minutes = std::map<std::string, std::map<int, double>>;
 
-constexpr int kNoPause = 0;
+constexpr std::chrono::milliseconds kNoPause{0};
 
 class SnapcountRunTest : public ::testing::Test {
  protected:

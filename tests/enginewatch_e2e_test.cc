@@ -47,7 +47,7 @@ TEST(EnginewatchE2eTest, AKilledEngineIsStartedAgainByTheNextCheck) {
       for (pid_t pid; (pid = desktop::PidOf(file)) > 0;) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, WNOHANG);
-        SleepMs(10);
+        SleepFor(milliseconds(10));
       }
     }
   } stopper{engine_file};
@@ -56,7 +56,7 @@ TEST(EnginewatchE2eTest, AKilledEngineIsStartedAgainByTheNextCheck) {
   ASSERT_GT(engine, 0);
   ASSERT_TRUE(WaitHandlingEvents(EngineWindow));
 
-  constexpr int kInterval = 1000;  // the program checks every 30 s
+  constexpr milliseconds kInterval{1000};  // the program checks every 30 s
   std::vector<std::string> starts, logged;
   EngineWatch watch({.engine_window_found = EngineWindow,
                      .start =
@@ -70,7 +70,7 @@ TEST(EnginewatchE2eTest, AKilledEngineIsStartedAgainByTheNextCheck) {
   WatchForm form(messages, watch, kInterval);
 
   // Two checks find the engine.
-  HandleEventsFor(milliseconds(2 * kInterval + kInterval / 2));
+  HandleEventsFor(2 * kInterval + kInterval / 2);
   EXPECT_TRUE(starts.empty());
 
   kill(engine, SIGKILL);
@@ -79,7 +79,7 @@ TEST(EnginewatchE2eTest, AKilledEngineIsStartedAgainByTheNextCheck) {
   // Back within one check, and the start it took is the only one.
   ASSERT_TRUE(WaitHandlingEvents(EngineWindow));
   EXPECT_EQ(starts, std::vector<std::string>{"\"" + plant.Path("LXEngine").string() + "\""});
-  HandleEventsFor(milliseconds(2 * kInterval));
+  HandleEventsFor(2 * kInterval);
   EXPECT_EQ(starts.size(), 1u) << "the engine runs: no further start";
   EXPECT_TRUE(EngineWindow());
   EXPECT_GT(desktop::PidOf(engine_file), 0);

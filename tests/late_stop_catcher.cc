@@ -7,8 +7,9 @@
 #include "platform/stop_signal.h"
 
 int main() {
-  velmori::SleepMs(300);
+  velmori::SleepFor(std::chrono::milliseconds(300));
   velmori::CatchStopSignals();
-  for (int i = 0; i < 100 && velmori::StopSignal() == 0; ++i) velmori::SleepUnlessStopped(10);
+  for (int i = 0; i < 100 && velmori::StopSignal() == 0; ++i)
+    velmori::SleepUnlessStopped(std::chrono::milliseconds(10));
   return velmori::StopSignal() == SIGTERM ? 3 : 4;
 }

@@ -31,6 +31,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The stored queries of a master made in place, sorted.
+std::vector<std::string> SortedQueryNames(db::Database& master) {
+  std::vector<std::string> names = master.QueryDefNames();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> FreshMasterQueryNames() {
+  test::TempFolder temp("mkinstall_queries");
+  auto master = db::Database::Create(temp.Path("master.mdb").string());
+  CreateMasterSchema(*master);
+  std::vector<std::string> names = SortedQueryNames(*master);
+  master->Close();
+  return names;
+}
+
 struct FileState {
   fs::file_time_type mtime;
   std::string content;
@@ -134,7 +150,7 @@ TEST_F(MkinstallTest, MakesAWorkingInstallation) {
 
     auto master = db::Database::Open((folder / "LX_DataBase" / "Velmori.mdb").string());
     for (const std::string& t : MasterTableNames()) EXPECT_TRUE(master->TableExists(t)) << t;
-    EXPECT_EQ(master->QueryDefNames().size(), MasterQueryNames().size());
+    EXPECT_EQ(SortedQueryNames(*master), FreshMasterQueryNames());
     auto unit = master->OpenRecordset("SELECT * FROM M_UNIT WHERE 単位NO = 1",
                                       db::RecordsetType::kSnapshot);
     EXPECT_EQ(unit->RecordCount(), 1);
@@ -394,7 +410,7 @@ TEST_F(MkinstallServerTest, MakesAnInstallationOnTheServer) {
 
   auto master = db::Database::OpenServer(pg_->uri(), kMasterSchema);
   for (const std::string& t : MasterTableNames()) EXPECT_TRUE(master->TableExists(t)) << t;
-  EXPECT_EQ(master->QueryDefNames().size(), MasterQueryNames().size());
+  EXPECT_EQ(SortedQueryNames(*master), FreshMasterQueryNames());
   // The rows every master holds, and the next unit after them.
   EXPECT_EQ(TypedRows(*master, "M_UNIT"), std::vector<std::string>{"int 1 | text  | "});
   master->Execute("INSERT INTO [M_UNIT] ([名称]) VALUES ('kWh')");

@@ -39,10 +39,11 @@ struct Fetched {
 
 // A real server gets time to spare on a loaded machine; the time-out
 // itself is tried on the silent listener.
-constexpr int kServerTimeoutMs = 20000;
+constexpr std::chrono::seconds kServerTimeout{20};
 
-Fetched Fetch(const std::string& tag, const std::string& url, int timeout_ms = kServerTimeoutMs) {
-  OpcUaItemSource source(url, "", timeout_ms);
+Fetched Fetch(const std::string& tag, const std::string& url,
+              std::chrono::milliseconds timeout = kServerTimeout) {
+  OpcUaItemSource source(url, "", timeout);
   ScriptedMessages messages;
   Fetched f;
   const auto start = std::chrono::steady_clock::now();
@@ -141,7 +142,7 @@ TEST(OpcFetchE2eTest, NoServerOnThePort) {
     SilentListener gone;
     url = gone.url();
   }
-  const Fetched f = Fetch("FIC101", url, 500);
+  const Fetched f = Fetch("FIC101", url, std::chrono::milliseconds(500));
   EXPECT_EQ(f.boxes, kBefore);
   EXPECT_EQ(f.notices, std::vector<std::string>{kGeneral});
   EXPECT_NE(f.failure.value_or("").find("cannot connect"), std::string::npos);
@@ -150,7 +151,7 @@ TEST(OpcFetchE2eTest, NoServerOnThePort) {
 
 TEST(OpcFetchE2eTest, AServerThatAcceptsAndNeverAnswers) {
   SilentListener silent;
-  const Fetched f = Fetch("FIC101", silent.url(), 500);
+  const Fetched f = Fetch("FIC101", silent.url(), std::chrono::milliseconds(500));
   EXPECT_EQ(f.boxes, kBefore);
   EXPECT_EQ(f.notices, std::vector<std::string>{kGeneral});
   EXPECT_NE(f.failure.value_or("").find("did not answer in time"), std::string::npos)
@@ -161,7 +162,7 @@ TEST(OpcFetchE2eTest, AServerThatAcceptsAndNeverAnswers) {
 
 TEST(OpcFetchE2eTest, AnEmptyTagNameMakesNoConnection) {
   SilentListener listener;
-  const Fetched f = Fetch("", listener.url(), 500);
+  const Fetched f = Fetch("", listener.url(), std::chrono::milliseconds(500));
   EXPECT_EQ(f.notices, std::vector<std::string>{"タグ名を入力して下さい"});
   EXPECT_EQ(f.boxes, kBefore);
   EXPECT_FALSE(listener.Called());

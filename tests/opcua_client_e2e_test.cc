@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace {
 
 std::unique_ptr<Client> ConnectTo(const test::OpcUaTestServer& server) {
   ClientOptions options;
-  options.timeout_ms = 20000;  // time to spare on a loaded machine
+  options.timeout = std::chrono::seconds(20);  // time to spare on a loaded machine
   return Client::Connect(server.url(), options);
 }
 

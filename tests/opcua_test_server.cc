@@ -27,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 // The first install fetches the packages; a start makes the server's
 // certificate. Both take seconds, not minutes.
-constexpr auto kInstallTime = std::chrono::minutes(5);
-constexpr auto kStartTime = std::chrono::seconds(60);
+constexpr std::chrono::minutes kInstallTime{5};
+constexpr std::chrono::seconds kStartTime{60};
 
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -124,7 +124,7 @@ TEST_P(ReaggregateE2eTest, TwoHoursReaggregatedEqualTheScheduledRuns) {
   // Nothing runs: the look for 集計 answers after its pause.
   const RangeCheck hours = CheckRange({"2024/01/05", "2", "0"}, {"2024/01/05", "3", "0"}, [] {
     return IsAggregationRunning(
-        [] { return FindWindow(kAggregationWindowClass, kAggregationWindowCaption); }, SleepMs);
+        [] { return FindWindow(kAggregationWindowClass, kAggregationWindowCaption); }, SleepFor);
   });
   ASSERT_EQ(hours.verdict, RangeVerdict::kRun);
   const SlotLoopResult half = RunSlotLoop(ReaggregateMode::kHalfHour, AddMinutes(kDay, 90),

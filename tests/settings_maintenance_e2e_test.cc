@@ -243,7 +243,8 @@ TEST_P(SettingsMaintenanceE2eTest, AnExportImportedIntoANewInstallation) {
   for (const std::string& table : MasterTableNames()) {
     EXPECT_EQ(SortedRows(*new_master, table), SortedRows(*old_master, table)) << table;
   }
-  for (const std::string& name : MasterQueryNames()) {
+  EXPECT_EQ(new_master->QueryDefNames(), old_master->QueryDefNames());
+  for (const std::string& name : old_master->QueryDefNames()) {
     EXPECT_EQ(new_master->GetQueryDef(name).sql(), old_master->GetQueryDef(name).sql()) << name;
   }
   std::vector<int64_t> next;

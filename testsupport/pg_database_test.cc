@@ -54,7 +54,7 @@ TEST(PgDatabaseTest, FreshDatabaseDroppedAfterwards) {
   std::thread holder([&] { held = RunPsql(a->uri(), "SELECT pg_sleep(30)"); });
   const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + name +
                               "' AND query LIKE '%pg_sleep(30)%'";
-  for (int i = 0; i < 200 && b.Psql(waiting) != "1\n"; ++i) SleepMs(50);
+  for (int i = 0; i < 200 && b.Psql(waiting) != "1\n"; ++i) SleepFor(std::chrono::milliseconds(50));
   a.reset();
   holder.join();
   EXPECT_NE(held.status, 0);

@@ -5,6 +5,7 @@
 
 #include "autoprint/csv_names.h"
 #include "autoprint/sheets/heading_band.h"
+#include "core/config/install_names.h"
 #include "core/log/error_log.h"
 #include "core/log/notice.h"
 #include "platform/error.h"
@@ -44,7 +45,7 @@ void SheetFrame::SetUpPaper() {
   const std::optional<SheetPaper> paper = SheetPaperFor(run_.settings.paper_size);
   if (!paper) return;
   metrics_ = *LayoutMetricsFor(paper->layout_paper);
-  layout_path_ = (ProgramFolder() / "LX_Format" /
+  layout_path_ = (ProgramFolder() / install::kFormatFolder /
                   (std::string(job_.layout_name) + "_" + paper->layout_paper + ".fed"))
                      .string();
   heading_ = DateHeading(job_.heading_kind, report_date_, run_.settings);

@@ -1,5 +1,6 @@
 #include "core/config/config.h"
 
+#include "core/config/install_names.h"
 #include "platform/error.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -7,7 +8,7 @@
 
 namespace velmori {
 
-std::filesystem::path ConfigFilePath() { return ProgramFolder() / "VELMORI.ini"; }
+std::filesystem::path ConfigFilePath() { return ProgramFolder() / install::kConfigFile; }
 
 std::string ReadConfigValue(std::string_view section, std::string_view key) {
   return ProfileGetString(ConfigFilePath().string(), section, key, "",

@@ -1,26 +1,24 @@
 #include "core/databases/db_paths.h"
 
 #include "core/config/config.h"
+#include "core/config/install_names.h"
 #include "platform/db/db_place.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 
 namespace velmori {
 
-namespace {
-
-constexpr char kDataFileName[] = "LXData.mdb";
-
-}  // namespace
+namespace {}  // namespace
 
 std::string FormMasterDbPath(const std::string& db_name,
                              const std::filesystem::path& program_folder) {
-  if (db_name.empty()) return (program_folder / "LX_DataBase" / "Velmori.mdb").string();
+  if (db_name.empty())
+    return (program_folder / install::kDatabaseFolder / install::kMasterDatabaseFile).string();
   return db::Place(db_name).Beneath(program_folder).name();
 }
 
 std::string FormDataDbPath(const std::string& master_db_path) {
-  return db::Place(master_db_path).Beside(kDataFileName).name();
+  return db::Place(master_db_path).Beside(install::kDataDatabaseFile).name();
 }
 
 std::string MasterDbPath() {
@@ -29,8 +27,8 @@ std::string MasterDbPath() {
 
 std::string MasterDbPathOf(const std::filesystem::path& program_folder) {
   const std::string name = ProfileGetString(
-      (program_folder / "VELMORI.ini").string(), keys::kDbName.section, keys::kDbName.key, "",
-      ConfigValueBytes(keys::kDbName.section, keys::kDbName.key) + 1);
+      (program_folder / install::kConfigFile).string(), keys::kDbName.section, keys::kDbName.key,
+      "", ConfigValueBytes(keys::kDbName.section, keys::kDbName.key) + 1);
   return FormMasterDbPath(name, program_folder);
 }
 
@@ -42,7 +40,7 @@ std::string BackupDbPath() {
 
 DatabasePlaces ReadDatabasePlaces() {
   const db::Place master(MasterDbPath());
-  return {master, master.Beside(kDataFileName)};
+  return {master, master.Beside(install::kDataDatabaseFile)};
 }
 
 std::unique_ptr<db::Database> OpenMasterDatabase(db::Access access) {

@@ -397,12 +397,6 @@ std::vector<TableLayout> SchemaTables(const std::string& schema) {
 
 std::vector<std::string> MasterTableNames() { return NamesOf(MasterTables()); }
 
-std::vector<std::string> MasterQueryNames() {
-  std::vector<std::string> names;
-  for (const QuerySpec& q : MasterQueries()) names.push_back(q.name);
-  return names;
-}
-
 std::vector<std::string> DataTableNames() { return NamesOf(DataTables()); }
 
 std::vector<std::string> IntervalTableNames() { return {tbl::kFiveMinutes, tbl::kThirtyMinutes}; }

@@ -77,7 +77,6 @@ std::vector<TableLayout> SchemaTables(const std::string& schema);
 
 // Names of what the functions above make, in creation order.
 std::vector<std::string> MasterTableNames();
-std::vector<std::string> MasterQueryNames();
 std::vector<std::string> DataTableNames();      // D_DDAT, D_MDAT, D_YDAT
 std::vector<std::string> IntervalTableNames();  // D_5DAT, D_30DAT
 

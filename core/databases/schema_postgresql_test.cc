@@ -254,7 +254,8 @@ TEST_F(PgSchemaTest, SameTablesColumnsAndIndexes) {
 TEST_F(PgSchemaTest, SameStoredQueries) {
   const std::string rows = "SELECT Name, SQL, Parameters FROM \"_QueryDefs\" ORDER BY Name";
   std::vector<std::vector<std::string>> want = Rows(db::SqliteHandleOf(*master_), rows);
-  ASSERT_EQ(want.size(), MasterQueryNames().size());
+  ASSERT_EQ(want.size(), master_->QueryDefNames().size());
+  ASSERT_FALSE(want.empty());
   std::vector<std::vector<std::string>> got =
       Rows(*pg_, "SELECT name, sql, parameters FROM master._querydefs ORDER BY name COLLATE \"C\"");
   EXPECT_EQ(got, want);

@@ -26,7 +26,7 @@ using db::Database;
 using db::RecordsetType;
 using db::Value;
 using ::testing::ElementsAre;
-using ::testing::IsSupersetOf;
+using ::testing::UnorderedElementsAreArray;
 
 class SchemaTest : public ::testing::Test {
  protected:
@@ -86,8 +86,7 @@ TEST_F(SchemaTest, MasterHoldsEveryTableAndStoredQuery) {
                                             "月報情報ページ単位抽出", "年報情報ページ単位抽出",
                                             "大項目情報抽出",         "中項目情報抽出",
                                             "小項目情報抽出",         "M_UNITGET"};
-  EXPECT_EQ(MasterQueryNames(), queries);
-  EXPECT_THAT(db->QueryDefNames(), IsSupersetOf(queries));
+  EXPECT_THAT(db->QueryDefNames(), UnorderedElementsAreArray(queries));
 }
 
 TEST_F(SchemaTest, HeadingTablesHoldKeyOneWithAnEmptyName) {

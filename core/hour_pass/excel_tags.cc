@@ -5,6 +5,7 @@
 
 #include "core/config/config.h"
 #include "core/config/config_path.h"
+#include "core/config/install_names.h"
 #include "core/databases/schema_names.h"
 #include "core/log/error_log.h"
 #include "core/log/notice.h"
@@ -115,11 +116,12 @@ std::string ExcelResultText(const CellValue& value, std::string_view cell_name,
 std::string LinkWorkbookName() { return ReadConfigValue(keys::kExcelFileName); }
 
 fs::path LinkWorkbookPath(std::string_view workbook_name) {
-  return ResolveConfigPath(workbook_name, ProgramFolder() / "LX_Format");
+  return ResolveConfigPath(workbook_name, ProgramFolder() / install::kFormatFolder);
 }
 
 fs::path LinkWorkCopyPath(std::string_view workbook_name) {
-  return ProgramFolder() / "LX_Format" / ("work" + std::string(workbook_name));
+  return ProgramFolder() / install::kFormatFolder /
+         (install::kWorkCopyPrefix + std::string(workbook_name));
 }
 
 void PrepareExcelLink(const AggregationRun& run) {

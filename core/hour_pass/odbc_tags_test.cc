@@ -40,7 +40,7 @@ void RunOdbcPass(PlantFixture& plant, const OdbcAccess& access = {}) {
   auto tags = plant.master().OpenRecordset("SELECT * FROM M_TAG ORDER BY TAG",
                                            db::RecordsetType::kSnapshot);
   AggregationRun run;
-  run.pause_ms = 0;
+  run.pause = std::chrono::milliseconds(0);
   run.master = &plant.master();
   run.data = &plant.data();
   run.tag_cursor = tags.get();
@@ -283,7 +283,7 @@ TEST_F(OdbcTagsTest, TheHourlyRunFetchesBeforeFormulasAndRollsUpAfterAFailure) {
   DateTime now;
   ASSERT_TRUE(ParseDateTime("2024/01/05 11:05:00", &now));
   SetNowForTest(now);
-  ASSERT_EQ(RunHourlyAggregation("", 0), 0);
+  ASSERT_EQ(RunHourlyAggregation("", std::chrono::milliseconds(0)), 0);
 
   EXPECT_EQ(Cell(good), "12.50");
   EXPECT_EQ(Cell(bad), kNull);

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/config/install_names.h"
 #include "platform/cp932.h"
 #include "platform/db/db.h"
 #include "platform/fd.h"
@@ -84,10 +85,18 @@ std::string FailureDetail(const Failure& failure) {
   return detail;
 }
 
+std::filesystem::path ErrorLogPath(const std::filesystem::path& program_folder, DateTime day) {
+  const CivilTime c = ToCivil(day);
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d%02d%02d.TXT", c.year, c.month, c.day);
+  return program_folder / install::kLogFolder / name;
+}
+
 void WriteErrorLog(std::string_view message, std::string_view value, int16_t index) {
   namespace fs = std::filesystem;
   const DateTime now = Now();
-  const fs::path folder = ProgramFolder() / "LXLOG";
+  const fs::path file = ErrorLogPath(ProgramFolder(), now);
+  const fs::path folder = file.parent_path();
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     if (const int e = MakeFolders(folder); e != 0) {
@@ -96,10 +105,6 @@ void WriteErrorLog(std::string_view message, std::string_view value, int16_t ind
                         std::system_category().message(e));
     }
   }
-  const CivilTime c = ToCivil(now);
-  char name[32];
-  std::snprintf(name, sizeof name, "%04d%02d%02d.TXT", c.year, c.month, c.day);
-  const fs::path file = folder / name;
 
   // One write of the whole line, in append mode, so lines of programs that
   // log at the same moment do not interleave.

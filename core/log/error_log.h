@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ std::string ErrorLogLine(DateTime at, std::string_view message, std::string_view
 // "ｴﾗｰ番号 " + number (a blank before a non-negative one) + source +
 // " でｴﾗｰが発生しました。" + CR + description.
 std::string FailureDetail(const Failure& failure);
+
+// The log of `day` beneath `program_folder`.
+std::filesystem::path ErrorLogPath(const std::filesystem::path& program_folder, DateTime day);
 
 // Appends one line to today's log, making LXLOG when it is missing. A log
 // that cannot be written is a Failure of the caller.

@@ -13,7 +13,7 @@ const std::string& AggregationRun::PeriodKey() const {
 }
 
 void PauseBetweenRows(const AggregationRun& run, int rows) {
-  SleepUnlessStopped(run.pause_ms * rows);
+  SleepUnlessStopped(run.pause * rows);
   StopIfAsked();
 }
 

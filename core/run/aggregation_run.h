@@ -6,6 +6,7 @@
 // periods. A run owns one of these; every pass takes it by reference and
 // none calls back into the run.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ struct RunDatabaseHandles {
   db::Database& Db(Target target) const { return target == Target::kBackup ? *backup : *data; }
 };
 
+// The pause per row that the plant's programs keep (AggregationRun::pause).
+inline constexpr std::chrono::milliseconds kRowPause{10};
+
 struct AggregationRun : RunDatabaseHandles {
   // The end of the hour (or slot) being aggregated.
   DateTime slot_end;
@@ -44,7 +48,7 @@ struct AggregationRun : RunDatabaseHandles {
   // Pause per tag row of the hour pass and per source row of the roll-ups,
   // taken after each group of rows (write_groups.h). The plant's programs
   // keep it; the benchmark switches it off.
-  int pause_ms = 10;
+  std::chrono::milliseconds pause = kRowPause;
 
   // Record of the current collected tag in the day's raw data file.
   int16_t raw_record_number = 1;

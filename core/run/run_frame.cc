@@ -69,9 +69,10 @@ void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
   backup->Close();
 }
 
-DateTime ArgumentDateTime(const std::string& argument) {
+std::optional<DateTime> ReadArgument(const std::string& argument) {
   DateTime t;
-  return ArgumentDateTime(argument, ParseDateTime(argument, &t) ? std::optional(t) : std::nullopt);
+  if (argument.empty() || !ParseDateTime(argument, &t)) return std::nullopt;
+  return t;
 }
 
 DateTime ArgumentDateTime(const std::string& argument, const std::optional<DateTime>& parsed) {

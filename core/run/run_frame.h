@@ -88,12 +88,14 @@ void UpdateBackup(const StorageSettings& storage, RunDatabaseHandles& run,
 inline constexpr int kFirstArgumentYear = kFirstUsableYear;
 inline constexpr int kLastArgumentYear = kLastUsableYear;
 
-// The date-time a run's command line names. A text that is no date-time,
-// or whose year lies outside the years above, is a type-mismatch Failure
-// of the run.
-DateTime ArgumentDateTime(const std::string& argument);
-// The same for a command line already read: `parsed` is what ParseDateTime
-// made of `argument`, none when it is no date-time.
+// A run's command line read once, at its start: the date-time `argument`
+// names; none without an argument or for one that is no date-time. Its
+// year is not checked here.
+std::optional<DateTime> ReadArgument(const std::string& argument);
+
+// The date-time a run's command line names, `parsed` being what
+// ReadArgument made of `argument`. A text that is no date-time, or whose
+// year lies outside the years above, is a type-mismatch Failure of the run.
 DateTime ArgumentDateTime(const std::string& argument, const std::optional<DateTime>& parsed);
 
 // The latest end a slot named on the command line may have: the end of the

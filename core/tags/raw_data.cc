@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/config/install_names.h"
 #include "core/log/error_log.h"
 #include "core/tags/tag_fields.h"
 #include "platform/cp932.h"
@@ -481,7 +482,7 @@ std::filesystem::path RawDataFilePath(const std::filesystem::path& folder, DateT
   const CivilTime c = ToCivil(day);
   char name[16];
   std::snprintf(name, sizeof name, "%04d%02d%02d.dat", c.year, c.month, c.day);
-  return folder / "LX_RawData" / name;
+  return folder / install::kRawDataFolder / name;
 }
 
 double RawRecordView::Value(int index) const {

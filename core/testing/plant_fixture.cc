@@ -1,13 +1,14 @@
 #include "core/testing/plant_fixture.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "core/config/config.h"
+#include "core/config/install_names.h"
 #include "core/databases/db_paths.h"
 #include "core/databases/schema.h"
+#include "core/log/error_log.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
 #include "platform/cp932.h"
@@ -24,14 +25,22 @@ void PrintTo(DbEngine engine, std::ostream* os) {
   *os << (engine == DbEngine::kSqlite ? "SQLite" : "PostgreSQL");
 }
 
+std::filesystem::path PlantFixture::MasterFile() const {
+  return Path(install::kDatabaseFolder) / install::kMasterDatabaseFile;
+}
+
+std::filesystem::path PlantFixture::DataFile() const {
+  return Path(install::kDatabaseFolder) / install::kDataDatabaseFile;
+}
+
 PlantFixture::PlantFixture(DbEngine engine) {
-  for (const char* f : {"LX_DataBase", "LX_RawData", "LXLOG", "LX_Format"}) {
+  for (const char* f : install::kFolders) {
     std::filesystem::create_directories(Path(f));
   }
-  master_ = db::Database::Create(Path("LX_DataBase/Velmori.mdb").string());
+  master_ = db::Database::Create(MasterFile().string());
   CreateMasterSchema(*master_);
   InstallMasterDefaults(*master_);
-  data_ = db::Database::Create(Path("LX_DataBase/LXData.mdb").string());
+  data_ = db::Database::Create(DataFile().string());
   CreateDataSchema(*data_);
   CreateIntervalTables(*data_);
   const char* keys[][3] = {
@@ -90,9 +99,8 @@ void PlantFixture::ReopenDatabases() {
 void PlantFixture::MoveToServer() {
   if (!PgAvailable()) throw std::runtime_error(kNoPgCluster);
   CloseDatabases();
-  for (const char* f : {"Velmori.mdb", "LXData.mdb"}) {
-    std::filesystem::remove(Path("LX_DataBase") / f);
-  }
+  std::filesystem::remove(MasterFile());
+  std::filesystem::remove(DataFile());
   server_ = std::make_unique<PgDatabase>();
   on_server_ = true;
   server_->Psql(std::string("CREATE SCHEMA ") + kMasterSchema + "; CREATE SCHEMA " + kDataSchema);
@@ -187,10 +195,8 @@ std::optional<std::string> PlantFixture::CounterMemory(int64_t tag_id) {
 }
 
 std::string PlantFixture::TodaysLogText() const {
-  const CivilTime c = ToCivil(Now());
-  char name[32];
-  std::snprintf(name, sizeof name, "LXLOG/%04d%02d%02d.TXT", c.year, c.month, c.day);
-  return Cp932ToUtf8(Read(name));
+  // The log's path beneath the program folder, as Read takes it.
+  return Cp932ToUtf8(Read(ErrorLogPath({}, Now()).string()));
 }
 
 int64_t AddMixedPlant(PlantFixture& plant, int tags, DateTime day) {

@@ -79,6 +79,9 @@ class PlantFixture : public TempInstall {
 
   db::Database& master() { return *master_; }
   db::Database& data() { return *data_; }
+  // Where an installation on SQLite files keeps the two databases.
+  std::filesystem::path MasterFile() const;
+  std::filesystem::path DataFile() const;
   // Closes the fixture's own handles, e.g. before a program runs.
   void CloseDatabases();
   // Opens both where [DB] Name says, as the programs do.

@@ -13,8 +13,9 @@
 
 namespace velmori {
 
-WatchForm::WatchForm(MessageSeam& messages, EngineWatch& watch, int check_interval_ms)
-    : messages_(messages), watch_(watch), check_interval_ms_(check_interval_ms) {
+WatchForm::WatchForm(MessageSeam& messages, EngineWatch& watch,
+                     std::chrono::milliseconds check_interval)
+    : messages_(messages), watch_(watch), check_interval_(check_interval) {
   setObjectName("Form1");
   setWindowTitle("enginewatch");
 
@@ -31,11 +32,11 @@ WatchForm::WatchForm(MessageSeam& messages, EngineWatch& watch, int check_interv
     messages_.Notice(e.what(), "確認");
   }
   for (int i = 0; i < 10; ++i) {
-    txtCounter_[i] = new QLineEdit(QString::fromStdString(tags[i]), this);
-    txtCounter_[i]->setObjectName(QString("txtCounter(%1)").arg(i));
-    txtCounter_[i]->setMinimumWidth(
-        txtCounter_[i]->fontMetrics().horizontalAdvance(QString(24, 'M')));
-    boxes->addWidget(txtCounter_[i]);
+    counter_tags_[i] = new QLineEdit(QString::fromStdString(tags[i]), this);
+    counter_tags_[i]->setObjectName(QString("txtCounter(%1)").arg(i));
+    counter_tags_[i]->setMinimumWidth(
+        counter_tags_[i]->fontMetrics().horizontalAdvance(QString(24, 'M')));
+    boxes->addWidget(counter_tags_[i]);
   }
   auto* minimise = new QPushButton("最小化", this);
   minimise->setObjectName("Command2");
@@ -57,25 +58,25 @@ WatchForm::WatchForm(MessageSeam& messages, EngineWatch& watch, int check_interv
   layout->addLayout(boxes);
   layout->addLayout(buttons);
 
-  Timer1_ = new QTimer(this);
-  Timer1_->setObjectName("Timer1");
+  check_timer_ = new QTimer(this);
+  check_timer_->setObjectName("Timer1");
   // Its remaining time is exact, so a restart can be told from a run on.
-  Timer1_->setTimerType(Qt::PreciseTimer);
-  connect(Timer1_, &QTimer::timeout, this, [this] { watch_.RunCheck(); });
+  check_timer_->setTimerType(Qt::PreciseTimer);
+  connect(check_timer_, &QTimer::timeout, this, [this] { watch_.RunCheck(); });
   connect(minimise, &QPushButton::clicked, this, [this] { showMinimized(); });
   connect(register_button, &QPushButton::clicked, this, [this] { Register(); });
   connect(end, &QPushButton::clicked, this, [this] {
     if (ConfirmStop()) QApplication::quit();
   });
   MakeFixedDialog(this);
-  Timer1_->start(check_interval_ms_);
+  check_timer_->start(check_interval_);
 }
 
 void WatchForm::Register() {
   CounterTags tags;
-  for (int i = 0; i < 10; ++i) tags[i] = txtCounter_[i]->text().toStdString();
+  for (int i = 0; i < 10; ++i) tags[i] = counter_tags_[i]->text().toStdString();
   // The next check comes one interval after the registration.
-  if (RegisterCounterTags(messages_, tags)) Timer1_->start(check_interval_ms_);
+  if (RegisterCounterTags(messages_, tags)) check_timer_->start(check_interval_);
 }
 
 bool WatchForm::ConfirmStop() {

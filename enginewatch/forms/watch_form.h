@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 
 #include "enginewatch/engine_watch.h"
 #include "platform/message_seam.h"
@@ -18,7 +19,7 @@ class WatchForm : public QWidget {
   // Loads the ten boxes and starts the timer; the first check comes one
   // interval after the start.
   WatchForm(MessageSeam& messages, EngineWatch& watch,
-            int check_interval_ms = kEngineCheckIntervalMs);
+            std::chrono::milliseconds check_interval = kEngineCheckInterval);
 
   // The window's close asks as 終了 does.
   void closeEvent(QCloseEvent* event) override;
@@ -29,9 +30,9 @@ class WatchForm : public QWidget {
 
   MessageSeam& messages_;
   EngineWatch& watch_;
-  int check_interval_ms_;
-  QLineEdit* txtCounter_[10];
-  QTimer* Timer1_;
+  std::chrono::milliseconds check_interval_;
+  QLineEdit* counter_tags_[10];
+  QTimer* check_timer_;
   bool stopping_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ TEST_F(WatchFormTest, LoadsTheTenCounterTagsAndChecksEveryThirtySeconds) {
 TEST_F(WatchFormTest, AConfigurationFileThatCannotBeReadIsToldAndTheWatchGoesOn) {
   install.Write("VELMORI.ini", "[Skarvel]\r\nCounter1=FIC101.PV\r\n; " +
                                    std::string(kMaxProfileBytes, 'x') + "\r\n");
-  WatchForm form(messages, watch, 20);
+  WatchForm form(messages, watch, std::chrono::milliseconds(20));
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_NE(messages.texts()[0].find(install.Path("VELMORI.ini").string() + " is "),
             std::string::npos)
@@ -89,7 +90,7 @@ TEST_F(WatchFormTest, AConfigurationFileThatCannotBeReadIsToldAndTheWatchGoesOn)
 }
 
 TEST_F(WatchFormTest, TheTimerStartsTheEngineOnlyWhileItsWindowIsGone) {
-  WatchForm form(messages, watch, 20);
+  WatchForm form(messages, watch, std::chrono::milliseconds(20));
   RunEvents(150);
   EXPECT_TRUE(started.empty());
   engine_there = false;

@@ -11,13 +11,13 @@ namespace velmori::opcua {
 namespace {
 
 // What the client asks for its channel; it lives only for one fetch.
-constexpr uint32_t kChannelLifetimeMs = 60000;
+constexpr std::chrono::milliseconds kChannelLifetime{60000};
 
 }  // namespace
 
 SecureChannel::SecureChannel(std::unique_ptr<Stream> stream, std::string endpoint_url,
-                             int timeout_ms)
-    : stream_(std::move(stream)), endpoint_url_(std::move(endpoint_url)), timeout_ms_(timeout_ms) {}
+                             std::chrono::milliseconds timeout)
+    : stream_(std::move(stream)), endpoint_url_(std::move(endpoint_url)), timeout_(timeout) {}
 
 std::string SecureChannel::ReceiveChunk(Deadline deadline, ChunkHeader* header) {
   std::string chunk(kChunkHeaderSize, '\0');
@@ -32,7 +32,7 @@ std::string SecureChannel::ReceiveChunk(Deadline deadline, ChunkHeader* header) 
 }
 
 void SecureChannel::Open() {
-  const Deadline hello_deadline = DeadlineIn(timeout_ms_);
+  const Deadline hello_deadline = DeadlineIn(timeout_);
   TransportLimits client;
   client.receive_buffer_size = kReceiveBufferSize;
   client.send_buffer_size = kReceiveBufferSize;
@@ -52,11 +52,12 @@ void SecureChannel::Open() {
   }
 
   const uint32_t id = NextRequestId();
-  const Deadline deadline = DeadlineIn(timeout_ms_);
+  const Deadline deadline = DeadlineIn(timeout_);
   RequestHeader request;
   request.request_handle = id;
-  request.timeout_hint_ms = static_cast<uint32_t>(timeout_ms_);
-  Send(MessageType::kOpen, id, EncodeOpenSecureChannelRequest(request, kChannelLifetimeMs),
+  request.timeout_hint_ms = static_cast<uint32_t>(timeout_.count());
+  Send(MessageType::kOpen, id,
+       EncodeOpenSecureChannelRequest(request, static_cast<uint32_t>(kChannelLifetime.count())),
        deadline);
   const SecureChannelToken token =
       DecodeOpenSecureChannelResponse(ReceiveAnswer(MessageType::kOpen, id, deadline), id);
@@ -68,7 +69,7 @@ std::string SecureChannel::Call(uint32_t request_id, std::string_view body) {
   if (broken_) {
     Fail(status::kBadConnectionClosed, "OpcUa.Send", "the channel broke on an earlier request");
   }
-  const Deadline deadline = DeadlineIn(timeout_ms_);
+  const Deadline deadline = DeadlineIn(timeout_);
   broken_ = true;
   Send(MessageType::kMessage, request_id, body, deadline);
   std::string answer = ReceiveAnswer(MessageType::kMessage, request_id, deadline);
@@ -83,8 +84,7 @@ void SecureChannel::Close() {
       const uint32_t id = NextRequestId();
       RequestHeader request;
       request.request_handle = id;
-      Send(MessageType::kClose, id, EncodeCloseSecureChannelRequest(request),
-           DeadlineIn(timeout_ms_));
+      Send(MessageType::kClose, id, EncodeCloseSecureChannelRequest(request), DeadlineIn(timeout_));
     }
   } catch (const Failure&) {
     // The stream is dropped below all the same.

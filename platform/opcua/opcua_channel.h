@@ -5,6 +5,7 @@
 // Acknowledge, OpenSecureChannel, then requests each awaited with its own
 // deadline, and CloseSecureChannel.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,8 +25,9 @@ inline constexpr uint32_t kMaxChunkCount = 1024;
 
 class SecureChannel {
  public:
-  // Every wait (Hello, each request) ends after `timeout_ms`.
-  SecureChannel(std::unique_ptr<Stream> stream, std::string endpoint_url, int timeout_ms);
+  // Every wait (Hello, each request) ends after `timeout`.
+  SecureChannel(std::unique_ptr<Stream> stream, std::string endpoint_url,
+                std::chrono::milliseconds timeout);
 
   // Hello, Acknowledge and OpenSecureChannel.
   void Open();
@@ -41,8 +43,6 @@ class SecureChannel {
   // Never fails: the server drops a channel that is gone as well.
   void Close();
 
-  int timeout_ms() const { return timeout_ms_; }
-
  private:
   void Send(MessageType type, uint32_t request_id, std::string_view body, Deadline deadline);
   // The next chunk, whole; an Error message is a Failure.
@@ -51,7 +51,7 @@ class SecureChannel {
 
   std::unique_ptr<Stream> stream_;
   std::string endpoint_url_;
-  int timeout_ms_;
+  std::chrono::milliseconds timeout_;
   ChunkTarget target_;
   MessageAssembler assembler_{kMaxMessageSize, kMaxChunkCount};
   uint32_t next_request_id_ = 1;

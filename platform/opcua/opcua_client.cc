@@ -14,14 +14,14 @@ namespace {
 
 // A session lives for one fetch; one the client could not close is gone
 // from the server after this.
-constexpr double kSessionTimeoutMs = 30000;
+constexpr std::chrono::milliseconds kSessionTimeout{30000};
 
 }  // namespace
 
 std::unique_ptr<Client> Client::Connect(std::string_view endpoint_url,
                                         const ClientOptions& options) {
   const EndpointAddress address = ParseEndpointUrl(endpoint_url);
-  return ConnectOver(TcpStream::Connect(address.host, address.port, DeadlineIn(options.timeout_ms)),
+  return ConnectOver(TcpStream::Connect(address.host, address.port, DeadlineIn(options.timeout)),
                      endpoint_url, options);
 }
 
@@ -35,7 +35,7 @@ std::unique_ptr<Client> Client::ConnectOver(std::unique_ptr<Stream> stream,
 
 Client::Client(std::unique_ptr<Stream> stream, std::string endpoint_url,
                const ClientOptions& options)
-    : channel_(std::move(stream), endpoint_url, options.timeout_ms),
+    : channel_(std::move(stream), endpoint_url, options.timeout),
       endpoint_url_(std::move(endpoint_url)),
       options_(options) {}
 
@@ -45,7 +45,7 @@ RequestHeader Client::NextRequest() {
   RequestHeader h;
   h.authentication_token = authentication_token_;
   h.request_handle = channel_.NextRequestId();
-  h.timeout_hint_ms = static_cast<uint32_t>(options_.timeout_ms);
+  h.timeout_hint_ms = static_cast<uint32_t>(options_.timeout.count());
   return h;
 }
 
@@ -55,7 +55,8 @@ void Client::Open() {
   const CreatedSession session = DecodeCreateSessionResponse(
       channel_.Call(h.request_handle,
                     EncodeCreateSessionRequest(h, endpoint_url_, options_.session_name,
-                                               kSessionTimeoutMs, kMaxMessageSize)),
+                                               static_cast<double>(kSessionTimeout.count()),
+                                               kMaxMessageSize)),
       h.request_handle);
   authentication_token_ = session.authentication_token;
   session_open_ = true;

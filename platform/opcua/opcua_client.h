@@ -7,6 +7,7 @@
 // and whose description says what failed and where: the server refusing
 // or not answering, a time-out, or bytes that are no valid answer.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,11 +20,11 @@
 
 namespace velmori::opcua {
 
-inline constexpr int kDefaultTimeoutMs = 5000;
+inline constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 
 struct ClientOptions {
   // How long the connection, and then each request, may take.
-  int timeout_ms = kDefaultTimeoutMs;
+  std::chrono::milliseconds timeout = kDefaultTimeout;
   // The session's name, which the server may show in its diagnostics.
   std::string session_name = "velmori";
 };

@@ -20,10 +20,10 @@
 namespace velmori::opcua {
 namespace {
 
-constexpr int kTimeoutMs = 300;
-// A client that gives up after kTimeoutMs must be back long before this;
+constexpr std::chrono::milliseconds kTimeout{300};
+// A client that gives up after kTimeout must be back long before this;
 // it only tells a time-out from a hang.
-constexpr auto kHang = std::chrono::seconds(10);
+constexpr std::chrono::seconds kHang{10};
 
 // A listening socket on a free loopback port.
 class Listener {
@@ -95,7 +95,7 @@ struct Outcome {
 
 Outcome ConnectTo(const std::string& url) {
   ClientOptions options;
-  options.timeout_ms = kTimeoutMs;
+  options.timeout = kTimeout;
   Outcome o;
   const auto start = std::chrono::steady_clock::now();
   try {

@@ -14,7 +14,7 @@ namespace velmori::opcua {
 using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 
-inline Deadline DeadlineIn(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+inline Deadline DeadlineIn(std::chrono::milliseconds timeout) { return Clock::now() + timeout; }
 
 class Stream {
  public:

@@ -22,10 +22,10 @@ void CentreOnScreen(QWidget* window) {
   window->move(frame.topLeft());
 }
 
-void PauseKeepingPainted(int ms) {
-  if (ms <= 0) return;
+void PauseKeepingPainted(std::chrono::milliseconds pause) {
+  if (pause <= std::chrono::milliseconds::zero()) return;
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  QTimer::singleShot(pause, &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -6,6 +6,7 @@
 // that keeps the windows painted.
 
 #include <QWidget>
+#include <chrono>
 
 namespace velmori {
 
@@ -16,9 +17,9 @@ void MakeFixedDialog(QWidget* window);
 // Places the window in the middle of the screen it is on.
 void CentreOnScreen(QWidget* window);
 
-// Waits `ms` milliseconds while the windows go on painting; input is held
-// back until the wait is over, as a blocked window would hold it.
-void PauseKeepingPainted(int ms);
+// Waits for `pause` while the windows go on painting; input is held back
+// until the wait is over, as a blocked window would hold it.
+void PauseKeepingPainted(std::chrono::milliseconds pause);
 
 }  // namespace velmori
 

@@ -54,12 +54,12 @@ using css::uno::UNO_QUERY_THROW;
 // minutes were seen to run out with several offices starting at once. The
 // limit is only for an office that never answers, and an hourly run that
 // waits for it still ends within its hour.
-constexpr auto kStartTimeout = std::chrono::seconds(600);
-constexpr auto kEndTimeout = std::chrono::seconds(60);
+constexpr std::chrono::seconds kStartTimeout{600};
+constexpr std::chrono::seconds kEndTimeout{60};
 // How often a start looks whether the office answers and an end whether
 // it has gone: short next to the quarter second an office takes to come
 // up, so a run waits for it no longer than needed.
-constexpr int kPollMs = 10;
+constexpr std::chrono::milliseconds kPoll{10};
 constexpr const char* kProfilePrefix = "office-";
 // Profiles of one program's name that can be in use at once, one per
 // running copy; beyond that a start fails.
@@ -127,7 +127,7 @@ bool HasEnded(pid_t pid) {
 
 void WaitForEnd(pid_t pid, std::chrono::steady_clock::duration timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!HasEnded(pid) && std::chrono::steady_clock::now() < deadline) SleepMs(kPollMs);
+  while (!HasEnded(pid) && std::chrono::steady_clock::now() < deadline) SleepFor(kPoll);
 }
 
 // Has the keeper kill whatever is left of the office, by letting go of its
@@ -516,7 +516,7 @@ void Connect(State& s) {
                       "The office did not answer within " + std::to_string(kStartTimeout.count()) +
                           " seconds.");
       }
-      SleepMs(kPollMs);
+      SleepFor(kPoll);
     }
     SetUpProfile(s.context);
     s.desktop = css::frame::Desktop::create(s.context);

@@ -22,26 +22,26 @@ ProgressForm::ProgressForm(QWidget* parent, MessageSeam& messages, SlotLauncher&
   setWindowTitle("再集計処理");
   setModal(true);
 
-  lblMsg_ = new QLabel(this);
-  lblMsg_->setObjectName("lblMsg");
+  progress_text_ = new QLabel(this);
+  progress_text_->setObjectName("lblMsg");
   // Room for the longest progress text, so the window keeps its size.
-  lblMsg_->setMinimumWidth(
-      lblMsg_->fontMetrics().horizontalAdvance("0000年00月00日 00時 00分 データ再集計中・・・") +
-      24);
-  cmdEnd_ = new QPushButton("キャンセル", this);
-  cmdEnd_->setObjectName("cmdEnd");
-  cmdEnd_->setToolTip("再集計を終了します。");
-  cmdEnd_->setAutoDefault(false);
-  connect(cmdEnd_, &QPushButton::clicked, this, [this] { Cancel(); });
+  progress_text_->setMinimumWidth(progress_text_->fontMetrics().horizontalAdvance(
+                                      "0000年00月00日 00時 00分 データ再集計中・・・") +
+                                  24);
+  cancel_button_ = new QPushButton("キャンセル", this);
+  cancel_button_->setObjectName("cmdEnd");
+  cancel_button_->setToolTip("再集計を終了します。");
+  cancel_button_->setAutoDefault(false);
+  connect(cancel_button_, &QPushButton::clicked, this, [this] { Cancel(); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(cmdEnd_);
+  buttons->addWidget(cancel_button_);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 16);
   layout->setSpacing(16);
-  layout->addWidget(lblMsg_);
+  layout->addWidget(progress_text_);
   layout->addLayout(buttons);
   MakeFixedDialog(this);
 }
@@ -56,15 +56,15 @@ SlotLoopResult ProgressForm::Run(ReaggregateMode mode, DateTime first, DateTime 
   mode_ = mode;
   cancel_ = false;
   result_ = {};
-  lblMsg_->clear();
-  cmdEnd_->setEnabled(true);
+  progress_text_->clear();
+  cancel_button_->setEnabled(true);
   CentreOnScreen(this);
 
   SlotLoopView view;
   view.show_progress = [this](const std::string& text) {
     const QString shown = QString::fromStdString(text);
     QMetaObject::invokeMethod(
-        this, [this, shown] { lblMsg_->setText(shown); }, Qt::QueuedConnection);
+        this, [this, shown] { progress_text_->setText(shown); }, Qt::QueuedConnection);
   };
   view.cancel_requested = [this] { return cancel_.load(); };
   worker_ = std::thread([this, mode, first, last, view] {

@@ -45,8 +45,8 @@ class ProgressForm : public QDialog {
   SlotLauncher& launcher_;
   std::string program_folder_;
   SlotLoopSettings settings_;
-  QLabel* lblMsg_;
-  QPushButton* cmdEnd_;
+  QLabel* progress_text_;
+  QPushButton* cancel_button_;
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   ReaggregateMode mode_ = ReaggregateMode::kReports;

@@ -59,16 +59,16 @@ RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)
   const char* kDateTip = "再集計する日付を指定して下さい。";
   const char* kHourTip = "再集計する時間を指定して下さい。";
   const char* kMinuteTip = "再集計する分を指定して下さい。";
-  txtDate_ = new QLineEdit(this);
-  txtDate_->setObjectName("txtDate");
-  txtDate_->setToolTip(kDateTip);
-  txtDate2_ = new QLineEdit(this);
-  txtDate2_->setObjectName("txtDate2");
-  txtDate2_->setToolTip(kDateTip);
-  cmbHour_ = PickList(this, "cmbHour", kHourTip);
-  cmbHour2_ = PickList(this, "cmbHour2", kHourTip);
-  cmbMin_ = PickList(this, "cmbMin", kMinuteTip);
-  cmbMin2_ = PickList(this, "cmbMin2", kMinuteTip);
+  first_date_ = new QLineEdit(this);
+  first_date_->setObjectName("txtDate");
+  first_date_->setToolTip(kDateTip);
+  last_date_ = new QLineEdit(this);
+  last_date_->setObjectName("txtDate2");
+  last_date_->setToolTip(kDateTip);
+  first_hour_ = PickList(this, "cmbHour", kHourTip);
+  last_hour_ = PickList(this, "cmbHour2", kHourTip);
+  first_minute_ = PickList(this, "cmbMin", kMinuteTip);
+  last_minute_ = PickList(this, "cmbMin2", kMinuteTip);
   label_[0] = NamedLabel(this, "Label1(0)", "再集計日付");
   label_[1] = NamedLabel(this, "Label1(1)", "時間");
   label_[5] = NamedLabel(this, "Label1(5)", "分");
@@ -77,12 +77,12 @@ RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)
   label_[3] = NamedLabel(this, "Label1(3)", "時間");
   label_[6] = NamedLabel(this, "Label1(6)", "分");
 
-  cmdJikkou_ = new QPushButton("再集計", this);
-  cmdJikkou_->setObjectName("cmdJikkou");
-  cmdJikkou_->setToolTip("再集計を実行します。");
-  cmdEnd_ = new QPushButton("終了", this);
-  cmdEnd_->setObjectName("cmdEnd");
-  cmdEnd_->setToolTip("再集計画面を閉じます。");
+  run_button_ = new QPushButton("再集計", this);
+  run_button_->setObjectName("cmdJikkou");
+  run_button_->setToolTip("再集計を実行します。");
+  end_button_ = new QPushButton("終了", this);
+  end_button_->setObjectName("cmdEnd");
+  end_button_->setToolTip("再集計画面を閉じます。");
 
   // The headings above each end's boxes, the boxes, and "～" between the
   // start and the end.
@@ -91,23 +91,23 @@ RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)
   grid->addWidget(label_[0], 0, 0);
   grid->addWidget(label_[1], 0, 1);
   grid->addWidget(label_[5], 0, 2);
-  grid->addWidget(txtDate_, 1, 0);
-  grid->addWidget(cmbHour_, 1, 1);
-  grid->addWidget(cmbMin_, 1, 2);
+  grid->addWidget(first_date_, 1, 0);
+  grid->addWidget(first_hour_, 1, 1);
+  grid->addWidget(first_minute_, 1, 2);
   grid->addWidget(label_[2], 2, 0, 1, 3, Qt::AlignHCenter);
   grid->addWidget(label_[4], 3, 0);
   grid->addWidget(label_[3], 3, 1);
   grid->addWidget(label_[6], 3, 2);
-  grid->addWidget(txtDate2_, 4, 0);
-  grid->addWidget(cmbHour2_, 4, 1);
-  grid->addWidget(cmbMin2_, 4, 2);
-  grid->setColumnMinimumWidth(0, txtDate_->fontMetrics().horizontalAdvance("0000/00/00") * 2);
-  grid->setColumnMinimumWidth(2, cmbMin_->fontMetrics().horizontalAdvance("00") + 48);
+  grid->addWidget(last_date_, 4, 0);
+  grid->addWidget(last_hour_, 4, 1);
+  grid->addWidget(last_minute_, 4, 2);
+  grid->setColumnMinimumWidth(0, first_date_->fontMetrics().horizontalAdvance("0000/00/00") * 2);
+  grid->setColumnMinimumWidth(2, first_minute_->fontMetrics().horizontalAdvance("00") + 48);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(cmdJikkou_);
-  buttons->addWidget(cmdEnd_);
+  buttons->addWidget(run_button_);
+  buttons->addWidget(end_button_);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 16, 20, 16);
@@ -118,9 +118,9 @@ RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)
 
   // Tab goes as one reads the form: the mode, each end's boxes from left to
   // right, the start before the end, then the buttons.
-  QWidget* const reading_order[] = {option_[0], option_[1], option_[2], txtDate_,
-                                    cmbHour_,   cmbMin_,    txtDate2_,  cmbHour2_,
-                                    cmbMin2_,   cmdJikkou_, cmdEnd_};
+  QWidget* const reading_order[] = {option_[0],   option_[1],    option_[2], first_date_,
+                                    first_hour_,  first_minute_, last_date_, last_hour_,
+                                    last_minute_, run_button_,   end_button_};
   for (size_t i = 1; i < std::size(reading_order); ++i) {
     setTabOrder(reading_order[i - 1], reading_order[i]);
   }
@@ -130,20 +130,20 @@ RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)
       if (on) ModeChanged();
     });
   }
-  connect(cmdJikkou_, &QPushButton::clicked, this, [this] { Reaggregate(); });
-  connect(cmdEnd_, &QPushButton::clicked, this, [] { QApplication::quit(); });
+  connect(run_button_, &QPushButton::clicked, this, [this] { Reaggregate(); });
+  connect(end_button_, &QPushButton::clicked, this, [] { QApplication::quit(); });
 
   // Load.
   for (const std::string& hour : HourItems()) {
-    cmbHour_->addItem(Q(hour));
-    cmbHour2_->addItem(Q(hour));
+    first_hour_->addItem(Q(hour));
+    last_hour_->addItem(Q(hour));
   }
   FillMinutes(ReaggregateMode::kReports);
   const QString today = Q(FormatDateTime(Now(), "yyyy/mm/dd"));
-  txtDate_->setText(today);
-  txtDate2_->setText(today);
-  SelectText(cmbHour_, "1");
-  SelectText(cmbHour2_, "1");
+  first_date_->setText(today);
+  last_date_->setText(today);
+  SelectText(first_hour_, "1");
+  SelectText(last_hour_, "1");
   // Sized with every control shown, as the form was drawn; hiding some of
   // them later leaves its size alone.
   MakeFixedDialog(this);
@@ -158,7 +158,7 @@ ReaggregateMode RangeForm::mode() const {
 }
 
 void RangeForm::FillMinutes(ReaggregateMode mode) {
-  for (QComboBox* box : {cmbMin_, cmbMin2_}) {
+  for (QComboBox* box : {first_minute_, last_minute_}) {
     box->clear();
     for (const std::string& minute : MinuteItems(mode)) box->addItem(Q(minute));
     SelectText(box, "0");
@@ -170,8 +170,8 @@ void RangeForm::ModeChanged() {
   FillMinutes(m);
   // The hourly mode's minutes stay hidden at "0": its range is whole hours.
   const bool minutes_shown = m != ReaggregateMode::kReports;
-  for (QWidget* w : {static_cast<QWidget*>(label_[5]), static_cast<QWidget*>(cmbMin_),
-                     static_cast<QWidget*>(label_[6]), static_cast<QWidget*>(cmbMin2_)}) {
+  for (QWidget* w : {static_cast<QWidget*>(label_[5]), static_cast<QWidget*>(first_minute_),
+                     static_cast<QWidget*>(label_[6]), static_cast<QWidget*>(last_minute_)}) {
     w->setVisible(minutes_shown);
   }
 }
@@ -180,10 +180,11 @@ void RangeForm::Reaggregate() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   RangeCheck check;
   try {
-    check = CheckRange(
-        BoxesOf(txtDate_, cmbHour_, cmbMin_), BoxesOf(txtDate2_, cmbHour2_, cmbMin2_), [this] {
-          return IsAggregationRunning(services_.aggregation_window_found, services_.pause);
-        });
+    check = CheckRange(BoxesOf(first_date_, first_hour_, first_minute_),
+                       BoxesOf(last_date_, last_hour_, last_minute_), [this] {
+                         return IsAggregationRunning(services_.aggregation_window_found,
+                                                     services_.pause);
+                       });
   } catch (const std::exception&) {
     check.verdict = RangeVerdict::kFailed;
   }
@@ -192,12 +193,12 @@ void RangeForm::Reaggregate() {
     services_.messages->Notice(RangeNotice(check.verdict), "確認");
     return;
   }
-  if (frmSai_ == nullptr) {
-    frmSai_ = new ProgressForm(this, *services_.messages, *services_.launcher,
-                               services_.program_folder, services_.loop_settings);
+  if (progress_ == nullptr) {
+    progress_ = new ProgressForm(this, *services_.messages, *services_.launcher,
+                                 services_.program_folder, services_.loop_settings);
   }
   // The progress window gives the pointer back when its loop has ended.
-  frmSai_->Run(mode(), check.start, check.end);
+  progress_->Run(mode(), check.start, check.end);
 }
 
 }  // namespace velmori

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -28,7 +29,7 @@ struct RangeFormServices {
   // Whether 集計's window is there now, and the pause before the answer
   // that nothing runs.
   std::function<bool()> aggregation_window_found;
-  std::function<void(int ms)> pause;
+  std::function<void(std::chrono::milliseconds)> pause;
   SlotLoopSettings loop_settings;
 };
 
@@ -43,7 +44,7 @@ class RangeForm : public QWidget {
   void Reaggregate();
 
   ReaggregateMode mode() const;
-  ProgressForm* progress_form() const { return frmSai_; }
+  ProgressForm* progress_form() const { return progress_; }
 
  private:
   void ModeChanged();
@@ -51,16 +52,16 @@ class RangeForm : public QWidget {
 
   RangeFormServices services_;
   QRadioButton* option_[3];
-  QLineEdit* txtDate_;
-  QLineEdit* txtDate2_;
-  QComboBox* cmbHour_;
-  QComboBox* cmbHour2_;
-  QComboBox* cmbMin_;
-  QComboBox* cmbMin2_;
+  QLineEdit* first_date_;
+  QLineEdit* last_date_;
+  QComboBox* first_hour_;
+  QComboBox* last_hour_;
+  QComboBox* first_minute_;
+  QComboBox* last_minute_;
   QLabel* label_[7];
-  QPushButton* cmdJikkou_;
-  QPushButton* cmdEnd_;
-  ProgressForm* frmSai_ = nullptr;  // made at its first use, then kept
+  QPushButton* run_button_;
+  QPushButton* end_button_;
+  ProgressForm* progress_ = nullptr;  // made at its first use, then kept
 };
 
 }  // namespace velmori

@@ -41,15 +41,15 @@ class FakeLauncher : public SlotLauncher {
     if (on_start) on_start();
     return true;
   }
-  bool WaitUntilEnded(int ms) override {
+  bool WaitUntilEnded(std::chrono::milliseconds limit) override {
     if (hang_start != static_cast<int>(started.size())) return true;
-    clock_ms_ += ms;
+    clock_ms_ += limit.count();
     return false;
   }
   void Stop() override { ++stopped; }
   std::string ReadRunningFlag() override { return "0"; }
-  void Sleep(int ms) override { clock_ms_ += ms; }
-  int64_t ClockMs() override { return clock_ms_; }
+  void Sleep(std::chrono::milliseconds pause) override { clock_ms_ += pause.count(); }
+  std::chrono::milliseconds Clock() override { return std::chrono::milliseconds(clock_ms_); }
 
   std::vector<std::string> started;
   int fail_start = 0;
@@ -72,7 +72,7 @@ class RangeFormTest : public ::testing::Test {
     services.launcher = &launcher;
     services.program_folder = "/lx";
     services.aggregation_window_found = [this] { return aggregation_runs; };
-    services.pause = [this](int ms) { pauses.push_back(ms); };
+    services.pause = [this](std::chrono::milliseconds wait) { pauses.push_back(wait.count()); };
     return std::make_unique<RangeForm>(services);
   }
 
@@ -101,7 +101,7 @@ class RangeFormTest : public ::testing::Test {
   ScriptedMessages messages;
   FakeLauncher launcher;
   bool aggregation_runs = false;
-  std::vector<int> pauses;
+  std::vector<int64_t> pauses;
 };
 
 TEST_F(RangeFormTest, LoadsWithTodayTheFirstHourAndTheHourlyMode) {
@@ -227,7 +227,7 @@ TEST_F(RangeFormTest, RunsEverySlotInTheProgressWindow) {
   Set(form.get(), "2024/01/05", "23", "30", "2024/01/05", "24", "30");
   Click(form.get(), "cmdJikkou");
 
-  EXPECT_EQ(pauses, std::vector<int>{3000});  // nothing ran: the pause before the loop
+  EXPECT_EQ(pauses, std::vector<int64_t>{3000});  // nothing ran: the pause before the loop
   EXPECT_EQ(launcher.started, (std::vector<std::string>{"\"/lx/halfcount\" 2024/01/05 23:30:00",
                                                         "\"/lx/halfcount\" 2024/01/06 00:00:00"}));
   ProgressForm* progress = form->progress_form();

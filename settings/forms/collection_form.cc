@@ -36,7 +36,8 @@ void CollectionForm::Build() {
   engine_item_ = MakeTextBox(this, "txtDDEPoke", "");
   engine_item_->setVisible(false);
 
-  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterSettingsButton, kCloseButton);
+  const auto [buttons, register_button, close] =
+      MakeButtonRow(this, kRegisterSettingsButton, kCloseButton);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(20, 20, 20, 14);
@@ -50,7 +51,7 @@ void CollectionForm::Build() {
   connect(run, &QPushButton::clicked, this,
           [this] { Handle([&] { StartCollection(state_, seam()); }); });
   connect(stop, &QPushButton::clicked, this, [this] { Handle([&] { StopCollection(seam()); }); });
-  connect(touroku, &QPushButton::clicked, this,
+  connect(register_button, &QPushButton::clicked, this,
           [this] { Handle([&] { RegisterCollection(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -24,13 +24,14 @@ void CsvOutputForm::Build() {
   keys_.Place(0, frame, grid);
   keys_.Of(keys::kFileDir)->setMinimumWidth(320);
 
-  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
+  const auto [buttons, register_button, close] =
+      MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(frame);
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(touroku, &QPushButton::clicked, this,
+  connect(register_button, &QPushButton::clicked, this,
           [this] { Handle([&] { RegisterCsvOutput(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

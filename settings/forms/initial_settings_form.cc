@@ -177,9 +177,10 @@ QLayout* InitialSettingsForm::BuildBottomRow() {
 }
 
 QLayout* InitialSettingsForm::BuildButtons() {
-  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterSettingsButton, kCloseButton);
+  const auto [buttons, register_button, close] =
+      MakeButtonRow(this, kRegisterSettingsButton, kCloseButton);
 
-  connect(touroku, &QPushButton::clicked, this, [this] { Register(); });
+  connect(register_button, &QPushButton::clicked, this, [this] { Register(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   return buttons;
 }

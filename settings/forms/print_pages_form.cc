@@ -83,7 +83,8 @@ void PrintPagesForm::Build() {
   lists->addWidget(registered_, 1, 0);
   lists->addLayout(moves, 1, 1);
   lists->addWidget(out_, 1, 2);
-  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
+  const auto [buttons, register_button, close] =
+      MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
   auto* column = new QVBoxLayout(this);
   column->addLayout(kind_row);
   column->addLayout(lists);
@@ -105,7 +106,7 @@ void PrintPagesForm::Build() {
           [this] { Handle([&] { RemovePrintPage(state_, seam()); }); });
   connect(all_clear, &QPushButton::clicked, this,
           [this] { Handle([&] { RemoveAllPrintPages(state_); }); });
-  connect(touroku, &QPushButton::clicked, this, [this] {
+  connect(register_button, &QPushButton::clicked, this, [this] {
     Handle([&] {
       if (session().SharedDatabase) {
         RegisterPrintPages(state_, *session().SharedDatabase, seam(), RunKeepingPainted);

@@ -27,7 +27,8 @@ void PrintStorageForm::Build() {
   MakeFixedDialog(this, "frmMente", "保守");
   QWidget* printing = BuildPrinting();
   QWidget* storage = BuildStorage();
-  const auto [buttons, touroku, close] = MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
+  const auto [buttons, register_button, close] =
+      MakeButtonRow(this, kRegisterContentsButton, kCloseButton);
 
   auto* columns = new QHBoxLayout;
   columns->addWidget(printing);
@@ -39,7 +40,7 @@ void PrintStorageForm::Build() {
   // The printing frame at the left, then the storage frame.
   TabInLayoutOrder(outer);
 
-  connect(touroku, &QPushButton::clicked, this,
+  connect(register_button, &QPushButton::clicked, this,
           [this] { Handle([&] { RegisterPrintStorage(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -72,7 +72,7 @@ void SealBoxesForm::Build() {
   boxes->setFixedSize(boxes->sizeHint());
 
   QWidget* first_page_only = keys_.Make(keys::kSealsOnFirstPageOnly, this);
-  const auto [buttons, touroku, close] =
+  const auto [buttons, register_button, close] =
       MakeButtonRow(this, kRegisterContentsButton, kCloseButton, first_page_only);
 
   auto* outer = new QVBoxLayout(this);
@@ -83,7 +83,7 @@ void SealBoxesForm::Build() {
 
   connect(group, &QButtonGroup::idClicked, this,
           [this](int count) { Handle([&] { ChooseSealCount(state_, count); }); });
-  connect(touroku, &QPushButton::clicked, this,
+  connect(register_button, &QPushButton::clicked, this,
           [this] { Handle([&] { RegisterSealBoxes(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -19,9 +19,10 @@ ConvertForm::ConvertForm(MessageSeam& messages, std::filesystem::path program_fo
 
   auto* label = new QLabel("データベースを指定します。（LXData.mdb)", this);
   label->setObjectName("Label1");
-  Text1_ = new QLineEdit(this);
-  Text1_->setObjectName("Text1");
-  Text1_->setMinimumWidth(Text1_->fontMetrics().horizontalAdvance(QString(48, 'M')));
+  database_path_ = new QLineEdit(this);
+  database_path_->setObjectName("Text1");
+  database_path_->setMinimumWidth(
+      database_path_->fontMetrics().horizontalAdvance(QString(48, 'M')));
   auto* browse = new QPushButton("参照", this);
   browse->setObjectName("Command4");
   auto* convert = new QPushButton("データベースコンバート実行", this);
@@ -30,7 +31,7 @@ ConvertForm::ConvertForm(MessageSeam& messages, std::filesystem::path program_fo
   end->setObjectName("Command3");
 
   auto* path_row = new QHBoxLayout;
-  path_row->addWidget(Text1_, 1);
+  path_row->addWidget(database_path_, 1);
   path_row->addWidget(browse);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -45,11 +46,11 @@ ConvertForm::ConvertForm(MessageSeam& messages, std::filesystem::path program_fo
 
   connect(browse, &QPushButton::clicked, this, [this] {
     const std::string path =
-        BrowseDataDatabase(messages_, Text1_->text().toStdString(), program_folder_);
-    Text1_->setText(QString::fromStdString(path));
+        BrowseDataDatabase(messages_, database_path_->text().toStdString(), program_folder_);
+    database_path_->setText(QString::fromStdString(path));
   });
   connect(convert, &QPushButton::clicked, this, [this] {
-    ConvertWithQuestion(messages_, Text1_->text().toStdString(), RunKeepingPainted);
+    ConvertWithQuestion(messages_, database_path_->text().toStdString(), RunKeepingPainted);
   });
   connect(end, &QPushButton::clicked, this, [] { QApplication::quit(); });
   MakeFixedDialog(this);

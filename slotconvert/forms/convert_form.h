@@ -20,7 +20,7 @@ class ConvertForm : public QWidget {
  private:
   MessageSeam& messages_;
   std::filesystem::path program_folder_;
-  QLineEdit* Text1_;
+  QLineEdit* database_path_;
 };
 
 }  // namespace velmori

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/config/config_keys.h"
+#include "core/config/install_names.h"
 #include "core/databases/db_paths.h"
 #include "core/databases/schema.h"
 #include "core/databases/schema_names.h"
@@ -259,7 +260,7 @@ void SeedCounterMemory(db::Database& master, DateTime start) {
 }
 
 void WriteSettings(const DemoPlantOptions& o) {
-  const std::string ini = (o.install / "VELMORI.ini").string();
+  const std::string ini = (o.install / install::kConfigFile).string();
   using namespace keys;
   const std::vector<std::pair<const ConfigKey*, std::string>> settings = {
       {&kDayStartHour, "1"},
@@ -338,7 +339,7 @@ void MakeLinkWorkbook(const fs::path& install) {
   sheet.SetNumber(kWaterCell, 0);
   sheet.SetFormula(kCo2Cell, std::string("=") + kEnergyCell + "*0.000453");
   sheet.SetFormula(kCostCell, std::string("=") + kEnergyCell + "*18+" + kWaterCell + "*250");
-  book.SaveAs(install / "LX_Format" / "Format.xls");
+  book.SaveAs(install / install::kFormatFolder / "Format.xls");
   book.Close();
   ShutDownOffice();
 }

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "core/config/config_keys.h"
+#include "core/config/install_names.h"
 #include "platform/error.h"
 #include "platform/profile.h"
 #include "platform/text/datetime.h"
@@ -96,7 +97,7 @@ int Print(const fs::path& install, DateTime now) {
   if (status != 0) return status;
   const CivilTime c = ToCivil(now);
   if (c.day == 1) return 0;  // the monthly and yearly sheets were due today
-  const std::string ini = (install / "VELMORI.ini").string();
+  const std::string ini = (install / install::kConfigFile).string();
   const DateTime first_of_next = MakeDateTime(c.year, c.month + 1, 1, 6, 0);
   std::printf("   and as on %s, for the month's and the year's sheets\n",
               FormatDateTime(first_of_next, "yyyy/mm/dd").c_str());

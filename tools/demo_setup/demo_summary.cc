@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/config/install_names.h"
 #include "core/databases/db_paths.h"
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
@@ -107,10 +108,10 @@ std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
   for (const std::string& k : kinds) out << " " << k;
   out << "\n\n";
 
-  const std::vector<std::string> raw = FileNames(install / "LX_RawData");
+  const std::vector<std::string> raw = FileNames(install / install::kRawDataFolder);
   std::string log_text;
-  for (const std::string& name : FileNames(install / "LXLOG")) {
-    std::ifstream in(install / "LXLOG" / name, std::ios::binary);
+  for (const std::string& name : FileNames(install / install::kLogFolder)) {
+    std::ifstream in(install / install::kLogFolder / name, std::ios::binary);
     log_text += Cp932ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}));
   }
   const auto log_lines = std::count(log_text.begin(), log_text.end(), '\n');
@@ -122,14 +123,17 @@ std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
       {tbl::kDays, "days of hourly values"},
       {tbl::kMonths, "months of daily values"},
       {tbl::kYears, "years of monthly values"}};
-  out << Line({{"LX_RawData", 12}, {std::to_string(raw.size()), 7}, {"raw minute files", 0}}, 1);
+  out << Line(
+      {{install::kRawDataFolder, 12}, {std::to_string(raw.size()), 7}, {"raw minute files", 0}}, 1);
   for (const auto& [table, what] : tables) {
     out << Line({{table, 12}, {std::to_string(CountRows(*data, table)), 7}, {"rows: " + what, 0}},
                 1);
   }
   out << Line({{"PDF", 12}, {std::to_string(pdfs.size()), 7}, {"report sheets", 0}}, 1);
   out << Line({{"CSV", 12}, {std::to_string(csvs.size()), 7}, {"CSV files", 0}}, 1);
-  out << Line({{"LXLOG", 12}, {std::to_string(log_lines), 7}, {"lines in the error log", 0}}, 1);
+  out << Line(
+      {{install::kLogFolder, 12}, {std::to_string(log_lines), 7}, {"lines in the error log", 0}},
+      1);
   if (log_lines > 0) {
     std::istringstream lines(log_text);
     int shown = 0;

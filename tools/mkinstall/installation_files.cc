@@ -5,6 +5,7 @@
 
 #include "core/config/config_keys.h"
 #include "core/config/config_path.h"
+#include "core/config/install_names.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
 
@@ -27,7 +28,7 @@ bool Exists(const fs::path& p) {
 // The name `old`'s configuration gives its link workbook.
 std::string LinkWorkbookName(const fs::path& old) {
   const std::string name =
-      ProfileGetString((old / "VELMORI.ini").string(), keys::kExcelFileName.section,
+      ProfileGetString((old / install::kConfigFile).string(), keys::kExcelFileName.section,
                        keys::kExcelFileName.key, "", 128);
   return name.empty() ? keys::kExcelFileName.when_missing : name;
 }
@@ -39,7 +40,7 @@ std::string LinkWorkbookRefusal(const fs::path& old) {
   if (fs::path(name).is_absolute()) return "";
   const fs::path normal = fs::path(name).lexically_normal();
   if (!normal.empty() && *normal.begin() != "..") return "";
-  return (old / "VELMORI.ini").string() + " names a link workbook outside its LX_Format ([" +
+  return (old / install::kConfigFile).string() + " names a link workbook outside its LX_Format ([" +
          std::string(keys::kExcelFileName.section) + "] " + std::string(keys::kExcelFileName.key) +
          " " + name + ")";
 }
@@ -47,18 +48,18 @@ std::string LinkWorkbookRefusal(const fs::path& old) {
 void CopyLinkWorkbook(const fs::path& old, const fs::path& folder, MadeList& made) {
   const std::string name = LinkWorkbookName(old);
   if (fs::path(name).is_absolute() || !LinkWorkbookRefusal(old).empty()) return;
-  for (const std::string& file : {name, "work" + name}) {
-    const fs::path from = ResolveConfigPath(file, old / "LX_Format");
+  for (const std::string& file : {name, install::kWorkCopyPrefix + name}) {
+    const fs::path from = ResolveConfigPath(file, old / install::kFormatFolder);
     std::error_code ec;
     if (!fs::is_regular_file(from, ec)) continue;
-    const fs::path to = folder / "LX_Format" / file;
+    const fs::path to = folder / install::kFormatFolder / file;
     MakeFolder(to.parent_path(), made);
     CopyIntoInstallation(from, to, made);
   }
 }
 
 void CopyWorkbookInto(const fs::path& workbook, const fs::path& folder, MadeList& made) {
-  CopyIntoInstallation(workbook, folder / "LX_Format" / workbook.filename(), made);
+  CopyIntoInstallation(workbook, folder / install::kFormatFolder / workbook.filename(), made);
 }
 
 void BringEnginePrograms(const fs::path& old, const fs::path& folder, MadeList& made) {

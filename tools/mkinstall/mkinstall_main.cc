@@ -43,6 +43,7 @@
 
 #include "core/config/config_keys.h"
 #include "core/config/config_value_check.h"
+#include "core/config/install_names.h"
 #include "core/databases/db_paths.h"
 #include "core/databases/schema.h"
 #include "core/databases/server_copy.h"
@@ -87,8 +88,6 @@ std::vector<Setting> InitialSettings(const fs::path& folder) {
   return settings;
 }
 
-const char* const kDataFolders[] = {"LX_DataBase", "LX_RawData", "LXLOG", "LX_Format"};
-
 bool IsProgram(const fs::directory_entry& entry) {
   if (!entry.is_regular_file()) return false;
   const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
@@ -109,12 +108,13 @@ void CopyPrograms(const fs::path& from, const fs::path& to, MadeList& made) {
 // without them could not print, so their absence is a failure.
 void CopyLayouts(const fs::path& from, const fs::path& to, MadeList& made) {
   if (fs::equivalent(from, to)) return;
-  const fs::path source = from / "LX_Format";
+  const fs::path source = from / install::kFormatFolder;
   int copied = 0;
   if (fs::is_directory(source)) {
     for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
       if (!entry.is_regular_file() || entry.path().extension() != ".fed") continue;
-      CopyIntoInstallation(entry.path(), to / "LX_Format" / entry.path().filename(), made);
+      CopyIntoInstallation(entry.path(), to / install::kFormatFolder / entry.path().filename(),
+                           made);
       ++copied;
     }
   }
@@ -352,10 +352,10 @@ std::string ClientRefusal(const ServerPlan& plan) {
 
 int Run(const fs::path& requested, std::optional<ServerPlan> server) {
   const fs::path folder = fs::absolute(requested).lexically_normal();
-  const fs::path ini = folder / "VELMORI.ini";
-  const fs::path database_folder = folder / "LX_DataBase";
-  const fs::path master = database_folder / "Velmori.mdb";
-  const fs::path data = database_folder / "LXData.mdb";
+  const fs::path ini = folder / install::kConfigFile;
+  const fs::path database_folder = folder / install::kDatabaseFolder;
+  const fs::path master = database_folder / install::kMasterDatabaseFile;
+  const fs::path data = database_folder / install::kDataDatabaseFile;
 
   // The checks ask with error codes: a name the file system refuses (too
   // long, a folder we may not read) is told, not thrown past main.
@@ -435,8 +435,8 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
           }
           if (!server->from.empty()) {
             const fs::path old = fs::absolute(server->from).lexically_normal();
-            if (!fs::is_regular_file(old / "VELMORI.ini")) {
-              refusal = (old / "VELMORI.ini").string() + " is missing: " + old.string() +
+            if (!fs::is_regular_file(old / install::kConfigFile)) {
+              refusal = (old / install::kConfigFile).string() + " is missing: " + old.string() +
                         " holds no installation to move";
               return 0;
             }
@@ -462,7 +462,8 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
             }
             // The engine goes on writing OLD's raw folder: the new
             // installation reads it there, through a link of its own.
-            server->raw_data = ResolveFolderOthersCannotMove(old / "LX_RawData", "mkinstall");
+            server->raw_data =
+                ResolveFolderOthersCannotMove(old / install::kRawDataFolder, "mkinstall");
           }
           refusal = ServerRefusal(*server);
           return 0;
@@ -492,9 +493,9 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
         GiveFolderMode(folder, kProgramFolderMode);
         CopyPrograms(ProgramFolder(), folder, made);
         if (!old.empty()) BringEnginePrograms(old, folder, made);
-        for (const char* name : kDataFolders) {
+        for (const char* name : install::kFolders) {
           const fs::path sub = folder / name;
-          const bool raw = name == std::string_view("LX_RawData");
+          const bool raw = name == std::string_view(install::kRawDataFolder);
           if (raw && server && !server->raw_data.empty()) {
             fs::create_directory_symlink(server->raw_data, sub);
             made.File(sub);
@@ -526,7 +527,7 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
           WriteSettings(ini, folder, made, changed);
           return 0;
         }
-        const fs::path old_ini = old.empty() ? fs::path() : old / "VELMORI.ini";
+        const fs::path old_ini = old.empty() ? fs::path() : old / install::kConfigFile;
         WriteSettings(ini, folder, made, changed, old_ini);
         // Last: once its transaction is kept, nothing is left to fail.
         MakeServerDatabases(*server, old_master, old_data);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/config/install_names.h"
 #include "core/databases/db_paths.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/raw_data_writer.h"
@@ -141,7 +142,7 @@ int RunLiveEngine(bool collecting) {
 
   std::error_code ec;
   // An installation that was removed has nothing left to collect for.
-  while (!g_stop && fs::exists(folder / "LX_DataBase", ec)) {
+  while (!g_stop && fs::exists(folder / install::kDatabaseFolder, ec)) {
     try {
       collector.Step(Now());
     } catch (const std::exception& e) {
@@ -153,14 +154,14 @@ int RunLiveEngine(bool collecting) {
       Say(std::string("waiting failed: ") + std::strerror(errno));
       break;
     }
-    dde->Poll(0);
+    dde->Poll();
     window->PollRequests();
   }
   Say("ended");
   return 0;
 }
 
-int RunEngineStop(int timeout_ms) {
+int RunEngineStop(std::chrono::milliseconds timeout) {
   const std::string class_name(kEngineWindowClass);
   const std::string caption(kEngineWindowCaption);
   if (!FindWindow(class_name, caption)) {
@@ -171,12 +172,13 @@ int RunEngineStop(int timeout_ms) {
     Say("LXEnd: the engine did not take the request to end");
     return 1;
   }
-  for (int waited = 0; FindWindow(class_name, caption); waited += 20) {
-    if (waited >= timeout_ms) {
+  constexpr std::chrono::milliseconds kLook{20};
+  for (std::chrono::milliseconds waited{0}; FindWindow(class_name, caption); waited += kLook) {
+    if (waited >= timeout) {
       Say("LXEnd: the engine is still there");
       return 1;
     }
-    SleepMs(20);
+    SleepFor(kLook);
   }
   Say("LXEnd: the engine has ended");
   return 0;

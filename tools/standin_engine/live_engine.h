@@ -6,6 +6,7 @@
 // found and talked to the way the settings program and the watchdog
 // expect of the engine.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -64,9 +65,9 @@ int RunLiveEngine(bool collecting);
 
 // The stand-in as the engine's stop program LXEnd: tells the running
 // engine of its installation to end and waits until its window has gone,
-// at most `timeout_ms`. 0 when it has ended; 1, with a message, when no
+// at most `timeout`. 0 when it has ended; 1, with a message, when no
 // engine runs, it did not take the request, or it is still there.
-int RunEngineStop(int timeout_ms = 10000);
+int RunEngineStop(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace velmori
 

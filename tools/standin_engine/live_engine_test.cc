@@ -164,7 +164,8 @@ TEST(StandinEngineProgramTest, RunsAsTheInstallationsEngine) {
   kill(pid, SIGTERM);
   EXPECT_TRUE(WaitUntil([&] { return RunningProgram(program) < 0; }));
   EXPECT_FALSE(FindWindow("ThunderRT6FormDC", "LXEngine"));
-  EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE", 200), std::nullopt);
+  EXPECT_EQ(DdeRequest("LxEngine", "form1", "txtDDE", std::chrono::milliseconds(200)),
+            std::nullopt);
 }
 
 // Installed as LXEnd, the stand-in is the engine's stop program: it ends
