@@ -8,7 +8,7 @@
 #include "autoprint/sheets/sheet_printers.h"
 #include "core/log/error_log.h"
 #include "platform/print/print_engine_pdf.h"
-#include "platform/stop_signal.h"
+#include "platform/process/stop_signal.h"
 
 int main() {
   velmori::SetProgramName("autoprint");

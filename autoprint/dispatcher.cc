@@ -19,12 +19,12 @@
 #include "core/databases/schema_names.h"
 #include "core/log/error_log.h"
 #include "core/run/run_stop.h"
+#include "platform/base/error.h"
 #include "platform/db/db_place.h"
-#include "platform/error.h"
-#include "platform/fd.h"
-#include "platform/file_failure.h"
-#include "platform/file_modes.h"
-#include "platform/whole_file.h"
+#include "platform/files/fd.h"
+#include "platform/files/file_failure.h"
+#include "platform/files/file_modes.h"
+#include "platform/files/whole_file.h"
 
 namespace velmori {
 namespace {

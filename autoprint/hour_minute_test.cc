@@ -3,7 +3,7 @@
 #include <string>
 
 #include "autoprint/hour_minute.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "testsupport/expect_failure.h"
 
 namespace velmori {

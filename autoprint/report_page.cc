@@ -7,7 +7,7 @@
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
 #include "core/log/error_log.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 namespace {

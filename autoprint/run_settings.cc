@@ -5,7 +5,7 @@
 #include "core/config/config.h"
 #include "core/config/config_path.h"
 #include "core/periods/business_calendar.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 
 namespace velmori {
 

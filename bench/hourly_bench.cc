@@ -73,7 +73,7 @@
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
 #include "platform/db/db_pg.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 #include "testsupport/pg_database.h"
 
 namespace velmori::bench {

@@ -67,7 +67,7 @@
 #include "interval/interval_backup.h"
 #include "interval/interval_build.h"
 #include "platform/db/db_pg.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 #include "platform/text/datetime.h"
 #include "testsupport/pg_database.h"
 

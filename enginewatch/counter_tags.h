@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "platform/message_seam.h"
-#include "platform/profile.h"
+#include "platform/notice/message_seam.h"
+#include "platform/profile/profile.h"
 
 namespace velmori {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/config/config.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 

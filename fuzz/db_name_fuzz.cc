@@ -21,9 +21,9 @@
 #include "core/config/config_keys.h"
 #include "core/config/config_value_check.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/base/error.h"
 #include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
-#include "platform/error.h"
 
 namespace velmori::fuzz {
 namespace {

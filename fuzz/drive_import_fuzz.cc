@@ -22,10 +22,10 @@
 #include "core/config/config_keys.h"
 #include "core/config/install_names.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/base/error.h"
 #include "platform/db/db.h"
-#include "platform/error.h"
-#include "platform/fd.h"
-#include "platform/profile.h"
+#include "platform/files/fd.h"
+#include "platform/profile/profile.h"
 #include "settings/drive_import_checks.h"
 
 namespace velmori::fuzz {

@@ -15,7 +15,7 @@
 
 #include "core/hour_pass/excel_tags.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/text/format.h"
 

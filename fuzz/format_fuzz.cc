@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/formula.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

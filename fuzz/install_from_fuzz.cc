@@ -13,7 +13,7 @@
 #include "core/config/config_keys.h"
 #include "core/config/install_names.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 #include "tools/mkinstall/installation_files.h"
 
 namespace velmori::fuzz {

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dde.h"
-#include "platform/window_registry.h"
+#include "platform/ipc/dde.h"
+#include "platform/ipc/window_registry.h"
 
 namespace {
 

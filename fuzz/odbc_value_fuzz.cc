@@ -24,9 +24,9 @@
 #include "core/values/fetched_value_text.h"
 #include "core/values/value_text.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/base/error.h"
 #include "platform/db/db_value.h"
 #include "platform/db/odbc_column.h"
-#include "platform/error.h"
 
 namespace velmori::fuzz {
 namespace {

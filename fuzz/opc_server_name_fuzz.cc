@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/opcua/opcua_endpoint_url.h"
 #include "platform/opcua/opcua_status.h"
 #include "settings/opc_ua_source.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/opcua/opcua_client.h"
 #include "platform/opcua/opcua_status.h"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/cp932.h"
-#include "platform/profile.h"
+#include "platform/base/cp932.h"
+#include "platform/profile/profile.h"
 
 namespace velmori::fuzz {
 namespace {

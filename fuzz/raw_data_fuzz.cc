@@ -18,8 +18,8 @@
 
 #include "core/tags/raw_data.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/cp932.h"
-#include "platform/error.h"
+#include "platform/base/cp932.h"
+#include "platform/base/error.h"
 #include "platform/text/datetime.h"
 
 namespace velmori::fuzz {

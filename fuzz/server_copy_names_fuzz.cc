@@ -25,8 +25,8 @@
 #include "core/databases/schema.h"
 #include "core/databases/server_copy_check.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/base/error.h"
 #include "platform/db/db_value.h"
-#include "platform/error.h"
 #include "platform/text/datetime.h"
 
 namespace velmori::fuzz {

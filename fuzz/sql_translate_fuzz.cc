@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/base/error.h"
 #include "platform/db/sql_translate.h"
-#include "platform/error.h"
 
 namespace velmori::fuzz {
 namespace {

@@ -12,8 +12,8 @@
 #include "core/run/aggregation_run.h"
 #include "core/run/run_frame.h"
 #include "hourly/backup_copy.h"
-#include "platform/single_instance.h"
-#include "platform/window_registry.h"
+#include "platform/ipc/window_registry.h"
+#include "platform/process/single_instance.h"
 
 namespace velmori {
 namespace {

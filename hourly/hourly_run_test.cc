@@ -12,7 +12,7 @@
 #include "core/periods/purge_key.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db_pg.h"
-#include "platform/profile_cache.h"
+#include "platform/profile/profile_cache.h"
 #include "testsupport/test_needs.h"
 
 namespace velmori {

@@ -8,7 +8,7 @@
 #include "core/config/config.h"
 #include "core/databases/schema.h"
 #include "interval/testing/interval_test_plant.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/format.h"
 #include "testsupport/expect_failure.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/databases/schema_names.h"
 #include "core/tags/raw_data.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "interval/interval_chain.h"
 #include "interval/testing/interval_test_plant.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/format.h"
 #include "testsupport/expect_failure.h"
 

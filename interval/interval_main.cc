@@ -5,8 +5,8 @@
 #include "core/log/error_log.h"
 #include "interval/interval_build.h"
 #include "interval/interval_run.h"
-#include "platform/spawn.h"
-#include "platform/stop_signal.h"
+#include "platform/process/spawn.h"
+#include "platform/process/stop_signal.h"
 
 int main(int argc, char** argv) {
   // Before the running flag can go up: a stop must take it down again.

@@ -12,7 +12,7 @@
 #include "interval/interval_calc.h"
 #include "interval/interval_pulse.h"
 #include "interval/interval_value.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 namespace {

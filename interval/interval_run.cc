@@ -9,9 +9,9 @@
 #include "interval/interval_chain.h"
 #include "interval/interval_pass.h"
 #include "interval/interval_run_state.h"
+#include "platform/base/error.h"
 #include "platform/db/db_catalog.h"
-#include "platform/error.h"
-#include "platform/single_instance.h"
+#include "platform/process/single_instance.h"
 
 namespace velmori {
 namespace {

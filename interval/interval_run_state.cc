@@ -4,7 +4,7 @@
 
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 
 namespace velmori {
 

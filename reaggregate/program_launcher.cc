@@ -10,7 +10,7 @@
 #include "core/databases/schema_names.h"
 #include "platform/db/db.h"
 #include "platform/db/db_place.h"
-#include "platform/spawn.h"
+#include "platform/process/spawn.h"
 
 namespace velmori {
 

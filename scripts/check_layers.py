@@ -43,11 +43,16 @@ import os
 import re
 import sys
 
-# The platform's subfolders build on its primitives: text first, then what
-# stores, prints or talks through it. Core's subfolders stack the same way:
+# The platform's primitives stack by idea: the error type and the text
+# conversions, then files and descriptors, then the profile file and the
+# processes, then the conversations between programs and the message seam.
+# Its libraries build on them: text first, then what stores, prints or
+# talks through it. Core's subfolders stack the same way:
 # the configuration and the error log under the databases, the periods and
 # values and tags they hold, then the run and the passes that use them all.
-LAYERS = {'platform': 0, 'platform/text': 0.5, 'platform/db': 0.7, 'platform/print': 0.7,
+LAYERS = {'platform': 0, 'platform/base': 0.1, 'platform/files': 0.2,
+          'platform/profile': 0.3, 'platform/process': 0.3, 'platform/ipc': 0.4,
+          'platform/notice': 0.4, 'platform/text': 0.5, 'platform/db': 0.7, 'platform/print': 0.7,
           'platform/spreadsheet': 0.7, 'platform/opcua': 0.7, 'platform/qt': 0.7,
           'core': 1, 'core/config': 1, 'core/log': 1.1, 'core/databases': 1.2,
           'core/periods': 1.3, 'core/values': 1.3, 'core/tags': 1.4, 'core/run': 1.5,

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/dde.h"
+#include "platform/ipc/dde.h"
+#include "platform/ipc/window_registry.h"
 #include "platform/text/format.h"
-#include "platform/window_registry.h"
 #include "settings/error_notice.h"
 #include "settings/key_registration.h"
 #include "settings/outside_program.h"

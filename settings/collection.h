@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/key_table.h"
 

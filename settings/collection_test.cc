@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dde.h"
-#include "platform/window_registry.h"
+#include "platform/ipc/dde.h"
+#include "platform/ipc/window_registry.h"
 #include "settings/testing/recording_config_file.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 #include "settings/busy.h"
 
 namespace velmori {

@@ -8,12 +8,12 @@
 #include "core/databases/db_paths.h"
 #include "core/databases/db_upkeep.h"
 #include "core/databases/schema.h"
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
-#include "platform/error.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 #include "settings/error_notice.h"
 
 namespace velmori {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/db/db_place.h"
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/busy.h"
 #include "settings/session.h"
 

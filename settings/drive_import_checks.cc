@@ -9,12 +9,12 @@
 #include "core/config/config_value_check.h"
 #include "core/config/install_names.h"
 #include "core/databases/schema.h"
+#include "platform/base/error.h"
 #include "platform/db/db_file.h"
-#include "platform/error.h"
-#include "platform/fd.h"
-#include "platform/file_failure.h"
-#include "platform/profile.h"
-#include "platform/profile_cache.h"
+#include "platform/files/fd.h"
+#include "platform/files/file_failure.h"
+#include "platform/profile/profile.h"
+#include "platform/profile/profile_cache.h"
 
 namespace velmori {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
-#include "platform/message_seam.h"
+#include "platform/base/error.h"
+#include "platform/notice/message_seam.h"
 
 namespace velmori {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/databases/schema_names.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "settings/error_notice.h"
 #include "settings/text_length.h"
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/config/install_names.h"
+#include "platform/base/error.h"
 #include "platform/db/db_uri.h"
-#include "platform/error.h"
 #include "platform/text/format.h"
 #include "settings/error_notice.h"
 #include "settings/key_registration.h"

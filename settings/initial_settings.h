@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/key_table.h"
 #include "settings/session.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/error_notice.h"
 #include "settings/key_table.h"

@@ -1,6 +1,6 @@
 #include "settings/key_table.h"
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/format.h"
 
 namespace velmori {

@@ -19,7 +19,7 @@
 
 #include "core/config/config_keys.h"
 #include "core/config/config_value_check.h"
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/error_notice.h"
 

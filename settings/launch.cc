@@ -2,7 +2,7 @@
 
 #include "core/config/config.h"
 #include "core/databases/db_paths.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 
 namespace velmori {
 

@@ -1,6 +1,6 @@
 #include "settings/menu.h"
 
-#include "platform/window_registry.h"
+#include "platform/ipc/window_registry.h"
 #include "settings/error_notice.h"
 #include "settings/outside_program.h"
 

@@ -5,7 +5,7 @@
 // the database check before the dialogs on the master tables, and the way
 // out of the program back to the report viewer.
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/session.h"
 
 namespace velmori {

@@ -23,7 +23,7 @@
 #include <functional>
 
 #include "platform/db/db.h"
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "platform/text/datetime.h"
 
 namespace velmori {

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
-#include "platform/error.h"
 #include "platform/text/format.h"
 #include "settings/error_notice.h"
 

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "platform/text/datetime.h"
 
 namespace velmori {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/opcua/opcua_status.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/scripted_messages.h"

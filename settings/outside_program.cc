@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "core/log/error_log.h"
-#include "platform/program_folder.h"
-#include "platform/spawn.h"
+#include "platform/process/program_folder.h"
+#include "platform/process/spawn.h"
 #include "settings/error_notice.h"
 
 namespace velmori {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 
 namespace velmori {
 

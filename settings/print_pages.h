@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/db/db.h"
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/busy.h"
 #include "settings/layout_pages.h"
 

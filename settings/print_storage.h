@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/key_table.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "settings/testing/recording_config_file.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/config_file.h"
 #include "settings/key_table.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/db_place.h"
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/busy.h"
 #include "settings/launch.h"
 #include "settings/tag_form.h"

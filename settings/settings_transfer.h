@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/busy.h"
 #include "settings/drive_import_checks.h"
 #include "settings/session.h"

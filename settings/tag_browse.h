@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/busy.h"
 #include "settings/tag_form.h"
 #include "settings/tag_sets.h"

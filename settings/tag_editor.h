@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/db/db.h"
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/busy.h"
 #include "settings/tag_form.h"
 #include "settings/tag_store.h"

@@ -1,6 +1,6 @@
 #include "settings/tag_master_tool.h"
 
-#include "platform/window_registry.h"
+#include "platform/ipc/window_registry.h"
 #include "settings/outside_program.h"
 
 namespace velmori {

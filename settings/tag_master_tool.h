@@ -4,7 +4,7 @@
 // The tag-master workbook tool Pointseed, outside the system, as the
 // engineer tools reach it: its window to the front, or the tool started.
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 
 namespace velmori {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/window_registry.h"
+#include "platform/ipc/window_registry.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 #include "testsupport/wait.h"

@@ -8,7 +8,7 @@
 #include "core/databases/shared_sql.h"
 #include "core/tags/tag_codes.h"
 #include "core/tags/tag_fields.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "settings/error_notice.h"
 #include "settings/tag_browse.h"
 

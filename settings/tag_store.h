@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/db/db.h"
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/busy.h"
 #include "settings/heading_editor.h"
 #include "settings/tag_form.h"

@@ -4,11 +4,11 @@
 
 #include "core/databases/db_paths.h"
 #include "core/databases/schema.h"
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
-#include "platform/error.h"
 
 namespace velmori {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/databases/schema.h"
+#include "platform/base/error.h"
 #include "platform/db/db.h"
-#include "platform/error.h"
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_install.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 
 namespace velmori {
 

@@ -8,8 +8,8 @@
 
 #include "core/databases/schema.h"
 #include "core/testing/plant_fixture.h"
+#include "platform/base/error.h"
 #include "platform/db/db.h"
-#include "platform/error.h"
 #include "slotconvert/convert_database.h"
 #include "slotconvert/testing/older_layout.h"
 #include "testsupport/damaged_database.h"

@@ -1,7 +1,7 @@
 // snapcount: the hour in progress, up to the current minute, into the
 // daily, monthly and yearly tables.
 #include "core/log/error_log.h"
-#include "platform/stop_signal.h"
+#include "platform/process/stop_signal.h"
 #include "snapcount/snapcount_run.h"
 
 int main() {

@@ -6,8 +6,8 @@
 
 #include "core/log/error_log.h"
 #include "core/tags/tag_fields.h"
-#include "platform/error.h"
-#include "platform/program_folder.h"
+#include "platform/base/error.h"
+#include "platform/process/program_folder.h"
 #include "platform/text/datetime.h"
 
 namespace velmori {

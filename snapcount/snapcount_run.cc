@@ -14,8 +14,8 @@
 #include "core/run/aggregation_run.h"
 #include "core/run/run_frame.h"
 #include "core/run/running_flag.h"
-#include "platform/program_folder.h"
-#include "platform/single_instance.h"
+#include "platform/process/program_folder.h"
+#include "platform/process/single_instance.h"
 #include "snapcount/snapcount_pulse.h"
 #include "snapcount/snapcount_readers.h"
 

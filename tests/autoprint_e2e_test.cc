@@ -23,7 +23,7 @@
 
 #include "autoprint/report_page.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "testsupport/crlf_lines.h"
 #include "testsupport/temp_folder.h"
 

@@ -25,7 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "testsupport/processes.h"
 #include "testsupport/test_needs.h"
 #include "testsupport/wait.h"

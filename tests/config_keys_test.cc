@@ -21,7 +21,7 @@
 #include "core/periods/business_calendar.h"
 #include "core/run/run_frame.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "settings/collection.h"
 #include "settings/csv_output.h"
 #include "settings/initial_settings.h"

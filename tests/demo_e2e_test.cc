@@ -22,7 +22,7 @@
 
 #include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "testsupport/crlf_lines.h"
 #include "testsupport/odbc_test_source.h"
 #include "testsupport/processes.h"

@@ -22,9 +22,9 @@
 
 #include "core/log/error_log.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
-#include "platform/profile.h"
-#include "platform/program_folder.h"
+#include "platform/base/cp932.h"
+#include "platform/process/program_folder.h"
+#include "platform/profile/profile.h"
 #include "settings/launch.h"
 #include "settings/settings_transfer.h"
 #include "tests/fault_harness.h"

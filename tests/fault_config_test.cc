@@ -22,7 +22,7 @@
 #include "core/tags/raw_data.h"
 #include "core/tags/raw_data_writer.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "tests/fault_harness.h"
 
 namespace velmori {

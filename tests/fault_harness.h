@@ -26,7 +26,7 @@
 
 #include "core/testing/plant_fixture.h"
 #include "platform/db/db.h"
-#include "platform/spawn.h"
+#include "platform/process/spawn.h"
 #include "testsupport/crlf_lines.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/wait.h"

@@ -24,7 +24,7 @@
 
 #include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "tests/fault_harness.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/test_needs.h"

@@ -19,7 +19,7 @@
 
 #include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "tests/fault_harness.h"
 #include "testsupport/wait.h"
 

@@ -12,8 +12,8 @@
 
 #include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
-#include "platform/single_instance.h"
+#include "platform/base/cp932.h"
+#include "platform/process/single_instance.h"
 
 namespace velmori {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/spawn.h"
+#include "platform/process/spawn.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "testsupport/wait.h"

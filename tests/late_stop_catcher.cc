@@ -3,8 +3,8 @@
 // that came meanwhile did. 3: caught as a stop; 4: no stop came.
 #include <signal.h>
 
-#include "platform/spawn.h"
-#include "platform/stop_signal.h"
+#include "platform/process/spawn.h"
+#include "platform/process/stop_signal.h"
 
 int main() {
   velmori::SleepFor(std::chrono::milliseconds(300));

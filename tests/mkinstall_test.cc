@@ -21,7 +21,7 @@
 #include "core/databases/schema.h"
 #include "platform/db/db.h"
 #include "platform/db/sql_translate.h"
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_needs.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/opcua/opcua_client.h"
 #include "platform/opcua/opcua_status.h"
 #include "tests/opcua_test_server.h"

@@ -15,10 +15,10 @@
 
 #include "core/config/config.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/spawn.h"
+#include "platform/ipc/window_registry.h"
+#include "platform/process/spawn.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
-#include "platform/window_registry.h"
 #include "reaggregate/program_launcher.h"
 #include "reaggregate/reaggregate_range.h"
 #include "reaggregate/slot_loop.h"

@@ -22,7 +22,7 @@
 #include "core/config/config.h"
 #include "core/databases/db_paths.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "platform/text/datetime.h"
 #include "reaggregate/program_launcher.h"
 #include "reaggregate/slot_loop.h"

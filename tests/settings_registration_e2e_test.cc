@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "settings/csv_output.h"
 #include "settings/initial_settings.h"
 #include "settings/print_storage.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/spawn.h"
+#include "platform/process/spawn.h"
 #include "testsupport/test_needs.h"
 
 namespace velmori::test {

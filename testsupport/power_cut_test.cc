@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/whole_file.h"
+#include "platform/files/whole_file.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_needs.h"
 #include "testsupport/wait.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/fd.h"
+#include "platform/files/fd.h"
 
 namespace velmori::test {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 
 namespace velmori {
 

@@ -1,6 +1,6 @@
 #include "testsupport/temp_install.h"
 
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 
 namespace velmori::test {
 

@@ -9,7 +9,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 

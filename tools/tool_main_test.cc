@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 namespace {

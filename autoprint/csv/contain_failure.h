@@ -9,7 +9,7 @@
 
 #include "autoprint/report_state.h"
 #include "core/log/error_log.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 

@@ -1,9 +1,9 @@
 #include "autoprint/csv/csv_file.h"
 
 #include "core/log/error_log.h"
-#include "platform/cp932.h"
-#include "platform/file_failure.h"
-#include "platform/whole_file.h"
+#include "platform/base/cp932.h"
+#include "platform/files/file_failure.h"
+#include "platform/files/whole_file.h"
 
 namespace velmori {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_install.h"
 

@@ -13,7 +13,7 @@
 
 #include "autoprint/csv/exporters.h"
 #include "autoprint/testing/report_test_plant.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "platform/db/db_pg.h"
 
 namespace velmori {

@@ -21,7 +21,7 @@
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
 #include "core/values/value_text.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 
 namespace velmori {
 namespace {

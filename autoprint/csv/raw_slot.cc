@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "core/tags/raw_data.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 
 namespace velmori {
 

@@ -1,7 +1,7 @@
 #include "autoprint/csv/text_grid.h"
 
 #include "core/log/error_log.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 

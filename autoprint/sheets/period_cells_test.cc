@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "autoprint/sheets/testing/recording_engine.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 namespace {

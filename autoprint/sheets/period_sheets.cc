@@ -11,7 +11,7 @@
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
 #include "core/log/error_log.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/format.h"
 
 namespace velmori {

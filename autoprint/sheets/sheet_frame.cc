@@ -8,9 +8,9 @@
 #include "core/config/install_names.h"
 #include "core/log/error_log.h"
 #include "core/log/notice.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/print/print_output.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 
 namespace velmori {
 namespace {

@@ -10,7 +10,7 @@
 #include "autoprint/sheets/testing/recording_engine.h"
 #include "autoprint/testing/report_test_plant.h"
 #include "core/tags/tag_fields.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 namespace {

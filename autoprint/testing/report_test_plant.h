@@ -16,7 +16,7 @@
 
 #include "autoprint/report_state.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "platform/text/datetime.h"
 #include "testsupport/crlf_lines.h"
 

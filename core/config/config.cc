@@ -1,9 +1,9 @@
 #include "core/config/config.h"
 
 #include "core/config/install_names.h"
-#include "platform/error.h"
-#include "platform/profile.h"
-#include "platform/program_folder.h"
+#include "platform/base/error.h"
+#include "platform/process/program_folder.h"
+#include "platform/profile/profile.h"
 #include "platform/text/format.h"
 
 namespace velmori {

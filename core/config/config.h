@@ -4,7 +4,7 @@
 // Access to the installation's configuration file VELMORI.ini, one key per
 // call. The file is read from the disk once and kept while it stays as it
 // was read: other programs of the installation write it while we run, and
-// every read sees what they wrote (platform/profile_cache.h). A file larger
+// every read sees what they wrote (platform/profile/profile_cache.h). A file larger
 // than kMaxProfileBytes is refused: every read of it is a Failure that
 // names the file and its size.
 

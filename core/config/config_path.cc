@@ -1,7 +1,7 @@
 #include "core/config/config_path.h"
 
 #include "core/config/config.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 
 namespace velmori {
 

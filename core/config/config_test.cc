@@ -6,8 +6,8 @@
 #include "core/databases/db_paths.h"
 #include "core/log/error_log.h"
 #include "core/run/running_flag.h"
-#include "platform/cp932.h"
-#include "platform/error.h"
+#include "platform/base/cp932.h"
+#include "platform/base/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_install.h"
 

@@ -1,6 +1,6 @@
 #include "core/config/config_value_check.h"
 
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 
 namespace velmori {
 

@@ -3,8 +3,8 @@
 #include "core/config/config.h"
 #include "core/config/install_names.h"
 #include "platform/db/db_place.h"
-#include "platform/profile.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
+#include "platform/profile/profile.h"
 
 namespace velmori {
 

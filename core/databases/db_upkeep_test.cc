@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/databases/schema.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/db/db_catalog.h"
-#include "platform/error.h"
 
 namespace velmori {
 namespace {

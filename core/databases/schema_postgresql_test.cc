@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "core/databases/schema.h"
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/testing/sqlite_handle.h"
-#include "platform/error.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_needs.h"

@@ -12,9 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/testing/sqlite_handle.h"
-#include "platform/error.h"
 #include "platform/text/datetime.h"
 #include "testsupport/temp_folder.h"
 

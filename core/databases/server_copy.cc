@@ -5,9 +5,9 @@
 
 #include "core/databases/schema.h"
 #include "core/databases/server_copy_check.h"
+#include "platform/base/error.h"
 #include "platform/db/db_catalog.h"
 #include "platform/db/sql_translate.h"
-#include "platform/error.h"
 
 namespace velmori {
 namespace {

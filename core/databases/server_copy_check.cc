@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/base/error.h"
+#include "platform/base/quoted_text.h"
 #include "platform/db/db_catalog.h"
-#include "platform/error.h"
-#include "platform/quoted_text.h"
 
 namespace velmori {
 namespace {

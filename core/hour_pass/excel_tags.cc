@@ -12,8 +12,8 @@
 #include "core/passes/tag_kind_pass.h"
 #include "core/tags/tag_fields.h"
 #include "core/values/value_text.h"
-#include "platform/error.h"
-#include "platform/program_folder.h"
+#include "platform/base/error.h"
+#include "platform/process/program_folder.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/text/format.h"
 

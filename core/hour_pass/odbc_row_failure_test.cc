@@ -12,8 +12,8 @@
 #include "core/hour_pass/odbc_tags.h"
 #include "core/run/aggregation_run.h"
 #include "core/testing/plant_fixture.h"
+#include "platform/base/error.h"
 #include "platform/db/db.h"
-#include "platform/error.h"
 #include "testsupport/pg_database.h"
 
 namespace velmori {

@@ -8,8 +8,8 @@
 #include "core/passes/tag_kind_pass.h"
 #include "core/tags/tag_fields.h"
 #include "core/values/fetched_value_text.h"
+#include "platform/base/error.h"
 #include "platform/db/odbc.h"
-#include "platform/error.h"
 
 namespace velmori {
 namespace {

@@ -12,11 +12,11 @@
 #include <utility>
 
 #include "core/config/install_names.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "platform/db/db.h"
-#include "platform/fd.h"
-#include "platform/file_modes.h"
-#include "platform/program_folder.h"
+#include "platform/files/fd.h"
+#include "platform/files/file_modes.h"
+#include "platform/process/program_folder.h"
 
 namespace velmori {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/datetime.h"
 
 namespace velmori {

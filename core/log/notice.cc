@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "core/log/error_log.h"
-#include "platform/message_box.h"
+#include "platform/notice/message_box.h"
 
 namespace velmori {
 

@@ -5,7 +5,7 @@
 #include "core/passes/tag_kind_pass.h"
 #include "core/tags/tag_fields.h"
 #include "core/values/value_text.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/format.h"
 #include "platform/text/formula.h"
 

@@ -8,7 +8,7 @@
 #include "core/tags/tag_fields.h"
 #include "core/values/counter.h"
 #include "core/values/value_text.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 #include "platform/text/format.h"
 
 namespace velmori {

@@ -9,7 +9,7 @@
 #include "core/run/tag_step.h"
 #include "core/run/write_groups.h"
 #include "core/tags/tag_fields.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/periods/business_period.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 

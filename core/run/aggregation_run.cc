@@ -2,7 +2,7 @@
 
 #include "core/databases/schema_names.h"
 #include "core/run/run_stop.h"
-#include "platform/stop_signal.h"
+#include "platform/process/stop_signal.h"
 
 namespace velmori {
 

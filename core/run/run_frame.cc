@@ -8,8 +8,8 @@
 #include "core/log/error_log.h"
 #include "core/run/run_stop.h"
 #include "core/run/running_flag.h"
+#include "platform/base/error.h"
 #include "platform/db/db_catalog.h"
-#include "platform/error.h"
 #include "platform/text/format.h"
 
 namespace velmori {

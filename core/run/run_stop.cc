@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/log/error_log.h"
-#include "platform/error.h"
-#include "platform/stop_signal.h"
+#include "platform/base/error.h"
+#include "platform/process/stop_signal.h"
 
 namespace velmori {
 

@@ -15,10 +15,10 @@
 #include "core/config/install_names.h"
 #include "core/log/error_log.h"
 #include "core/tags/tag_fields.h"
-#include "platform/cp932.h"
-#include "platform/error.h"
-#include "platform/fd.h"
-#include "platform/file_failure.h"
+#include "platform/base/cp932.h"
+#include "platform/base/error.h"
+#include "platform/files/fd.h"
+#include "platform/files/file_failure.h"
 
 namespace velmori {
 namespace {

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/tags/raw_data_writer.h"
-#include "platform/cp932.h"
-#include "platform/error.h"
+#include "platform/base/cp932.h"
+#include "platform/base/error.h"
 #include "testsupport/crlf_lines.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"

@@ -8,12 +8,12 @@
 #include <system_error>
 
 #include "core/log/error_log.h"
-#include "platform/cp932.h"
-#include "platform/error.h"
-#include "platform/fd.h"
-#include "platform/file_failure.h"
-#include "platform/file_modes.h"
-#include "platform/whole_file.h"
+#include "platform/base/cp932.h"
+#include "platform/base/error.h"
+#include "platform/files/fd.h"
+#include "platform/files/file_failure.h"
+#include "platform/files/file_modes.h"
+#include "platform/files/whole_file.h"
 
 namespace velmori {
 namespace {

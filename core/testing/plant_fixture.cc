@@ -11,7 +11,7 @@
 #include "core/log/error_log.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 
 namespace velmori::test {
 

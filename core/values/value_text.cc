@@ -1,6 +1,6 @@
 #include "core/values/value_text.h"
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 

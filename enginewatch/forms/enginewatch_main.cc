@@ -10,12 +10,12 @@
 #include "core/log/error_log.h"
 #include "enginewatch/engine_watch.h"
 #include "enginewatch/forms/watch_form.h"
-#include "platform/program_folder.h"
+#include "platform/ipc/window_registry.h"
+#include "platform/process/program_folder.h"
+#include "platform/process/single_instance.h"
+#include "platform/process/spawn.h"
 #include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
-#include "platform/single_instance.h"
-#include "platform/spawn.h"
-#include "platform/window_registry.h"
 
 int main(int argc, char** argv) {
   velmori::SetProgramName("enginewatch");

@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "enginewatch/engine_watch.h"
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 
 namespace velmori {
 

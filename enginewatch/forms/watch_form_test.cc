@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/config/config.h"
-#include "platform/profile_cache.h"
+#include "platform/profile/profile_cache.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/focus.h"
 #include "testsupport/scripted_messages.h"

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/base/error.h"
 #include "platform/db/db_connection.h"
 #include "platform/db/db_pg.h"
 #include "platform/db/db_sqlite.h"
 #include "platform/db/sql_translate.h"
-#include "platform/error.h"
-#include "platform/file_modes.h"
-#include "platform/network_storage.h"
+#include "platform/files/file_modes.h"
+#include "platform/files/network_storage.h"
 
 namespace velmori::db {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/db/db_catalog.h"
 
+#include "platform/base/error.h"
 #include "platform/db/db_access.h"
 #include "platform/db/db_connection.h"
-#include "platform/error.h"
 
 namespace velmori::db {
 namespace {

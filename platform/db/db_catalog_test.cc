@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/db/testing/sqlite_handle.h"
-#include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori::db {
 namespace {

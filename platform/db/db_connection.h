@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/db/db_engine.h"
 #include "platform/db/db_value.h"
 #include "platform/db/sql_translate.h"
-#include "platform/error.h"
 
 namespace velmori::db {
 

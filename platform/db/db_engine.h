@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/db/db_value.h"
-#include "platform/error.h"
 
 struct sqlite3;
 

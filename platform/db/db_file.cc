@@ -13,13 +13,13 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_access.h"
 #include "platform/db/db_connection.h"
 #include "platform/db/db_sqlite.h"
-#include "platform/error.h"
-#include "platform/file_failure.h"
-#include "platform/whole_file.h"
+#include "platform/files/file_failure.h"
+#include "platform/files/whole_file.h"
 
 namespace velmori::db {
 namespace {

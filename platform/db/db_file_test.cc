@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
-#include "platform/error.h"
 #include "testsupport/damaged_database.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/base/error.h"
 #include "platform/db/db_pg_wait.h"
 #include "platform/db/db_uri.h"
 #include "platform/db/pg_password_file.h"
 #include "platform/db/sql_translate.h"
-#include "platform/error.h"
-#include "platform/stop_signal.h"
+#include "platform/process/stop_signal.h"
 
 namespace velmori::db {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_pg.h"
-#include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/test_needs.h"

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/poll_wait.h"
-#include "platform/stop_signal.h"
+#include "platform/files/poll_wait.h"
+#include "platform/process/stop_signal.h"
 
 namespace velmori::db {
 namespace {

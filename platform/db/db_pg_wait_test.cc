@@ -18,11 +18,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_pg.h"
 #include "platform/db/db_pg_wait.h"
-#include "platform/error.h"
-#include "platform/stop_signal.h"
+#include "platform/process/stop_signal.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/test_needs.h"

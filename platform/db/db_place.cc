@@ -7,11 +7,11 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_uri.h"
-#include "platform/error.h"
-#include "platform/file_failure.h"
+#include "platform/files/file_failure.h"
 
 namespace velmori::db {
 

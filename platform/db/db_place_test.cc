@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_uri.h"
-#include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"
 

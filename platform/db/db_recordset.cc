@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_connection.h"
 #include "platform/db/sql_translate.h"
-#include "platform/error.h"
 
 namespace velmori::db {
 namespace {

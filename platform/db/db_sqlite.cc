@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori::db {
 namespace {

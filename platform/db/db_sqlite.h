@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/error.h"
 #include "platform/db/db_connection.h"
-#include "platform/error.h"
 
 namespace velmori::db {
 

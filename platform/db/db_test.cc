@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/db/db_connection.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_pg.h"
 #include "platform/db/db_uri.h"
-#include "platform/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/temp_folder.h"

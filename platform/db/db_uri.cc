@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori::db {
 namespace {

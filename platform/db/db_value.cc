@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/base/error.h"
 #include "platform/db/db_value.h"
-#include "platform/error.h"
 
 namespace velmori::db {
 namespace {

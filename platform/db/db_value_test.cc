@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
-#include "platform/error.h"
 #include "testsupport/expect_failure.h"
 
 namespace velmori::db {

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/base/error.h"
 #include "platform/db/odbc_column.h"
-#include "platform/error.h"
 
 namespace velmori::odbc {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
 #include "platform/db/db.h"
-#include "platform/error.h"
 
 namespace velmori::odbc {
 

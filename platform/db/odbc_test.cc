@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/odbc_test_source.h"
 #include "testsupport/wait.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori::db {
 namespace {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/opcua/opcua_status.h"
 #include "platform/opcua/opcua_types.h"
 #include "testsupport/expect_failure.h"

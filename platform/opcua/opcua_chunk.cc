@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/base/quoted_text.h"
 #include "platform/opcua/opcua_binary.h"
 #include "platform/opcua/opcua_status.h"
-#include "platform/quoted_text.h"
 
 namespace velmori::opcua {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/opcua/opcua_binary.h"
 #include "platform/opcua/opcua_status.h"
 #include "platform/opcua/opcua_tcp_message.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/opcua/opcua_endpoint_url.h"
 #include "platform/opcua/opcua_services.h"
 #include "platform/opcua/opcua_status.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/opcua/opcua_binary.h"
 #include "platform/opcua/opcua_status.h"
 

@@ -1,7 +1,7 @@
 #include "platform/opcua/opcua_endpoint_url.h"
 
+#include "platform/base/quoted_text.h"
 #include "platform/opcua/opcua_status.h"
-#include "platform/quoted_text.h"
 
 namespace velmori::opcua {
 

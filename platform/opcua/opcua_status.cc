@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori::opcua {
 

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/poll_wait.h"
 #include "platform/opcua/opcua_status.h"
-#include "platform/poll_wait.h"
 
 namespace velmori::opcua {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/print/print_layout.h"
 #include "platform/print/print_output.h"
 #include "platform/print/print_text.h"

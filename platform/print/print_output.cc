@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/error.h"
-#include "platform/file_failure.h"
-#include "platform/whole_file.h"
+#include "platform/base/error.h"
+#include "platform/files/file_failure.h"
+#include "platform/files/whole_file.h"
 
 namespace velmori {
 namespace {

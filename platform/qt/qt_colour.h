@@ -6,7 +6,7 @@
 
 #include <QColor>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 
 namespace velmori {
 

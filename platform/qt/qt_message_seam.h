@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 
 namespace velmori {
 

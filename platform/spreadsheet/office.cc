@@ -37,9 +37,9 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/owner_only.h"
-#include "platform/program_folder.h"
-#include "platform/spawn.h"
+#include "platform/files/owner_only.h"
+#include "platform/process/program_folder.h"
+#include "platform/process/spawn.h"
 #include "platform/spreadsheet/office_sockets.h"
 #include "platform/spreadsheet/spreadsheet.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori::office {
 

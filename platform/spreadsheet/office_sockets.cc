@@ -15,7 +15,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/spreadsheet/spreadsheet.h"
 
 namespace velmori::office {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/processes.h"
 #include "testsupport/temp_install.h"

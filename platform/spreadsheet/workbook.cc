@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_modes.h"
+#include "platform/files/file_modes.h"
 #include "platform/spreadsheet/office.h"
 #include "platform/spreadsheet/spreadsheet.h"
 

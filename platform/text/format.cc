@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/datetime.h"
 #include "platform/text/era.h"
 #include "testsupport/expect_failure.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 
 namespace velmori {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "reaggregate/slot_loop.h"
 
 namespace velmori {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "reaggregate/forms/progress_form.h"
 #include "reaggregate/reaggregate_range.h"
 #include "reaggregate/slot_loop.h"

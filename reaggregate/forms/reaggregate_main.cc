@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "core/log/error_log.h"
-#include "platform/program_folder.h"
+#include "platform/ipc/window_registry.h"
+#include "platform/process/program_folder.h"
+#include "platform/process/single_instance.h"
 #include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
 #include "platform/qt/qt_window.h"
-#include "platform/single_instance.h"
-#include "platform/window_registry.h"
 #include "reaggregate/forms/range_form.h"
 #include "reaggregate/program_launcher.h"
 

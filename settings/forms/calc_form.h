@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/session.h"
 

@@ -3,7 +3,7 @@
 
 // frmSyuSyu, collection start and stop, on screen.
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/collection.h"
 #include "settings/config_file.h"

@@ -3,7 +3,7 @@
 
 // frmCsvOut, the CSV-export settings, on screen.
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/config_file.h"
 #include "settings/csv_output.h"

@@ -4,7 +4,7 @@
 // frmDataClear, the data clear, on screen: which report tables to empty,
 // 実行 and 取消. It closes once the tables are cleared.
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/db_maintenance.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/session.h"

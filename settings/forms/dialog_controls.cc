@@ -19,7 +19,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "settings/forms/form_support.h"
 #include "settings/initial_settings.h"
 #include "settings/text_length.h"

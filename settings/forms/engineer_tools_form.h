@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "platform/qt/qt_drives.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/session.h"

@@ -4,7 +4,7 @@
 // frmKoumoku, the heading and unit editor, on screen: the controls, and
 // their handlers handing over to the editor's logic.
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/heading_editor.h"
 #include "settings/session.h"

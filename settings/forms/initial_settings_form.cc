@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 #include "platform/qt/qt_colour.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/dialog_list.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/config_file.h"
 #include "settings/forms/key_controls.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/config/config.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "platform/qt/qt_colour.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"

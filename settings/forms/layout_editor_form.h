@@ -5,7 +5,7 @@
 // frmJyoho2 and its row dialog frmSonyu opened over it; all three thin
 // over settings/layout_editor.h and settings/layout_pages.h.
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/layout_editor.h"
 #include "settings/session.h"

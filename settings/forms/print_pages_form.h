@@ -4,7 +4,7 @@
 // frmPageOut, the print page lists, on screen, thin over
 // settings/print_pages.h.
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/print_pages.h"
 #include "settings/session.h"

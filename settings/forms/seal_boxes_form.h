@@ -4,7 +4,7 @@
 // frmInkan, the seal-box settings, on screen: the count options, and the
 // four boxes in a row (box 1 at the right), each with its caption.
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/config_file.h"
 #include "settings/forms/key_controls.h"

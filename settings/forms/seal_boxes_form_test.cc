@@ -10,7 +10,7 @@
 #include <QTest>
 #include <string>
 
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "settings/forms/csv_output_form.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"

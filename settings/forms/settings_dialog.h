@@ -22,7 +22,7 @@
 
 #include "core/config/config_keys.h"
 #include "platform/db/db.h"
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "platform/qt/qt_drives.h"
 #include "settings/session.h"
 #include "settings/settings_transfer.h"

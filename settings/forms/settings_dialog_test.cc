@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "settings/error_notice.h"
 #include "settings/forms/collection_form.h"
 #include "settings/forms/dialog_controls.h"

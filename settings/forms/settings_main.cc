@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "core/log/error_log.h"
-#include "platform/error.h"
+#include "platform/base/error.h"
+#include "platform/process/single_instance.h"
+#include "platform/process/spawn.h"
 #include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
-#include "platform/single_instance.h"
-#include "platform/spawn.h"
 #include "settings/error_notice.h"
 #include "settings/forms/settings_menu.h"
 #include "settings/launch.h"

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/menu.h"
 #include "settings/session.h"
 

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "platform/text/datetime.h"
 #include "settings/error_notice.h"

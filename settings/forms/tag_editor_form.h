@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/kind_boxes.h"
 #include "settings/session.h"

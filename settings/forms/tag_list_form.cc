@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/qt/qt_keep_painted.h"
 #include "settings/forms/dialog_controls.h"
 #include "settings/forms/dialog_list.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/forms/settings_dialog.h"
 #include "settings/session.h"
 #include "settings/tag_list.h"

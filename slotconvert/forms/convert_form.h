@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <filesystem>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 
 namespace velmori {
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "platform/db/db.h"
-#include "platform/program_folder.h"
+#include "platform/process/program_folder.h"
 #include "platform/qt/qt_control_map.h"
 #include "platform/qt/qt_message_seam.h"
 #include "platform/qt/qt_window.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/message_seam.h"
+#include "platform/notice/message_seam.h"
 #include "settings/db_maintenance.h"
 #include "settings/launch.h"
 #include "settings/session.h"

@@ -14,10 +14,10 @@
 #include "core/databases/shared_sql.h"
 #include "core/tags/tag_fields.h"
 #include "core/values/counter.h"
+#include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_place.h"
-#include "platform/error.h"
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "tools/standin_engine/synthetic_signal.h"
 

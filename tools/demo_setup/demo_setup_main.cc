@@ -31,8 +31,8 @@
 
 #include "core/config/config_keys.h"
 #include "core/config/install_names.h"
-#include "platform/error.h"
-#include "platform/profile.h"
+#include "platform/base/error.h"
+#include "platform/profile/profile.h"
 #include "platform/text/datetime.h"
 #include "platform/text/format.h"
 #include "tools/demo_setup/demo_plant.h"

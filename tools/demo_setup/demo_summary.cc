@@ -13,7 +13,7 @@
 #include "core/databases/db_paths.h"
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "platform/db/db.h"
 #include "platform/db/db_place.h"
 #include "platform/text/format.h"

@@ -1,5 +1,5 @@
 #include "tools/demo_setup/plant_schedule.h"
-#include "platform/spawn.h"
+#include "platform/process/spawn.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/error.h"
+#include "platform/base/error.h"
 #include "platform/text/format.h"
 
 extern char** environ;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/spawn.h"
+#include "platform/process/spawn.h"
 #include "platform/text/datetime.h"
 
 namespace velmori {

@@ -6,8 +6,8 @@
 #include "core/config/config_keys.h"
 #include "core/config/config_path.h"
 #include "core/config/install_names.h"
-#include "platform/profile.h"
-#include "platform/spawn.h"
+#include "platform/process/spawn.h"
+#include "platform/profile/profile.h"
 
 namespace velmori {
 

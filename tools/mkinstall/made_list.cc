@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "platform/db/db_place.h"
-#include "platform/file_failure.h"
+#include "platform/files/file_failure.h"
 
 namespace velmori {
 

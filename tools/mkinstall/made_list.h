@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_modes.h"
+#include "platform/files/file_modes.h"
 
 namespace velmori {
 

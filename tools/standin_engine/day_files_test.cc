@@ -8,7 +8,7 @@
 
 #include "core/tags/raw_data.h"
 #include "core/tags/raw_data_writer.h"
-#include "platform/cp932.h"
+#include "platform/base/cp932.h"
 #include "testsupport/temp_install.h"
 #include "tools/standin_engine/synthetic_signal.h"
 

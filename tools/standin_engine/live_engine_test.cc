@@ -15,9 +15,9 @@
 
 #include "core/tags/raw_data.h"
 #include "core/testing/plant_fixture.h"
-#include "platform/dde.h"
-#include "platform/spawn.h"
-#include "platform/window_registry.h"
+#include "platform/ipc/dde.h"
+#include "platform/ipc/window_registry.h"
+#include "platform/process/spawn.h"
 #include "testsupport/wait.h"
 #include "tools/standin_engine/synthetic_signal.h"
 

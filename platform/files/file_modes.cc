@@ -1,0 +1,66 @@
+#include "platform/files/file_modes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/fd.h"
+
+namespace velmori {
+
+int SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : errno; }
+
+int MakeFolders(const std::filesystem::path& folder, mode_t mode,
+                std::vector<std::filesystem::path>* made) {
+  std::vector<std::filesystem::path> missing;
+  struct stat st;
+  for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
+    if (::lstat(p.c_str(), &st) == 0) break;
+    if (errno != ENOENT) return errno;
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), mode) != 0) {
+      if (errno == EEXIST) continue;  // made by another at the same moment: theirs
+      return errno;
+    }
+    // Set through a descriptor, so the folder given the mode is the one
+    // just made.
+    const Fd fd = Fd::Open(*it, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!fd.valid()) return errno;
+    if (const int e = SetMode(fd.get(), mode); e != 0) return e;
+    if (made != nullptr) made->push_back(*it);
+  }
+  return 0;
+}
+
+mode_t CopyModeOf(mode_t original_mode) {
+  return (original_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 ? kOwnProgramMode : kOwnFileMode;
+}
+
+int CopyFileAs(const std::filesystem::path& from, const std::filesystem::path& to, mode_t mode) {
+  const Fd in = Fd::Open(from, O_RDONLY | O_NONBLOCK);
+  if (!in.valid()) return errno;
+  struct stat st;
+  if (::fstat(in.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  Fd out = Fd::Open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode & 0700);
+  if (!out.valid()) return errno;
+  int e = SetMode(out.get(), mode);
+  char buffer[1 << 16];
+  for (off_t at = 0; e == 0;) {
+    size_t got = 0;
+    e = ReadAt(in.get(), buffer, sizeof buffer, at, &got);
+    if (e != 0 || got == 0) break;
+    e = WriteAll(out.get(), std::string_view(buffer, got));
+    at += static_cast<off_t>(got);
+  }
+  if (e == 0) e = out.Close();
+  if (e != 0) ::unlink(to.c_str());
+  return e;
+}
+
+}  // namespace velmori
