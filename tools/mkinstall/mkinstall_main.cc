@@ -350,122 +350,185 @@ std::string ClientRefusal(const ServerPlan& plan) {
          lacking;
 }
 
-int Run(const fs::path& requested, std::optional<ServerPlan> server) {
-  const fs::path folder = fs::absolute(requested).lexically_normal();
-  const fs::path ini = folder / install::kConfigFile;
-  const fs::path database_folder = folder / install::kDatabaseFolder;
-  const fs::path master = database_folder / install::kMasterDatabaseFile;
-  const fs::path data = database_folder / install::kDataDatabaseFile;
+// Where an installation's own files lie in its folder.
+struct InstallPaths {
+  explicit InstallPaths(const fs::path& requested)
+      : folder(fs::absolute(requested).lexically_normal()),
+        ini(folder / install::kConfigFile),
+        master(folder / install::kDatabaseFolder / install::kMasterDatabaseFile),
+        data(folder / install::kDatabaseFolder / install::kDataDatabaseFile) {}
+  fs::path folder, ini, master, data;
+};
 
-  // The checks ask with error codes: a name the file system refuses (too
-  // long, a folder we may not read) is told, not thrown past main.
+// The old installation's databases whose rows move onto the server.
+struct OldDatabases {
+  fs::path master, data;
+};
+
+// 0 when the folder may take an installation: it is none yet or an empty
+// folder. The checks ask with error codes: a name the file system refuses
+// (too long, a folder we may not read) is told, not thrown past main.
+int RefuseTakenFolder(const InstallPaths& paths) {
   std::error_code ec;
   const auto refused = [&](const fs::path& p) {
     std::fprintf(stderr, "mkinstall: cannot look at %s: %s; nothing was changed\n",
                  p.string().c_str(), ec.message().c_str());
     return 1;
   };
-  const fs::file_status folder_status = fs::status(folder, ec);
-  if (ec && folder_status.type() != fs::file_type::not_found) return refused(folder);
+  const fs::file_status folder_status = fs::status(paths.folder, ec);
+  if (ec && folder_status.type() != fs::file_type::not_found) return refused(paths.folder);
   if (fs::exists(folder_status) && !fs::is_directory(folder_status)) {
     std::fprintf(stderr, "mkinstall: %s exists and is not a folder; nothing was changed\n",
-                 folder.string().c_str());
+                 paths.folder.string().c_str());
     return 1;
   }
   std::vector<fs::path> found;
-  for (const fs::path& p : {ini, master, data}) {
+  for (const fs::path& p : {paths.ini, paths.master, paths.data}) {
     const bool there = fs::exists(p, ec);
     if (ec) return refused(p);
     if (there) found.push_back(p);
   }
-  if (!found.empty()) {
-    std::string list;
-    for (const fs::path& p : found) list += "\n  " + p.string();
-    std::fprintf(stderr,
-                 "mkinstall: %s already holds an installation; nothing was changed. Found:%s\n",
-                 folder.string().c_str(), list.c_str());
-    return 1;
-  }
+  if (found.empty()) return 0;
+  std::string list;
+  for (const fs::path& p : found) list += "\n  " + p.string();
+  std::fprintf(stderr,
+               "mkinstall: %s already holds an installation; nothing was changed. Found:%s\n",
+               paths.folder.string().c_str(), list.c_str());
+  return 1;
+}
 
-  fs::path old_master, old_data;
+// Why a client cannot be made as planned, or "" when it can. Its raw
+// folder is linked to as --from's is: where no other account can swap it.
+std::string ClientPlanRefusal(ServerPlan& plan) {
+  if (!plan.raw_data.empty() && !fs::is_directory(plan.raw_data)) {
+    return plan.raw_data.string() +
+           " is no folder: --raw-data names the server's raw data folder as this PC reaches it";
+  }
+  if (!plan.raw_data.empty()) {
+    plan.raw_data = ResolveFolderOthersCannotMove(plan.raw_data, "mkinstall");
+  }
+  if (!plan.settings.empty() && !fs::is_regular_file(plan.settings)) {
+    return plan.settings.string() + " is no file: --settings names the server's VELMORI.ini";
+  }
+  if (!plan.workbook.empty() && !fs::is_regular_file(plan.workbook)) {
+    return plan.workbook.string() +
+           " is no file: --workbook names the server's EXCEL link workbook";
+  }
+  return ClientRefusal(plan);
+}
+
+// Why the installation in --from cannot move onto the server, or "" when
+// it can; then `old` names its databases.
+std::string MovePlanRefusal(ServerPlan& plan, OldDatabases& old) {
+  const fs::path from = fs::absolute(plan.from).lexically_normal();
+  if (!fs::is_regular_file(from / install::kConfigFile)) {
+    return (from / install::kConfigFile).string() + " is missing: " + from.string() +
+           " holds no installation to move";
+  }
+  const std::string old_db = MasterDbPathOf(from);
+  // Nor is an old [DB] Name that could show a password.
+  db::RefusePasswordInName(old_db);
+  if (const db::Place old_place(old_db); old_place.HoldsEverySchema()) {
+    return from.string() + " keeps its databases on a server already (" + old_place.Shown() + ")";
+  }
+  if (std::string fault = LinkWorkbookRefusal(from); !fault.empty()) return fault;
+  old.master = old_db;
+  old.data = FormDataDbPath(old_db);
+  for (const fs::path& p : {old.master, old.data}) {
+    if (!fs::is_regular_file(p)) return p.string() + " is missing";
+  }
+  // The engine goes on writing the old raw folder: the new installation
+  // reads it there, through a link of its own.
+  plan.raw_data = ResolveFolderOthersCannotMove(from / install::kRawDataFolder, "mkinstall");
+  return "";
+}
+
+// The checks of the server's side, before anything is made: why the plan
+// cannot be made, or "" when it can.
+std::string ServerPlanRefusal(ServerPlan& plan, OldDatabases& old) {
+  const std::string option = plan.client ? "--client" : "--database";
+  // Not shown: a key=value string may hold a password.
+  if (!db::IsServerUri(plan.uri)) return option + " takes a PostgreSQL URI (postgresql://...)";
+  db::RefusePasswordInName(plan.uri);
+  db::RefuseClearTextFallback(plan.uri);
+  if (const std::string fault = ConfigValueFault(keys::kDbName, plan.uri); !fault.empty()) {
+    return option + " names a URI the programs could not read whole: " + fault;
+  }
+  if (plan.client) return ClientPlanRefusal(plan);
+  if (!plan.from.empty()) {
+    if (std::string refusal = MovePlanRefusal(plan, old); !refusal.empty()) return refusal;
+  }
+  return ServerRefusal(plan);
+}
+
+// The settings a client's VELMORI.ini takes beyond a new installation's.
+std::vector<Setting> ClientSettings(const ServerPlan& plan, const fs::path& folder,
+                                    MadeList& made) {
+  std::vector<Setting> changed = {{keys::kDbName.section, keys::kDbName.key, plan.uri},
+                                  {keys::kServerFlg.section, keys::kServerFlg.key, "1"}};
+  if (!plan.workbook.empty()) {
+    changed.push_back({keys::kExcelFileName.section, keys::kExcelFileName.key,
+                       plan.workbook.filename().string()});
+  }
+  if (!plan.settings.empty()) {
+    for (Setting& s : ReportSettingsOf(plan.settings, folder, made))
+      changed.push_back(std::move(s));
+  }
+  return changed;
+}
+
+// Makes the installation, each thing made noted in `made` for an undo.
+void MakeInstallation(const InstallPaths& paths, const ServerPlan* server,
+                      const OldDatabases& old_dbs, MadeList& made) {
+  const fs::path& folder = paths.folder;
+  const fs::path old =
+      server && !server->from.empty() ? fs::absolute(server->from).lexically_normal() : fs::path();
+  MakeFolder(folder, made, kProgramFolderMode);
+  // An empty folder given is the program folder from now on too.
+  GiveFolderMode(folder, kProgramFolderMode);
+  CopyPrograms(ProgramFolder(), folder, made);
+  if (!old.empty()) BringEnginePrograms(old, folder, made);
+  for (const char* name : install::kFolders) {
+    const fs::path sub = folder / name;
+    const bool raw = name == std::string_view(install::kRawDataFolder);
+    if (raw && server && !server->raw_data.empty()) {
+      fs::create_directory_symlink(server->raw_data, sub);
+      made.File(sub);
+      Say("linked " + sub.string() + " to", server->raw_data);
+      continue;
+    }
+    MakeFolder(sub, made, raw ? kRawFolderMode : kOwnFolderMode);
+  }
+  CopyLayouts(ProgramFolder(), folder, made);
+  if (!old.empty()) CopyLinkWorkbook(old, folder, made);
+  if (server && !server->workbook.empty()) CopyWorkbookInto(server->workbook, folder, made);
+  if (!server) {
+    MakeMasterDatabase(paths.master, made);
+    MakeDataDatabase(paths.data, made);
+    WriteSettings(paths.ini, folder, made);
+    return;
+  }
+  if (server->client) {
+    WriteSettings(paths.ini, folder, made, ClientSettings(*server, folder, made));
+    return;
+  }
+  const fs::path old_ini = old.empty() ? fs::path() : old / install::kConfigFile;
+  WriteSettings(paths.ini, folder, made, {{keys::kDbName.section, keys::kDbName.key, server->uri}},
+                old_ini);
+  // Last: once its transaction is kept, nothing is left to fail.
+  MakeServerDatabases(*server, old_dbs.master, old_dbs.data);
+}
+
+int Run(const fs::path& requested, std::optional<ServerPlan> server) {
+  const InstallPaths paths(requested);
+  if (RefuseTakenFolder(paths) != 0) return 1;
+  OldDatabases old_dbs;
   if (server) {
-    // The checks of the server's side, before anything is made.
     std::string refusal;
     const int checked = RunTool(
         "mkinstall",
         [&] {
-          if (!db::IsServerUri(server->uri)) {
-            // Not shown: a key=value string may hold a password.
-            refusal = std::string(server->client ? "--client" : "--database") +
-                      " takes a PostgreSQL URI (postgresql://...)";
-            return 0;
-          }
-          db::RefusePasswordInName(server->uri);
-          db::RefuseClearTextFallback(server->uri);
-          if (const std::string fault = ConfigValueFault(keys::kDbName, server->uri);
-              !fault.empty()) {
-            refusal = std::string(server->client ? "--client" : "--database") +
-                      " names a URI the programs could not read whole: " + fault;
-            return 0;
-          }
-          if (server->client) {
-            if (!server->raw_data.empty() && !fs::is_directory(server->raw_data)) {
-              refusal = server->raw_data.string() +
-                        " is no folder: --raw-data names the server's raw data folder as this "
-                        "PC reaches it";
-              return 0;
-            }
-            // Linked to as --from's raw folder is: where no other account
-            // can swap it.
-            if (!server->raw_data.empty()) {
-              server->raw_data = ResolveFolderOthersCannotMove(server->raw_data, "mkinstall");
-            }
-            if (!server->settings.empty() && !fs::is_regular_file(server->settings)) {
-              refusal = server->settings.string() +
-                        " is no file: --settings names the server's VELMORI.ini";
-              return 0;
-            }
-            if (!server->workbook.empty() && !fs::is_regular_file(server->workbook)) {
-              refusal = server->workbook.string() +
-                        " is no file: --workbook names the server's EXCEL link workbook";
-              return 0;
-            }
-            refusal = ClientRefusal(*server);
-            return 0;
-          }
-          if (!server->from.empty()) {
-            const fs::path old = fs::absolute(server->from).lexically_normal();
-            if (!fs::is_regular_file(old / install::kConfigFile)) {
-              refusal = (old / install::kConfigFile).string() + " is missing: " + old.string() +
-                        " holds no installation to move";
-              return 0;
-            }
-            const std::string old_db = MasterDbPathOf(old);
-            // Nor is an old [DB] Name that could show a password.
-            db::RefusePasswordInName(old_db);
-            if (const db::Place old_place(old_db); old_place.HoldsEverySchema()) {
-              refusal = old.string() + " keeps its databases on a server already (" +
-                        old_place.Shown() + ")";
-              return 0;
-            }
-            if (std::string fault = LinkWorkbookRefusal(old); !fault.empty()) {
-              refusal = std::move(fault);
-              return 0;
-            }
-            old_master = old_db;
-            old_data = FormDataDbPath(old_db);
-            for (const fs::path& p : {old_master, old_data}) {
-              if (!fs::is_regular_file(p)) {
-                refusal = p.string() + " is missing";
-                return 0;
-              }
-            }
-            // The engine goes on writing OLD's raw folder: the new
-            // installation reads it there, through a link of its own.
-            server->raw_data =
-                ResolveFolderOthersCannotMove(old / install::kRawDataFolder, "mkinstall");
-          }
-          refusal = ServerRefusal(*server);
+          refusal = ServerPlanRefusal(*server, old_dbs);
           return 0;
         },
         FailureWording::kDescriptionNumber);
@@ -480,57 +543,11 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
       return 1;
     }
   }
-
   MadeList made;
   const int status = RunTool(
       "mkinstall: failed",
       [&] {
-        const fs::path old = server && !server->from.empty()
-                                 ? fs::absolute(server->from).lexically_normal()
-                                 : fs::path();
-        MakeFolder(folder, made, kProgramFolderMode);
-        // An empty folder given is the program folder from now on too.
-        GiveFolderMode(folder, kProgramFolderMode);
-        CopyPrograms(ProgramFolder(), folder, made);
-        if (!old.empty()) BringEnginePrograms(old, folder, made);
-        for (const char* name : install::kFolders) {
-          const fs::path sub = folder / name;
-          const bool raw = name == std::string_view(install::kRawDataFolder);
-          if (raw && server && !server->raw_data.empty()) {
-            fs::create_directory_symlink(server->raw_data, sub);
-            made.File(sub);
-            Say("linked " + sub.string() + " to", server->raw_data);
-            continue;
-          }
-          MakeFolder(sub, made, raw ? kRawFolderMode : kOwnFolderMode);
-        }
-        CopyLayouts(ProgramFolder(), folder, made);
-        if (!old.empty()) CopyLinkWorkbook(old, folder, made);
-        if (server && !server->workbook.empty()) CopyWorkbookInto(server->workbook, folder, made);
-        if (!server) {
-          MakeMasterDatabase(master, made);
-          MakeDataDatabase(data, made);
-          WriteSettings(ini, folder, made);
-          return 0;
-        }
-        std::vector<Setting> changed = {{keys::kDbName.section, keys::kDbName.key, server->uri}};
-        if (server->client) {
-          changed.push_back({keys::kServerFlg.section, keys::kServerFlg.key, "1"});
-          if (!server->workbook.empty()) {
-            changed.push_back({keys::kExcelFileName.section, keys::kExcelFileName.key,
-                               server->workbook.filename().string()});
-          }
-          if (!server->settings.empty()) {
-            for (Setting& s : ReportSettingsOf(server->settings, folder, made))
-              changed.push_back(std::move(s));
-          }
-          WriteSettings(ini, folder, made, changed);
-          return 0;
-        }
-        const fs::path old_ini = old.empty() ? fs::path() : old / install::kConfigFile;
-        WriteSettings(ini, folder, made, changed, old_ini);
-        // Last: once its transaction is kept, nothing is left to fail.
-        MakeServerDatabases(*server, old_master, old_data);
+        MakeInstallation(paths, server ? &*server : nullptr, old_dbs, made);
         return 0;
       },
       FailureWording::kNumberSource);
@@ -538,7 +555,7 @@ int Run(const fs::path& requested, std::optional<ServerPlan> server) {
     made.Undo();
     return status;
   }
-  Say("installation ready in", folder);
+  Say("installation ready in", paths.folder);
   return 0;
 }
 
