@@ -79,7 +79,9 @@ QWidget* PrintStorageForm::BuildPrinting() {
   const std::pair<QPushButton*, DialogKind> opens[] = {{csv, DialogKind::kCsvOutput},
                                                        {seals, DialogKind::kSealBoxes},
                                                        {pages, DialogKind::kPrintPages}};
-  for (const auto& [button, kind] : opens) {
+  for (const auto& [button, opened] : opens) {
+    // Named apart: clang 14 cannot capture a structured binding.
+    const DialogKind kind = opened;
     connect(button, &QPushButton::clicked, this,
             [this, kind] { Handle([&] { OpenDialog(kind, Over()); }); });
   }
