@@ -89,7 +89,6 @@ class Recordset {
   Value Field(const std::string& name) const;
   void SetField(const std::string& name, Value v);
   int FieldCount() const;
-  std::string FieldName(int index) const;
   // The number of a field (from 0, in the set's order), so that a loop over
   // many rows names it once; unknown names fail with err::kDbItemNotFound.
   // Field and SetField take it as they take the name; Field by number

@@ -354,7 +354,7 @@ TEST_P(DbEngineTest, ValuesKeepTheirKind) {
   rs->Update();
   EXPECT_EQ(db_->OpenRecordset("D_DDAT")->Field("DATA_1"), Value("12.50"));
   EXPECT_EQ(snap->FieldCount(), 6);
-  EXPECT_TRUE(SameName(snap->FieldName(1), "DATE"));  // a server's names are in lower case
+  EXPECT_EQ(snap->FieldIndex("DATE"), 1);  // a server's names are in lower case
 }
 
 TEST_P(DbEngineTest, SnapshotDoesNotChange) {
@@ -707,7 +707,7 @@ TEST_P(DbEngineTest, FieldsByNumberAndWholeNumbersFoundByValue) {
   auto rs = db_->OpenRecordset("D_5DAT");
   const int tag = rs->FieldIndex("tag_id");
   const int data = rs->FieldIndex("DATA");
-  EXPECT_TRUE(SameName(rs->FieldName(tag), "TAG_ID"));
+  EXPECT_EQ(rs->FieldIndex("TAG_ID"), tag);
   for (int i = 1; i <= 3; ++i) {
     rs->AddNew();
     rs->SetField(tag, 10 + i);
