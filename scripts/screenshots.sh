@@ -20,11 +20,10 @@ for built in bin/mkinstall bin/設定 tool-bin/screengrab test-bin/layouts_test;
   [ -x "$build/$built" ] || { echo "screenshots: $build/$built is missing (build first)" >&2; exit 1; }
 done
 
-# A fixed folder, since the pictures show paths beneath it: a picture then
-# changes only when its window does.
-work=/tmp/velmori-screenshots
-rm -rf -- "$work"
-mkdir -m 700 -- "$work"
+# A folder of its own each run, so that no other file of that name is
+# touched. The pictures show paths beneath it: one re-taken shows another
+# folder's name there even when its window did not change.
+work=$(mktemp -d /tmp/velmori-screenshots.XXXXXX)
 trap 'rm -rf -- "$work"' EXIT
 
 # The sheets: daily A3, monthly A4 and weekly A3.

@@ -106,7 +106,7 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
 }
 
 bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, const BusyRunner& busy,
-                         int wait_ms) {
+                         std::optional<std::chrono::milliseconds> wait) {
   if (!seam.AskYesNo(kAskCompact, kNoticeTitle)) return false;
   if (!session.DataDbPath.HoldsDatabase()) {
     seam.Notice(kNoDataDatabaseText, kNoticeTitle);
@@ -119,7 +119,7 @@ bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, cons
       if (!session.DataDbPath.HoldsEverySchema()) {
         for (const char* name : kCompactWorkFiles) db::RemoveDatabaseFile(ProgramFolder() / name);
       }
-      CompactDataDatabaseAt(session.DataDbPath, wait_ms);
+      CompactDataDatabaseAt(session.DataDbPath, wait);
     });
   });
 }

@@ -10,6 +10,8 @@
 // and master database are its two schemas: the copy writes both as SQLite
 // files of the installation's layout, the compaction is the server's.
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,14 +71,15 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
             const BusyRunner& busy = RunPlainly);
 
 // "DB最適化": the question, then the data database compacted in place; work
-// files of an earlier run removed first. `wait_ms` is how long a write of
-// an aggregation run is waited for (-1: as long as any write waits); a
+// files of an earlier run removed first. `wait` is how long a write of
+// an aggregation run is waited for (none: as long as any write waits); a
 // database still held then is the notice kCompactFailedText, nothing
 // changed. On a server its data tables are compacted and their statistics
-// renewed there, and `wait_ms` is how long a lock another session holds on
+// renewed there, and `wait` is how long a lock another session holds on
 // one (schema work) is waited for. True when compacted.
 bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam,
-                         const BusyRunner& busy = RunPlainly, int wait_ms = -1);
+                         const BusyRunner& busy = RunPlainly,
+                         std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
 // frmDataClear's options Option1(0) to Option1(5), in order.
 inline constexpr int kDataClearOptionCount = 6;

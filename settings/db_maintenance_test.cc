@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -290,7 +291,7 @@ TEST_P(DbMaintenanceTest, CompactionMeetsAWriterOrNoDatabase) {
     writer->Execute("DELETE FROM D_DDAT WHERE TAG_ID = 1");
     if (on_server()) writer->Execute("LOCK TABLE D_DDAT IN SHARE MODE");
     seam_.Answer(MsgResult::kYes);
-    EXPECT_FALSE(CompactDataDatabase(session_, seam_, RunPlainly, 200));
+    EXPECT_FALSE(CompactDataDatabase(session_, seam_, RunPlainly, std::chrono::milliseconds(200)));
     ASSERT_EQ(seam_.texts().size(), 2u);
     EXPECT_EQ(seam_.texts()[1].rfind("DBを最適化できませんでした ｴﾗｰ番号  3260:", 0), 0u)
         << seam_.texts()[1];

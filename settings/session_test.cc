@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "testsupport/pg_database.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/test_needs.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -35,6 +37,13 @@ class PgSettingsSessionTest : public ::testing::Test {
         "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
         "pg_backend_pid()");
   }
+  // Whether one session is left once those closed or ended have gone: a
+  // server process leaves pg_stat_activity a moment after its client hung
+  // up or it was told to end, later still on a busy machine.
+  bool OneSessionLeft() const {
+    return test::WaitUntil([&] { return Sessions() == "1\n"; }, test::kWaitLimit,
+                           std::chrono::milliseconds(50));
+  }
 
   // What a dialog does when it opens and closes: its lists read, in
   // exchanges with the server counted.
@@ -55,13 +64,13 @@ class PgSettingsSessionTest : public ::testing::Test {
 
 TEST_F(PgSettingsSessionTest, DialogsShareOneConnectionMadeAgainOnlyWhenItIsGone) {
   OpenAndCloseADialog();
-  EXPECT_EQ(Sessions(), "1\n");
+  EXPECT_TRUE(OneSessionLeft()) << Sessions();
   // The next dialogs make no connection and prepare the read no more: a
   // look that the connection still answers (prepared the first time), and
   // the read.
   for (int round_trips : {3, 2, 2}) {
     EXPECT_EQ(OpenAndCloseADialog(), round_trips);
-    EXPECT_EQ(Sessions(), "1\n");
+    EXPECT_TRUE(OneSessionLeft()) << Sessions();
   }
   // The server ends it (a restart, a dead link): the next dialog makes a
   // new one and works.
@@ -70,7 +79,7 @@ TEST_F(PgSettingsSessionTest, DialogsShareOneConnectionMadeAgainOnlyWhenItIsGone
       "current_database() AND pid <> pg_backend_pid()");
   OpenAndCloseADialog();
   EXPECT_TRUE(seam_.texts().empty());
-  EXPECT_EQ(Sessions(), "1\n");
+  EXPECT_TRUE(OneSessionLeft()) << Sessions();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/layout_columns.h"
 #include "core/testing/plant_fixture.h"
 #include "settings/tag_browse.h"
 #include "testsupport/scripted_messages.h"
@@ -74,7 +75,7 @@ class TagStoreTest : public ::testing::TestWithParam<test::DbEngine> {
                                             db::RecordsetType::kSnapshot, {db::Value(id)});
     Fields f;
     if (rs->Eof()) return f;
-    for (int i = 0; i < rs->FieldCount(); ++i) f[rs->FieldName(i)] = rs->Field(rs->FieldName(i));
+    for (const std::string& name : test::LayoutColumns("M_TAG")) f[name] = rs->Field(name);
     return f;
   }
   int64_t IdOf(const std::string& tag) {

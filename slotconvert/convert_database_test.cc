@@ -53,7 +53,7 @@ class ConvertDatabaseTest : public ::testing::Test {
       for (; !rows->Eof(); rows->MoveNext()) {
         std::string line = table + ":";
         for (int i = 0; i < rows->FieldCount(); ++i) {
-          const db::Value v = rows->Field(rows->FieldName(i));
+          const db::Value& v = rows->Field(i);
           line += (v.IsNull() ? "<null>" : v.AsText()) + "|";
         }
         out.push_back(line);

@@ -17,6 +17,7 @@
 #include "core/config/config.h"
 #include "core/log/error_log.h"
 #include "core/periods/business_period.h"
+#include "core/testing/layout_columns.h"
 #include "core/testing/plant_fixture.h"
 #include "hourly/hourly_run.h"
 #include "interval/testing/interval_test_plant.h"
@@ -66,9 +67,9 @@ class SnapcountRunTest : public ::testing::Test {
                                  db::RecordsetType::kSnapshot);
       for (; !rows->Eof(); rows->MoveNext()) {
         text += table;
-        for (int i = 0; i < rows->FieldCount(); ++i) {
-          const db::Value& v = rows->Field(i);
-          text += " " + rows->FieldName(i) + "=" + (v.IsNull() ? "<null>" : v.AsText());
+        for (const std::string& name : test::LayoutColumns(table)) {
+          const db::Value v = rows->Field(name);
+          text += " " + name + "=" + (v.IsNull() ? "<null>" : v.AsText());
         }
         text += "\n";
       }

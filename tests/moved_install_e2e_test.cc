@@ -9,7 +9,6 @@
 // it.
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "core/databases/db_paths.h"
 #include "core/databases/schema.h"
 #include "core/tags/tag_codes.h"
+#include "core/testing/layout_columns.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/base/cp932.h"
 #include "platform/profile/profile.h"
@@ -47,27 +47,28 @@ namespace fs = std::filesystem;
 // day's, the week's, the month's and the year's sheets.
 const DateTime kDay = MakeDateTime(2024, 3, 31);
 
-// A table's column names and each row as a text that tells every value's
-// type and holds it exactly (a double to its last bit, a date-time to the
-// second), the rows in one order whatever order the engine gives them.
+// How many columns a table has and each row as a text that tells every
+// value's type and holds it exactly (a double to its last bit, a date-time
+// to the second), its columns in the layout's order and the rows in one
+// order whatever order the engine gives them.
 struct TableRows {
-  std::vector<std::string> columns;
+  int column_count = 0;
   std::vector<std::string> rows;
 };
 
 TableRows ExactRows(db::Database& db, const std::string& table) {
   auto set = db.OpenRecordset("SELECT * FROM [" + table + "]", db::RecordsetType::kSnapshot);
   TableRows t;
-  for (int i = 0; i < set->FieldCount(); ++i) {
-    // A server folds the names it was given to lower case (tag_id for
-    // TAG_ID); the programs find fields by name in any case.
-    std::string name = set->FieldName(i);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    t.columns.push_back(name);
+  t.column_count = set->FieldCount();
+  // By name, as the programs find fields whatever case the engine keeps; a
+  // column the layout has and the table lacks fails the read.
+  std::vector<int> columns;
+  for (const std::string& name : test::LayoutColumns(table)) {
+    columns.push_back(set->FieldIndex(name));
   }
   for (; !set->Eof(); set->MoveNext()) {
     std::string row;
-    for (int i = 0; i < set->FieldCount(); ++i) {
+    for (const int i : columns) {
       const db::Value& v = set->Field(i);
       if (v.IsNull()) {
         row += "null";
@@ -243,7 +244,7 @@ TEST_F(MovedInstallE2eTest, TheSameDayGivesTheSameRowsFilesAndSheetsAfterTheMove
       SCOPED_TRACE(table);
       const TableRows old_rows = ExactRows(*old_db, table);
       const TableRows new_rows = ExactRows(*new_db, table);
-      EXPECT_EQ(new_rows.columns, old_rows.columns);
+      EXPECT_EQ(new_rows.column_count, old_rows.column_count);
       EXPECT_EQ(new_rows.rows, old_rows.rows);
     }
   }

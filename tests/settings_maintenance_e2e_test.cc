@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -190,7 +191,7 @@ TEST_P(SettingsMaintenanceE2eTest, CompactionWhileAnotherProcessHoldsAWrite) {
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(held); }));
 
   seam_.Answer(MsgResult::kYes);
-  EXPECT_FALSE(CompactDataDatabase(session_, seam_, RunPlainly, 500));
+  EXPECT_FALSE(CompactDataDatabase(session_, seam_, RunPlainly, std::chrono::milliseconds(500)));
   ASSERT_EQ(seam_.texts().size(), 2u);
   EXPECT_EQ(seam_.texts()[1].rfind("DBを最適化できませんでした ｴﾗｰ番号  3260:", 0), 0u)
       << seam_.texts()[1];
@@ -199,7 +200,7 @@ TEST_P(SettingsMaintenanceE2eTest, CompactionWhileAnotherProcessHoldsAWrite) {
   EXPECT_EQ(pclose(shell), 0);
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
-  EXPECT_TRUE(CompactDataDatabase(session_, seam_, RunPlainly, 500));
+  EXPECT_TRUE(CompactDataDatabase(session_, seam_, RunPlainly, std::chrono::milliseconds(500)));
   EXPECT_EQ(seam_.texts().size(), 1u);
   EXPECT_EQ(TagIds(*OpenData()), (std::set<std::string>{"1", "2"}));
   if (!plant_->on_server()) {

@@ -1,33 +1,36 @@
 #include "core/config/config_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace velmori {
 namespace {
 
-using namespace keys;
-
-// clang-format off
-constexpr const ConfigKey* kAll[] = {
-    &kServerFlg, &kDbName, &kDataRetentionYears, &kBackUpDbFlg, &kBackUpDbName,
-    &kBackupRetentionYears, &kDayStartHour, &kMonthStartDay, &kYearStartMonth,
-    &kAggregationRunningFlag, &kFiveMinFlg, &kExcelFileName, &kOdbcName,
-    &kPreviousReadingFromRawData,
-    &kPrintSize, &kPrinterDrv, &kScheduledPrinting, &kScheduledPrintHour, &kDailyReportScheduled,
-    &kMonthlyReportScheduled, &kYearlyReportScheduled, &kWeatherField, &kModeYear, &kDigitGrouping,
-    &kSealBoxCount, &kSealBoxTitle[0], &kSealBoxTitle[1], &kSealBoxTitle[2], &kSealBoxTitle[3],
-    &kSealsOnFirstPageOnly, &kFileCsvOut, &kFileDir, &kAggregateToNow, &kTitleName, &kPassWordName,
-    &kSizeFlg, &kDailyReportEditable, &kMonthlyReportEditable, &kYearlyReportEditable, &kSizeX,
-    &kSizeY, &kSizeHeight, &kSizeWidth, &kNodeName, &kOpcServerName, &kFontName, &kFontBold,
-    &kFontItalic, &kFontSize, &kWindowColor, &kSizeGridLeftWidth, &kSizeGridCellWidth, &kModeZFlg,
-    &kUserName,
-    &kHourlyStartMinute, &kRawDataDay,
-    &kSkarvelCounter[0], &kSkarvelCounter[1], &kSkarvelCounter[2], &kSkarvelCounter[3],
-    &kSkarvelCounter[4], &kSkarvelCounter[5], &kSkarvelCounter[6], &kSkarvelCounter[7],
-    &kSkarvelCounter[8], &kSkarvelCounter[9],
+// The catalogue, made from the same list as the keys' declarations: each
+// key, and each row of numbered keys, a group.
+#define VELMORI_CONFIG_KEY(name, ...) std::span<const ConfigKey>(&keys::name, 1),
+#define VELMORI_CONFIG_KEYS(name, ...) std::span<const ConfigKey>(keys::name),
+constexpr std::span<const ConfigKey> kGroups[] = {
+#include "core/config/config_keys.inc"
 };
-// clang-format on
+#undef VELMORI_CONFIG_KEY
+#undef VELMORI_CONFIG_KEYS
+
+constexpr size_t kKeyCount = [] {
+  size_t count = 0;
+  for (std::span<const ConfigKey> group : kGroups) count += group.size();
+  return count;
+}();
+
+constexpr std::array<const ConfigKey*, kKeyCount> kAll = [] {
+  std::array<const ConfigKey*, kKeyCount> all{};
+  size_t i = 0;
+  for (std::span<const ConfigKey> group : kGroups) {
+    for (const ConfigKey& key : group) all[i++] = &key;
+  }
+  return all;
+}();
 
 bool SameName(std::string_view a, std::string_view b) {
   return std::ranges::equal(

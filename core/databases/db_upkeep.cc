@@ -9,10 +9,10 @@
 
 namespace velmori {
 
-void CompactDataDatabaseAt(const db::Place& data, int wait_ms) {
+void CompactDataDatabaseAt(const db::Place& data, std::optional<std::chrono::milliseconds> wait) {
   std::vector<std::string> tables = DataTableNames();
   for (const std::string& table : IntervalTableNames()) tables.push_back(table);
-  data.Compact(kDataSchema, tables, wait_ms);
+  data.Compact(kDataSchema, tables, wait);
 }
 
 void CopyDatabaseToFile(const db::Place& from, const std::string& schema, const std::string& to) {

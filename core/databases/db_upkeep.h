@@ -5,6 +5,8 @@
 // place says how, so that a caller asks for the work and names no engine.
 // Failures are velmori::Failure.
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/db/db_place.h"
@@ -14,10 +16,11 @@ namespace velmori {
 // The data database at `data` compacted where it lies (db::Place::Compact):
 // a file whole, in place; on a server the data tables its schema holds,
 // their statistics renewed. A write of another program under way, or a
-// lock another session holds on a table, is waited for up to `wait_ms`
-// (-1: as long as any write of the layer waits). A connection text is
+// lock another session holds on a table, is waited for up to `wait`
+// (none: as long as any write of the layer waits). A connection text is
 // refused as the opening refuses it.
-void CompactDataDatabaseAt(const db::Place& data, int wait_ms = -1);
+void CompactDataDatabaseAt(const db::Place& data,
+                           std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
 // The database at `from` copied whole to the file `to` (db::Place::CopyTo):
 // a file as it is, a server's `schema` as a file of the installation's

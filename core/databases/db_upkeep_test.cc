@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,7 +27,7 @@ TEST(DbUpkeepTest, AConnectionTextIsRefusedWithoutShowingIt) {
     const char* work;
     std::function<void()> run;
   } kCases[] = {
-      {"compaction", [&] { CompactDataDatabaseAt(text, 0); }},
+      {"compaction", [&] { CompactDataDatabaseAt(text, std::chrono::milliseconds::zero()); }},
       {"copy", [&] { CopyDatabaseToFile(text, kMasterSchema, master_to); }},
       {"copy of both", [&] { CopyDataAndMasterToFiles(text, text, data_to, master_to); }},
   };

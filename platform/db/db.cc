@@ -442,8 +442,9 @@ std::vector<std::string> Database::QueryDefNames() {
 
 void Database::Close() { conn_->Close(); }
 
-void Database::CompactTables(const std::vector<std::string>& tables, int wait_ms) {
-  conn_->Open(kDatabaseSource).CompactTables(tables, wait_ms, kDatabaseSource);
+void Database::CompactTables(const std::vector<std::string>& tables,
+                             std::optional<std::chrono::milliseconds> wait) {
+  conn_->Open(kDatabaseSource).CompactTables(tables, wait, kDatabaseSource);
 }
 
 std::string Database::RowidColumn() const { return conn_->Open(kDatabaseSource).RowidColumn(); }

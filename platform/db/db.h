@@ -17,9 +17,11 @@
 // Each Update and Execute is its own write, unless a Transaction binds
 // several into one.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,7 +89,6 @@ class Recordset {
   Value Field(const std::string& name) const;
   void SetField(const std::string& name, Value v);
   int FieldCount() const;
-  std::string FieldName(int index) const;
   // The number of a field (from 0, in the set's order), so that a loop over
   // many rows names it once; unknown names fail with err::kDbItemNotFound.
   // Field and SetField take it as they take the name; Field by number
@@ -293,10 +294,11 @@ class Database {
   // the tables of the schema in use compacted and their statistics renewed
   // (VACUUM (ANALYZE)), one after the other, outside any transaction, while
   // other programs go on reading and writing them. A lock another session
-  // holds on a table (schema work) is waited for up to `wait_ms` (-1: as
+  // holds on a table (schema work) is waited for up to `wait` (none: as
   // long as any write of the layer waits), then the compaction fails with
   // err::kDbLocked; the tables before it stay compacted, no row changes.
-  void CompactTables(const std::vector<std::string>& tables, int wait_ms = -1);
+  void CompactTables(const std::vector<std::string>& tables,
+                     std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
   // The engine's own key of every row of a table, never a field, in the
   // order rows were added ("_rowid_" in a file): for a statement that

@@ -14,15 +14,22 @@ constexpr size_t kMaxCachedStatements = 64;
 
 char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-int& LockWait() {
-  static int ms = kBusyTimeoutMs;
-  return ms;
+std::chrono::milliseconds& LockWaitSetting() {
+  static std::chrono::milliseconds wait = kBusyTimeout;
+  return wait;
 }
 
 }  // namespace
 
-int LockWaitMs() { return LockWait(); }
-void SetLockWaitForTest(int ms) { LockWait() = ms > 0 ? ms : kBusyTimeoutMs; }
+std::chrono::milliseconds LockWait() { return LockWaitSetting(); }
+void SetLockWaitForTest(std::chrono::milliseconds wait) {
+  LockWaitSetting() = wait > std::chrono::milliseconds::zero() ? wait : kBusyTimeout;
+}
+
+std::string WaitText(std::chrono::milliseconds wait) {
+  const int64_t ms = wait.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
 
 void Connection::Close() {
   // The engine first: its statements then go without a word to it. One in

@@ -5,6 +5,7 @@
 // what was opened on it, its cache of prepared statements and what it has
 // learnt of the tables. Not for callers of db.h.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,11 +28,15 @@ inline constexpr char kRecordsetSource[] = "DAO.Recordset";
 inline constexpr char kQueryDefSource[] = "DAO.QueryDef";
 
 // How long a write waits for another program's write before it fails.
-inline constexpr int kBusyTimeoutMs = 60 * 1000;
-// The wait of server connections opened from now on: kBusyTimeoutMs, or
-// a shorter one a test sets (0 sets kBusyTimeoutMs again).
-int LockWaitMs();
-void SetLockWaitForTest(int ms);
+inline constexpr std::chrono::seconds kBusyTimeout{60};
+// The wait of server connections opened from now on: kBusyTimeout, or a
+// shorter one a test sets (zero sets kBusyTimeout again).
+std::chrono::milliseconds LockWait();
+void SetLockWaitForTest(std::chrono::milliseconds wait);
+
+// "40 s", or "1500 ms" for a wait of no whole seconds: a wait as failures
+// tell it.
+std::string WaitText(std::chrono::milliseconds wait);
 
 // What SetServerApplicationName set.
 const std::string& ServerApplicationName();

@@ -7,6 +7,7 @@
 // engine knows its own statements, types, catalog and failures. Not for
 // callers of db.h.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -173,8 +174,9 @@ class Engine {
   }
   // The tables (of the schema in use) compacted and their statistics
   // renewed, outside any transaction; a lock another session holds on one
-  // is waited for up to `wait_ms`. A file is compacted whole otherwise.
-  virtual void CompactTables(const std::vector<std::string>& /*tables*/, int /*wait_ms*/,
+  // is waited for up to `wait`. A file is compacted whole otherwise.
+  virtual void CompactTables(const std::vector<std::string>& /*tables*/,
+                             std::optional<std::chrono::milliseconds> /*wait*/,
                              const char* source) {
     throw Failure(err::kInvalidProcedureCall, source, "a database file is compacted whole");
   }

@@ -29,20 +29,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kSource[] = "DAO.DBEngine";
 
-int WaitMs(int wait_ms) { return wait_ms < 0 ? kBusyTimeoutMs : wait_ms; }
-
-std::string WaitText(int wait_ms) {
-  const int ms = WaitMs(wait_ms);
-  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 // The failure for an engine result on `path`. A lock that outlasted the
 // wait says how long it was waited for.
-Failure FileFailureOf(const std::string& path, int rc, const std::string& message, int wait_ms) {
+Failure FileFailureOf(const std::string& path, int rc, const std::string& message,
+                      std::chrono::milliseconds wait) {
   if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
     return Failure(
         err::kDbLocked, kSource,
-        message + " (another program kept it locked for " + WaitText(wait_ms) + ") (" + path + ")");
+        message + " (another program kept it locked for " + WaitText(wait) + ") (" + path + ")");
   }
   return SqliteFailure(path, nullptr, rc, message, kSource, "");
 }
@@ -75,13 +69,13 @@ void CheckCopyName(const std::string& to) {
 // of the other. The engine asks the destination's busy handler for its
 // lock but fails at once on the source's, which a writer there holds only
 // for a moment: that is tried again until the wait is over.
-void Backup(sqlite3* source, sqlite3* dest, const std::string& to, int wait_ms) {
-  sqlite3_busy_timeout(dest, WaitMs(wait_ms));
+void Backup(sqlite3* source, sqlite3* dest, const std::string& to, std::chrono::milliseconds wait) {
+  sqlite3_busy_timeout(dest, static_cast<int>(wait.count()));
   sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
   if (backup == nullptr) {
-    throw FileFailureOf(to, sqlite3_extended_errcode(dest), sqlite3_errmsg(dest), wait_ms);
+    throw FileFailureOf(to, sqlite3_extended_errcode(dest), sqlite3_errmsg(dest), wait);
   }
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(WaitMs(wait_ms));
+  const Clock::time_point deadline = Clock::now() + wait;
   int rc;
   for (;;) {
     rc = sqlite3_backup_step(backup, -1);
@@ -92,7 +86,7 @@ void Backup(sqlite3* source, sqlite3* dest, const std::string& to, int wait_ms) 
   sqlite3_backup_finish(backup);
   if (rc != SQLITE_DONE) {
     throw FileFailureOf(to, rc, std::string("Cannot copy the database: ") + sqlite3_errstr(rc),
-                        wait_ms);
+                        wait);
   }
 }
 
@@ -104,7 +98,7 @@ class HeldRead {
   explicit HeldRead(Database& db) : handle_(SqliteHandleOf(db)) {
     if (const int rc = sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
       throw FileFailureOf(db.path(), sqlite3_extended_errcode(handle_), sqlite3_errmsg(handle_),
-                          -1);
+                          kBusyTimeout);
     }
   }
   ~HeldRead() { sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr); }
@@ -147,7 +141,7 @@ void CheckIntegrity(Database& db) {
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) {
     if ((rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB) {
-      throw FileFailureOf(db.path(), rc, "Cannot check the database: " + message, -1);
+      throw FileFailureOf(db.path(), rc, "Cannot check the database: " + message, kBusyTimeout);
     }
     faults = message;
   }
@@ -157,8 +151,9 @@ void CheckIntegrity(Database& db) {
   }
 }
 
-void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
-                  const SourceCheck& check) {
+void CopyDatabase(const std::string& from, const std::string& to,
+                  std::optional<std::chrono::milliseconds> wait_asked, const SourceCheck& check) {
+  const std::chrono::milliseconds wait = wait_asked.value_or(kBusyTimeout);
   std::unique_ptr<Database> source = Database::OpenReadOnly(from);
   std::error_code ec;
   if (fs::equivalent(from, to, ec)) {
@@ -188,10 +183,10 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
   if (rc != SQLITE_OK) {
     const std::string message = dest != nullptr ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
     sqlite3_close(dest);
-    throw FileFailureOf(to, rc, "Cannot make the copy: " + message, wait_ms);
+    throw FileFailureOf(to, rc, "Cannot make the copy: " + message, wait);
   }
   try {
-    Backup(SqliteHandleOf(*source), dest, to, wait_ms);
+    Backup(SqliteHandleOf(*source), dest, to, wait);
   } catch (...) {
     sqlite3_close(dest);
     throw;
@@ -199,8 +194,7 @@ void CopyDatabase(const std::string& from, const std::string& to, int wait_ms,
   // Closed, so that the engine holds nothing of it when it is renamed.
   rc = sqlite3_close(dest);
   if (rc != SQLITE_OK) {
-    throw FileFailureOf(to, rc, std::string("Cannot close the copy: ") + sqlite3_errstr(rc),
-                        wait_ms);
+    throw FileFailureOf(to, rc, std::string("Cannot close the copy: ") + sqlite3_errstr(rc), wait);
   }
   if (const int e = file.Replace(to, WholeFile::Inherit::kNothing); e != 0) {
     throw FileFailure(kSource, "cannot replace", to, e);
@@ -214,14 +208,15 @@ void RemoveDatabaseFile(const std::string& path) {
   }
 }
 
-void CompactInPlace(const std::string& path, int wait_ms) {
+void CompactInPlace(const std::string& path, std::optional<std::chrono::milliseconds> wait_asked) {
+  const std::chrono::milliseconds wait = wait_asked.value_or(kBusyTimeout);
   std::unique_ptr<Database> db = Database::Open(path);
   sqlite3* handle = SqliteHandleOf(*db);
-  sqlite3_busy_timeout(handle, WaitMs(wait_ms));
+  sqlite3_busy_timeout(handle, static_cast<int>(wait.count()));
   if (const int rc = sqlite3_exec(handle, "VACUUM", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
     const std::string message =
         std::string("Cannot compact the database: ") + sqlite3_errmsg(handle);
-    throw FileFailureOf(path, sqlite3_extended_errcode(handle), message, wait_ms);
+    throw FileFailureOf(path, sqlite3_extended_errcode(handle), message, wait);
   }
   // The compacted pages went through the write-ahead log; handed on to the
   // file now so that it shrinks, as far as other programs' readers let it.

@@ -4,7 +4,9 @@
 // A database file as a whole: copied and compacted through the engine, so
 // that both are safe while other programs read and write the file.
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace velmori::db {
@@ -28,13 +30,14 @@ using SourceCheck = std::function<void(Database& source)>;
 // that a program has open or a crash left mid-write (its journal or
 // write-ahead log beside it, which would be taken for the new file's).
 //
-// `wait_ms` is how long a write of another program under way is waited
-// for (-1: as long as any write of the layer waits). `to` the same file as
+// `wait` is how long a write of another program under way is waited
+// for (none: as long as any write of the layer waits). `to` the same file as
 // `from` fails before anything is written; so does a source that `check`
 // refuses, which sees the source as the copy then takes it (one read of
 // both). Every failure leaves `to` as it was. Failures are
 // velmori::Failure naming the file.
-void CopyDatabase(const std::string& from, const std::string& to, int wait_ms = -1,
+void CopyDatabase(const std::string& from, const std::string& to,
+                  std::optional<std::chrono::milliseconds> wait = std::nullopt,
                   const SourceCheck& check = nullptr);
 
 // The engine's integrity check of the whole database: a file whose pages
@@ -46,9 +49,10 @@ void CheckIntegrity(Database& db);
 // Compacts the database file in place (the engine's VACUUM), as one write
 // like any other: rows stored before and after it are kept, and readers
 // go on meanwhile. A write of another program under way is waited for up
-// to `wait_ms` (-1: as long as any write of the layer waits); then the
+// to `wait` (none: as long as any write of the layer waits); then the
 // compaction fails with err::kDbLocked and the file is as it was.
-void CompactInPlace(const std::string& path, int wait_ms = -1);
+void CompactInPlace(const std::string& path,
+                    std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
 // Removes the database file `path` with the side files the engine keeps
 // beside it (its rollback journal, write-ahead log and the log's shared

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -200,14 +202,14 @@ TEST_F(DbFileTest, ACheckedCopyTakesWhatTheCheckSaw) {
   const std::string fresh = dir_.Path("target/fresh.mdb").string();
   for (const std::string& to : {target_, fresh}) {
     SCOPED_TRACE(to);
-    ExpectFailure(err::kDbNotDatabase, [&] { CopyDatabase(damaged, to, -1, CheckIntegrity); },
-                  {"is damaged"});
+    ExpectFailure(err::kDbNotDatabase,
+                  [&] { CopyDatabase(damaged, to, std::nullopt, CheckIntegrity); }, {"is damaged"});
   }
   EXPECT_EQ(Count(target_), 5);
   EXPECT_EQ(Names(dir_.Path("target")), std::set<std::string>{"LXData.mdb"});
 
   // A row committed while the check looks is not in the copy it checked.
-  CopyDatabase(source_, target_, -1, [&](Database& source) {
+  CopyDatabase(source_, target_, std::nullopt, [&](Database& source) {
     CheckIntegrity(source);
     EXPECT_EQ(source.OpenRecordset("SELECT count(*) AS n FROM T", RecordsetType::kSnapshot)
                   ->Field("n")
@@ -293,14 +295,15 @@ TEST_F(DbFileTest, CompactionMeetsAWriteOfAnotherProcess) {
   ASSERT_EQ(read(to_parent[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
 
-  ExpectFailure(err::kDbLocked, [&] { CompactInPlace(source_, 300); }, {"locked for 300 ms"});
+  ExpectFailure(err::kDbLocked, [&] { CompactInPlace(source_, std::chrono::milliseconds(300)); },
+                {"locked for 300 ms"});
   EXPECT_EQ(Count(source_), 50);
 
   ASSERT_EQ(write(to_child[1], "g", 1), 1);
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  CompactInPlace(source_, 300);
+  CompactInPlace(source_, std::chrono::milliseconds(300));
   EXPECT_EQ(Count(source_), 51);
   EXPECT_EQ(IntegrityOf(source_), "ok");
   for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);

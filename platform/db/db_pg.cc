@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -48,12 +49,7 @@ void CountRoundTrip() { round_trips.fetch_add(1, std::memory_order_relaxed); }
 // statement let go, a rollback) is waited for this long at most: dropping
 // the connection does the same on the server, and a failure being unwound
 // must not wait a statement's whole limit again.
-constexpr std::chrono::milliseconds kTidyingWait{kAnswerMarginS * 1000};
-
-// "40 s", or "1500 ms" for a wait of no whole seconds.
-std::string WaitText(int64_t ms) {
-  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
+constexpr std::chrono::milliseconds kTidyingWait = kAnswerMargin;
 
 // The hidden key every table of the layer has on the server.
 constexpr char kRowidColumn[] = "velmori_rowid";
@@ -313,9 +309,7 @@ class PgEngine : public Engine {
       number = err::kDbLocked;
       if (const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT))
         text += " (" + std::string(context) + ")";
-      text += " (another program kept it locked for " +
-              (lock_wait_ms_ % 1000 == 0 ? std::to_string(lock_wait_ms_ / 1000) + " s)"
-                                         : std::to_string(lock_wait_ms_) + " ms)");
+      text += " (another program kept it locked for " + WaitText(lock_wait_) + ")";
     } else if (code == "42P01") {
       number = err::kDbTableNotFound;
     } else if (code == "42601") {
@@ -740,26 +734,27 @@ class PgEngine : public Engine {
 
   // VACUUM refuses a transaction; its wait for a table's lock is the one
   // asked for, then the connection's own again.
-  void CompactTables(const std::vector<std::string>& tables, int wait_ms,
+  void CompactTables(const std::vector<std::string>& tables,
+                     std::optional<std::chrono::milliseconds> wait_asked,
                      const char* source) override {
     if (InTransaction())
       throw DbFailure(*conn_, err::kDbGeneric, "Cannot compact inside a transaction", source, "");
-    const int wait = wait_ms < 0 ? lock_wait_ms_ : wait_ms;
-    Run(("SET lock_timeout = " + std::to_string(wait)).c_str(), {}, source);
-    const int kept_wait = lock_wait_ms_;
-    lock_wait_ms_ = wait;  // what a failure tells
+    const std::chrono::milliseconds wait = wait_asked.value_or(lock_wait_);
+    Run(("SET lock_timeout = " + std::to_string(wait.count())).c_str(), {}, source);
+    const std::chrono::milliseconds kept_wait = lock_wait_;
+    lock_wait_ = wait;  // what a failure tells
     try {
       for (const std::string& table : tables) {
         const std::string sql = "VACUUM (ANALYZE) " + Quoted(FoldName(table));
         Run(sql.c_str(), {}, source);
       }
     } catch (...) {
-      lock_wait_ms_ = kept_wait;
-      Tidy("SET lock_timeout = " + std::to_string(kept_wait));
+      lock_wait_ = kept_wait;
+      Tidy("SET lock_timeout = " + std::to_string(kept_wait.count()));
       throw;
     }
-    lock_wait_ms_ = kept_wait;
-    Run(("SET lock_timeout = " + std::to_string(kept_wait)).c_str(), {}, source);
+    lock_wait_ = kept_wait;
+    Run(("SET lock_timeout = " + std::to_string(kept_wait.count())).c_str(), {}, source);
   }
 
   void SetStorage(const std::string& table, const std::string& parameters,
@@ -817,7 +812,7 @@ class PgEngine : public Engine {
     return it == origins_.end() ? kNone : it->second;
   }
 
-  int lock_wait_ms_ = kBusyTimeoutMs;
+  std::chrono::milliseconds lock_wait_ = kBusyTimeout;
 
  private:
   static bool Failed(const PGresult* r) {
@@ -866,10 +861,9 @@ class PgEngine : public Engine {
   [[noreturn]] void GiveUp(const ServerWait& wait, const char* source, const std::string& shown) {
     const bool in_transaction = InTransaction();
     const int signal = wait.stop_signal();
-    given_up_ = signal != 0
-                    ? std::string(StopSignalName(signal)) +
-                          " ended the wait for the database server's answer"
-                    : "the database server did not answer within " + WaitText(wait.limit().count());
+    given_up_ = signal != 0 ? std::string(StopSignalName(signal)) +
+                                  " ended the wait for the database server's answer"
+                            : "the database server did not answer within " + WaitText(wait.limit());
     AbandonConnection(pg_, TidyingWait(kCancelWait, made_at_));
     NoteGivenUp();
     pg_ = nullptr;
@@ -1080,7 +1074,7 @@ void NoNotices(void*, const char*) {}
 // for them in turn. One of 0, which libpq takes as no limit, is the
 // layer's: the program always keeps one.
 std::chrono::milliseconds ConnectWait(PGconn* pg) {
-  int64_t seconds = kConnectTimeoutS;
+  std::chrono::seconds each = kConnectTimeout;
   int64_t hosts = 1;
   if (PQconninfoOption* info = PQconninfo(pg)) {
     for (PQconninfoOption* o = info; o->keyword != nullptr; ++o) {
@@ -1089,7 +1083,7 @@ std::chrono::milliseconds ConnectWait(PGconn* pg) {
       if (keyword == "connect_timeout") {
         // libpq waits at least two seconds.
         if (const int64_t given = std::atoll(o->val); given > 0)
-          seconds = std::max<int64_t>(given, 2);
+          each = std::max(std::chrono::seconds(given), std::chrono::seconds(2));
       } else if (keyword == "host" || keyword == "hostaddr") {
         const std::string_view list = o->val;
         hosts = std::max<int64_t>(hosts, std::count(list.begin(), list.end(), ',') + 1);
@@ -1097,7 +1091,7 @@ std::chrono::milliseconds ConnectWait(PGconn* pg) {
     }
     PQconninfoFree(info);
   }
-  return std::chrono::milliseconds(seconds * hosts * 1000);
+  return each * hosts;
 }
 
 // libpq quotes a URI it cannot read as it was given, or a part of it: of
@@ -1113,9 +1107,9 @@ std::string WithUriShown(std::string message, const std::string& uri) {
   return message;
 }
 
-int& IdleInTransactionMs() {
-  static int ms = kIdleInTransactionS * 1000;
-  return ms;
+std::chrono::milliseconds& IdleInTransaction() {
+  static std::chrono::milliseconds wait = kIdleInTransaction;
+  return wait;
 }
 
 // The value libpq took for a connection option (the URI's, or the layer's
@@ -1140,14 +1134,14 @@ struct SessionSetting {
 };
 
 // Gives the session its settings in one exchange. The statement limit in
-// force, in milliseconds: the one the connection asked for (a positive
-// one), or the layer's.
-int64_t SetUpSession(PgEngine& e, PGconn* pg, const char* source) {
+// force: the one the connection asked for (a positive one), or the layer's.
+std::chrono::milliseconds SetUpSession(PgEngine& e, PGconn* pg, const char* source) {
   std::vector<SessionSetting> settings = {
-      {"lock_timeout", std::to_string(e.lock_wait_ms_), false},
+      {"lock_timeout", std::to_string(e.lock_wait_.count()), false},
       {"datestyle", "ISO, YMD", false},
-      {"statement_timeout", std::to_string(int64_t{kStatementTimeoutS} * 1000), true},
-      {"idle_in_transaction_session_timeout", std::to_string(IdleInTransactionMs()), true},
+      {"statement_timeout", std::to_string(std::chrono::milliseconds(kStatementTimeout).count()),
+       true},
+      {"idle_in_transaction_session_timeout", std::to_string(IdleInTransaction().count()), true},
       // The server's end of the link probes and gives up as this end does.
       {"tcp_user_timeout", ConnectionOption(pg, "tcp_user_timeout"), true},
   };
@@ -1179,20 +1173,20 @@ int64_t SetUpSession(PgEngine& e, PGconn* pg, const char* source) {
       "LATERAL (SELECT v.client_may_set AND s.source = 'client' AND (v.name <> "
       "'statement_timeout' OR s.setting::bigint > 0)) AS k(kept)";
   Result r = e.Run(sql.c_str(), params, source, "the session's settings");
-  int64_t statement_ms = int64_t{kStatementTimeoutS} * 1000;
+  std::chrono::milliseconds statement_limit = kStatementTimeout;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     if (std::strcmp(PQgetvalue(r.get(), i, 0), "statement_timeout") == 0 &&
         std::strcmp(PQgetvalue(r.get(), i, 1), "t") == 0) {
-      statement_ms = std::atoll(PQgetvalue(r.get(), i, 2));
+      statement_limit = std::chrono::milliseconds(std::atoll(PQgetvalue(r.get(), i, 2)));
     }
   }
-  return statement_ms;
+  return statement_limit;
 }
 
 }  // namespace
 
-void SetIdleInTransactionForTest(int ms) {
-  IdleInTransactionMs() = ms > 0 ? ms : kIdleInTransactionS * 1000;
+void SetIdleInTransactionForTest(std::chrono::milliseconds wait) {
+  IdleInTransaction() = wait > std::chrono::milliseconds::zero() ? wait : kIdleInTransaction;
 }
 
 int64_t ServerRoundTrips() { return round_trips.load(std::memory_order_relaxed); }
@@ -1203,11 +1197,12 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   conn->path = ShownUri(uri) + (schema.empty() ? "" : " (schema " + schema + ")");
   // Defaults first: what the URI says is read after them and counts. The
   // program's name stands unless the URI gives an application_name.
-  const std::string connect_timeout = std::to_string(kConnectTimeoutS);
-  const std::string keepalives_idle = std::to_string(kKeepalivesIdleS);
-  const std::string keepalives_interval = std::to_string(kKeepalivesIntervalS);
+  const std::string connect_timeout = std::to_string(kConnectTimeout.count());
+  const std::string keepalives_idle = std::to_string(kKeepalivesIdle.count());
+  const std::string keepalives_interval = std::to_string(kKeepalivesInterval.count());
   const std::string keepalives_count = std::to_string(kKeepalivesCount);
-  const std::string tcp_user_timeout = std::to_string(kTcpUserTimeoutMs);
+  const std::string tcp_user_timeout =
+      std::to_string(std::chrono::milliseconds(kTcpUserTimeout).count());
   const char* keys[] = {"connect_timeout",  "keepalives",
                         "keepalives_idle",  "keepalives_interval",
                         "keepalives_count", "tcp_user_timeout",
@@ -1241,7 +1236,7 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
                     std::string(StopSignalName(wait.stop_signal())) +
                         " ended the wait for the database server (" + conn->path + ")");
     }
-    throw refused("the server did not answer within " + WaitText(connect_wait.count()));
+    throw refused("the server did not answer within " + WaitText(connect_wait));
   }
   if (PQstatus(pg) != CONNECTION_OK) {
     const std::string message =
@@ -1254,12 +1249,11 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   auto engine = std::make_unique<PgEngine>(conn.get(), pg, connect_wait);
   PgEngine& e = *engine;
   conn->engine = std::move(engine);
-  e.lock_wait_ms_ = LockWaitMs();
+  e.lock_wait_ = LockWait();
   // A limit the connection itself asked for (the URI's options, or
   // PGOPTIONS) stands; the server's, a role's or none give way to the
   // layer's, as ever.
-  const int64_t statement_ms = SetUpSession(e, pg, source);
-  e.SetAnswerWait(std::chrono::milliseconds(statement_ms + int64_t{kAnswerMarginS} * 1000));
+  e.SetAnswerWait(SetUpSession(e, pg, source) + kAnswerMargin);
   if (!schema.empty()) e.UseSchema(schema, source);
   return conn;
 }

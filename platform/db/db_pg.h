@@ -4,6 +4,7 @@
 // Inside the database layer: the engine of a schema of a PostgreSQL
 // server, over libpq.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,44 +15,44 @@ namespace velmori::db {
 
 // How long a connection may take to be made unless the URI says otherwise
 // (connect_timeout). The program holds that limit itself.
-inline constexpr int kConnectTimeoutS = 10;
+inline constexpr std::chrono::seconds kConnectTimeout{10};
 // How long one statement may run before the server cancels it: far beyond
 // any the programs run (no statement of a 20,000-tag hourly run takes even
 // 0.2 s on a durable server), so that only a server that stopped answering
 // ends one. A
 // URI's own options may set another (options=-c statement_timeout=...).
-// The program waits for any answer that long and kAnswerMarginS more, then
+// The program waits for any answer that long and kAnswerMargin more, then
 // gives the connection up: a server process that stopped answering keeps
 // neither this nor any other limit of its own. Short enough that a dead
 // link costs a run its slot, not its hour: with the margin, a wait ends
 // within 5 minutes.
-inline constexpr int kStatementTimeoutS = 4 * 60 + 40;
+inline constexpr std::chrono::seconds kStatementTimeout{4 * 60 + 40};
 
 // How long the server lets a session sit in a transaction without a
 // statement before it ends the session, and the locks with it: a client
 // whose link or process died in the middle of a transaction holds another
 // program's lock wait no longer than this (unless the URI's options set
 // idle_in_transaction_session_timeout).
-inline constexpr int kIdleInTransactionS = 30;
-static_assert(kIdleInTransactionS * 1000 < kBusyTimeoutMs);
+inline constexpr std::chrono::seconds kIdleInTransaction{30};
+static_assert(kIdleInTransaction < kBusyTimeout);
 
 // TCP keepalives at both ends of a connection: a link silent for
-// kKeepalivesIdleS is probed every kKeepalivesIntervalS, and given up
+// kKeepalivesIdle is probed every kKeepalivesInterval, and given up
 // after kKeepalivesCount probes unanswered, or once data sent stays
-// unacknowledged for kTcpUserTimeoutMs. Either end finds a dead peer
+// unacknowledged for kTcpUserTimeout. Either end finds a dead peer
 // within about a minute instead of the system's two hours. libpq's
 // keepalives_idle, keepalives_interval, keepalives_count and
 // tcp_user_timeout in the URI set other values for both ends;
 // keepalives=0 leaves the server's end to the server.
-inline constexpr int kKeepalivesIdleS = 30;
-inline constexpr int kKeepalivesIntervalS = 10;
+inline constexpr std::chrono::seconds kKeepalivesIdle{30};
+inline constexpr std::chrono::seconds kKeepalivesInterval{10};
 inline constexpr int kKeepalivesCount = 3;
-inline constexpr int kTcpUserTimeoutMs = 60 * 1000;
+inline constexpr std::chrono::seconds kTcpUserTimeout{60};
 
 // The wait of server connections opened from now on for a session idle in
-// a transaction: kIdleInTransactionS, or a shorter one a test sets (0 sets
-// kIdleInTransactionS again).
-void SetIdleInTransactionForTest(int ms);
+// a transaction: kIdleInTransaction, or a shorter one a test sets (zero
+// sets kIdleInTransaction again).
+void SetIdleInTransactionForTest(std::chrono::milliseconds wait);
 
 // A connection to the database `uri` names (libpq's URI or key=value
 // form), seeing `schema` (none when it is ""). Fails with

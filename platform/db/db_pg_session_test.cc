@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ class PgSessionTest : public ::testing::Test {
     server_->Psql(
         "CREATE TABLE d (tag integer PRIMARY KEY, v text); INSERT INTO d VALUES (1, 'a')");
   }
-  void TearDown() override { SetIdleInTransactionForTest(0); }
+  void TearDown() override { SetIdleInTransactionForTest(std::chrono::milliseconds::zero()); }
 
   // The sessions on the database other than psql's own.
   std::string OtherSessions() const {
@@ -77,7 +78,7 @@ TEST_F(PgSessionTest, ASessionTakesTheBoundsOfADeadClientUnlessTheUriSetsThem) {
 // bound, the row is free for the next writer, and the client, should it
 // come back, is told.
 TEST_F(PgSessionTest, ASessionLeftInATransactionIsEndedByTheServerWithItsLocks) {
-  SetIdleInTransactionForTest(1000);
+  SetIdleInTransactionForTest(std::chrono::seconds(1));
   auto db = Database::OpenServer(server_->uri(), "public");
   const std::string path = db->path();
   {

@@ -19,16 +19,15 @@ namespace {
 // How long after a give-up the tidying of the other connections counts as
 // part of the same failure: far longer than unwinding a run takes, short
 // enough that a program that goes on (a window) soon waits as ever again.
-constexpr std::chrono::milliseconds kUnwindingWindow{10 * 1000};
+constexpr std::chrono::seconds kUnwindingWindow{10};
 
 std::atomic<uint64_t> give_ups{0};
 // When the last unwinding began, in steady-clock milliseconds.
 std::atomic<int64_t> unwinding_since{INT64_MIN / 2};
 
-int64_t NowMs() {
+std::chrono::milliseconds Now() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
-             ServerWait::Clock::now().time_since_epoch())
-      .count();
+      ServerWait::Clock::now().time_since_epoch());
 }
 
 }  // namespace
@@ -37,18 +36,18 @@ uint64_t GiveUpCount() { return give_ups.load(std::memory_order_relaxed); }
 
 std::chrono::milliseconds TidyingWait(std::chrono::milliseconds normal, uint64_t made_at) {
   if (made_at == GiveUpCount()) return normal;
-  const int64_t now = NowMs();
-  const int64_t since = unwinding_since.load(std::memory_order_relaxed);
-  if (now - since >= kUnwindingWindow.count()) return normal;
-  const int64_t left = since + kStopGraceMs - now;
-  return std::chrono::milliseconds(std::clamp<int64_t>(left, 0, normal.count()));
+  const std::chrono::milliseconds now = Now();
+  const std::chrono::milliseconds since{unwinding_since.load(std::memory_order_relaxed)};
+  if (now - since >= kUnwindingWindow) return normal;
+  return std::clamp<std::chrono::milliseconds>(since + kStopGrace - now,
+                                               std::chrono::milliseconds::zero(), normal);
 }
 
 void NoteGivenUp() {
-  const int64_t now = NowMs();
+  const int64_t now = Now().count();
   int64_t since = unwinding_since.load(std::memory_order_relaxed);
   // A give-up inside an unwinding belongs to it and moves nothing.
-  while (now - since >= kUnwindingWindow.count() &&
+  while (std::chrono::milliseconds(now - since) >= kUnwindingWindow &&
          !unwinding_since.compare_exchange_weak(since, now, std::memory_order_relaxed)) {
   }
   give_ups.fetch_add(1, std::memory_order_relaxed);
@@ -70,7 +69,7 @@ bool ServerWait::Ready(int socket, short events) {
           return WaitReady(socket, events, deadline_);
         }
         stop_signal_ = StopSignal();
-        deadline_ = std::min(deadline_, Clock::now() + std::chrono::milliseconds(kStopGraceMs));
+        deadline_ = std::min(deadline_, Clock::now() + kStopGrace);
         break;
     }
   }

@@ -17,11 +17,11 @@ namespace velmori::db {
 // How long past the server's own statement time-out an answer is waited
 // for: what a busy server and the network may add before it reports its
 // own time-out.
-inline constexpr int kAnswerMarginS = 10;
+inline constexpr std::chrono::seconds kAnswerMargin{10};
 // How long a server still has to answer once a stop was asked: one that
 // answers finishes the exchange, so a commit it is making is not left in
 // doubt for nothing.
-inline constexpr int kStopGraceMs = 1000;
+inline constexpr std::chrono::seconds kStopGrace{1};
 
 // One wait for an answer of the server.
 class ServerWait {

@@ -35,8 +35,8 @@ using test::ExpectFailure;
 
 // The server's statement limit the tests give their connections, and the
 // wait that makes with the layer's margin.
-constexpr int kStatementLimitMs = 1000;
-const std::string kWaitText = std::to_string(kStatementLimitMs / 1000 + kAnswerMarginS) + " s";
+constexpr std::chrono::seconds kStatementLimit{1};
+const std::string kWaitText = std::to_string((kStatementLimit + kAnswerMargin).count()) + " s";
 
 // The server process of a connection, stopped until this goes: whatever
 // happens to the test, the server is not left with a process that holds
@@ -69,7 +69,8 @@ class ServerWaitTest : public ::testing::Test {
   // URI as an installation would set it.
   std::unique_ptr<Database> Open() const {
     return Database::OpenServer(
-        server_->uri() + "?options=-c%20statement_timeout%3D" + std::to_string(kStatementLimitMs),
+        server_->uri() + "?options=-c%20statement_timeout%3D" +
+            std::to_string(std::chrono::milliseconds(kStatementLimit).count()),
         "public");
   }
   std::string Rows() const { return server_->Psql("SELECT count(*) FROM d"); }

@@ -26,7 +26,8 @@ class Place::Kind {
                                          Access access) const = 0;
   virtual bool HoldsDatabase(const std::string& name) const = 0;
   virtual void Compact(const std::string& name, const std::string& schema,
-                       const std::vector<std::string>& tables, int wait_ms) const = 0;
+                       const std::vector<std::string>& tables,
+                       std::optional<std::chrono::milliseconds> wait) const = 0;
   virtual void CopyTo(const std::string& name, const std::vector<SchemaFile>& copies,
                       const SchemaWriter& write) const = 0;
   virtual void Remove(const std::string& name) const = 0;
@@ -55,8 +56,9 @@ class FileKind : public Place::Kind {
 
   // A file is compacted whole, whatever tables it holds.
   void Compact(const std::string& name, const std::string& /*schema*/,
-               const std::vector<std::string>& /*tables*/, int wait_ms) const override {
-    CompactInPlace(name, wait_ms);
+               const std::vector<std::string>& /*tables*/,
+               std::optional<std::chrono::milliseconds> wait) const override {
+    CompactInPlace(name, wait);
   }
 
   void CopyTo(const std::string& name, const std::vector<SchemaFile>& copies,
@@ -119,13 +121,14 @@ class ServerKind : public Place::Kind {
   bool HoldsDatabase(const std::string& /*name*/) const override { return true; }
 
   void Compact(const std::string& name, const std::string& schema,
-               const std::vector<std::string>& tables, int wait_ms) const override {
+               const std::vector<std::string>& tables,
+               std::optional<std::chrono::milliseconds> wait) const override {
     std::unique_ptr<Database> database = Open(name, schema, Access::kReadWrite);
     std::vector<std::string> held;
     for (const std::string& table : tables) {
       if (database->TableExists(table)) held.push_back(table);
     }
-    database->CompactTables(held, wait_ms);
+    database->CompactTables(held, wait);
     database->Close();
   }
 
@@ -192,9 +195,9 @@ std::unique_ptr<Database> Place::Open(const std::string& schema, Access access) 
 bool Place::HoldsDatabase() const { return kind_->HoldsDatabase(name_); }
 
 void Place::Compact(const std::string& schema, const std::vector<std::string>& tables,
-                    int wait_ms) const {
+                    std::optional<std::chrono::milliseconds> wait) const {
   RefusePasswordInName(name_);
-  kind_->Compact(name_, schema, tables, wait_ms);
+  kind_->Compact(name_, schema, tables, wait);
 }
 
 void Place::CopyTo(const std::vector<SchemaFile>& copies, const SchemaWriter& write) const {

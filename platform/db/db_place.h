@@ -12,9 +12,11 @@
 // connection text, are refused before anything is tried (the password
 // belongs in the password file), and no failure shows either.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,10 +72,10 @@ class Place {
   // Compacted where it lies. A file is compacted whole, in place
   // (CompactInPlace); on a server those of `tables` that `schema` holds
   // are compacted and their statistics renewed. A write (or a lock) of
-  // another program is waited for up to `wait_ms` (-1: as long as any
+  // another program is waited for up to `wait` (none: as long as any
   // write of the layer waits).
   void Compact(const std::string& schema, const std::vector<std::string>& tables,
-               int wait_ms = -1) const;
+               std::optional<std::chrono::milliseconds> wait = std::nullopt) const;
 
   // Copied to files. A file is copied whole to each (CopyDatabase), one
   // after the other; a copy made stays when the next fails. A server's

@@ -1107,15 +1107,6 @@ int Recordset::FieldCount() const {
   return static_cast<int>(impl_->cols.size());
 }
 
-std::string Recordset::FieldName(int index) const {
-  impl_->CheckOpen();
-  if (index < 0 || index >= FieldCount())
-    throw Failure(err::kDbItemNotFound, kRecordsetSource,
-                  "Item not found in this collection. (field " + std::to_string(index) + " of " +
-                      impl_->Where() + ")");
-  return impl_->cols[index].name;
-}
-
 void Recordset::AddNew() {
   Impl& m = *impl_;
   m.CheckOpen();

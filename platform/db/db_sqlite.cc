@@ -405,8 +405,7 @@ Failure SqliteFailure(const std::string& path, sqlite3* db, int rc, const std::s
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       number = err::kDbLocked;
-      text +=
-          " (another program kept it locked for " + std::to_string(kBusyTimeoutMs / 1000) + " s)";
+      text += " (another program kept it locked for " + WaitText(kBusyTimeout) + ")";
       break;
     case SQLITE_NOTADB: number = err::kDbNotDatabase; break;
     case SQLITE_CANTOPEN: number = err::kDbCannotOpen; break;
@@ -450,7 +449,7 @@ std::shared_ptr<Connection> ConnectSqlite(const std::string& path, const std::st
     throw SqliteFailure(path, nullptr, rc, "Cannot open the database: " + message, source, "");
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, static_cast<int>(std::chrono::milliseconds(kBusyTimeout).count()));
   conn->engine = std::make_unique<SqliteEngine>(conn.get(), db);
   return conn;
 }

@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -353,7 +354,7 @@ TEST_P(DbEngineTest, ValuesKeepTheirKind) {
   rs->Update();
   EXPECT_EQ(db_->OpenRecordset("D_DDAT")->Field("DATA_1"), Value("12.50"));
   EXPECT_EQ(snap->FieldCount(), 6);
-  EXPECT_TRUE(SameName(snap->FieldName(1), "DATE"));  // a server's names are in lower case
+  EXPECT_EQ(snap->FieldIndex("DATE"), 1);  // a server's names are in lower case
 }
 
 TEST_P(DbEngineTest, SnapshotDoesNotChange) {
@@ -706,7 +707,7 @@ TEST_P(DbEngineTest, FieldsByNumberAndWholeNumbersFoundByValue) {
   auto rs = db_->OpenRecordset("D_5DAT");
   const int tag = rs->FieldIndex("tag_id");
   const int data = rs->FieldIndex("DATA");
-  EXPECT_TRUE(SameName(rs->FieldName(tag), "TAG_ID"));
+  EXPECT_EQ(rs->FieldIndex("TAG_ID"), tag);
   for (int i = 1; i <= 3; ++i) {
     rs->AddNew();
     rs->SetField(tag, 10 + i);
@@ -1054,7 +1055,7 @@ class ServerTest : public DbTest {
  protected:
   EngineKind kind() const override { return EngineKind::kPostgres; }
   void TearDown() override {
-    SetLockWaitForTest(0);
+    SetLockWaitForTest(std::chrono::milliseconds::zero());
     DbTest::TearDown();
   }
 };
@@ -1111,7 +1112,7 @@ TEST_F(ServerTest, AConnectionCarriesTheProgramsNameUnlessTheUriGivesOne) {
 }
 
 TEST_F(ServerTest, ALockHeldPastTheWaitFailsNamingTheTable) {
-  SetLockWaitForTest(300);
+  SetLockWaitForTest(std::chrono::milliseconds(300));
   auto db = OpenAgain();  // opened with the short wait
   Session other(server_->uri());
   other.Run("BEGIN");
@@ -1214,7 +1215,7 @@ TEST_F(ServerTest, AGroupOfRowsIsOneReadAndOneWriteAndLocksOnlyItsRows) {
     auto rs = db_->OpenRecordset("D_DDAT");
     for (int tag = 1; tag <= kTags + 1; ++tag) Store(*rs, tag, "2024/1/5", "DATA_1", "0");
   }
-  SetLockWaitForTest(300);
+  SetLockWaitForTest(std::chrono::milliseconds(300));
   auto other = OpenAgain();  // opened with the short wait
   auto rs = db_->OpenRecordset("SELECT * FROM D_DDAT WHERE DATE = '2024/1/5'");
   std::vector<Value> tags;
