@@ -12,6 +12,11 @@
 #                                     synchronous_commit and
 #                                     full_page_writes on), for benchmarks
 #                                     and the soak; options combine
+#   scripts/pg_cluster.sh start DIR --until-gone PID
+#                                     the same, and stopped (as by stop)
+#                                     once process PID has ended, however
+#                                     it ended: a test killed at its time
+#                                     limit runs no clean-up of its own
 #   scripts/pg_cluster.sh stop DIR    stops it, leaves no server process
 #                                     and removes DIR
 #   scripts/pg_cluster.sh restart DIR starts the cluster of DIR again on its
@@ -44,7 +49,8 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 start DIR [--tls] [--durable] | stop DIR | restart DIR [--immediate|--fast]" >&2
+  echo "usage: $0 start DIR [--tls] [--durable] [--until-gone PID] | stop DIR |" \
+    "restart DIR [--immediate|--fast]" >&2
   exit 2
 }
 (($# >= 2)) || usage
@@ -54,14 +60,21 @@ shift 2
 tls=""
 durable=""
 stop_mode=""
-for opt in "$@"; do
-  case $cmd/$opt in
+owner=""
+while (($#)); do
+  case $cmd/$1 in
     start/--tls) tls=1 ;;
     start/--durable) durable=1 ;;
+    start/--until-gone | watch/--until-gone)
+      [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || usage
+      owner=$2
+      shift
+      ;;
     restart/--immediate) stop_mode=immediate ;;
     restart/--fast) stop_mode=fast ;;
     *) usage ;;
   esac
+  shift
 done
 # Only a folder this script made is ever removed.
 marker=.velmori-pg-cluster
@@ -182,6 +195,7 @@ start() {
     port=${PG_PORT:-$(free_port)}
     if serve "$bin" "$port"; then
       (umask 077 && printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$password" >"$dir/pgpass")
+      watch_owner
       if [ -n "$tls" ]; then
         echo "postgresql://postgres@127.0.0.1:$port/postgres?sslmode=verify-full&sslrootcert=$dir/tls/root.crt"
       else
@@ -220,6 +234,20 @@ restart() {
 
 alive() { kill -0 "$1" 2>/dev/null; }
 
+# With --until-gone: a watcher in a session of its own (a process group
+# killed with the owner takes it not along), holding none of the caller's
+# descriptors (a caller reading the URI to its end does not wait on it).
+watch_owner() {
+  [ -n "$owner" ] || return 0
+  setsid "$0" watch "$dir" --until-gone "$owner" </dev/null >/dev/null 2>&1 &
+}
+
+watch() {
+  [ -n "$owner" ] || usage
+  while alive "$owner"; do sleep 1; done
+  stop
+}
+
 stop() {
   [ -d "$dir" ] || return 0
   # A folder that start never filled (mktemp's) goes as it is.
@@ -253,5 +281,6 @@ case $cmd in
   start) start ;;
   stop) stop ;;
   restart) restart ;;
+  watch) watch ;;
   *) usage ;;
 esac

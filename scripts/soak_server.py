@@ -90,7 +90,7 @@ class Server:
         self.folder.mkdir(mode=0o755, exist_ok=True)
         self.folder.chmod(0o755)
         r = subprocess.run([str(ROOT / "scripts/pg_cluster.sh"), "start", str(self.folder),
-                            "--durable"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                            "--durable", "--until-gone", str(os.getpid())], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         if r.returncode != 0:
             raise ServerError(f"the database server did not start:\n{r.stderr}")
         self.uri = r.stdout.strip()

@@ -21,7 +21,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${build_options[@]}" >
 stage "build" cmake --build "$build" -j"$(nproc)"
 
 pg_dir=$(mktemp -d /tmp/velmori-pg.XXXXXX)
-VELMORI_TEST_PG=$(./scripts/pg_cluster.sh start "$pg_dir")
+# Stopped by the trap below, or by its watcher should this script be killed.
+VELMORI_TEST_PG=$(./scripts/pg_cluster.sh start "$pg_dir" --until-gone $$)
 export VELMORI_TEST_PG
 export PGPASSFILE=$pg_dir/pgpass
 echo "PostgreSQL tests on $VELMORI_TEST_PG"

@@ -163,7 +163,8 @@ class PowerCutTest : public ::testing::Test {
     // The server's account (the postgres one for root) goes through it.
     fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
-    const std::string uri = Cluster("start");
+    // Stopped in TearDown, or by its watcher when a time limit kills the test.
+    const std::string uri = Cluster("start", "--until-gone " + std::to_string(getpid()));
     ASSERT_TRUE(uri.starts_with("postgresql://")) << uri;
     for (const char* name : {"VELMORI_TEST_PG", "PGPASSFILE"}) {
       const char* value = std::getenv(name);
@@ -189,10 +190,11 @@ class PowerCutTest : public ::testing::Test {
     }
   }
 
-  // scripts/pg_cluster.sh `command` on the test's cluster: what it printed.
-  std::string Cluster(const std::string& command) {
+  // scripts/pg_cluster.sh `command` on the test's cluster, with `options`:
+  // what it printed.
+  std::string Cluster(const std::string& command, const std::string& options = "") {
     const std::string line = "'" VELMORI_SOURCE_DIR "/scripts/pg_cluster.sh' " + command + " '" +
-                             (folder_ / "cluster").string() + "'";
+                             (folder_ / "cluster").string() + "' " + options;
     std::string out;
     if (FILE* pipe = ::popen(line.c_str(), "r")) {
       char buffer[256];

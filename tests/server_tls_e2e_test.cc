@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -91,8 +92,8 @@ class TlsCluster {
     char name[] = "/tmp/velmori-tls-XXXXXX";
     if (mkdtemp(name) == nullptr) return;
     dir_ = name;
-    const CommandResult started =
-        RunCommand(Quoted(kScript) + " start " + Quoted(dir_.string()) + " --tls");
+    const CommandResult started = RunCommand(Quoted(kScript) + " start " + Quoted(dir_.string()) +
+                                             " --tls --until-gone " + std::to_string(::getpid()));
     if (started.status != 0) {
       ADD_FAILURE() << "the TLS cluster did not start: " << started.output;
       return;
