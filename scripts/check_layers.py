@@ -212,39 +212,33 @@ def find_loops(graph):
     return loops
 
 
+# What only the database layer may say, each with its refusal.
+ENGINE_RULES = [
+    (ENGINE_WORD, lambda w: f'names the database engine ({w}): ask platform/db for it'),
+    (ENGINE_KEEPING, lambda w: f'knows how the engine keeps a database ({w.rstrip("( ")}): '
+                               f'ask db::Place or db_catalog.h'),
+]
+
+
 def engine_words(texts):
-    """Engine words outside the database layer, by path and line."""
+    """Outside the database layer and the tests, the engine named, a place
+    asked for its engine or what an engine keeps named: by path and line."""
     faults = []
     for path, text in sorted(texts.items()):
         if is_test(path) or path.startswith('platform/db/'):
             continue
         for number, line in enumerate(text.splitlines(), 1):
-            word = ENGINE_WORD.search(line)
-            if word:
-                faults.append(f'{path}:{number} names the database engine ({word.group(0)}): '
-                              f'ask platform/db for it')
-    return faults
-
-
-def engine_keeping(texts):
-    """Outside the database layer, a place asked for its engine or what an
-    engine keeps named, by path and line."""
-    faults = []
-    for path, text in sorted(texts.items()):
-        if is_test(path) or path.startswith('platform/db/'):
-            continue
-        for number, line in enumerate(text.splitlines(), 1):
-            word = ENGINE_KEEPING.search(line)
-            if word:
-                faults.append(f'{path}:{number} knows how the engine keeps a database '
-                              f'({word.group(0).rstrip("( ")}): ask db::Place or db_catalog.h')
+            for pattern, refusal in ENGINE_RULES:
+                word = pattern.search(line)
+                if word:
+                    faults.append(f'{path}:{number} {refusal(word.group(0))}')
     return faults
 
 
 def check(root):
     texts = {}
     files = read_tree(root, texts)
-    faults = engine_words(texts) + engine_keeping(texts) + unlisted_folders(files)
+    faults = engine_words(texts) + unlisted_folders(files)
     resolved = {}
     for path, includes in sorted(files.items()):
         resolved[path] = []
