@@ -60,12 +60,12 @@ MadeControl MakeKeyControl(const ControlSpec& spec, QWidget* parent, QGridLayout
   return made;
 }
 
-bool ReadFlag(const MadeControl& made) {
+void ReadValue(const MadeControl& made, bool& on) {
   const auto* button = qobject_cast<const QAbstractButton*>(made.control);
-  return button != nullptr && button->isChecked();
+  on = button != nullptr && button->isChecked();
 }
 
-void ShowFlag(const MadeControl& made, bool on) {
+void ShowValue(const MadeControl& made, bool on) {
   if (made.other == nullptr) {
     if (auto* box = qobject_cast<QAbstractButton*>(made.control)) box->setChecked(on);
     return;
@@ -76,46 +76,39 @@ void ShowFlag(const MadeControl& made, bool on) {
   }
 }
 
-bool ReadText(const QWidget* control, std::string& text) {
-  const auto* box = qobject_cast<const QLineEdit*>(control);
-  if (box == nullptr) return false;
-  text = U(box->text());
-  return true;
+void ReadValue(const MadeControl& made, std::string& text) {
+  if (const auto* box = qobject_cast<const QLineEdit*>(made.control)) text = U(box->text());
 }
 
-void ShowText(QWidget* control, const std::string& text) {
+void ShowValue(const MadeControl& made, const std::string& text) {
   // Set only when it differs, so that the cursor keeps its place.
-  if (auto* box = qobject_cast<QLineEdit*>(control)) {
+  if (auto* box = qobject_cast<QLineEdit*>(made.control)) {
     if (box->text() != Q(text)) box->setText(Q(text));
-  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+  } else if (auto* label = qobject_cast<QLabel*>(made.control)) {
     label->setText(Q(text));
   }
 }
 
-bool ReadNumber(const QWidget* control, int32_t& number) {
-  const auto* option = qobject_cast<const QAbstractButton*>(control);
-  if (option == nullptr || option->group() == nullptr) return false;
+void ReadValue(const MadeControl& made, int32_t& number) {
+  const auto* option = qobject_cast<const QAbstractButton*>(made.control);
+  if (option == nullptr || option->group() == nullptr) return;
   const int id = option->group()->checkedId();
-  if (id < 0) return false;  // none chosen yet
-  number = id;
-  return true;
+  if (id >= 0) number = id;  // none chosen yet: as it was
 }
 
-void ShowNumber(QWidget* control, int32_t number) {
-  const auto* option = qobject_cast<const QAbstractButton*>(control);
+void ShowValue(const MadeControl& made, int32_t number) {
+  const auto* option = qobject_cast<const QAbstractButton*>(made.control);
   if (option == nullptr || option->group() == nullptr) return;
   if (QAbstractButton* chosen = option->group()->button(number)) chosen->setChecked(true);
 }
 
-bool ReadChoice(const QWidget* control, PickList& list) {
-  const auto* box = qobject_cast<const QComboBox*>(control);
-  if (box == nullptr) return false;
-  list.chosen = ChosenEntry(box);
-  return true;
+void ReadValue(const MadeControl& made, PickList& list) {
+  if (const auto* box = qobject_cast<const QComboBox*>(made.control))
+    list.chosen = ChosenEntry(box);
 }
 
-void ShowChoice(QWidget* control, const PickList& list) {
-  if (auto* box = qobject_cast<QComboBox*>(control)) ShowList(box, list);
+void ShowValue(const MadeControl& made, const PickList& list) {
+  if (auto* box = qobject_cast<QComboBox*>(made.control)) ShowList(box, list);
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -34,16 +33,17 @@ struct MadeControl {
 MadeControl MakeKeyControl(const ControlSpec& spec, QWidget* parent, QGridLayout* grid);
 
 // What a control shows, by the kind of its value. A control that does not
-// take the kind (a label, a swatch the form paints) is left alone.
-bool ReadFlag(const MadeControl& made);
-void ShowFlag(const MadeControl& made, bool on);
-bool ReadText(const QWidget* control, std::string& text);
-void ShowText(QWidget* control, const std::string& text);
-// A group of options by its first: the chosen option's id.
-bool ReadNumber(const QWidget* control, int32_t& number);
-void ShowNumber(QWidget* control, int32_t number);
-bool ReadChoice(const QWidget* control, PickList& list);
-void ShowChoice(QWidget* control, const PickList& list);
+// take the kind (a label, a swatch the form paints) is left alone, and so
+// is the value read from it, but for a flag, which such a control clears.
+// A number is a group of options by its first: the chosen option's id.
+void ReadValue(const MadeControl& made, bool& on);
+void ReadValue(const MadeControl& made, std::string& text);
+void ReadValue(const MadeControl& made, int32_t& number);
+void ReadValue(const MadeControl& made, PickList& list);
+void ShowValue(const MadeControl& made, bool on);
+void ShowValue(const MadeControl& made, const std::string& text);
+void ShowValue(const MadeControl& made, int32_t number);
+void ShowValue(const MadeControl& made, const PickList& list);
 
 // Sets the order the tab key visits the controls in `layout` to the order
 // they are laid out in: a row from the start, a column from the top, a
@@ -79,43 +79,15 @@ class FormKeys {
 
   void Read(State& state) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
-      const MadeControl& made = made_[i];
-      if (made.control == nullptr) continue;
-      std::visit(
-          [&](auto field) {
-            using Value = std::remove_cvref_t<decltype(state.*field)>;
-            if constexpr (std::is_same_v<Value, bool>) {
-              state.*field = ReadFlag(made);
-            } else if constexpr (std::is_same_v<Value, std::string>) {
-              ReadText(made.control, state.*field);
-            } else if constexpr (std::is_same_v<Value, int32_t>) {
-              ReadNumber(made.control, state.*field);
-            } else {
-              ReadChoice(made.control, state.*field);
-            }
-          },
-          rows_[i].field);
+      if (made_[i].control == nullptr) continue;
+      std::visit([&](auto field) { ReadValue(made_[i], state.*field); }, rows_[i].field);
     }
   }
 
   void Show(const State& state) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
-      const MadeControl& made = made_[i];
-      if (made.control == nullptr) continue;
-      std::visit(
-          [&](auto field) {
-            using Value = std::remove_cvref_t<decltype(state.*field)>;
-            if constexpr (std::is_same_v<Value, bool>) {
-              ShowFlag(made, state.*field);
-            } else if constexpr (std::is_same_v<Value, std::string>) {
-              ShowText(made.control, state.*field);
-            } else if constexpr (std::is_same_v<Value, int32_t>) {
-              ShowNumber(made.control, state.*field);
-            } else {
-              ShowChoice(made.control, state.*field);
-            }
-          },
-          rows_[i].field);
+      if (made_[i].control == nullptr) continue;
+      std::visit([&](auto field) { ShowValue(made_[i], state.*field); }, rows_[i].field);
     }
   }
 
