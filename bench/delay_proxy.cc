@@ -195,7 +195,7 @@ void DelayProxy::Serve() {
       }
     }
     const Clock::time_point read_at = Clock::now();
-    const auto delay = std::chrono::milliseconds(delay_ms_.load());
+    const std::chrono::milliseconds delay = delay_.load();
     for (size_t k = 0; k < pipes.size(); ++k) {
       Pipe& p = *pipes[k];
       if (p.from_closed || (fds[2 + 2 * k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;

@@ -8,6 +8,7 @@
 // (0 while a plant is made, the link's figure for the timed runs).
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,7 +24,7 @@ class DelayProxy {
   DelayProxy& operator=(const DelayProxy&) = delete;
 
   int port() const { return port_; }
-  void SetOneWayDelayMs(int ms) { delay_ms_.store(ms); }
+  void SetOneWayDelay(std::chrono::milliseconds delay) { delay_.store(delay); }
   // The link as a cable pulled: from now on nothing passes in either
   // direction and nothing answers (what waits to go is lost, new
   // connections are left hanging), yet no side is closed or reset, so each
@@ -45,7 +46,7 @@ class DelayProxy {
   int port_ = 0;
   int target_port_;
   int wake_[2] = {-1, -1};  // a byte written ends Serve
-  std::atomic<int> delay_ms_{0};
+  std::atomic<std::chrono::milliseconds> delay_{};
   std::atomic<bool> pulled_{false};
   std::string password_file_;  // PGPASSFILE before SharePasswordFile
   std::thread thread_;

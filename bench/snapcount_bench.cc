@@ -102,18 +102,25 @@ void SnapcountRun(benchmark::State& state) {
   state.counters["ms_per_tag"] = paused_s / n * 1e3 / tags;
 }
 
+// The plant's programs reach its server through `link`, as a client PC at
+// a distance does; `suffix` follows the URI.
+void ReachThrough(DelayProxy& link, BenchPlant& plant, const std::string& uri,
+                  const std::string& suffix = "") {
+  plant.SetConfig("DB", "Name", link.Through(uri) + suffix);
+  link.SharePasswordFile(plant.folder());
+}
+
 void SnapcountRunServer(benchmark::State& state) {
   const std::unique_ptr<BenchPlant> plant = MakePlant<BenchPlant>(state, true);
   if (!plant) return;
   const std::string uri = plant->target().server_uri;
   DelayProxy link(UriPort(uri));
-  plant->SetConfig("DB", "Name", link.Through(uri));
-  link.SharePasswordFile(plant->folder());
+  ReachThrough(link, *plant, uri);
   const DateTime now = AddMinutes(AddHours(plant->first_day(), 10), 35);
   int64_t round_trips = 0;
   for (auto _ : state) {
     SetNowForTest(now);
-    link.SetOneWayDelayMs(static_cast<int>(state.range(1)));
+    link.SetOneWayDelay(std::chrono::milliseconds(state.range(1)));
     const int64_t before = db::ServerRoundTrips();
     try {
       RunSeconds(kNoPause);
@@ -122,7 +129,7 @@ void SnapcountRunServer(benchmark::State& state) {
       break;
     }
     round_trips += db::ServerRoundTrips() - before;
-    link.SetOneWayDelayMs(0);
+    link.SetOneWayDelay({});
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["round_trips"] = static_cast<double>(round_trips) / n;
@@ -136,8 +143,7 @@ void HourlyRunBesideClient(benchmark::State& state) {
   if (!plant) return;
   const std::string uri = plant->target().server_uri;
   DelayProxy link(UriPort(uri));
-  plant->SetConfig("DB", "Name", link.Through(uri));
-  link.SharePasswordFile(plant->folder());
+  ReachThrough(link, *plant, uri);
   double alone_s = 0, beside_s = 0;
   int client_runs = 0;
   for (auto _ : state) {
@@ -149,7 +155,7 @@ void HourlyRunBesideClient(benchmark::State& state) {
     // The client's runs see the clock the hourly run sets: the hour after.
     hour = plant->TakeFreshHour();
     SetNowForTest(AddMinutes(hour, 5));
-    link.SetOneWayDelayMs(static_cast<int>(state.range(1)));
+    link.SetOneWayDelay(std::chrono::milliseconds(state.range(1)));
     std::atomic<bool> stop{false};
     std::atomic<int> runs{0};
     std::string failure;
@@ -183,7 +189,7 @@ void HourlyRunBesideClient(benchmark::State& state) {
     beside_s += longest_s;
     stop = true;
     client.join();
-    link.SetOneWayDelayMs(0);
+    link.SetOneWayDelay({});
     client_runs += runs;
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
@@ -240,9 +246,7 @@ void ServerRunsAfterDeadClient(benchmark::State& state) {
   const std::string uri = plant->target().server_uri;
   auto link = std::make_unique<DelayProxy>(UriPort(uri));
   // Its sessions named, to tell them from the server PC's own.
-  plant->SetConfig("DB", "Name",
-                   link->Through(uri) + "?application_name=" + std::string(kDeadClient));
-  link->SharePasswordFile(plant->folder());
+  ReachThrough(*link, *plant, uri, "?application_name=" + std::string(kDeadClient));
   PGconn* watch = PQconnectdb(uri.c_str());
   if (PQstatus(watch) != CONNECTION_OK) {
     state.SkipWithError(PQerrorMessage(watch));
@@ -268,7 +272,7 @@ void ServerRunsAfterDeadClient(benchmark::State& state) {
 
     const DateTime client_hour = plant->TakeFreshHour();
     SetNowForTest(AddMinutes(client_hour, 5));
-    link->SetOneWayDelayMs(static_cast<int>(state.range(1)));
+    link->SetOneWayDelay(std::chrono::milliseconds(state.range(1)));
     std::atomic<bool> client_done{false};
     std::thread client([&] {
       RunCurrentPointAggregation(kNoPause);
