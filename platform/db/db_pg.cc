@@ -241,16 +241,7 @@ class PgEngine : public Engine {
     Result last;
     const size_t answers = batch.size() + (then != nullptr ? 1 : 0) + let_go.size();
     for (size_t k = 0; k < answers; ++k) {
-      Result first;
-      for (PGresult* r = nullptr;;) {
-        if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
-        if (r == nullptr) break;
-        if (first) {
-          PQclear(r);
-        } else {
-          first.reset(r);
-        }
-      }
+      Result first = ReadAnswer(wait, source, shown);
       if (k >= batch.size()) {
         if (k == batch.size() && then != nullptr) last = std::move(first);
         continue;
@@ -831,25 +822,30 @@ class PgEngine : public Engine {
                     source, shown);
   }
 
+  // One request's answer in a pipeline: its first result, the others it
+  // gave cleared, read up to the end that closes it.
+  Result ReadAnswer(ServerWait& wait, const char* source, const std::string& shown) {
+    Result first;
+    for (PGresult* r = nullptr;;) {
+      if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
+      if (r == nullptr) return first;
+      if (first) {
+        PQclear(r);
+      } else {
+        first.reset(r);
+      }
+    }
+  }
+
   // Reads the results of what was sent in pipeline mode and synced, the
   // first result of each request into `results`, then the pipeline's end.
   template <size_t N>
   void ReadPipeline(Result (&results)[N], const char* source, const std::string& shown) {
     ServerWait wait(answer_wait_);
     if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
-    PGresult* r = nullptr;
-    for (Result& result : results) {
-      for (;;) {
-        if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
-        if (r == nullptr) break;
-        if (result) {
-          PQclear(r);
-        } else {
-          result.reset(r);
-        }
-      }
-    }
+    for (Result& result : results) result = ReadAnswer(wait, source, shown);
     // The end of the pipeline.
+    PGresult* r = nullptr;
     if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
     PQclear(r);
   }
