@@ -12,6 +12,11 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(b, e - b + 1));
 }
 
+bool WithinUsableYears(DateTime slot) {
+  const int year = ToCivil(slot).year;
+  return year >= kFirstUsableYear && year <= kLastUsableYear;
+}
+
 }  // namespace
 
 std::optional<DateTime> RangePoint(const RangeBoxes& boxes) {
@@ -35,6 +40,10 @@ RangeCheck CheckRange(const RangeBoxes& start, const RangeBoxes& end,
   const std::optional<DateTime> first = RangePoint(start);
   const std::optional<DateTime> last = RangePoint(end);
   if (!first || !last) return check;
+  if (!WithinUsableYears(*first) || !WithinUsableYears(*last)) {
+    check.verdict = RangeVerdict::kYearOutOfRange;
+    return check;
+  }
   if (*first > *last) {
     check.verdict = RangeVerdict::kNotARange;
     return check;
@@ -49,8 +58,11 @@ RangeCheck CheckRange(const RangeBoxes& start, const RangeBoxes& end,
   return check;
 }
 
-std::string_view RangeNotice(RangeVerdict verdict) {
+std::string RangeNotice(RangeVerdict verdict) {
   switch (verdict) {
+    case RangeVerdict::kYearOutOfRange:
+      return "再集計する日付は" + std::to_string(kFirstUsableYear) + "年から" +
+             std::to_string(kLastUsableYear) + "年までの範囲で指定して下さい。";
     case RangeVerdict::kNotARange: return "再集計する範囲が正しくありません";
     case RangeVerdict::kAggregationRunning:
       return "現在集計処理が動作しています。しばらくたってから再度実行して下さい。";

@@ -30,6 +30,7 @@ std::optional<DateTime> RangePoint(const RangeBoxes& boxes);
 
 enum class RangeVerdict {
   kRun,                 // the slots may be run
+  kYearOutOfRange,      // a slot lies outside the years the programs take
   kNotARange,           // the start lies after the end
   kAggregationRunning,  // 集計 runs: try later
   kFailed,              // a box holds no date
@@ -41,14 +42,16 @@ struct RangeCheck {
   DateTime end;
 };
 
-// The checks of a click on 再集計, in order: both ends readable, the start
-// not after the end, and no 集計 running (asked only when the range is
-// sound, since the look takes a while).
+// The checks of a click on 再集計, in order: both ends readable, both
+// slots within the years the aggregation programs take on their command
+// line (kFirstUsableYear to kLastUsableYear; each would refuse its slot in
+// the error log alone), the start not after the end, and no 集計 running
+// (asked only when the range is sound, since the look takes a while).
 RangeCheck CheckRange(const RangeBoxes& start, const RangeBoxes& end,
                       const std::function<bool()>& aggregation_running);
 
 // The notice for a verdict other than kRun.
-std::string_view RangeNotice(RangeVerdict verdict);
+std::string RangeNotice(RangeVerdict verdict);
 
 // The window 集計 holds while it runs.
 inline constexpr std::string_view kAggregationWindowClass = "ThunderRT6FormDC";

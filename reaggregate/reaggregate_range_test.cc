@@ -70,6 +70,37 @@ TEST(CheckRangeTest, VerdictsInOrder) {
   EXPECT_EQ(RangeNotice(RangeVerdict::kFailed), "再集計に失敗しました。");
 }
 
+// The aggregation programs refuse a slot outside the years 100 to 9999 on
+// their command line, each in the error log alone: the range is refused
+// before the look at 集計, and by the slot the boxes name, so hour 24 of
+// the last day of 9999 is out and hour 24 of the last day of 99 is in.
+TEST(CheckRangeTest, SlotsOutsideTheProgramsYearsAreRefusedBeforeTheLook) {
+  const struct {
+    RangeBoxes start, end;
+    RangeVerdict verdict;
+  } cases[] = {
+      {{"0050/01/05", "1", "0"}, {"2024/01/05", "1", "0"}, RangeVerdict::kYearOutOfRange},
+      {{"2024/01/05", "1", "0"}, {"0050/01/05", "1", "0"}, RangeVerdict::kYearOutOfRange},
+      {{"0099/12/31", "23", "0"}, {"0100/01/01", "1", "0"}, RangeVerdict::kYearOutOfRange},
+      {{"9999/12/31", "23", "0"}, {"9999/12/31", "24", "0"}, RangeVerdict::kYearOutOfRange},
+      {{"10000/01/05", "1", "0"}, {"10000/01/05", "1", "0"}, RangeVerdict::kFailed},
+      {{"0099/12/31", "24", "0"}, {"0100/01/01", "1", "0"}, RangeVerdict::kRun},
+      {{"9999/12/31", "1", "0"}, {"9999/12/31", "23", "0"}, RangeVerdict::kRun},
+  };
+  for (const auto& c : cases) {
+    int looked = 0;
+    const RangeCheck check = CheckRange(c.start, c.end, [&] {
+      ++looked;
+      return false;
+    });
+    EXPECT_EQ(check.verdict, c.verdict)
+        << c.start.date << " " << c.start.hour << " ~ " << c.end.date << " " << c.end.hour;
+    EXPECT_EQ(looked, c.verdict == RangeVerdict::kRun ? 1 : 0) << c.start.date;
+  }
+  EXPECT_EQ(RangeNotice(RangeVerdict::kYearOutOfRange),
+            "再集計する日付は100年から9999年までの範囲で指定して下さい。");
+}
+
 TEST(IsAggregationRunningTest, PausesOnlyWhenNothingRuns) {
   std::vector<int64_t> pauses;
   auto pause = [&](std::chrono::milliseconds wait) { pauses.push_back(wait.count()); };

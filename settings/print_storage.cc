@@ -11,11 +11,11 @@ using S = PrintStorageState;
 using Row = KeyRow<S>;
 using namespace keys;
 
-// The retention lists must hold a choice: the hourly runs fail on an empty
-// retention. A key that is missing shows the longest retention, which
-// purges nothing a shorter one would keep; a stored number the list does
-// not offer shows no choice, so that registering never shortens it
-// unasked.
+// The retention lists and the paper size must hold a choice: the hourly
+// runs fail on an empty retention, and autoprint has no paper for an empty
+// size. A key that is missing shows the longest retention, which purges
+// nothing a shorter one would keep, and A4; a stored value the list does
+// not offer shows no choice, so that registering never changes it unasked.
 // The hour and the three reports stand in rows of their own, which the
 // form lays out.
 // clang-format off
@@ -26,7 +26,7 @@ const Row kKeys[] = {
                  .face = {"cmbDbSave", "", "帳票データの保存年数を選択します。"},
                  .grid = kStorageGrid, .row = 0, .column = 1, .before = "保存年数"}},
     {.config = &kPrintSize, .label = "用紙ｻｲｽﾞ",
-     .field = &S::paper_size, .shown = Shown::kEntry,
+     .field = &S::paper_size, .shown = Shown::kEntry, .choice_required = true,
      .control = {.kind = ControlKind::kList, .face = {"cmbPrintSize", "", "用紙サイズを選択します。"},
                  .grid = kPrintingGrid, .row = 1, .column = 1, .before = "用紙ｻｲｽﾞ"}},
     {.config = &kScheduledPrinting, .label = "定時刻印刷",

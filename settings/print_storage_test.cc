@@ -184,32 +184,41 @@ TEST_F(PrintStorageTest, AStoredPrinterIsKeptEvenWhenNotListed) {
   EXPECT_EQ(state_.printer.entries, (std::vector<std::string>{"", "New", "/srv/plant/pdf"}));
 }
 
-// The retentions cannot be empty: a stored number the list does not offer
-// shows no choice (registering must not shorten it unasked), and the
-// registration then asks for one.
-TEST_F(PrintStorageTest, RetentionsMustHoldAChoice) {
-  SetIni({"[DB]", "Hozon=15", "[BackUpDB]", "Flg=0", "Hozon=0", "[Print]", "Size=a3", "[Teiji]",
+// The retentions and the paper size cannot be empty: the batch programs
+// need them. A stored value the list does not offer shows no choice
+// (registering must not change it unasked), and the registration then asks
+// for one, list by list in the order of the keys.
+TEST_F(PrintStorageTest, ListsTheBatchProgramsNeedMustHoldAChoice) {
+  SetIni({"[DB]", "Hozon=15", "[BackUpDB]", "Flg=0", "Hozon=0", "[Print]", "Size=A5", "[Teiji]",
           "Hour=24"});
   Open();
   EXPECT_EQ(state_.keep_years.chosen, -1);
   EXPECT_EQ(state_.backup_keep_years.chosen, -1);
   EXPECT_EQ(state_.paper_size.chosen, -1);
   EXPECT_EQ(state_.print_hour.chosen, -1);
-  EXPECT_FALSE(Register());
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"保存年数を選択して下さい。"}));
-  state_.keep_years.Choose("10");
-  seam_.Clear();
-  EXPECT_FALSE(Register());
-  EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"ﾊﾞｯｸｱｯﾌﾟ保存年数を選択して下さい。"}));
-  EXPECT_TRUE(file_.writes.empty());
+  const struct {
+    const char* notice;
+    PickList PrintStorageState::*list;
+    const char* choice;
+  } asked[] = {
+      {"保存年数を選択して下さい。", &PrintStorageState::keep_years, "10"},
+      {"用紙ｻｲｽﾞを選択して下さい。", &PrintStorageState::paper_size, "B4"},
+      {"ﾊﾞｯｸｱｯﾌﾟ保存年数を選択して下さい。", &PrintStorageState::backup_keep_years, "1"},
+  };
+  for (const auto& a : asked) {
+    seam_.Clear();
+    EXPECT_FALSE(Register());
+    EXPECT_EQ(seam_.texts(), std::vector<std::string>{a.notice});
+    EXPECT_TRUE(file_.writes.empty()) << a.notice;
+    ASSERT_TRUE((state_.*a.list).Choose(a.choice));
+  }
 
-  // The paper and the hour may stay without a choice: they are written
-  // empty, as the lists show them.
-  state_.backup_keep_years.Choose("1");
+  // The hour may stay without a choice: no program reads it, and it is
+  // written empty, as the list shows it.
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
-  EXPECT_EQ(file_.writes[1], (std::pair<std::string, std::string>{"[Print] Size", ""}));
+  EXPECT_EQ(file_.writes[1], (std::pair<std::string, std::string>{"[Print] Size", "B4"}));
   EXPECT_EQ(file_.writes[3], (std::pair<std::string, std::string>{"[Teiji] Hour", ""}));
 }
 

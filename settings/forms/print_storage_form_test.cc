@@ -143,6 +143,30 @@ TEST_F(PrintStorageFormTest, RegistersWhatWasChosen) {
   EXPECT_EQ(ReadConfigValue("Printer", "Drv"), "Old_Laser");
 }
 
+// A paper size the list does not offer (one written by hand, or by an
+// older version) shows no choice; 登録 asks for one rather than writing an
+// empty size that would leave autoprint without paper.
+TEST_F(PrintStorageFormTest, AsksForAPaperSizeTheListDoesNotShow) {
+  install_.Write("VELMORI.ini", "[Print]\r\nSize=A5\r\n[BackUpDB]\r\nFlg=0\r\n");
+  form_.Load();
+  form_.show();
+  auto* paper = Control<QComboBox>(&form_, "cmbPrintSize");
+  EXPECT_EQ(paper->currentIndex(), -1);
+  EXPECT_EQ(paper->currentText().toStdString(), "");
+
+  QTest::mouseClick(Control<QPushButton>(&form_, "cmdTouroku"), Qt::LeftButton);
+  EXPECT_EQ(seam_.texts(), std::vector<std::string>{"用紙ｻｲｽﾞを選択して下さい。"});
+  EXPECT_EQ(ReadConfigValue("Print", "Size"), "A5");
+  EXPECT_EQ(ReadConfigValue("DB", "Hozon"), "") << "nothing written";
+
+  paper->setCurrentIndex(paper->findText("B5"));
+  seam_.Clear();
+  seam_.Answer(MsgResult::kYes);
+  QTest::mouseClick(Control<QPushButton>(&form_, "cmdTouroku"), Qt::LeftButton);
+  EXPECT_TRUE(seam_.done());
+  EXPECT_EQ(ReadConfigValue("Print", "Size"), "B5");
+}
+
 TEST_F(PrintStorageFormTest, OpensTheCsvAndSealBoxDialogs) {
   form_.Load();
   form_.show();

@@ -81,8 +81,12 @@ void SealBoxesForm::Build() {
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(group, &QButtonGroup::idClicked, this,
-          [this](int count) { Handle([&] { ChooseSealCount(state_, count); }); });
+  // Every way of choosing an option (the mouse, the arrow keys, an
+  // accessibility action, which toggles it without a click) turns it on;
+  // the dialog's own showing of the count it already holds is no choice.
+  connect(group, &QButtonGroup::idToggled, this, [this](int count, bool on) {
+    if (on && count != state_.box_count) Handle([&] { ChooseSealCount(state_, count); });
+  });
   connect(register_button, &QPushButton::clicked, this,
           [this] { Handle([&] { RegisterSealBoxes(state_, file_, seam()); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);

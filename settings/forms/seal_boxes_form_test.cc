@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <string>
 
+#include "core/config/config.h"
 #include "platform/base/cp932.h"
 #include "settings/forms/csv_output_form.h"
 #include "testsupport/qt/application.h"
@@ -69,6 +72,45 @@ TEST_F(SealBoxesFormTest, BoxOneStandsAtTheRightAndCaptionsHoldEightBytes) {
   EXPECT_TRUE(Control<QWidget>(&form, "shpInkan(3)")->isVisible());
   ClickOption(Control<QRadioButton>(&form, "optInkan(0)"));
   EXPECT_FALSE(box1->isVisible());
+}
+
+// An accessibility action (a screen reader's, an automation's) turns an
+// option on without a click: the boxes follow the count all the same, as
+// the registration does.
+TEST_F(SealBoxesFormTest, TheBoxesFollowACountChosenByTheAccessibilityAction) {
+  SealBoxesForm form({.session = session_, .seam = seam_});
+  form.Load();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const auto choose = [&](const char* name) {
+    QAccessibleInterface* face =
+        QAccessible::queryAccessibleInterface(Control<QRadioButton>(&form, name));
+    ASSERT_NE(face, nullptr);
+    QAccessibleActionInterface* actions = face->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    ASSERT_TRUE(actions->actionNames().contains(toggle)) << name;
+    actions->doAction(toggle);
+  };
+  const auto shown = [&] {
+    std::string boxes;
+    for (int i = 0; i < kMaxSealBoxes; ++i) {
+      const auto* box = Control<QWidget>(&form, ("shpInkan(" + std::to_string(i) + ")").c_str());
+      boxes += box->isVisible() ? '1' : '0';
+    }
+    return boxes;
+  };
+  EXPECT_EQ(shown(), "0000");
+  choose("optInkan(3)");
+  EXPECT_TRUE(Control<QRadioButton>(&form, "optInkan(3)")->isChecked());
+  EXPECT_EQ(shown(), "1110");
+  choose("optInkan(1)");
+  EXPECT_EQ(shown(), "1000");
+
+  seam_.Answer(MsgResult::kYes);
+  test::Click(&form, "cmdTouroku");
+  EXPECT_EQ(seam_.texts(), std::vector<std::string>{kAskRegister});
+  EXPECT_EQ(ReadConfigValue("Inkan", "Kosuu"), "1");
 }
 
 TEST_F(SealBoxesFormTest, TheCsvDialogsControls) {
