@@ -179,8 +179,8 @@ int PutOnSchedule(const UnitsRequest& request, const UnitsSystem& system) {
       const int e = errno;
       if (status != 0) {
         std::fprintf(stderr,
-                     "velmori-units: \"%s\" failed (%s %d); the drop-ins are written: run "
-                     "velmori-units again once systemd takes them\n",
+                     "velmori-units: \"%s\" failed (%s %d); the drop-ins above are written: "
+                     "run velmori-units again once what systemctl said is mended\n",
                      CommandText(c).c_str(), status < 0 ? "error" : "status",
                      status < 0 ? e : status);
         return kUnitsRefused;
