@@ -18,14 +18,6 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
   return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
 }
 
-// Makes a new name in a folder durable; the data already is. A failure
-// here is not reported: the name is in place and the caller can do
-// nothing better than a later write would.
-void SyncFolder(const std::filesystem::path& path) {
-  Fd folder = Fd::Open(FolderOf(path), O_RDONLY | O_DIRECTORY);
-  if (folder.valid()) ::fsync(folder.get());
-}
-
 // A process id as Create writes it: decimal digits, no leading zero.
 bool ParsePid(std::string_view text, pid_t* pid) {
   if (text.empty() || text.size() > 9 || text[0] == '0') return false;
@@ -71,6 +63,11 @@ int WholeFile::Create(const std::filesystem::path& path, mode_t mode) {
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
+}
+
+void SyncFolder(const std::filesystem::path& path) {
+  Fd folder = Fd::Open(FolderOf(path), O_RDONLY | O_DIRECTORY);
+  if (folder.valid()) ::fsync(folder.get());
 }
 
 int WholeFile::Write(std::string_view bytes) { return WriteAll(fd_.get(), bytes); }

@@ -79,6 +79,12 @@ int WriteFileWhole(const std::filesystem::path& target, std::string_view bytes,
                    mode_t new_file_mode = kOwnFileMode,
                    WholeFile::Inherit inherit = WholeFile::Inherit::kModeAndOwner);
 
+// Makes a name made or removed at `path` durable: syncs the folder that
+// holds it (the file's own data is the writer's to sync). A failure is not
+// reported: the name is changed, and the caller can do nothing better than
+// a later write would.
+void SyncFolder(const std::filesystem::path& path);
+
 // Removes from `folder` the temporary files of WholeFile that a process
 // ended before it placed them (killed, a crash): hidden files
 // ".NAME.PID.N.tmp" whose PID is no live process and whose NAME `mine`

@@ -184,6 +184,23 @@ int WaitChildProgram(pid_t child) {
   return -1;
 }
 
+int RunProgramWaited(const std::vector<std::string>& argv) {
+  if (argv.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  const int e = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (e != 0) {
+    errno = e;
+    return -1;
+  }
+  return WaitChildProgram(pid);
+}
+
 int WaitChildProgramFor(pid_t child, std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::max(limit, std::chrono::milliseconds(0));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmori {
 
@@ -71,6 +72,12 @@ int WaitChildProgramFor(pid_t child, std::chrono::milliseconds limit);
 // after `grace`, SIGKILL to its process group, which it leads: what it
 // started without a session of its own goes with it.
 int StopChildProgram(pid_t child, std::chrono::milliseconds grace);
+
+// Runs the program argv[0], looked for on PATH as a shell would, with the
+// arguments argv[1...], its standard streams ours, and waits until it has
+// ended: its status as WaitChildProgram gives it, or -1 (errno set) when it
+// could not be started. No shell is involved: no argument is read as one.
+int RunProgramWaited(const std::vector<std::string>& argv);
 
 // Sleeps the calling thread for `pause` (nothing for 0 or less).
 void SleepFor(std::chrono::milliseconds pause);
