@@ -11,9 +11,10 @@ using S = PrintStorageState;
 using Row = KeyRow<S>;
 using namespace keys;
 
-// The retention lists and the paper size must hold a choice: the hourly
-// runs fail on an empty retention, and autoprint has no paper for an empty
-// size. A key that is missing shows the longest retention, which purges
+// The retention lists, the paper size and the printing hour must hold a
+// choice: the hourly runs fail on an empty retention, autoprint has no
+// paper for an empty size, and velmori-units refuses to schedule the
+// printing run without an hour. A key that is missing shows the longest retention, which purges
 // nothing a shorter one would keep, and A4; a stored value the list does
 // not offer shows no choice, so that registering never changes it unasked.
 // The hour and the three reports stand in rows of their own, which the
@@ -35,7 +36,7 @@ const Row kKeys[] = {
                  .second = {"Option3", "定時刻印刷しない", ""},
                  .grid = kPrintingGrid, .row = 2, .column = 0}},
     {.config = &kScheduledPrintHour, .label = "時間",
-     .field = &S::print_hour, .shown = Shown::kEntry,
+     .field = &S::print_hour, .shown = Shown::kEntry, .choice_required = true,
      .control = {.kind = ControlKind::kList, .face = {"cmbTeijikoku", "", "時間を選択します。"}}},
     {.config = &kBackUpDbFlg, .label = "ﾊﾞｯｸｱｯﾌﾟ",
      .field = &S::backup_enabled, .shown = Shown::kOffWhenZero,

@@ -203,6 +203,7 @@ TEST_F(PrintStorageTest, ListsTheBatchProgramsNeedMustHoldAChoice) {
   } asked[] = {
       {"保存年数を選択して下さい。", &PrintStorageState::keep_years, "10"},
       {"用紙ｻｲｽﾞを選択して下さい。", &PrintStorageState::paper_size, "B4"},
+      {"時間を選択して下さい。", &PrintStorageState::print_hour, "6"},
       {"ﾊﾞｯｸｱｯﾌﾟ保存年数を選択して下さい。", &PrintStorageState::backup_keep_years, "1"},
   };
   for (const auto& a : asked) {
@@ -213,13 +214,11 @@ TEST_F(PrintStorageTest, ListsTheBatchProgramsNeedMustHoldAChoice) {
     ASSERT_TRUE((state_.*a.list).Choose(a.choice));
   }
 
-  // The hour may stay without a choice: no program reads it, and it is
-  // written empty, as the list shows it.
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
   EXPECT_EQ(file_.writes[1], (std::pair<std::string, std::string>{"[Print] Size", "B4"}));
-  EXPECT_EQ(file_.writes[3], (std::pair<std::string, std::string>{"[Teiji] Hour", ""}));
+  EXPECT_EQ(file_.writes[3], (std::pair<std::string, std::string>{"[Teiji] Hour", "6"}));
 }
 
 TEST_F(PrintStorageTest, NoAndLineBreaksWriteNothing) {
