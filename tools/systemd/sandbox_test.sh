@@ -38,13 +38,14 @@ export ODBCSYSINI=$demo ODBCINI=$demo/odbc.ini
 # printing and CSV folders and the ODBC file lie outside the installation,
 # as the drop-in's ReadWritePaths= would add them.
 account=daemon
+home=$(getent passwd "$account" | cut -d: -f6) # as systemd sets it for User=
 chown -R "$account:" "$inst" "$demo"
 
 as_unit() {
   local unit=$1
   shift
   python3 "$here/sandbox_exec.py" "$here/velmori-$unit@.service" "$inst" "$account" \
-    --writable "$demo" -- env ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" "$@"
+    --writable "$demo" -- env HOME="$home" ODBCSYSINI="$ODBCSYSINI" ODBCINI="$ODBCINI" "$@"
 }
 as_unit engine "$inst/standin-engine" write "$inst" "2024/01/15 00:00" "2024/01/15 01:05" >/dev/null
 as_unit hourly "$inst/demo-setup" replay "$inst" "2024/01/15 00:05" "2024/01/15 01:00" >/dev/null
