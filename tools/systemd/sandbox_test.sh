@@ -56,7 +56,7 @@ logged=$(cat "$inst"/LXLOG/* 2>/dev/null || true)
 [ -z "$logged" ] || fail "the error log: $(iconv -f CP932 -t UTF-8 <<<"$logged" || echo "$logged")"
 db() { sqlite3 "$inst/LX_DataBase/LXData.mdb" "ATTACH '$inst/LX_DataBase/Velmori.mdb' AS m; $1"; }
 links=$(db "SELECT COUNT(*) FROM D_DDAT d JOIN m.M_TAG t ON t.TAG_ID = d.TAG_ID
-            WHERE t."P種別" = 7 AND d.DATA_1 IS NOT NULL AND d.DATA_1 <> ''")
+            WHERE t.\"P種別\" = 7 AND d.DATA_1 IS NOT NULL AND d.DATA_1 <> ''")
 ((links == 2)) || fail "$links of the 2 link tags have their hour"
 hours=$(db "SELECT COUNT(*) FROM D_DDAT WHERE DATA_1 IS NOT NULL AND DATA_1 <> ''")
 ((hours > 10)) || fail "the hour made $hours hourly cells"
