@@ -502,6 +502,10 @@ std::vector<std::string> OfficeEnvironment(const std::filesystem::path& home,
 // Makes the profile's folder with the settings the office's libraries are
 // pointed at (see kProfileHome), before the office sets up the rest.
 void MakeProfileFolder(const std::filesystem::path& profile) {
+  // A file in its place, which no office could start on, goes: the run
+  // folder is this account's alone.
+  struct stat st {};
+  if (lstat(profile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(profile.c_str());
   MakeOwnerOnlyFolder(profile, kSpreadsheetSource);
   const std::filesystem::path font_config = profile / kProfileFontConfig;
   if (const int error = WriteFileWhole(font_config, kFontConfig, 0600)) {
