@@ -49,9 +49,14 @@ as_unit() {
 }
 as_unit engine "$inst/standin-engine" write "$inst" "2024/01/15 00:00" "2024/01/15 01:05" >/dev/null
 as_unit hourly "$inst/demo-setup" replay "$inst" "2024/01/15 00:05" "2024/01/15 01:00" >/dev/null
+# The replay runs fivecount under 集計's unit; its own unit, which also
+# refuses writable code, takes the next slot.
+as_unit fivecount env VELMORI_NOW="2024/01/15 01:05:00" "$inst/fivecount"
 as_unit snapcount env VELMORI_NOW="2024/01/15 01:05:00" "$inst/snapcount"
 as_unit autoprint "$inst/demo-setup" print "$inst" "2024/01/16 06:30:00" >/dev/null
 
+slot=$(sqlite3 "$inst/LX_DataBase/LXData.mdb" "SELECT COUNT(*) FROM D_5DAT WHERE DATE LIKE '%01:05%'")
+((slot > 0)) || fail "fivecount made no rows of the slot to 01:05: $(sqlite3 "$inst/LX_DataBase/LXData.mdb" "SELECT DISTINCT DATE FROM D_5DAT ORDER BY DATE DESC LIMIT 3")"
 logged=$(cat "$inst"/LXLOG/* 2>/dev/null || true)
 [ -z "$logged" ] || fail "the error log: $(iconv -f CP932 -t UTF-8 <<<"$logged" || echo "$logged")"
 db() { sqlite3 "$inst/LX_DataBase/LXData.mdb" "ATTACH '$inst/LX_DataBase/Velmori.mdb' AS m; $1"; }
