@@ -22,6 +22,12 @@ deb=$(echo "$work"/deb/velmori_*.deb)
 [ -f "$deb" ] || fail "no package in $work/deb"
 dpkg-deb -f "$deb" Depends | grep -q 'libsqlite3-0' ||
   fail "the package's dependencies lack the libraries the programs load: $(dpkg-deb -f "$deb" Depends)"
+# Only the EXCEL link tags need the office: a plant without them installs
+# without it.
+if dpkg-deb -f "$deb" Depends | grep -q libreoffice ||
+  ! dpkg-deb -f "$deb" Recommends | grep -q 'libreoffice-calc-nogui'; then
+  fail "the office is to be recommended, not depended on: $(dpkg-deb -f "$deb" Depends Recommends)"
+fi
 dpkg -x "$deb" "$work/root"
 for f in usr/bin/mkinstall usr/sbin/velmori-units usr/lib/velmori/LX_Format/DFmt_A3.fed \
   usr/lib/systemd/system/velmori-fivecount@.timer usr/share/doc/velmori/README.md; do

@@ -139,6 +139,14 @@ void PrepareExcelLink(const AggregationRun& run) {
     // A field the passes cannot read either: they say so themselves.
     return;
   }
+  if (!input && !result) return;
+  if (!OfficeInstalled()) {
+    // Every hour of a run would say the same.
+    static bool told = false;
+    if (!told) WriteErrorLog(kNoOfficeMessage, OfficeProgramPath(), kErrorLogIndex);
+    told = true;
+    return;
+  }
   // The writing pass opens the link workbook when it has input tags (and
   // deletes the work copy first); else the result tags open the work copy.
   const std::string name = LinkWorkbookName();

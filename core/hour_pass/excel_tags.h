@@ -26,6 +26,10 @@ inline constexpr std::string_view kNoLinkWorkbookMessage =
 inline constexpr std::string_view kNoWorkCopyMessage = "書込済みEXCELファイルがありません。";
 inline constexpr std::string_view kExcelWriteFailure = "EXCEL書込データエラー : CellName=";
 inline constexpr std::string_view kExcelReadFailure = "EXCEL読込データエラー : CellName=";
+// Logged once per run that has link tags when the office is not installed,
+// with the office's program as its value.
+inline constexpr std::string_view kNoOfficeMessage =
+    "EXCELﾘﾝｸﾀｸﾞにはLibreOffice(libreoffice-calc-nogui)が必要です。ｲﾝｽﾄｰﾙされていません";
 
 // What differs between the programs that link tags to the workbook.
 struct ExcelLinkOptions {
@@ -47,7 +51,7 @@ std::filesystem::path LinkWorkCopyPath(std::string_view workbook_name);
 // Starts the office in the background when the link passes of the run will
 // need it (input tags and the link workbook, or result tags alone and the
 // work copy), so that it comes up while the hour's other tags are
-// aggregated.
+// aggregated. A run with link tags and no office installed logs so, once.
 void PrepareExcelLink(const AggregationRun& run);
 
 // Writes the input tags' cells of the run's hour slot into the link

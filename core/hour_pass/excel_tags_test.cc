@@ -395,5 +395,32 @@ TEST_F(ExcelTagsTest, TheOfficeEndsWithTheProgramThatWasKilled) {
   plant.ReopenDatabases();
 }
 
+// Without the office installed: a run with link tags says once that they
+// need it and goes on with its other tags; a run without says nothing.
+class ExcelTagsWithoutOfficeTest : public ExcelTagsTest {
+ protected:
+  ExcelTagsWithoutOfficeTest() { SetOfficeProgramForTest(plant.Path("no-office").string()); }
+  ~ExcelTagsWithoutOfficeTest() override { SetOfficeProgramForTest(""); }
+};
+
+TEST_F(ExcelTagsWithoutOfficeTest, ARunWithLinkTagsSaysOnceThatTheyNeedIt) {
+  const std::string needed(kNoOfficeMessage);
+  plant.Write("LX_Format/Format.xls", "a link workbook");
+  const int64_t plain = plant.AddTag({.name = "P_flow"});
+  WriteHour({{"P_flow", 3}});
+  ASSERT_EQ(RunAt("2024/01/05 11:30:00", "2024/01/05 11:00:00"), 0);
+  EXPECT_EQ(plant.TodaysLogText().find(needed), std::string::npos) << plant.TodaysLogText();
+
+  AddLinkTag({.name = "A_flow"}, "Flow_in", 1);
+  AddLinkTag({.name = "R1", .kind = 7}, "Result_out");
+  AddLinkTag({.name = "R2", .kind = 7}, "Star_out");
+  ASSERT_EQ(RunAt("2024/01/05 11:30:00", "2024/01/05 11:00:00"), 0);
+  const std::string log = plant.TodaysLogText();
+  EXPECT_EQ(Occurrences(log, needed), 1) << log;
+  EXPECT_NE(log.find(plant.Path("no-office").string()), std::string::npos) << log;
+  EXPECT_EQ(plant.Cell("D_DDAT", plain, "2024/1/5", "DATA_11"), "3.0");
+  EXPECT_EQ(OfficeStartCount(), 0u);
+}
+
 }  // namespace
 }  // namespace velmori

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/files/owner_only.h"
+#include "platform/files/whole_file.h"
 #include "platform/process/program_folder.h"
 #include "platform/process/spawn.h"
 #include "platform/spreadsheet/office_sockets.h"
@@ -64,6 +65,31 @@ constexpr const char* kProfilePrefix = "office-";
 // Profiles of one program's name that can be in use at once, one per
 // running copy; beyond that a start fails.
 constexpr int kMaxProfiles = 16;
+
+// The office's program; a test names a missing one.
+std::string& OfficeProgram() {
+  static std::string* program = new std::string(VELMORI_OFFICE_PROGRAM_DIR "/soffice");
+  return *program;
+}
+
+// What the office and the libraries it loads would otherwise keep for the
+// account, or for every account, is kept in the profile: a home of its own
+// (the caches of fontconfig and dconf among it), and the extensions'
+// shared cache. An office run as root would make the system's copies with
+// the office's umask, root's alone, and every office of another account
+// then aborts on the shared cache it cannot read.
+constexpr const char* kProfileHome = "home";
+constexpr const char* kProfileSharedExtensions = "shared-extensions";
+constexpr const char* kProfileFontConfig = "fonts.conf";
+// The system's font settings, with the profile's cache folder first, where
+// fontconfig writes: the system's cache folder comes after, only read.
+constexpr std::string_view kFontConfig =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+    "<fontconfig>\n"
+    "  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n"
+    "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+    "</fontconfig>\n";
 
 struct State {
   // The office's keeper (see KeepOffice), leader of its process group, and
@@ -248,7 +274,8 @@ void RemoveSockets(char* const sockets[]) {
 // neither: it is bound to the thread that forked and reaches one process,
 // not those the office forks. Runs in a fork of a program with threads, so
 // only async-signal-safe calls.
-[[noreturn]] void KeepOffice(char* const argv[], int lifeline, char* const sockets[]) {
+[[noreturn]] void KeepOffice(char* const argv[], char* const envp[], int lifeline,
+                             char* const sockets[]) {
   // The program's own handlers have no business here: its stop signals end
   // the keeper as they would any program.
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -263,7 +290,7 @@ void RemoveSockets(char* const sockets[]) {
   if (office == 0) {
     setpgid(0, 0);
     close(lifeline);
-    execv(argv[0], argv);
+    execve(argv[0], argv, envp);
     _exit(127);
   }
   if (office < 0) _exit(127);
@@ -303,11 +330,11 @@ void RemoveSockets(char* const sockets[]) {
 }
 
 // Starts the office under its keeper, with nothing of ours open in either
-// but /dev/null. Returns the keeper; *lifeline is the write end that keeps
-// the office alive while it is open. The keeper removes `sockets` once the
-// office has gone.
-pid_t Launch(const std::vector<std::string>& args, const std::vector<std::string>& sockets,
-             int* lifeline) {
+// but /dev/null, and `env` as its environment. Returns the keeper;
+// *lifeline is the write end that keeps the office alive while it is open.
+// The keeper removes `sockets` once the office has gone.
+pid_t Launch(const std::vector<std::string>& args, const std::vector<std::string>& env,
+             const std::vector<std::string>& sockets, int* lifeline) {
   const auto c_strings = [](const std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     for (const std::string& t : texts) pointers.push_back(const_cast<char*>(t.c_str()));
@@ -315,6 +342,7 @@ pid_t Launch(const std::vector<std::string>& args, const std::vector<std::string
     return pointers;
   };
   std::vector<char*> argv = c_strings(args);
+  std::vector<char*> envp = c_strings(env);
   std::vector<char*> socket_paths = c_strings(sockets);
   const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (devnull < 0) {
@@ -345,7 +373,7 @@ pid_t Launch(const std::vector<std::string>& args, const std::vector<std::string
     // office that runs as ours. Its other files are this account's alone
     // too; a workbook it saves is given the program's mode (see SaveAs).
     umask(077);
-    KeepOffice(argv.data(), 3, socket_paths.data());
+    KeepOffice(argv.data(), envp.data(), 3, socket_paths.data());
   }
   const int fork_errno = errno;
   close(devnull);
@@ -447,15 +475,61 @@ void RefuseAnInstanceSocketNotOurs(const std::filesystem::path& instance) {
   }
 }
 
+// This program's environment, with the home and the folders of caches and
+// settings in `home`, and fontconfig's settings from `font_config`.
+std::vector<std::string> OfficeEnvironment(const std::filesystem::path& home,
+                                           const std::filesystem::path& font_config) {
+  const std::vector<std::pair<std::string, std::string>> own = {
+      {"HOME", home.string()},
+      {"XDG_CACHE_HOME", (home / ".cache").string()},
+      {"XDG_CONFIG_HOME", (home / ".config").string()},
+      {"XDG_DATA_HOME", (home / ".local/share").string()},
+      {"XDG_STATE_HOME", (home / ".local/state").string()},
+      {"FONTCONFIG_FILE", font_config.string()},
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& [own_name, value] : own) replaced = replaced || name == own_name;
+    if (!replaced) env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : own) env.push_back(name + "=" + value);
+  return env;
+}
+
+// Makes the profile's folder with the settings the office's libraries are
+// pointed at (see kProfileHome), before the office sets up the rest.
+void MakeProfileFolder(const std::filesystem::path& profile) {
+  // A file in its place, which no office could start on, goes: the run
+  // folder is this account's alone.
+  struct stat st {};
+  if (lstat(profile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(profile.c_str());
+  MakeOwnerOnlyFolder(profile, kSpreadsheetSource);
+  const std::filesystem::path font_config = profile / kProfileFontConfig;
+  if (const int error = WriteFileWhole(font_config, kFontConfig, 0600)) {
+    throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                  "Cannot start the office: '" + font_config.string() +
+                      "' cannot be written: " + std::system_category().message(error) + ".");
+  }
+}
+
 // Starts the office process on this program's profile; it comes up while
 // the program goes on, and Connect waits for it.
 void StartProcess(State& s) {
+  // Without the office a start would end only in an exit status.
+  if (!OfficeInstalled()) {
+    throw Failure(err::kApplicationDefined, kSpreadsheetSource,
+                  "The office is not installed: " + OfficeProgram() + " is missing.");
+  }
   // Two offices on one profile would meet: the new one hands its work to
   // the ending one and quits.
   AwaitEnding(s);
   TakeProfile(s);
   std::error_code ec;
-  s.profile_was_there = std::filesystem::exists(s.profile, ec);
+  s.profile_was_there = std::filesystem::exists(s.profile / "user", ec);
+  MakeProfileFolder(s.profile);
   const OUString profile_url = FileUrl(s.profile.string());
   s.connection_name = NewConnectionName();
   s.connection = ConnectionSocket(s.connection_name);
@@ -466,10 +540,12 @@ void StartProcess(State& s) {
   KillOfficesOf(ToUtf8(profile_url));
   RemoveLeftConnections();
   RefuseAnInstanceSocketNotOurs(s.instance);
-  s.pid = Launch({VELMORI_OFFICE_PROGRAM_DIR "/soffice", "--headless", "--invisible", "--nologo",
-                  "--nodefault", "--norestore", "--nolockcheck",
-                  "-env:UserInstallation=" + ToUtf8(profile_url),
+  s.pid = Launch({OfficeProgram(), "--headless", "--invisible", "--nologo", "--nodefault",
+                  "--norestore", "--nolockcheck", "-env:UserInstallation=" + ToUtf8(profile_url),
+                  "-env:UNO_SHARED_PACKAGES_CACHE=" +
+                      ToUtf8(FileUrl((s.profile / kProfileSharedExtensions).string())),
                   "--accept=pipe,name=" + s.connection_name + ";urp;StarOffice.ComponentContext"},
+                 OfficeEnvironment(s.profile / kProfileHome, s.profile / kProfileFontConfig),
                  {s.connection.string(), s.instance.string()}, &s.lifeline);
   ++s.starts;
   ++s.generation;
@@ -626,6 +702,12 @@ void Prepare() noexcept {
     // The first workbook opened starts the office again and says why not.
     ShutDown();
   }
+}
+
+bool OfficeInstalled() { return access(OfficeProgram().c_str(), X_OK) == 0; }
+std::string ProgramPath() { return OfficeProgram(); }
+void SetOfficeProgramForTest(const std::string& program) {
+  OfficeProgram() = program.empty() ? VELMORI_OFFICE_PROGRAM_DIR "/soffice" : program;
 }
 
 uint64_t Generation() { return TheState().generation; }

@@ -28,6 +28,13 @@ css::uno::Reference<css::frame::XDesktop2> Desktop();
 // Starts the office process without waiting for it; Desktop connects.
 void Prepare() noexcept;
 
+// Whether the office's program is there to be started.
+bool OfficeInstalled();
+std::string ProgramPath();
+// Makes the office's program `program` from now on; empty returns to the
+// installed one.
+void SetOfficeProgramForTest(const std::string& program);
+
 // Counts the office processes started; a workbook opened under one
 // generation is dead in any later one.
 uint64_t Generation();

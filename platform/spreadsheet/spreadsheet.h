@@ -117,6 +117,13 @@ void ShutDownOffice() noexcept;
 // starts another office or exits.
 void EndOfficeInBackground() noexcept;
 
+// Whether the office is installed; the spreadsheet routines fail without
+// it. A test makes it `program` (a missing one, say); empty returns to the
+// installed office.
+bool OfficeInstalled();
+std::string OfficeProgramPath();
+void SetOfficeProgramForTest(const std::string& program);
+
 // Whether this program has an office process now, and how many it has
 // started in all; for tests and diagnostics.
 bool OfficeRunning();

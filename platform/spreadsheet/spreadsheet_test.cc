@@ -471,8 +471,10 @@ TEST_F(SpreadsheetTest, ProfilesAreKeptNeverSharedAndMadeAnewWhenDamaged) {
                         O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  // A second profile that a killed office left unusable: no folder at all.
-  std::ofstream(Profile(other.folder(), 2)) << "damaged";
+  // A second profile that a killed office left unusable: its settings'
+  // folder no folder at all.
+  fs::create_directories(Profile(other.folder(), 2));
+  std::ofstream(Profile(other.folder(), 2) / "user") << "damaged";
   const std::size_t starts = OfficeStartCount();
   other.Write("Format.ods", install_.Read("Format.ods"));
   EXPECT_DOUBLE_EQ(

@@ -483,6 +483,11 @@ std::string Worksheet::Name() const { return ref_->name; }
 void PrepareOffice() noexcept { office::Prepare(); }
 void ShutDownOffice() noexcept { office::ShutDown(); }
 void EndOfficeInBackground() noexcept { office::EndInBackground(); }
+bool OfficeInstalled() { return office::OfficeInstalled(); }
+std::string OfficeProgramPath() { return office::ProgramPath(); }
+void SetOfficeProgramForTest(const std::string& program) {
+  office::SetOfficeProgramForTest(program);
+}
 bool OfficeRunning() { return office::Running(); }
 std::size_t OfficeStartCount() { return office::StartCount(); }
 std::filesystem::path OfficeProfileFolder() { return office::Profile(); }
