@@ -90,6 +90,32 @@ int64_t PortOf(Database& db) {
   return db.OpenRecordset("SELECT current_setting('port')::integer AS p")->Field("p").AsInteger();
 }
 
+// The variable `name` set to `value` for the life of this ("" unsets it).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    if (value.empty()) {
+      unsetenv(name);
+    } else {
+      setenv(name, value.c_str(), 1);
+    }
+  }
+  ~ScopedEnv() {
+    if (before_) {
+      setenv(name_, before_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
 VELMORI_TEST_NEEDS(ServerFailoverTest, kServer);
 class ServerFailoverTest : public ::testing::Test {
  protected:
@@ -141,6 +167,17 @@ TEST_F(ServerFailoverTest, AHostThatDoesNotAnswerCostsItsWaitThenTheNextIsReache
         Uri(c.first, "connect_timeout=2&target_session_attrs=read-write"));
     EXPECT_EQ(PortOf(*db), ServerPort());
   }
+  // The hosts of a service file, as the URI's.
+  test::TempFolder folder("velmori-failover");
+  folder.Write("pg_service.conf",
+               "[plant]\nhost=127.0.0.1,127.0.0.1\nport=" + off.HostPort().substr(10) + "," +
+                   std::to_string(ServerPort()) + "\n");
+  {
+    const ScopedEnv services("PGSERVICEFILE", folder.Path("pg_service.conf").string());
+    auto db = Database::OpenServerDatabase(
+        "postgresql://postgres@/postgres?service=plant&connect_timeout=2");
+    EXPECT_EQ(PortOf(*db), ServerPort());
+  }
   Stopped hung(standby_->Postmaster());
   auto db = Database::OpenServerDatabase(Uri({standby_->HostPort()}, "connect_timeout=2"));
   EXPECT_EQ(PortOf(*db), ServerPort());
@@ -173,32 +210,6 @@ TEST_F(ServerFailoverTest, AStopEndsTheWaitAndTriesNoFurtherHost) {
       },
       ::testing::ExitedWithCode(0), "");
 }
-
-// The variable `name` set to `value` for the life of this ("" unsets it).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* before = std::getenv(name)) before_ = before;
-    if (value.empty()) {
-      unsetenv(name);
-    } else {
-      setenv(name, value.c_str(), 1);
-    }
-  }
-  ~ScopedEnv() {
-    if (before_) {
-      setenv(name_, before_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> before_;
-};
 
 // A server on a computer of the test's own that offers no TLS: libpq's
 // default sslmode falls back to clear text with it.
