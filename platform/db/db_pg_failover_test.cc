@@ -122,8 +122,9 @@ class ServerFailoverTest : public ::testing::Test {
   void SetUp() override {
     if (!test::PgAvailable()) GTEST_SKIP() << test::kNoPgCluster;
     standby_ = std::make_unique<test::PrivateCluster>();
-    passwords_ = std::make_unique<test::JoinedPasswordFile>(
-        std::vector<std::filesystem::path>{std::getenv("PGPASSFILE"), standby_->PasswordFile()});
+    std::vector<std::filesystem::path> files = {standby_->PasswordFile()};
+    if (const char* run_file = std::getenv("PGPASSFILE")) files.emplace_back(run_file);
+    passwords_ = std::make_unique<test::JoinedPasswordFile>(files);
   }
   void TearDown() override {
     passwords_.reset();
