@@ -463,9 +463,8 @@ TEST_F(MkinstallServerTest, RefusesAConnectionInClearTextToAHostTheUriDoesNotNam
   unsetenv("PGHOST");
   unsetenv("PGPORT");
   EXPECT_EQ(status, 1);
-  EXPECT_NE(
-      err_.find("The connection to the database server " + host.address() + " is in clear text"),
-      std::string::npos)
+  EXPECT_NE(err_.find("the connection to " + host.address() + " is in clear text"),
+            std::string::npos)
       << err_;
   EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
   EXPECT_FALSE(fs::exists(folder));

@@ -237,10 +237,11 @@ std::string ClearTextConnection(PGconn* pg) {
   std::string server = host != nullptr ? host : "";
   if (address != nullptr && *address != '\0' && server != address)
     server += std::string(" (") + address + ")";
-  return "The connection to the database server " + server +
-         " is in clear text: libpq fell back to it, without a word, as the server offers no TLS "
-         "(sslmode " +
-         (mode.empty() ? std::string("prefer") : mode) + "). " + kClearTextRemedy;
+  return "the connection to " + server +
+         " is in clear text, to which libpq falls back without a "
+         "word with sslmode " +
+         (mode.empty() ? std::string("prefer") : mode) + " where the server offers no TLS. " +
+         kClearTextRemedy;
 }
 
 }  // namespace velmori::db

@@ -282,7 +282,8 @@ TEST_F(ClearTextConnectionTest, AnotherComputerInClearTextIsRefusedWhereverItsHo
     for (const auto& [name, value] : c.env) env.push_back(std::make_unique<ScopedEnv>(name, value));
     if (c.refused) {
       ExpectFailure(err::kDbCannotOpen, [&] { Database::OpenServerDatabase(c.uri); },
-                    {"The connection to the database server", address, "is in clear text",
+                    {"Cannot connect to the database server: the connection to " + address +
+                         " is in clear text",
                      "sslmode=disable to connect in clear text knowingly"});
     } else {
       auto db = Database::OpenServerDatabase(c.uri);
