@@ -104,9 +104,9 @@ bindir() {
 }
 
 # Starts the server of DIR's cluster on `port`; a durable cluster (marked
-# by DIR/run/durable) keeps the server's own durable defaults.
-# A cluster of --netns (DIR/run/netns names the namespace and the address)
-# is served there.
+# by DIR/run/durable) keeps the server's own durable defaults, one of
+# --netns (DIR/run/netns names the namespace and the address) is served
+# there.
 serve() {
   local sync="-c fsync=off" address=127.0.0.1 ns=""
   [ ! -e "$dir/run/durable" ] || sync="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,6 +152,7 @@ PGconn* StartFrom(const Options& options, const std::vector<HostEntry>& entries,
 // wait (`stop_signal` tells which).
 bool ConnectEntries(PGconn* pg, const std::vector<HostEntry>& entries, size_t* at,
                     std::chrono::milliseconds each, int* stop_signal) {
+  // libpq keeps connect_timeout only in a blocking connect: this wait does.
   Follow(pg, entries, at);
   ServerWait wait(each);
   PostgresPollingStatusType status = PGRES_POLLING_WRITING;
