@@ -17,6 +17,12 @@
 #                                     once process PID has ended, however
 #                                     it ended: a test killed at its time
 #                                     limit runs no clean-up of its own
+#   scripts/pg_cluster.sh start DIR --netns NS ADDRESS
+#                                     the same, the server running in the
+#                                     network namespace NS (made by the
+#                                     caller, as root) and listening on
+#                                     ADDRESS there, for any client of
+#                                     that network; the URI names ADDRESS
 #   scripts/pg_cluster.sh stop DIR    stops it, leaves no server process
 #                                     and removes DIR
 #   scripts/pg_cluster.sh restart DIR starts the cluster of DIR again on its
@@ -49,7 +55,8 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 start DIR [--tls] [--durable] [--until-gone PID] | stop DIR |" \
+  echo "usage: $0 start DIR [--tls] [--durable] [--until-gone PID] [--netns NS ADDRESS] |" \
+    "stop DIR |" \
     "restart DIR [--immediate|--fast]" >&2
   exit 2
 }
@@ -61,6 +68,8 @@ tls=""
 durable=""
 stop_mode=""
 owner=""
+netns=""
+listen=127.0.0.1
 while (($#)); do
   case $cmd/$1 in
     start/--tls) tls=1 ;;
@@ -69,6 +78,12 @@ while (($#)); do
       [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || usage
       owner=$2
       shift
+      ;;
+    start/--netns)
+      [[ ${2:-} =~ ^[A-Za-z0-9_.-]+$ && ${3:-} =~ ^[0-9.]+$ ]] || usage
+      netns=$2
+      listen=$3
+      shift 2
       ;;
     restart/--immediate) stop_mode=immediate ;;
     restart/--fast) stop_mode=fast ;;
@@ -89,12 +104,20 @@ bindir() {
 }
 
 # Starts the server of DIR's cluster on `port`; a durable cluster (marked
-# by DIR/run/durable) keeps the server's own durable defaults.
+# by DIR/run/durable) keeps the server's own durable defaults, one of
+# --netns (DIR/run/netns names the namespace and the address) is served
+# there.
 serve() {
-  local sync="-c fsync=off"
+  local sync="-c fsync=off" address=127.0.0.1 ns=""
   [ ! -e "$dir/run/durable" ] || sync="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"
-  as_owner "$1/pg_ctl" -D "$dir/data" -l "$dir/run/server.log" -w -t 60 \
-    -o "-p $2 -k $dir/run -c listen_addresses=127.0.0.1 $sync" start >/dev/null 2>&1
+  [ ! -e "$dir/run/netns" ] || read -r ns address <"$dir/run/netns"
+  local ctl=("$1/pg_ctl" -D "$dir/data" -l "$dir/run/server.log" -w -t 60
+    -o "-p $2 -k $dir/run -c listen_addresses=$address $sync" start)
+  if [ -n "$ns" ]; then
+    ip netns exec "$ns" runuser -u postgres -- "${ctl[@]}" >/dev/null 2>&1
+  else
+    as_owner "${ctl[@]}" >/dev/null 2>&1
+  fi
 }
 
 # Runs a server command as the account that owns the cluster.
@@ -187,6 +210,11 @@ start() {
   rm -f "$dir/run/initpw"
   [ -z "$tls" ] || make_certificates
   [ -z "$durable" ] || touch "$dir/run/durable"
+  if [ -n "$netns" ]; then
+    echo "$netns $listen" >"$dir/run/netns"
+    # Clients come from the namespace's other end.
+    printf 'host%s all all samenet scram-sha-256\n' "${tls:+ssl}" >>"$dir/data/pg_hba.conf"
+  fi
 
   # A port found free can be taken by someone else before the server binds
   # it: try a few.
@@ -194,12 +222,12 @@ start() {
   for _ in 1 2 3 4 5; do
     port=${PG_PORT:-$(free_port)}
     if serve "$bin" "$port"; then
-      (umask 077 && printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$password" >"$dir/pgpass")
+      (umask 077 && printf '%s:%s:*:postgres:%s\n' "$listen" "$port" "$password" >"$dir/pgpass")
       watch_owner
       if [ -n "$tls" ]; then
-        echo "postgresql://postgres@127.0.0.1:$port/postgres?sslmode=verify-full&sslrootcert=$dir/tls/root.crt"
+        echo "postgresql://postgres@$listen:$port/postgres?sslmode=verify-full&sslrootcert=$dir/tls/root.crt"
       else
-        echo "postgresql://postgres@127.0.0.1:$port/postgres"
+        echo "postgresql://postgres@$listen:$port/postgres"
       fi
       return
     fi

@@ -28,6 +28,7 @@
 #include "platform/base/cp932.h"
 #include "tests/fault_harness.h"
 #include "testsupport/pg_database.h"
+#include "testsupport/private_servers.h"
 #include "testsupport/test_needs.h"
 #include "testsupport/wait.h"
 
@@ -286,6 +287,33 @@ TEST_F(PgServerFaultTest, AConnectionEndedInTheMiddleOfTheRunFailsItAndUndoesThe
   plant->ReopenDatabases();
   EXPECT_EQ(plant->Cell("D_DDAT", first, "2024/1/5", "DATA_11"), "5.0");
   EXPECT_EQ(plant->Cell("D_DDAT", second, "2024/1/5", "DATA_11"), "7.0");
+  EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
+}
+
+// [DB] Name lists a primary whose server stopped (SIGSTOP: its port still
+// takes connections, nothing answers) before the plant's server, as a
+// promoted standby stands after a hung primary: each connection gives the
+// first host up after its wait and the run does the hour on the next.
+TEST_F(PgServerFaultTest, AHungFirstHostCostsEachConnectionItsWaitAndTheRunGoesOn) {
+  const int64_t tag = plant->AddTag({.name = "T0"});
+  std::map<std::string, std::map<int, double>> m;
+  PlantFixture::FillHour(m["T0"], 11, 5);
+  plant->WriteRawDay(MakeDateTime(2024, 1, 5), m);
+  plant->CloseDatabases();
+  test::PrivateCluster primary;
+  const pid_t postmaster = primary.Postmaster();
+  ASSERT_EQ(kill(postmaster, SIGSTOP), 0);
+  const std::string uri = plant->server()->uri();
+  const size_t hosts = uri.find('@') + 1;
+  plant->SetConfig("DB", "Name",
+                   uri.substr(0, hosts) + primary.HostPort() + "," + uri.substr(hosts) +
+                       "?connect_timeout=2&target_session_attrs=read-write");
+  const int status = RunHourly();
+  kill(postmaster, SIGCONT);
+  EXPECT_EQ(status, 0) << plant->Read("output.txt");
+  plant->SetConfig("DB", "Name", uri);  // the first host serves again, for nobody here
+  plant->ReopenDatabases();
+  EXPECT_EQ(plant->Cell("D_DDAT", tag, "2024/1/5", "DATA_11"), "5.0");
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
 }
 

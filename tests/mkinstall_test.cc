@@ -23,6 +23,7 @@
 #include "platform/db/sql_translate.h"
 #include "platform/profile/profile.h"
 #include "testsupport/pg_database.h"
+#include "testsupport/private_servers.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_needs.h"
 
@@ -445,6 +446,28 @@ TEST_F(MkinstallServerTest, RefusesADatabaseThatHoldsAnythingAndAPasswordInTheUr
   EXPECT_NE(err_.find("\n  data"), std::string::npos) << err_;
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(ServerContents(), before);
+}
+
+// The URI names no host: PGHOST gives one, another computer whose server
+// offers no TLS. The connection, not the URI, shows the clear text.
+TEST_F(MkinstallServerTest, RefusesAConnectionInClearTextToAHostTheUriDoesNotName) {
+  if (const std::string why = test::TestHost::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  test::TestHost host;
+  test::PrivateCluster server("--netns " + host.netns() + " " + host.address());
+  const test::JoinedPasswordFile password({server.PasswordFile()});
+  const std::string port = server.HostPort().substr(server.HostPort().find(':') + 1);
+  setenv("PGHOST", host.address().c_str(), 1);
+  setenv("PGPORT", port.c_str(), 1);
+  const fs::path folder = root_ / "plant";
+  const int status = RunArgs({"--database", "postgresql://postgres@/postgres", folder.string()});
+  unsetenv("PGHOST");
+  unsetenv("PGPORT");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err_.find("the connection to " + host.address() + " is in clear text"),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 VELMORI_TEST_NEEDS(MkinstallClientTest, kServer);

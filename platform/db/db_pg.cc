@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/base/error.h"
+#include "platform/db/db_pg_connect.h"
 #include "platform/db/db_pg_wait.h"
 #include "platform/db/db_uri.h"
 #include "platform/db/pg_password_file.h"
@@ -1065,31 +1066,6 @@ void PgStatement::AppendColumns(int first, int count, const Affinity* affinities
 
 void NoNotices(void*, const char*) {}
 
-// How long the making of a connection is waited for: connect_timeout (the
-// layer's, or the URI's) for each host the URI names, as libpq would wait
-// for them in turn. One of 0, which libpq takes as no limit, is the
-// layer's: the program always keeps one.
-std::chrono::milliseconds ConnectWait(PGconn* pg) {
-  std::chrono::seconds each = kConnectTimeout;
-  int64_t hosts = 1;
-  if (PQconninfoOption* info = PQconninfo(pg)) {
-    for (PQconninfoOption* o = info; o->keyword != nullptr; ++o) {
-      if (o->val == nullptr || *o->val == '\0') continue;
-      const std::string_view keyword = o->keyword;
-      if (keyword == "connect_timeout") {
-        // libpq waits at least two seconds.
-        if (const int64_t given = std::atoll(o->val); given > 0)
-          each = std::max(std::chrono::seconds(given), std::chrono::seconds(2));
-      } else if (keyword == "host" || keyword == "hostaddr") {
-        const std::string_view list = o->val;
-        hosts = std::max<int64_t>(hosts, std::count(list.begin(), list.end(), ',') + 1);
-      }
-    }
-    PQconninfoFree(info);
-  }
-  return each * hosts;
-}
-
 // libpq quotes a URI it cannot read as it was given, or a part of it: of
 // a URI that is not shown (it may hold a password), libpq's words are not
 // shown either.
@@ -1214,35 +1190,34 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
                           ServerApplicationName().c_str(),
                           uri.c_str(),
                           nullptr};
-  PGconn* pg = PQconnectStartParams(keys, values, 1);
   const auto refused = [&](const std::string& why) {
     return Failure(err::kDbCannotOpen, source,
                    "Cannot connect to the database server: " + why + " (" + conn->path + ")");
   };
-  if (pg == nullptr) throw refused("out of memory");
-  // Every exchange sends without blocking and waits on its own terms, and
-  // nothing waits while a connection says goodbye.
-  PQsetnonblocking(pg, 1);
-  const std::chrono::milliseconds connect_wait = ConnectWait(pg);
-  ServerWait wait(connect_wait);
-  if (PQstatus(pg) != CONNECTION_BAD && !ConnectWithin(pg, wait)) {
-    PQfinish(pg);
-    if (wait.stop_signal() != 0) {
+  ConnectAttempt attempt;
+  PGconn* pg = ConnectEachHost(keys, values, kConnectTimeout, &attempt);
+  if (pg == nullptr) {
+    if (attempt.stop_signal != 0) {
       throw Failure(err::kUserInterrupt, source,
-                    std::string(StopSignalName(wait.stop_signal())) +
+                    std::string(StopSignalName(attempt.stop_signal)) +
                         " ended the wait for the database server (" + conn->path + ")");
     }
-    throw refused("the server did not answer within " + WaitText(connect_wait));
+    throw refused(attempt.why);
   }
   if (PQstatus(pg) != CONNECTION_OK) {
-    const std::string message =
-        WithUriShown(OneLine(PQerrorMessage(pg)), uri) + UnreadPasswordFileHint(pg);
+    const std::string message = (attempt.why.empty() ? "" : attempt.why + "; ") +
+                                WithUriShown(OneLine(PQerrorMessage(pg)), uri) +
+                                UnreadPasswordFileHint(pg);
     PQfinish(pg);
     throw refused(message);
   }
+  if (const std::string why = ClearTextConnection(pg); !why.empty()) {
+    PQfinish(pg);
+    throw refused(why);
+  }
   PQsetNoticeProcessor(pg, NoNotices, nullptr);
   // The session's set-up is waited for as the connection was.
-  auto engine = std::make_unique<PgEngine>(conn.get(), pg, connect_wait);
+  auto engine = std::make_unique<PgEngine>(conn.get(), pg, attempt.each);
   PgEngine& e = *engine;
   conn->engine = std::move(engine);
   e.lock_wait_ = LockWait();

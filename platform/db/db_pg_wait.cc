@@ -95,24 +95,6 @@ bool NextResultWithin(PGconn* pg, ServerWait& wait, PGresult** result) {
   return true;
 }
 
-bool ConnectWithin(PGconn* pg, ServerWait& wait) {
-  // libpq's own connect_timeout does not hold here: this wait does.
-  PostgresPollingStatusType status = PGRES_POLLING_WRITING;
-  for (;;) {
-    switch (status) {
-      case PGRES_POLLING_OK:
-      case PGRES_POLLING_FAILED: return true;
-      case PGRES_POLLING_READING:
-        if (!wait.Ready(PQsocket(pg), POLLIN)) return false;
-        break;
-      default:
-        if (!wait.Ready(PQsocket(pg), POLLOUT)) return false;
-        break;
-    }
-    status = PQconnectPoll(pg);
-  }
-}
-
 void AbandonConnection(PGconn* pg, std::chrono::milliseconds cancel_wait) {
   if (pg == nullptr) return;
   if (PGcancel* cancel = PQgetCancel(pg)) {

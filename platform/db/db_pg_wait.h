@@ -56,11 +56,6 @@ bool FlushWithin(PGconn* pg, ServerWait& wait);
 // False when the server did not answer in time.
 bool NextResultWithin(PGconn* pg, ServerWait& wait, PGresult** result);
 
-// Makes the connection on `pg` (started by PQconnectStartParams) within
-// `wait`. False when the server did not answer in time; a connection that
-// failed returns true with PQstatus telling.
-bool ConnectWithin(PGconn* pg, ServerWait& wait);
-
 // How long the request to cancel is waited for before a connection is
 // dropped: long enough for a server whose postmaster still answers.
 inline constexpr std::chrono::milliseconds kCancelWait{1000};

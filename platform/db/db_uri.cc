@@ -223,8 +223,8 @@ std::string ClearTextFallback(const std::string& uri) {
   return "The database server's URI " + uri + " names another computer " +
          (mode.empty() ? std::string("without sslmode") : "with sslmode=" + mode) +
          ", with which libpq connects in clear text, without a word, to a server that offers no "
-         "TLS. Add sslmode=verify-full with sslrootcert=<the plant's root certificate> to the "
-         "URI (or sslmode=disable to connect in clear text knowingly).";
+         "TLS. " +
+         kClearTextRemedy;
 }
 
 void RefuseClearTextFallback(const std::string& name) {

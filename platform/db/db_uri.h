@@ -53,6 +53,11 @@ std::string ShownUri(const std::string& uri);
 // holds. Nothing for any other name.
 void RefusePasswordInName(const std::string& name);
 
+// What a refusal of clear text advises.
+inline constexpr char kClearTextRemedy[] =
+    "Add sslmode=verify-full with sslrootcert=<the plant's root certificate> to the URI (or "
+    "sslmode=disable to connect in clear text knowingly).";
+
 // Why the server URI `uri`, which libpq reads without a password, may
 // connect to another computer in clear text without a word: libpq's
 // default sslmode (prefer) and "allow" fall back to it with a server that
