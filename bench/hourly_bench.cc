@@ -47,6 +47,9 @@
 //                     transaction per schema
 //   round_trips       the layer's exchanges with the server per run
 //   floor_round_trips the floor's
+//   statements_per_tag
+//                     statements the server runs per run and tag, as its
+//                     statement log lists them (db::ServerStatements)
 //   server_fsync, server_sync_commit
 //                     the server's fsync and synchronous_commit, 1 on and
 //                     0 off, also in the label: on a server without them
@@ -171,6 +174,7 @@ void HourlyRunServer(benchmark::State& state) {
   if (!plant) return;
   const int64_t log_bytes = plant->LogBytes();
   RunTotals t;
+  int64_t statements = 0;
   BaselineWork work;
   DateTime last_hour;
   for (auto _ : state) {
@@ -185,10 +189,12 @@ void HourlyRunServer(benchmark::State& state) {
         t.floor_round_trips += BaselineRoundTrips() - before;
       }
       const int64_t before = db::ServerRoundTrips();
+      const int64_t statements_before = db::ServerStatements();
       const Clock::time_point start = Clock::now();
       plant->RunHour(last_hour, kNoPause);
       t.run_s += SecondsSince(start);
       t.round_trips += db::ServerRoundTrips() - before;
+      statements += db::ServerStatements() - statements_before;
 
       Untimed untimed(state);
       const Clock::time_point raw_start = Clock::now();
@@ -200,6 +206,8 @@ void HourlyRunServer(benchmark::State& state) {
     }
   }
   if (!FinishRun(state, t, log_bytes, plant->LogBytes(), plant->target().server_uri)) return;
+  state.counters["statements_per_tag"] =
+      static_cast<double>(statements) / static_cast<double>(state.iterations() * state.range(0));
   SetHourCounters(state, *plant, last_hour, work, t.run_s);
 }
 

@@ -706,13 +706,14 @@ TEST_F(HourlyRunTest, APlantWithoutRowsOfTheDayHasNothingToRollUpOrCopy) {
 
 VELMORI_TEST_NEEDS(PgHourlyRoundTripsTest, kServer);
 // On a server the passes read a group's rows with one statement and send
-// its writes with its commit: an hour of a plant whose rows are there
-// costs at most three exchanges with the server per tag, whatever the kinds,
-// and locks only its rows: it goes on while another program holds the
-// schema's write lock.
-TEST(PgHourlyRoundTripsTest, AnHourTakesAtMostThreeExchangesPerTagAndLocksOnlyItsRows) {
+// its writes with its commit, one statement per table: an hour of a plant
+// whose rows are there costs at most three exchanges with the server and
+// three statements per tag, whatever the kinds, and locks only its rows:
+// it goes on while another program holds the schema's write lock.
+TEST(PgHourlyRoundTripsTest,
+     AnHourTakesAtMostThreeExchangesAndStatementsPerTagAndLocksOnlyItsRows) {
   if (!test::EngineAvailable(test::DbEngine::kPostgres)) GTEST_SKIP() << test::kNoPgCluster;
-  constexpr int kTags = 300;
+  constexpr int kTags = 1000;
   PlantFixture plant(test::DbEngine::kPostgres);
   const int64_t previous = test::AddMixedPlant(plant, kTags, MakeDateTime(2024, 1, 5));
   plant.CloseDatabases();
@@ -726,10 +727,13 @@ TEST(PgHourlyRoundTripsTest, AnHourTakesAtMostThreeExchangesPerTagAndLocksOnlyIt
   const auto other = db::Database::OpenServer(plant.server()->uri(), "data");
   db::Transaction holding(*other);
   const int64_t before = db::ServerRoundTrips();
+  const int64_t statements_before = db::ServerStatements();
   ASSERT_EQ(run("2024/01/05 11:05:00"), 0);
   const int64_t round_trips = db::ServerRoundTrips() - before;
+  const int64_t statements = db::ServerStatements() - statements_before;
   SetNowForTest(DateTime{-1});
   EXPECT_LE(round_trips, 3 * kTags);
+  EXPECT_LE(statements, 3 * kTags);
   plant.ReopenDatabases();
   EXPECT_EQ(plant.Cell("D_DDAT", previous, "2024/1/5", "DATA_11"), "55.0");
 }

@@ -193,6 +193,11 @@ class PreparedStatement {
   // Run, for an UPDATE of one row the transaction has locked: the engine
   // may send it with its next exchange (EngineStatement::RunLocked).
   void RunLocked();
+  // The statement is an UPDATE of one row by its rowid
+  // (EngineStatement::MarkRowUpdate).
+  void MarkRowUpdate(const std::string& table, const std::vector<std::string>& columns) {
+    stmt_->MarkRowUpdate(table, columns);
+  }
 
  private:
   Connection* conn_;

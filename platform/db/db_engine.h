@@ -53,6 +53,12 @@ class EngineStatement {
     while (Step()) {
     }
   }
+  // Says that the statement is "UPDATE table SET columns[0] = ?, … WHERE
+  // rowid = ?", the rowid bound last: the runs of it RunLocked puts off
+  // may then go to the server as one statement per exchange, each row's
+  // values bound as before and every row written as its own run writes it.
+  virtual void MarkRowUpdate(const std::string& /*table*/,
+                             const std::vector<std::string>& /*columns*/) {}
   // An INSERT made with Engine::LaterInsertTail, bound: put off as
   // RunLocked puts off, its one change counted at once. When it is sent,
   // `answer` is told the rowid of its row; a failure it gives fails that

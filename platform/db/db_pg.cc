@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -45,6 +46,10 @@ constexpr Oid kNumericOid = 1700;
 std::atomic<int64_t> round_trips{0};
 
 void CountRoundTrip() { round_trips.fetch_add(1, std::memory_order_relaxed); }
+
+std::atomic<int64_t> statements{0};
+
+void CountStatements(int64_t n) { statements.fetch_add(n, std::memory_order_relaxed); }
 
 // What the program sends only to tidy up (a statement's undo, a prepared
 // statement let go, a rollback) is waited for this long at most: dropping
@@ -124,6 +129,62 @@ std::string ArrayElement(const std::string& text) {
   return out + "\"";
 }
 
+// The array type of a built-in type; 0 for another.
+Oid ArrayTypeOf(Oid type) {
+  switch (type) {
+    case kBoolOid: return 1000;
+    case kInt2Oid: return 1005;
+    case kInt4Oid: return 1007;
+    case kInt8Oid: return 1016;
+    case kTextOid: return 1009;
+    case kFloat4Oid: return 1021;
+    case kFloat8Oid: return 1022;
+    case kBpcharOid: return 1014;
+    case kVarcharOid: return 1015;
+    case kDateOid: return 1182;
+    case kTimestampOid: return 1115;
+    case kTimestamptzOid: return 1185;
+    case kNumericOid: return 1231;
+    default: return 0;
+  }
+}
+
+// The runs of a row's UPDATE (EngineStatement::MarkRowUpdate) as one
+// statement: each parameter of the row's statement becomes an array of
+// the same type, the rows' values in order, so the server takes each value
+// as it takes the row's own.
+struct RowBatch {
+  std::string table;  // folded
+  std::string sql;
+  std::vector<Oid> types;
+
+  // For a statement of `table` setting `columns` whose parameters the
+  // server typed as `params` describes; none when one is of a type the
+  // engine has no array for.
+  static std::shared_ptr<const RowBatch> Make(const std::string& table,
+                                              const std::vector<std::string>& columns,
+                                              const PGresult* params) {
+    const int n = PQnparams(params);
+    if (n != static_cast<int>(columns.size()) + 1) return nullptr;
+    auto batch = std::make_shared<RowBatch>();
+    batch->table = FoldName(table);
+    std::string set, arrays, names;
+    for (int i = 0; i < n; ++i) {
+      batch->types.push_back(ArrayTypeOf(PQparamtype(params, i)));
+      if (batch->types.back() == 0) return nullptr;
+      const std::string name = "velmori_" + std::to_string(i + 1);
+      if (i < n - 1) set += (i > 0 ? ", " : "") + QuoteName(columns[i]) + " = velmori_rows." + name;
+      arrays += i > 0 ? ", ?" : "?";
+      names += (i > 0 ? ", " : "") + name;
+    }
+    batch->sql =
+        PostgresDialect("UPDATE " + QuoteName(table) + " SET " + set + " FROM unnest(" + arrays +
+                        ") AS velmori_rows(" + names + ") WHERE " + QuoteName(table) + "." +
+                        kRowidColumn + " = velmori_rows.velmori_" + std::to_string(n));
+    return batch;
+  }
+};
+
 struct ResultDeleter {
   void operator()(PGresult* r) const { PQclear(r); }
 };
@@ -140,6 +201,7 @@ class PgStatement : public EngineStatement {
   void Bind(int index, const Value& v) override;
   bool Step() override;
   void RunLocked() override;
+  void MarkRowUpdate(const std::string& table, const std::vector<std::string>& columns) override;
   bool InsertLater(RowidAnswer answer) override;
   void Reset() override {
     result_.reset();
@@ -172,7 +234,8 @@ class PgStatement : public EngineStatement {
   std::vector<std::optional<std::string>> params_;
   Result result_;
   int row_ = -1;
-  std::string trigger_;  // made with the table the statement creates
+  std::string trigger_;                   // made with the table the statement creates
+  std::shared_ptr<const RowBatch> rows_;  // MarkRowUpdate's
 };
 
 class PgEngine : public Engine {
@@ -192,6 +255,8 @@ class PgEngine : public Engine {
     const char* source;
     // An insert's: told the rowid it returned (InsertLater).
     EngineStatement::RowidAnswer answer;
+    // A row's UPDATE that can go with others of its statement.
+    std::shared_ptr<const RowBatch> rows;
   };
   // Puts the statement off until the next exchange, in a transaction that
   // can take it; false when it is to run now.
@@ -202,10 +267,66 @@ class PgEngine : public Engine {
     return true;
   }
 
+  // The statements put off, as the requests that send them: each the
+  // put-offs it writes, by their place. A row's UPDATE joins the request of
+  // its statement opened since the last insert, unless a put-off since
+  // then wrote its row: the rows of a request are distinct, and only
+  // writes of other rows go ahead of one another.
+  static std::vector<std::vector<size_t>> Requests(const std::vector<PutOff>& batch) {
+    std::vector<std::vector<size_t>> requests;
+    std::map<std::string, size_t> open;                     // statement -> its request
+    std::set<std::pair<std::string, std::string>> written;  // table, rowid
+    for (size_t k = 0; k < batch.size(); ++k) {
+      const PutOff& p = batch[k];
+      // Made by MarkRowUpdate, p.params ends with the rowid.
+      if (!p.rows || !p.params.back()) {
+        open.clear();
+        written.clear();
+        requests.push_back({k});
+        continue;
+      }
+      if (!written.emplace(p.rows->table, *p.params.back()).second) {
+        open.clear();
+        written.clear();
+        written.emplace(p.rows->table, *p.params.back());
+      }
+      const auto [it, fresh] = open.try_emplace(p.name, requests.size());
+      if (fresh) {
+        requests.push_back({k});
+      } else {
+        requests[it->second].push_back(k);
+      }
+    }
+    return requests;
+  }
+
+  // Sends the put-offs `members` (of one statement) as one statement.
+  bool SendRequest(const std::vector<PutOff>& batch, const std::vector<size_t>& members) {
+    const PutOff& first = batch[members.front()];
+    std::vector<const char*> values;
+    if (members.size() == 1) {
+      for (const auto& v : first.params) values.push_back(v ? v->c_str() : nullptr);
+      return PQsendQueryPrepared(pg_, first.name.c_str(), static_cast<int>(values.size()),
+                                 values.data(), nullptr, nullptr, 0) == 1;
+    }
+    std::vector<std::string> arrays(first.params.size(), "{");
+    for (size_t k : members) {
+      for (size_t i = 0; i < arrays.size(); ++i) {
+        const std::optional<std::string>& v = batch[k].params[i];
+        if (arrays[i].size() > 1) arrays[i] += ',';
+        arrays[i] += v ? ArrayElement(*v) : "NULL";
+      }
+    }
+    for (std::string& a : arrays) values.push_back((a += '}').c_str());
+    return PQsendQueryParams(pg_, first.rows->sql.c_str(), static_cast<int>(values.size()),
+                             first.rows->types.data(), values.data(), nullptr, nullptr, 0) == 1;
+  }
+
   // Sends the statements put off in one pipeline, `then` after them when
   // given, and waits for all: the result of `then`. The first statement
-  // that failed or changed no row fails here, and the transaction is left
-  // for the caller to undo (the pipeline skips what follows a failure).
+  // that failed or changed fewer rows than it was given fails here, and
+  // the transaction is left for the caller to undo (the pipeline skips
+  // what follows a failure).
   Result SendPutOff(const char* then, const char* source) {
     std::vector<PutOff> batch = std::move(put_off_);
     put_off_.clear();
@@ -214,13 +335,9 @@ class PgEngine : public Engine {
     const std::string shown = then != nullptr ? then : batch.empty() ? "" : batch.front().shown;
     RequireConnection(source, shown);
     if (PQenterPipelineMode(pg_) != 1) throw FailureOf(nullptr, source, shown);
+    const std::vector<std::vector<size_t>> requests = Requests(batch);
     bool sent = true;
-    for (const PutOff& p : batch) {
-      std::vector<const char*> values;
-      for (const auto& v : p.params) values.push_back(v ? v->c_str() : nullptr);
-      sent = sent && PQsendQueryPrepared(pg_, p.name.c_str(), static_cast<int>(values.size()),
-                                         values.data(), nullptr, nullptr, 0) == 1;
-    }
+    for (const std::vector<size_t>& members : requests) sent = sent && SendRequest(batch, members);
     if (then != nullptr)
       sent = sent && PQsendQueryParams(pg_, then, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     // Statements let go while these waited go after them, whatever came of them.
@@ -235,19 +352,22 @@ class PgEngine : public Engine {
       PQexitPipelineMode(pg_);
       throw f;
     }
+    const size_t answers = requests.size() + (then != nullptr ? 1 : 0) + let_go.size();
     CountRoundTrip();
+    CountStatements(static_cast<int64_t>(answers));
     ServerWait wait(answer_wait_);
     if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
     std::optional<Failure> failure;
     Result last;
-    const size_t answers = batch.size() + (then != nullptr ? 1 : 0) + let_go.size();
     for (size_t k = 0; k < answers; ++k) {
       Result first = ReadAnswer(wait, source, shown);
-      if (k >= batch.size()) {
-        if (k == batch.size() && then != nullptr) last = std::move(first);
+      if (k >= requests.size()) {
+        if (k == requests.size() && then != nullptr) last = std::move(first);
         continue;
       }
-      const PutOff& p = batch[k];
+      // A request's put-offs share their statement, and so what a failure
+      // of theirs names.
+      const PutOff& p = batch[requests[k].front()];
       const ExecStatusType status = PQresultStatus(first.get());
       if (failure || status == PGRES_PIPELINE_ABORTED) continue;
       if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -256,7 +376,7 @@ class PgEngine : public Engine {
         // caller may pass over: the group it was sent for is undone.
         if (failure->number() == err::kTypeMismatch || failure->number() == err::kOverflow)
           failure = Failure(err::kDbGeneric, failure->source(), failure->description());
-      } else if (std::strcmp(PQcmdTuples(first.get()), "1") != 0) {
+      } else if (PQcmdTuples(first.get()) != std::to_string(requests[k].size())) {
         failure = DbFailure(*conn_, err::kDbGeneric,
                             "Record is deleted: a row the transaction had locked was not written",
                             p.source, p.shown);
@@ -344,7 +464,10 @@ class PgEngine : public Engine {
 
   // Statements of the engine's own that only tidy up, without parameters:
   // what fails of them, the connection given up included, is let go.
+  // `sql` may be several, each ending before a ';' (the engine's own
+  // statements hold no other).
   void Tidy(const std::string& sql) noexcept {
+    CountStatements(1 + std::count(sql.begin(), sql.end(), ';'));
     try {
       Exchange([&] { return PQsendQuery(pg_, sql.c_str()) == 1; }, kDatabaseSource, sql,
                TidyingWait(std::min(answer_wait_, kTidyingWait), made_at_));
@@ -364,6 +487,7 @@ class PgEngine : public Engine {
     if (!InTransaction() || PQtransactionStatus(pg_) != PQTRANS_INTRANS ||
         PQenterPipelineMode(pg_) != 1) {
       CountRoundTrip();
+      CountStatements(1);
       return Exchange(
           [&] {
             return PQsendQueryPrepared(pg_, name.c_str(), n, values.data(), nullptr, nullptr, 0) ==
@@ -381,6 +505,7 @@ class PgEngine : public Engine {
     Result results[3];
     if (sent) {
       CountRoundTrip();
+      CountStatements(3);
       ReadPipeline(results, source, shown);
     }
     PQexitPipelineMode(pg_);
@@ -403,6 +528,7 @@ class PgEngine : public Engine {
     const std::string named = shown != nullptr ? shown : sql;
     SendPutOff(source);
     CountRoundTrip();
+    CountStatements(1);
     Result r = Exchange(
         [&] {
           return PQsendQueryParams(pg_, sql, static_cast<int>(values.size()), nullptr,
@@ -505,6 +631,7 @@ class PgEngine : public Engine {
     Result r;
     if (put_off_.empty()) {
       CountRoundTrip();
+      CountStatements(1);
       r = Exchange([&] { return PQsendQuery(pg_, "COMMIT") == 1; }, source, "COMMIT");
     } else {
       // The group's writes and their commit: one exchange.
@@ -986,9 +1113,13 @@ bool PgStatement::InsertLater(RowidAnswer answer) {
                                  name_, params_, shown_, source_, std::move(answer)});
 }
 
+void PgStatement::MarkRowUpdate(const std::string& table, const std::vector<std::string>& columns) {
+  rows_ = RowBatch::Make(table, columns, description_.get());
+}
+
 void PgStatement::RunLocked() {
-  if (!trigger_.empty() ||
-      !engine_->PutOffInTransaction(PgEngine::PutOff{name_, params_, shown_, source_})) {
+  if (!trigger_.empty() || !engine_->PutOffInTransaction(
+                               PgEngine::PutOff{name_, params_, shown_, source_, nullptr, rows_})) {
     while (Step()) {
     }
   }
@@ -1162,6 +1293,8 @@ void SetIdleInTransactionForTest(std::chrono::milliseconds wait) {
 }
 
 int64_t ServerRoundTrips() { return round_trips.load(std::memory_order_relaxed); }
+
+int64_t ServerStatements() { return statements.load(std::memory_order_relaxed); }
 
 std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::string& schema,
                                             const char* source) {

@@ -72,6 +72,12 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
 // connection does not. What the benchmarks and tests weigh the layer by.
 int64_t ServerRoundTrips();
 
+// Statements a server ran for this process so far, as its statement log
+// (log_statement = all) lists them: a statement of a pipeline counts one,
+// a prepare or a description none. A set of rows written with one
+// statement counts one.
+int64_t ServerStatements();
+
 }  // namespace velmori::db
 
 #endif  // VELMORI_PLATFORM_DB_PG_H_

@@ -531,12 +531,15 @@ struct Recordset::Impl {
     std::unique_ptr<PreparedStatement>& st = updates[columns];
     if (!st) {
       std::string sql = "UPDATE " + QuoteName(base) + " SET ";
+      std::vector<std::string> names;
       for (size_t k = 0; k < columns.size(); ++k) {
         if (k > 0) sql += ", ";
-        sql += QuoteName(cols[columns[k]].origin) + " = ?";
+        names.push_back(cols[columns[k]].origin);
+        sql += QuoteName(names.back()) + " = ?";
       }
       sql += " WHERE " + Rowid() + " = ?";
       st = std::make_unique<PreparedStatement>(conn.get(), sql, For(sql), kRecordsetSource);
+      st->MarkRowUpdate(base, names);
     }
     int i = 1;
     for (int c : columns) st->Bind(i++, buffer[c]);

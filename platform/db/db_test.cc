@@ -1048,6 +1048,79 @@ TEST_P(DbEngineTest, RowsAddedInAGroupAreKeptTogetherOrNotAtAll) {
   EXPECT_EQ(rows, (std::vector<std::pair<int64_t, double>>{{1, 1.5}, {2, 2}, {3, 3}}));
 }
 
+// A group's writes of rows it read with their locks: on a server those of
+// one shape of columns go as one statement, yet every value comes out as
+// written one by one (texts with what an array's literal escapes, Nulls,
+// numbers at their limits, date-times), and a row written again after
+// another write of it keeps the last values.
+TEST_P(DbEngineTest, AGroupsRowWritesKeepEveryValueAndTheirOrder) {
+  db_->CreateTable(
+      "T",
+      {{"ID", "INTEGER", true}, {"N", "INTEGER"}, {"R", "REAL"}, {"D", "DATETIME"}, {"S", "TEXT"}});
+  struct Cells {
+    Value n, r, d, s;
+  };
+  const std::vector<Cells> cells = {
+      {int64_t{-9007199254740993}, 0.1, MakeDateTime(2024, 1, 5, 7, 5), ""},
+      {Value(), -2.5e-7, Value(), "a,b {c} \"q\" back\\slash"},
+      {int64_t{0}, 1e300, MakeDateTime(1999, 12, 31, 23, 59, 59), "NULL"},
+      {int64_t{7}, Value(), MakeDateTime(2024, 2, 29), " lead and trail "},
+      {int64_t{9223372036854775807}, -1.0, MakeDateTime(2024, 1, 5), "日本語\t'"},
+      {int64_t{-1}, 2.5, MakeDateTime(2024, 1, 5), Value()},
+  };
+  const int rows = static_cast<int>(cells.size());
+  std::vector<Value> ids;
+  for (int id = 1; id <= rows; ++id) {
+    db_->Execute("INSERT INTO T (ID, S) VALUES (?, 'old')", {id});
+    ids.emplace_back(id);
+  }
+  auto rs = db_->OpenRecordset("SELECT * FROM T");
+  const int id_field = rs->FieldIndex("ID");
+  const auto write = [&](int id, const std::vector<std::pair<const char*, Value>>& fields) {
+    rs->FindFirst(id_field, Value(id));
+    rs->Edit();
+    for (const auto& [name, v] : fields) rs->SetField(name, v);
+    rs->Update();
+  };
+  // Both shapes' statements made before the group, which then sends
+  // nothing before its commit.
+  write(1, {{"S", "x"}});
+  write(1, {{"N", 0}, {"R", 0.0}, {"D", MakeDateTime(2024, 1, 1)}, {"S", "x"}});
+  Transaction t(*db_, WriteLock::kRows);
+  rs->ReadAgain(id_field, ids);
+  const int64_t before = ServerStatements();
+  for (int id = 1; id <= rows; ++id) {
+    const Cells& c = cells[id - 1];
+    write(id, {{"N", c.n}, {"R", c.r}, {"D", c.d}, {"S", c.s}});
+  }
+  // Row 1 written again with another shape, then with the first, between
+  // writes of other rows.
+  write(1, {{"S", "again"}});
+  write(1, {{"N", 1}, {"R", 1.5}, {"D", MakeDateTime(2024, 3, 1)}, {"S", "last"}});
+  write(2, {{"S", "two"}});
+  write(3, {{"S", "three"}});
+  t.Commit();
+  // The writes of each shape until a row comes again, and the commit.
+  if (OnServer()) {
+    EXPECT_EQ(ServerStatements() - before, 5);
+  }
+
+  std::vector<Cells> expected = cells;
+  expected[0] = {int64_t{1}, 1.5, MakeDateTime(2024, 3, 1), "last"};
+  expected[1].s = "two";
+  expected[2].s = "three";
+  auto stored = OpenAgain()->OpenRecordset("SELECT * FROM T ORDER BY ID", RecordsetType::kSnapshot);
+  for (int id = 1; id <= rows; ++id, stored->MoveNext()) {
+    SCOPED_TRACE(id);
+    ASSERT_FALSE(stored->Eof());
+    const Cells& c = expected[id - 1];
+    EXPECT_EQ(stored->Field("N"), c.n);
+    EXPECT_EQ(stored->Field("R"), c.r);
+    EXPECT_EQ(stored->Field("D"), c.d);
+    EXPECT_EQ(stored->Field("S"), c.s);
+  }
+}
+
 VELMORI_TEST_NEEDS(ServerTest, kServer);
 // What only a server's database meets: a server that is not there, a lock
 // another session keeps, a connection that goes away.
