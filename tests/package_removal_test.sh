@@ -60,12 +60,10 @@ dpkg_root --remove velmori
 [ ! -e "$root/usr/lib/velmori" ] || fail "removed, the package left /usr/lib/velmori"
 
 dpkg_root --purge velmori
-left=$(find "$etc" -name 'velmori-*' ! -path "*/velmori-autoprint@$instance.service.d" |
-  LC_ALL=C sort)
+admins=$etc/velmori-autoprint@$instance.service.d
+left=$(find "$root" \( -path "$root$folder" -o -path "$admins" \) -prune -o -name '*velmori*' -print)
 [ -z "$left" ] || fail "purged, the package left: $left"
-left=$(find "$root/usr" "$root/var/lib/dpkg/info" -name '*velmori*')
-[ -z "$left" ] || fail "purged, the package left: $left"
-[ -f "$etc/velmori-autoprint@$instance.service.d/override.conf" ] ||
-  fail "purging took the administrator's own drop-in"
+[ "$(ls "$admins" 2>/dev/null)" = override.conf ] ||
+  fail "purging took the administrator's own drop-in, or left velmori-units' beside it"
 diff <(echo "$before") <(state) || fail "the installation folder changed (< before, > after)"
 echo "package $(basename "$deb"): removal disabled the schedule, purge left no drop-in"
