@@ -59,7 +59,9 @@ function(velmori_test name)
   # is line tables only (-g1), which is what a failure's trace needs: full
   # information for GoogleTest's expanded macros made a test object take a
   # third longer to compile.
-  target_compile_options(${name} PRIVATE -O0 -g1)
+  # Fortified functions need optimisation, which the test files go without
+  # (glibc warns of it): they are a program's hardening, not a test's.
+  target_compile_options(${name} PRIVATE -O0 -g1 -U_FORTIFY_SOURCE)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock velmori_test_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
@@ -99,9 +101,14 @@ function(velmori_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labeller}")
 endfunction()
 
-# velmori_program(<target> OUTPUT <file name> SOURCES <files...> LIBS <libs...>)
+# velmori_program(<target> OUTPUT <file name> SOURCES <files...> LIBS <libs...>
+#                 [DEMO_ONLY])
+# DEMO_ONLY: a tool of the demonstration and the tests, not of a plant. It
+# lies in bin/ with the programs, so an installation made from a build (the
+# demonstration's, the tests') holds it, but the package leaves it out, so
+# no plant installation made from the package does.
 function(velmori_program target)
-  cmake_parse_arguments(P "" "OUTPUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "DEMO_ONLY" "OUTPUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${P_SOURCES})
   target_link_libraries(${target} PRIVATE ${P_LIBS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -109,4 +116,7 @@ function(velmori_program target)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_OUTPUT})
   endif()
   set_property(GLOBAL APPEND PROPERTY VELMORI_PROGRAMS ${target})
+  if(P_DEMO_ONLY)
+    set_property(GLOBAL APPEND PROPERTY VELMORI_DEMO_TOOLS ${target})
+  endif()
 endfunction()

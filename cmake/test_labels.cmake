@@ -6,8 +6,9 @@
 #           installations made by mkinstall
 #   fault   programs killed, run side by side, short of room (tests/fault_*)
 #   soak    plant hours replayed with faults (scripts/soak.sh)
-#   package the .deb made from the build's programs, unpacked, and an
-#           hour of the demonstration plant on an installation from it
+#   package the .deb made from the build's programs: unpacked, and an
+#           hour of the demonstration plant on an installation from it;
+#           lintian; installed, removed and purged by dpkg in a root
 #   office  starts the headless office that computes the EXCEL link tags
 #   server  needs a PostgreSQL server: every test run on both engines is
 #           here for its PostgreSQL instance
@@ -26,7 +27,7 @@
 
 # The soak's replays, as against the tests of its own parts.
 set(VELMORI_SOAK_TEST_NAMES "^Soak\\..*Plant(Hours|Days)")
-# The package's test.
+# The package's tests.
 set(VELMORI_PACKAGE_TEST_NAMES "^Package\\.")
 
 # velmori_test_labels(<out> <kind> <needs...>): the kind and the needs;

@@ -44,6 +44,8 @@ packages=(
   # (tools/systemd); dpkg-shlibdeps and file, with which CPack finds the
   # .deb's dependencies
   systemd dpkg-dev file
+  # lintian, which reads the .deb in its test (Package.LintianFindsNothingUnexplained)
+  lintian
 )
 
 missing=()
