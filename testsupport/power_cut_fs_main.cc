@@ -13,9 +13,11 @@
 //                what was undone. K 0 takes back all of it; K 1 lets the
 //                disk keep, per file, a prefix of the file's unsynced
 //                writes (its length drawn from SEED, so the same cut can
-//                be replayed). Name changes stay only with a sync of a
-//                folder; such a sync makes every earlier name change
-//                durable, as a journalling file system does.
+//                be replayed). A name change stays only once every folder
+//                it changed has been synced since: a sync of one folder
+//                keeps nothing of another's, its subfolders' or its
+//                parent's. A folder made and not kept takes everything
+//                beneath it along.
 //
 // SIGTERM or the end of standard input unmounts it. The file system is
 // served by one thread, so changes are counted in the order they happen.
@@ -41,6 +43,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +68,10 @@ struct FileLog {
   std::vector<DataUndo> undo;
 };
 
+// A folder as the underlying file system knows it, whatever its name by
+// the time it is synced.
+using FolderId = std::pair<dev_t, ino_t>;
+
 // A name change and how to take it back.
 struct NameUndo {
   enum Kind { kCreated, kRenamed } kind = kCreated;
@@ -72,6 +79,7 @@ struct NameUndo {
   std::string from;   // renamed from; empty for a removal into the spare folder
   std::string spare;  // what the change moved aside, to be put back at `path`
   bool folder = false;
+  std::set<FolderId> unsynced;  // the folders it changed that no sync has kept yet
 };
 
 struct State {
@@ -178,12 +186,30 @@ void RemoveSpare(const std::string& name) {
   std::filesystem::remove_all(path, ignored);
 }
 
-// A sync of a folder: every name change so far is durable.
-void NamesSynced() {
-  for (const NameUndo& n : state.names) {
-    if (!n.spare.empty()) RemoveSpare(n.spare);
+// The folder that holds `rel`, or nothing when it cannot be looked at.
+std::set<FolderId> FolderOf(const std::string& rel) {
+  const std::string::size_type slash = rel.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : rel.substr(0, slash);
+  struct stat st;
+  if (fstatat(state.root, folder.c_str(), &st, 0) != 0) return {};
+  return {{st.st_dev, st.st_ino}};
+}
+
+// A sync of the folder open as `fd`: the name changes in it are kept
+// once every other folder they changed is synced too.
+void NamesSynced(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return;
+  std::vector<NameUndo> pending;
+  for (NameUndo& n : state.names) {
+    n.unsynced.erase({st.st_dev, st.st_ino});
+    if (!n.unsynced.empty()) {
+      pending.push_back(std::move(n));
+    } else if (!n.spare.empty()) {
+      RemoveSpare(n.spare);
+    }
   }
-  state.names.clear();
+  state.names = std::move(pending);
 }
 
 int Getattr(const char* path, struct stat* st, fuse_file_info* fi) {
@@ -249,7 +275,7 @@ int Releasedir(const char*, fuse_file_info* fi) {
 
 // Records a name made at `rel` (a file, folder, link).
 void Created(const std::string& rel, bool folder) {
-  state.names.push_back({NameUndo::kCreated, rel, "", "", folder});
+  state.names.push_back({NameUndo::kCreated, rel, "", "", folder, FolderOf(rel)});
 }
 
 int Mknod(const char* path, mode_t mode, dev_t dev) {
@@ -304,9 +330,10 @@ int Remove(const char* path, bool folder) {
     closedir(dir);
     if (entries > 0) return -ENOTEMPTY;
   }
+  std::set<FolderId> changed = FolderOf(rel);
   const std::string spare = MoveAside(rel);
   if (spare.empty()) return -errno;
-  state.names.push_back({NameUndo::kRenamed, rel, "", spare, folder});
+  state.names.push_back({NameUndo::kRenamed, rel, "", spare, folder, std::move(changed)});
   return 0;
 }
 
@@ -335,7 +362,9 @@ int Rename(const char* from, const char* to, unsigned int flags) {
     if (!spare.empty()) renameat(state.spare, spare.c_str(), state.root, b.c_str());
     return -e;
   }
-  state.names.push_back({NameUndo::kRenamed, b, a, spare, S_ISDIR(sa.st_mode) != 0});
+  std::set<FolderId> changed = FolderOf(a);
+  changed.merge(FolderOf(b));
+  state.names.push_back({NameUndo::kRenamed, b, a, spare, S_ISDIR(sa.st_mode) != 0, changed});
   return 0;
 }
 
@@ -452,10 +481,10 @@ int Fsync(const char*, int datasync, fuse_file_info* fi) {
   return 0;
 }
 
-int Fsyncdir(const char*, int, fuse_file_info*) {
+int Fsyncdir(const char*, int, fuse_file_info* fi) {
   std::lock_guard lock(state.mutex);
   CHANGE_OR_EIO;
-  NamesSynced();
+  NamesSynced(static_cast<int>(fi->fh));
   return 0;
 }
 
@@ -498,7 +527,15 @@ std::string Cut(uint64_t seed, bool keep_some) {
   for (size_t i = names; i-- > 0;) {
     const NameUndo& n = state.names[i];
     if (n.kind == NameUndo::kCreated) {
-      if (unlinkat(state.root, n.path.c_str(), n.folder ? AT_REMOVEDIR : 0) != 0) ++failed;
+      if (!n.folder) {
+        if (unlinkat(state.root, n.path.c_str(), 0) != 0) ++failed;
+        continue;
+      }
+      // What was written into a folder that is lost goes with it.
+      const std::filesystem::path path =
+          "/proc/self/fd/" + std::to_string(state.root) + "/" + n.path;
+      std::error_code ec;
+      if (std::filesystem::remove_all(path, ec) == 0 || ec) ++failed;
       continue;
     }
     if (!n.from.empty() && renameat(state.root, n.path.c_str(), state.root, n.from.c_str()) != 0) {

@@ -97,6 +97,27 @@ TEST_F(PowerCutFsTest, LosesNamesTheirFolderNeverSynced) {
   EXPECT_FALSE(fs::exists(dir.Path(".powercut-spare")));
 }
 
+// A sync keeps the names of its own folder only: not its subfolders',
+// nor the other end of a move; a folder lost takes what was written into
+// it along.
+TEST_F(PowerCutFsTest, ASyncKeepsTheNamesOfItsOwnFolderOnly) {
+  ASSERT_TRUE(Append(dir.Path("sub/unsynced.txt"), "x", true));
+  ASSERT_EQ(::mkdir(dir.Path("kept").c_str(), 0755), 0);
+  SyncFolder(dir.folder());  // keeps "kept", not a name in "sub"
+  ASSERT_TRUE(Append(dir.Path("kept/file"), "x", true));
+  ASSERT_EQ(::rename(dir.Path("old.txt").c_str(), dir.Path("kept/moved.txt").c_str()), 0);
+  SyncFolder(dir.Path("kept"));  // the move changed the top folder too
+  ASSERT_EQ(::mkdir(dir.Path("lost").c_str(), 0755), 0);
+  ASSERT_TRUE(Append(dir.Path("lost/file"), "x", true));
+  SyncFolder(dir.Path("lost"));  // the folder that holds "lost" is never synced
+  CutAndUnmount();
+  EXPECT_EQ(dir.Read("kept/file"), "x");
+  EXPECT_FALSE(fs::exists(dir.Path("kept/moved.txt")));
+  EXPECT_EQ(dir.Read("old.txt"), "old");
+  EXPECT_FALSE(fs::exists(dir.Path("sub/unsynced.txt")));
+  EXPECT_FALSE(fs::exists(dir.Path("lost")));
+}
+
 TEST_F(PowerCutFsTest, KeepsAFileReplacedWholeWithItsFolderSynced) {
   ASSERT_EQ(WriteFileWhole(dir.Path("old.txt"), "new"), 0);
   ASSERT_TRUE(Append(dir.Path("sub/made.txt"), "made", true));
