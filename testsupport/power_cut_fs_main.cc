@@ -11,9 +11,13 @@
 //                happens
 //   cut SEED K   take back what was not synced, answered "cut ..." with
 //                what was undone. K 0 takes back all of it; K 1 lets the
-//                disk keep, per file, a prefix of the file's unsynced
-//                writes (its length drawn from SEED, so the same cut can
-//                be replayed). A name change stays only once every folder
+//                disk keep any part of it, drawn from SEED so that the
+//                same cut can be replayed: each 512-byte sector that an
+//                unsynced write or truncation touched holds its synced
+//                bytes or its latest ones (a page kept in part is torn at
+//                a sector), and the file has its synced size or its
+//                latest one, a sector past the synced end that is not
+//                kept reading as zeros. A name change stays only once every folder
 //                it changed has been synced since: a sync of one folder
 //                keeps nothing of another's, its subfolders' or its
 //                parent's. A folder made and not kept takes everything
@@ -54,8 +58,13 @@ namespace {
 // can give them back. Hidden from the mount.
 constexpr const char* kSpare = ".powercut-spare";
 
+// What a disk writes whole or not at all.
+constexpr off_t kSector = 512;
+
 // A change to a file's bytes, with what it replaced.
 struct DataUndo {
+  off_t written = 0;  // where the change began
+  off_t length = 0;   // how many bytes it changed
   off_t offset = 0;
   std::string before;  // the bytes from offset that the change overwrote
   off_t size_before = 0;
@@ -148,6 +157,8 @@ int RememberBytes(int fd, off_t offset, off_t length) {
   struct stat st;
   if (fstat(log->fd, &st) != 0) return -errno;
   DataUndo undo;
+  undo.written = offset;
+  undo.length = length;
   undo.offset = std::min(offset, st.st_size);
   undo.size_before = st.st_size;
   const off_t end = std::min(offset + length, st.st_size);
@@ -506,12 +517,28 @@ std::string Cut(uint64_t seed, bool keep_some) {
   std::vector<FileLog*> logs;
   for (auto& [ino, log] : state.files) logs.push_back(&log);
   std::sort(logs.begin(), logs.end(), [](auto* a, auto* b) { return a->first < b->first; });
-  size_t dropped = 0, kept = 0, failed = 0;
+  size_t dropped = 0, sectors_kept = 0, failed = 0;
   for (FileLog* log : logs) {
-    size_t keep = 0;
-    if (keep_some) keep = std::uniform_int_distribution<size_t>(0, log->undo.size())(random);
-    kept += keep;
-    for (size_t i = log->undo.size(); i-- > keep;) {
+    // The latest bytes of every sector a change touched, before they are
+    // taken back.
+    std::map<off_t, std::string> latest;
+    struct stat st;
+    if (fstat(log->fd, &st) != 0) ++failed;
+    const off_t latest_size = st.st_size;
+    if (keep_some) {
+      for (const DataUndo& u : log->undo) {
+        for (off_t at = u.written / kSector * kSector; at < u.written + u.length; at += kSector) {
+          latest.emplace(at, "");
+        }
+      }
+      for (auto& [at, bytes] : latest) {
+        bytes.resize(std::max<off_t>(0, std::min(kSector, latest_size - at)));
+        if (pread(log->fd, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size())) {
+          ++failed;
+        }
+      }
+    }
+    for (size_t i = log->undo.size(); i-- > 0;) {
       const DataUndo& u = log->undo[i];
       if (ftruncate(log->fd, u.size_before) != 0) ++failed;
       if (!u.before.empty() && pwrite(log->fd, u.before.data(), u.before.size(), u.offset) !=
@@ -519,6 +546,17 @@ std::string Cut(uint64_t seed, bool keep_some) {
         ++failed;
       }
       ++dropped;
+    }
+    if (keep_some) {
+      const off_t synced_size = log->undo.empty() ? latest_size : log->undo.front().size_before;
+      const off_t size = random() % 2 ? latest_size : synced_size;
+      if (ftruncate(log->fd, size) != 0) ++failed;
+      for (const auto& [at, bytes] : latest) {
+        if (random() % 2 == 0 || at >= size) continue;
+        const size_t n = std::min<off_t>(bytes.size(), size - at);
+        if (pwrite(log->fd, bytes.data(), n, at) != static_cast<ssize_t>(n)) ++failed;
+        ++sectors_kept;
+      }
     }
     close(log->fd);
   }
@@ -547,7 +585,8 @@ std::string Cut(uint64_t seed, bool keep_some) {
     }
   }
   state.names.clear();
-  return "cut writes_dropped=" + std::to_string(dropped) + " writes_kept=" + std::to_string(kept) +
+  return "cut writes_undone=" + std::to_string(dropped) +
+         " sectors_kept=" + std::to_string(sectors_kept) +
          " names_undone=" + std::to_string(names) + " failed=" + std::to_string(failed);
 }
 
