@@ -16,12 +16,12 @@ std::filesystem::path ParentOf(std::filesystem::path folder) {
   return folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
 }
 
-}  // namespace
-
-int SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : errno; }
-
-int MakeOneFolder(const std::filesystem::path& folder, mode_t mode) {
+// MakeOneFolder, saying in *made whether the folder was made, so that a
+// failure after the making leaves a folder the caller can take back.
+int MakeAndSync(const std::filesystem::path& folder, mode_t mode, bool* made) {
+  *made = false;
   if (::mkdir(folder.c_str(), mode) != 0) return errno;
+  *made = true;
   // Set through a descriptor, so the folder given the mode is the one just
   // made.
   const Fd fd = Fd::Open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
@@ -30,6 +30,15 @@ int MakeOneFolder(const std::filesystem::path& folder, mode_t mode) {
   const Fd above = Fd::Open(ParentOf(folder), O_RDONLY | O_DIRECTORY);
   if (!above.valid()) return errno;
   return ::fsync(above.get()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : errno; }
+
+int MakeOneFolder(const std::filesystem::path& folder, mode_t mode) {
+  bool made = false;
+  return MakeAndSync(folder, mode, &made);
 }
 
 int MakeFolders(const std::filesystem::path& folder, mode_t mode,
@@ -45,10 +54,11 @@ int MakeFolders(const std::filesystem::path& folder, mode_t mode,
   // Outermost first: each folder's parent is synced once the folder is in
   // it, so the whole chain stands after a power cut.
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    const int e = MakeOneFolder(*it, mode);
+    bool made_it = false;
+    const int e = MakeAndSync(*it, mode, &made_it);
+    if (made_it && made != nullptr) made->push_back(*it);
     if (e == EEXIST) continue;  // made by another at the same moment: theirs
     if (e != 0) return e;
-    if (made != nullptr) made->push_back(*it);
   }
   return 0;
 }

@@ -40,7 +40,7 @@ int MakeOneFolder(const std::filesystem::path& folder, mode_t mode = kOwnFolderM
 // Makes `folder` with `mode`, and every missing folder above it as well,
 // each through MakeOneFolder; folders that are there keep their own. 0 or
 // the errno. `made`, when given, receives the folders made, the outermost
-// first.
+// first, a folder made before a failure too.
 int MakeFolders(const std::filesystem::path& folder, mode_t mode = kOwnFolderMode,
                 std::vector<std::filesystem::path>* made = nullptr);
 
