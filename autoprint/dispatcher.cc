@@ -78,9 +78,8 @@ void EnsureCsvFolder(const std::string& folder) {
   const bool found = fs::exists(fs::path(folder), ec);
   if (ec) throw FileFailure(ProgramName(), "cannot look up the CSV folder", folder, ec.value());
   if (found) return;
-  if (::mkdir(folder.c_str(), kOwnFolderMode) != 0 ||
-      SetMode(Fd::Open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW).get(), kOwnFolderMode) != 0) {
-    throw FileFailure(ProgramName(), "cannot make the CSV folder", folder, errno);
+  if (const int e = MakeOneFolder(folder); e != 0) {
+    throw FileFailure(ProgramName(), "cannot make the CSV folder", folder, e);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -88,6 +89,22 @@ void ImportMaster(const fs::path& drive_master, const db::Place& installed) {
   }
 }
 
+// The drive's configuration `drive` with the places of the databases the
+// installation's own configuration `own` names: a drive's file never
+// chooses them. A master left on the drive would have its stored queries
+// run by the programs, and a place on another computer is the engineer's
+// to check, as mkinstall checks it. A key the installation lacks is left
+// empty, which is its default.
+std::string KeepInstalledDatabases(std::string drive, std::string_view own) {
+  for (const ConfigKey* key : {&keys::kDbName, &keys::kBackUpDbName}) {
+    const std::optional<std::string> mine = FindProfileValue(own, key->section, key->key);
+    const std::optional<std::string> theirs = FindProfileValue(drive, key->section, key->key);
+    if (mine == theirs || (!theirs && mine->empty())) continue;
+    drive = SetProfileValue(drive, key->section, key->key, mine.value_or(""));
+  }
+  return drive;
+}
+
 }  // namespace
 
 const char* TransferDirectionText(int16_t fd_mode) {
@@ -126,16 +143,10 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
       // Both sources are read and checked before anything is replaced:
       // the database copy checks its source in the read it copies.
       std::string config = ReadDriveConfiguration(root / install::kDriveConfigFile);
+      CheckWholeValues(config, root / install::kDriveConfigFile);
+      config = KeepInstalledDatabases(config, ReadWhole(InstalledConfig()));
       const db::Place installed(MasterDbPath());
       const bool shared = installed.HoldsEverySchema();
-      // The master imported lies in the database that holds every schema:
-      // the installation stays there, whichever database the drive's file
-      // names.
-      if (shared) {
-        config =
-            SetProfileValue(config, keys::kDbName.section, keys::kDbName.key, installed.name());
-      }
-      CheckWholeValues(config, root / install::kDriveConfigFile);
       ImportMaster(root / install::kMasterDatabaseFile,
                    shared ? installed : db::Place(FormMasterDbPath("", ProgramFolder())));
       if (const int e = ProfileReplaceWhole(InstalledConfig().string(), config); e != 0) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/sql_translate.h"
+#include "platform/profile/profile.h"
 #include "settings/launch.h"
 #include "testsupport/damaged_database.h"
 #include "testsupport/scripted_messages.h"
@@ -300,7 +302,35 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_EQ(Tags(Master()), 1);
   EXPECT_NE(Config().find("別の工場"), std::string::npos);
-  EXPECT_EQ(BackupDbPath(), backup);
+  EXPECT_EQ(BackupDbPath(), "");  // the installation's own, not the drive's
+}
+
+// A drive's configuration never names the installation's databases: not a
+// master left on the drive, whose stored queries the programs would run,
+// nor a backup on another computer reached without TLS. The rest of the
+// file is taken; a place the installation leaves to its default stays so.
+TEST_P(SettingsTransferTest, AnImportKeepsTheInstallationsOwnDatabasePlaces) {
+  const std::string own_backup = plant_->Path("LX_DataBase/Back.mdb").string();
+  plant_->SetConfig("BackUpDB", "Name", own_backup);
+  const std::optional<std::string> own_master = FindProfileValue(Config(), "DB", "Name");
+  ASSERT_EQ(own_master.has_value(), on_server());
+  ASSERT_TRUE(RunTransfer(session_, kFdExport, drive_.folder(), seam_));
+  drive_.Write("velmori.ini",
+               "[Title]\r\nName=別の工場\r\n[DB]\r\nName=" + Drive("Velmori.mdb").string() +
+                   "\r\n[BackUpDB]\r\nName=postgresql://velmori@db.example.net/"
+                   "velmori\r\n");
+  {
+    auto exported = db::Database::Open(Drive("Velmori.mdb").string());
+    exported->Execute("DELETE FROM M_TAG WHERE TAG = 'B_FLOW'");
+  }
+  EXPECT_TRUE(RunTransfer(session_, kFdImport, drive_.folder(), seam_));
+  EXPECT_TRUE(seam_.asked().empty());
+  const std::string config = Config();
+  EXPECT_NE(config.find("別の工場"), std::string::npos);
+  EXPECT_EQ(FindProfileValue(config, "DB", "Name").value_or(""), own_master.value_or(""));
+  EXPECT_EQ(FindProfileValue(config, "BackUpDB", "Name"), own_backup);
+  EXPECT_EQ(MasterDbPath(), session_.MasterDbPath.name());
+  EXPECT_EQ(Tags(Master()), 1);  // imported into the installation's own master
 }
 
 // An import takes the layout's tables and columns by the layout's names,

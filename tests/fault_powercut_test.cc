@@ -208,6 +208,12 @@ class PowerCutProgramsTest : public ::testing::TestWithParam<ProgramRun> {
     return ini;
   }
 
+  static std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    return names;
+  }
+
   std::map<int64_t, std::vector<std::string>> Memory() {
     fault::RawDb master(plant->Path("LX_DataBase/Velmori.mdb"));
     std::map<int64_t, std::vector<std::string>> memory;
@@ -258,7 +264,10 @@ TEST_P(PowerCutProgramsTest, CutAtRandomChangesThenRunAgainEndsLikeAnUnbrokenRun
 
   // The power cut just after a run that ended: everything it wrote is
   // synced by then, so nothing is lost (but the error log's last lines).
+  // autoprint makes the CSV folder, which is not there before: the folder
+  // stands with every file in it.
   PutBack(before);
+  ASSERT_FALSE(fs::exists(plant->Path("CSV")));
   {
     test::PowerCutMount disk(plant->folder());
     ASSERT_EQ(fault::Run(program, run.now), 0);
@@ -267,6 +276,7 @@ TEST_P(PowerCutProgramsTest, CutAtRandomChangesThenRunAgainEndsLikeAnUnbrokenRun
     EXPECT_NE(cut.find("failed=0"), std::string::npos) << cut;
   }
   EXPECT_EQ(plant->Read("VELMORI.ini"), ini_ended);
+  EXPECT_EQ(Names(CsvFiles()), Names(csv_after));
   EXPECT_EQ(Everything(), reference);
 
   const uint64_t cuts = EnvNumber("VELMORI_POWERCUT_CUTS", 60);

@@ -204,6 +204,31 @@ TEST_F(MkinstallTest, RefusesAFolderThatHoldsAnInstallation) {
   EXPECT_TRUE(Snapshot(folder) == before);
 }
 
+// An empty folder of another account is refused, by its owner's name:
+// given the installation's mode and left to that account, it could replace
+// the programs the schedule runs as the superuser made them.
+TEST_F(MkinstallTest, RefusesAFolderOfAnotherAccount) {
+  if (geteuid() != 0) GTEST_SKIP() << "a folder of another account needs the superuser";
+  const fs::path folder = root_ / "plant";
+  fs::create_directories(folder);
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  const auto before = Snapshot(folder);
+
+  EXPECT_EQ(Run(folder), 1);
+  EXPECT_NE(err_.find(folder.string() + " belongs to nobody (uid 65534), not to root (uid 0)"),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+  EXPECT_TRUE(Snapshot(folder) == before);
+  EXPECT_EQ(ModeOf(folder), 0755u);
+
+  // Its own empty folder it takes.
+  ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+  EXPECT_EQ(Run(folder), 0) << err_;
+  EXPECT_EQ(ModeOf(folder), 0710u);
+}
+
 TEST_F(MkinstallTest, RefusesALoneMasterDatabase) {
   const fs::path folder = root_ / "plant";
   fs::create_directories(folder / "LX_DataBase");

@@ -38,9 +38,10 @@ class PowerCutMount {
   void FreezeAfter(uint64_t change);
   // Whether the disk froze, waiting at most `wait` for it.
   bool Frozen(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
-  // The cut: takes back what was not synced (keep_some: all but a prefix
-  // of each file's writes drawn from `seed`); what was taken back, as the
-  // file system tells it ("cut writes_dropped=... failed=0").
+  // The cut: takes back what was not synced (keep_some: of each sector an
+  // unsynced change touched, the synced or the latest bytes, and of each
+  // file the synced or the latest size, drawn from `seed`); what was taken
+  // back, as the file system tells it ("cut writes_undone=... failed=0").
   std::string Cut(uint64_t seed, bool keep_some);
   // Unmounts; the folder shows the disk's own content again.
   void Unmount();

@@ -11,11 +11,17 @@
 //                happens
 //   cut SEED K   take back what was not synced, answered "cut ..." with
 //                what was undone. K 0 takes back all of it; K 1 lets the
-//                disk keep, per file, a prefix of the file's unsynced
-//                writes (its length drawn from SEED, so the same cut can
-//                be replayed). Name changes stay only with a sync of a
-//                folder; such a sync makes every earlier name change
-//                durable, as a journalling file system does.
+//                disk keep any part of it, drawn from SEED so that the
+//                same cut can be replayed: each 512-byte sector that an
+//                unsynced write or truncation touched holds its synced
+//                bytes or its latest ones (a page kept in part is torn at
+//                a sector), and the file has its synced size or its
+//                latest one, a sector past the synced end that is not
+//                kept reading as zeros. A name change stays only once every folder
+//                it changed has been synced since: a sync of one folder
+//                keeps nothing of another's, its subfolders' or its
+//                parent's. A folder made and not kept takes everything
+//                beneath it along.
 //
 // SIGTERM or the end of standard input unmounts it. The file system is
 // served by one thread, so changes are counted in the order they happen.
@@ -41,6 +47,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,8 +58,13 @@ namespace {
 // can give them back. Hidden from the mount.
 constexpr const char* kSpare = ".powercut-spare";
 
+// What a disk writes whole or not at all.
+constexpr off_t kSector = 512;
+
 // A change to a file's bytes, with what it replaced.
 struct DataUndo {
+  off_t written = 0;  // where the change began
+  off_t length = 0;   // how many bytes it changed
   off_t offset = 0;
   std::string before;  // the bytes from offset that the change overwrote
   off_t size_before = 0;
@@ -65,6 +77,10 @@ struct FileLog {
   std::vector<DataUndo> undo;
 };
 
+// A folder as the underlying file system knows it, whatever its name by
+// the time it is synced.
+using FolderId = std::pair<dev_t, ino_t>;
+
 // A name change and how to take it back.
 struct NameUndo {
   enum Kind { kCreated, kRenamed } kind = kCreated;
@@ -72,6 +88,7 @@ struct NameUndo {
   std::string from;   // renamed from; empty for a removal into the spare folder
   std::string spare;  // what the change moved aside, to be put back at `path`
   bool folder = false;
+  std::set<FolderId> unsynced;  // the folders it changed that no sync has kept yet
 };
 
 struct State {
@@ -140,6 +157,8 @@ int RememberBytes(int fd, off_t offset, off_t length) {
   struct stat st;
   if (fstat(log->fd, &st) != 0) return -errno;
   DataUndo undo;
+  undo.written = offset;
+  undo.length = length;
   undo.offset = std::min(offset, st.st_size);
   undo.size_before = st.st_size;
   const off_t end = std::min(offset + length, st.st_size);
@@ -178,12 +197,30 @@ void RemoveSpare(const std::string& name) {
   std::filesystem::remove_all(path, ignored);
 }
 
-// A sync of a folder: every name change so far is durable.
-void NamesSynced() {
-  for (const NameUndo& n : state.names) {
-    if (!n.spare.empty()) RemoveSpare(n.spare);
+// The folder that holds `rel`, or nothing when it cannot be looked at.
+std::set<FolderId> FolderOf(const std::string& rel) {
+  const std::string::size_type slash = rel.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : rel.substr(0, slash);
+  struct stat st;
+  if (fstatat(state.root, folder.c_str(), &st, 0) != 0) return {};
+  return {{st.st_dev, st.st_ino}};
+}
+
+// A sync of the folder open as `fd`: the name changes in it are kept
+// once every other folder they changed is synced too.
+void NamesSynced(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return;
+  std::vector<NameUndo> pending;
+  for (NameUndo& n : state.names) {
+    n.unsynced.erase({st.st_dev, st.st_ino});
+    if (!n.unsynced.empty()) {
+      pending.push_back(std::move(n));
+    } else if (!n.spare.empty()) {
+      RemoveSpare(n.spare);
+    }
   }
-  state.names.clear();
+  state.names = std::move(pending);
 }
 
 int Getattr(const char* path, struct stat* st, fuse_file_info* fi) {
@@ -249,7 +286,7 @@ int Releasedir(const char*, fuse_file_info* fi) {
 
 // Records a name made at `rel` (a file, folder, link).
 void Created(const std::string& rel, bool folder) {
-  state.names.push_back({NameUndo::kCreated, rel, "", "", folder});
+  state.names.push_back({NameUndo::kCreated, rel, "", "", folder, FolderOf(rel)});
 }
 
 int Mknod(const char* path, mode_t mode, dev_t dev) {
@@ -304,9 +341,10 @@ int Remove(const char* path, bool folder) {
     closedir(dir);
     if (entries > 0) return -ENOTEMPTY;
   }
+  std::set<FolderId> changed = FolderOf(rel);
   const std::string spare = MoveAside(rel);
   if (spare.empty()) return -errno;
-  state.names.push_back({NameUndo::kRenamed, rel, "", spare, folder});
+  state.names.push_back({NameUndo::kRenamed, rel, "", spare, folder, std::move(changed)});
   return 0;
 }
 
@@ -335,7 +373,9 @@ int Rename(const char* from, const char* to, unsigned int flags) {
     if (!spare.empty()) renameat(state.spare, spare.c_str(), state.root, b.c_str());
     return -e;
   }
-  state.names.push_back({NameUndo::kRenamed, b, a, spare, S_ISDIR(sa.st_mode) != 0});
+  std::set<FolderId> changed = FolderOf(a);
+  changed.merge(FolderOf(b));
+  state.names.push_back({NameUndo::kRenamed, b, a, spare, S_ISDIR(sa.st_mode) != 0, changed});
   return 0;
 }
 
@@ -452,10 +492,10 @@ int Fsync(const char*, int datasync, fuse_file_info* fi) {
   return 0;
 }
 
-int Fsyncdir(const char*, int, fuse_file_info*) {
+int Fsyncdir(const char*, int, fuse_file_info* fi) {
   std::lock_guard lock(state.mutex);
   CHANGE_OR_EIO;
-  NamesSynced();
+  NamesSynced(static_cast<int>(fi->fh));
   return 0;
 }
 
@@ -477,12 +517,28 @@ std::string Cut(uint64_t seed, bool keep_some) {
   std::vector<FileLog*> logs;
   for (auto& [ino, log] : state.files) logs.push_back(&log);
   std::sort(logs.begin(), logs.end(), [](auto* a, auto* b) { return a->first < b->first; });
-  size_t dropped = 0, kept = 0, failed = 0;
+  size_t dropped = 0, sectors_kept = 0, failed = 0;
   for (FileLog* log : logs) {
-    size_t keep = 0;
-    if (keep_some) keep = std::uniform_int_distribution<size_t>(0, log->undo.size())(random);
-    kept += keep;
-    for (size_t i = log->undo.size(); i-- > keep;) {
+    // The latest bytes of every sector a change touched, before they are
+    // taken back.
+    std::map<off_t, std::string> latest;
+    struct stat st;
+    if (fstat(log->fd, &st) != 0) ++failed;
+    const off_t latest_size = st.st_size;
+    if (keep_some) {
+      for (const DataUndo& u : log->undo) {
+        for (off_t at = u.written / kSector * kSector; at < u.written + u.length; at += kSector) {
+          latest.emplace(at, "");
+        }
+      }
+      for (auto& [at, bytes] : latest) {
+        bytes.resize(std::max<off_t>(0, std::min(kSector, latest_size - at)));
+        if (pread(log->fd, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size())) {
+          ++failed;
+        }
+      }
+    }
+    for (size_t i = log->undo.size(); i-- > 0;) {
       const DataUndo& u = log->undo[i];
       if (ftruncate(log->fd, u.size_before) != 0) ++failed;
       if (!u.before.empty() && pwrite(log->fd, u.before.data(), u.before.size(), u.offset) !=
@@ -491,6 +547,17 @@ std::string Cut(uint64_t seed, bool keep_some) {
       }
       ++dropped;
     }
+    if (keep_some) {
+      const off_t synced_size = log->undo.empty() ? latest_size : log->undo.front().size_before;
+      const off_t size = random() % 2 ? latest_size : synced_size;
+      if (ftruncate(log->fd, size) != 0) ++failed;
+      for (const auto& [at, bytes] : latest) {
+        if (random() % 2 == 0 || at >= size) continue;
+        const size_t n = std::min<off_t>(bytes.size(), size - at);
+        if (pwrite(log->fd, bytes.data(), n, at) != static_cast<ssize_t>(n)) ++failed;
+        ++sectors_kept;
+      }
+    }
     close(log->fd);
   }
   state.files.clear();
@@ -498,7 +565,15 @@ std::string Cut(uint64_t seed, bool keep_some) {
   for (size_t i = names; i-- > 0;) {
     const NameUndo& n = state.names[i];
     if (n.kind == NameUndo::kCreated) {
-      if (unlinkat(state.root, n.path.c_str(), n.folder ? AT_REMOVEDIR : 0) != 0) ++failed;
+      if (!n.folder) {
+        if (unlinkat(state.root, n.path.c_str(), 0) != 0) ++failed;
+        continue;
+      }
+      // What was written into a folder that is lost goes with it.
+      const std::filesystem::path path =
+          "/proc/self/fd/" + std::to_string(state.root) + "/" + n.path;
+      std::error_code ec;
+      if (std::filesystem::remove_all(path, ec) == 0 || ec) ++failed;
       continue;
     }
     if (!n.from.empty() && renameat(state.root, n.path.c_str(), state.root, n.from.c_str()) != 0) {
@@ -510,7 +585,8 @@ std::string Cut(uint64_t seed, bool keep_some) {
     }
   }
   state.names.clear();
-  return "cut writes_dropped=" + std::to_string(dropped) + " writes_kept=" + std::to_string(kept) +
+  return "cut writes_undone=" + std::to_string(dropped) +
+         " sectors_kept=" + std::to_string(sectors_kept) +
          " names_undone=" + std::to_string(names) + " failed=" + std::to_string(failed);
 }
 

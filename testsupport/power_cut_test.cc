@@ -97,6 +97,27 @@ TEST_F(PowerCutFsTest, LosesNamesTheirFolderNeverSynced) {
   EXPECT_FALSE(fs::exists(dir.Path(".powercut-spare")));
 }
 
+// A sync keeps the names of its own folder only: not its subfolders',
+// nor the other end of a move; a folder lost takes what was written into
+// it along.
+TEST_F(PowerCutFsTest, ASyncKeepsTheNamesOfItsOwnFolderOnly) {
+  ASSERT_TRUE(Append(dir.Path("sub/unsynced.txt"), "x", true));
+  ASSERT_EQ(::mkdir(dir.Path("kept").c_str(), 0755), 0);
+  SyncFolder(dir.folder());  // keeps "kept", not a name in "sub"
+  ASSERT_TRUE(Append(dir.Path("kept/file"), "x", true));
+  ASSERT_EQ(::rename(dir.Path("old.txt").c_str(), dir.Path("kept/moved.txt").c_str()), 0);
+  SyncFolder(dir.Path("kept"));  // the move changed the top folder too
+  ASSERT_EQ(::mkdir(dir.Path("lost").c_str(), 0755), 0);
+  ASSERT_TRUE(Append(dir.Path("lost/file"), "x", true));
+  SyncFolder(dir.Path("lost"));  // the folder that holds "lost" is never synced
+  CutAndUnmount();
+  EXPECT_EQ(dir.Read("kept/file"), "x");
+  EXPECT_FALSE(fs::exists(dir.Path("kept/moved.txt")));
+  EXPECT_EQ(dir.Read("old.txt"), "old");
+  EXPECT_FALSE(fs::exists(dir.Path("sub/unsynced.txt")));
+  EXPECT_FALSE(fs::exists(dir.Path("lost")));
+}
+
 TEST_F(PowerCutFsTest, KeepsAFileReplacedWholeWithItsFolderSynced) {
   ASSERT_EQ(WriteFileWhole(dir.Path("old.txt"), "new"), 0);
   ASSERT_TRUE(Append(dir.Path("sub/made.txt"), "made", true));
@@ -129,36 +150,49 @@ TEST_F(PowerCutFsTest, FreezesAfterTheChosenChange) {
 }
 
 VELMORI_TEST_NEEDS(PowerCutFsReplayTest, kPowerCut);
-// With some unsynced writes kept, each file keeps a prefix of them, and
-// the same seed keeps the same prefixes.
-TEST(PowerCutFsReplayTest, KeepsAPrefixOfEachFilesWritesDrawnFromTheSeed) {
+// With some unsynced writes kept, each sector they touched holds its
+// synced bytes or its latest ones, whatever the order of the writes (one
+// write over three sectors comes back torn), and the file its synced size
+// or its latest; the same seed keeps the same.
+TEST(PowerCutFsReplayTest, KeepsAnySetOfTheTouchedSectorsDrawnFromTheSeed) {
   ASSERT_EQ(PowerCutUnavailable(), "");
-  const auto cut = [](uint64_t seed) {
+  constexpr size_t kSector = 512;
+  const std::string old(3 * kSector, 'o');
+  const auto cut = [&](uint64_t seed) {
     TempFolder dir("velmori-powercut");
-    dir.Write("a", "");
-    dir.Write("b", "");
+    dir.Write("f", old);
     {
       PowerCutMount mount(dir.folder());
-      for (const char* chunk : {"1", "2", "3", "4", "5", "6"}) {
-        EXPECT_TRUE(Append(dir.Path("a"), chunk, false));
-        EXPECT_TRUE(Append(dir.Path("b"), chunk, false));
-      }
+      const int fd = ::open(dir.Path("f").c_str(), O_WRONLY);
+      EXPECT_EQ(::pwrite(fd, std::string(3 * kSector, 'n').data(), 3 * kSector, 0),
+                static_cast<ssize_t>(3 * kSector));
+      EXPECT_EQ(::pwrite(fd, std::string(100, 'x').data(), 100, 3 * kSector), 100);
+      ::close(fd);
       EXPECT_NE(mount.Cut(seed, true).find("failed=0"), std::string::npos);
     }
-    return dir.Read("a") + "|" + dir.Read("b");
+    return dir.Read("f");
   };
   std::set<std::string> seen;
-  for (uint64_t seed = 1; seed <= 6; ++seed) {
+  bool torn = false;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
     const std::string kept = cut(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + kept);
     EXPECT_EQ(cut(seed), kept);
-    const std::string a = kept.substr(0, kept.find('|'));
-    const std::string b = kept.substr(kept.find('|') + 1);
-    EXPECT_TRUE(std::string("123456").starts_with(a));
-    EXPECT_TRUE(std::string("123456").starts_with(b));
-    seen.insert(kept);
+    // One letter a sector, the tail as "x", "0" (zeros) or "" (cut off).
+    std::string sectors;
+    for (size_t at = 0; at < 3 * kSector; at += kSector) {
+      const std::string sector = kept.substr(at, kSector);
+      EXPECT_TRUE(sector == std::string(kSector, 'o') || sector == std::string(kSector, 'n'));
+      sectors += sector[0];
+    }
+    const std::string tail = kept.substr(std::min(kept.size(), 3 * kSector));
+    EXPECT_TRUE(tail.empty() || tail == std::string(100, 'x') || tail == std::string(100, '\0'));
+    sectors += tail.empty() ? "" : tail[0] == 'x' ? "x" : "0";
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + sectors);
+    torn = torn || sectors.starts_with("on") || sectors.starts_with("no");
+    seen.insert(sectors);
   }
-  EXPECT_GT(seen.size(), 1u);  // the seed does choose
+  EXPECT_TRUE(torn);
+  EXPECT_GT(seen.size(), 3u);  // the seed does choose
 }
 
 VELMORI_TEST_NEEDS(PowerCutFsEndTest, kPowerCut);

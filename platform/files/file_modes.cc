@@ -9,8 +9,37 @@
 #include "platform/files/fd.h"
 
 namespace velmori {
+namespace {
+
+std::filesystem::path ParentOf(std::filesystem::path folder) {
+  if (!folder.has_filename()) folder = folder.parent_path();  // "a/b/" names "a/b"
+  return folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
+}
+
+// MakeOneFolder, saying in *made whether the folder was made, so that a
+// failure after the making leaves a folder the caller can take back.
+int MakeAndSync(const std::filesystem::path& folder, mode_t mode, bool* made) {
+  *made = false;
+  if (::mkdir(folder.c_str(), mode) != 0) return errno;
+  *made = true;
+  // Set through a descriptor, so the folder given the mode is the one just
+  // made.
+  const Fd fd = Fd::Open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!fd.valid()) return errno;
+  if (const int e = SetMode(fd.get(), mode); e != 0) return e;
+  const Fd above = Fd::Open(ParentOf(folder), O_RDONLY | O_DIRECTORY);
+  if (!above.valid()) return errno;
+  return ::fsync(above.get()) == 0 ? 0 : errno;
+}
+
+}  // namespace
 
 int SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : errno; }
+
+int MakeOneFolder(const std::filesystem::path& folder, mode_t mode) {
+  bool made = false;
+  return MakeAndSync(folder, mode, &made);
+}
 
 int MakeFolders(const std::filesystem::path& folder, mode_t mode,
                 std::vector<std::filesystem::path>* made) {
@@ -22,17 +51,14 @@ int MakeFolders(const std::filesystem::path& folder, mode_t mode,
     missing.push_back(p);
     if (p == p.parent_path()) break;
   }
+  // Outermost first: each folder's parent is synced once the folder is in
+  // it, so the whole chain stands after a power cut.
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), mode) != 0) {
-      if (errno == EEXIST) continue;  // made by another at the same moment: theirs
-      return errno;
-    }
-    // Set through a descriptor, so the folder given the mode is the one
-    // just made.
-    const Fd fd = Fd::Open(*it, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (!fd.valid()) return errno;
-    if (const int e = SetMode(fd.get(), mode); e != 0) return e;
-    if (made != nullptr) made->push_back(*it);
+    bool made_it = false;
+    const int e = MakeAndSync(*it, mode, &made_it);
+    if (made_it && made != nullptr) made->push_back(*it);
+    if (e == EEXIST) continue;  // made by another at the same moment: theirs
+    if (e != 0) return e;
   }
   return 0;
 }

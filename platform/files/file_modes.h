@@ -29,9 +29,18 @@ inline constexpr mode_t kRawFolderMode = 0770;
 // Gives the file or folder open as `fd` `mode`: 0 or the errno.
 int SetMode(int fd, mode_t mode);
 
-// Makes `folder` with `mode`, and every missing folder above it as well;
-// folders that are there keep their own. 0 or the errno. `made`, when
-// given, receives the folders made, the outermost first.
+// Makes the one folder `folder`, whose parent must be there, with `mode`,
+// and syncs the parent: a new name survives a power cut only once its own
+// folder is synced, and a folder lost takes every file written into it
+// along. 0, EEXIST when something of that name is there (nothing is
+// synced then: its maker did that), or the errno. Every folder the
+// programs make is made here.
+int MakeOneFolder(const std::filesystem::path& folder, mode_t mode = kOwnFolderMode);
+
+// Makes `folder` with `mode`, and every missing folder above it as well,
+// each through MakeOneFolder; folders that are there keep their own. 0 or
+// the errno. `made`, when given, receives the folders made, the outermost
+// first, a folder made before a failure too.
 int MakeFolders(const std::filesystem::path& folder, mode_t mode = kOwnFolderMode,
                 std::vector<std::filesystem::path>* made = nullptr);
 

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/whole_file.h"
+#include "testsupport/power_cut.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_needs.h"
 
 namespace velmori {
 namespace {
@@ -53,6 +56,28 @@ TEST_F(FileModesTest, FoldersTakeTheirModeNotTheUmasks) {
   }
   std::ofstream(root_ / "file") << "x";
   EXPECT_EQ(MakeFolders(root_ / "file" / "a"), ENOTDIR);
+}
+
+VELMORI_TEST_NEEDS(FileModesPowerCutTest, kPowerCut);
+// A chain of new folders stands after a power cut once the file written
+// into the innermost was placed: every folder's own parent was synced.
+TEST(FileModesPowerCutTest, FoldersMadeSurviveAPowerCut) {
+  ASSERT_EQ(test::PowerCutUnavailable(), "");
+  test::TempFolder temp("velmori-file-modes");
+  const fs::path chain = temp.folder() / "a" / "b" / "c";
+  const fs::path one = temp.folder() / "one";
+  {
+    test::PowerCutMount disk(temp.folder());
+    ASSERT_EQ(MakeFolders(chain), 0);
+    ASSERT_EQ(WriteFileWhole(chain / "file", "chain"), 0);
+    ASSERT_EQ(MakeOneFolder(one), 0);
+    ASSERT_EQ(WriteFileWhole(one / "file", "one"), 0);
+    EXPECT_EQ(MakeOneFolder(one), EEXIST);
+    const std::string cut = disk.Cut(0, false);
+    EXPECT_NE(cut.find("failed=0"), std::string::npos) << cut;
+  }
+  EXPECT_EQ(temp.Read("a/b/c/file"), "chain");
+  EXPECT_EQ(temp.Read("one/file"), "one");
 }
 
 // A copy carries no power: a set-user-id program, a file open to all and an

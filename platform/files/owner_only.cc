@@ -10,6 +10,7 @@
 
 #include "platform/base/error.h"
 #include "platform/files/file_failure.h"
+#include "platform/files/file_modes.h"
 
 namespace velmori {
 namespace {
@@ -88,8 +89,8 @@ Fd OpenOwnerOnlyFile(const std::filesystem::path& path, const std::string& sourc
 }
 
 void MakeOwnerOnlyFolder(const std::filesystem::path& path, const std::string& source) {
-  if (::mkdir(path.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-    throw FileFailure(source, "cannot make", path.string(), errno);
+  if (const int e = MakeOneFolder(path, kFolderMode); e != 0 && e != EEXIST) {
+    throw FileFailure(source, "cannot make", path.string(), e);
   }
   // Looked at through a descriptor, so the folder checked is the folder
   // whose mode is set.

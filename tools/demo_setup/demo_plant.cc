@@ -17,6 +17,8 @@
 #include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_place.h"
+#include "platform/files/file_failure.h"
+#include "platform/files/file_modes.h"
 #include "platform/profile/profile.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "tools/standin_engine/synthetic_signal.h"
@@ -302,10 +304,16 @@ void WriteText(const fs::path& file, const std::string& text) {
     throw Failure(err::kPathFileAccess, "demo-setup", "cannot write " + file.string());
 }
 
+void MakeDemoFolders(const fs::path& folder) {
+  if (const int e = MakeFolders(folder); e != 0) {
+    throw FileFailure("demo-setup", "cannot make", folder.string(), e);
+  }
+}
+
 // The laboratory's database behind the data source "LXDATA", reached
 // through the SQLite ODBC driver.
 void MakeOdbcSource(const fs::path& folder) {
-  fs::create_directories(folder);
+  MakeDemoFolders(folder);
   const fs::path lab = folder / "lab.sqlite";
   fs::remove(lab);
   {
@@ -361,8 +369,8 @@ void FillDemoPlant(const DemoPlantOptions& o) {
     master->Close();
   }
   WriteSettings(o);
-  fs::create_directories(o.pdf_folder);
-  fs::create_directories(o.csv_folder);
+  MakeDemoFolders(o.pdf_folder);
+  MakeDemoFolders(o.csv_folder);
   MakeOdbcSource(o.odbc_folder);
   if (o.with_excel) MakeLinkWorkbook(o.install);
 

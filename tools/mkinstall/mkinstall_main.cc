@@ -28,6 +28,7 @@
 // server does: the keys that decide what autoprint makes come from there.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -124,9 +125,38 @@ void CopyLayouts(const fs::path& from, const fs::path& to, MadeList& made) {
   }
 }
 
+// The account `uid` by its name, and its number beside it.
+std::string AccountText(uid_t uid) {
+  const passwd* account = ::getpwuid(uid);
+  const std::string number = "uid " + std::to_string(uid);
+  return account != nullptr ? std::string(account->pw_name) + " (" + number + ")" : number;
+}
+
+// Why the account running mkinstall may not make an installation in the
+// folder `st` describes, or "" when it may: the folder must be its own.
+// The superuser would otherwise give another account's folder the
+// installation's mode and leave it to that account, who could then
+// replace the programs the schedule runs.
+std::string ForeignFolderRefusal(const fs::path& folder, const struct stat& st) {
+  if (st.st_uid == ::geteuid()) return "";
+  return folder.string() + " belongs to " + AccountText(st.st_uid) + ", not to " +
+         AccountText(::geteuid()) +
+         ", who runs mkinstall: an installation is made only in a folder of its own account";
+}
+
+// Gives the installation folder, which is ours (RefuseTakenFolder), its
+// mode; looked at again through the descriptor the mode is set through,
+// so that a folder put in its place meanwhile is refused.
 void GiveFolderMode(const fs::path& folder, mode_t mode) {
   const Fd fd = Fd::Open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-  const int e = fd.valid() ? SetMode(fd.get(), mode) : errno;
+  struct stat st;
+  int e = fd.valid() ? (::fstat(fd.get(), &st) == 0 ? 0 : errno) : errno;
+  if (e == 0) {
+    if (const std::string refusal = ForeignFolderRefusal(folder, st); !refusal.empty()) {
+      throw Failure(err::kPermissionDenied, "mkinstall", refusal);
+    }
+    e = SetMode(fd.get(), mode);
+  }
   if (e != 0) throw FileFailure("mkinstall", "cannot give its mode to", folder.string(), e);
 }
 
@@ -366,8 +396,8 @@ struct OldDatabases {
 };
 
 // 0 when the folder may take an installation: it is none yet or an empty
-// folder. The checks ask with error codes: a name the file system refuses
-// (too long, a folder we may not read) is told, not thrown past main.
+// folder of the account running mkinstall. The checks ask with error codes: a name the file system
+// refuses (too long, a folder we may not read) is told, not thrown past main.
 int RefuseTakenFolder(const InstallPaths& paths) {
   std::error_code ec;
   const auto refused = [&](const fs::path& p) {
@@ -381,6 +411,17 @@ int RefuseTakenFolder(const InstallPaths& paths) {
     std::fprintf(stderr, "mkinstall: %s exists and is not a folder; nothing was changed\n",
                  paths.folder.string().c_str());
     return 1;
+  }
+  if (fs::exists(folder_status)) {
+    struct stat st;
+    if (::stat(paths.folder.c_str(), &st) != 0) {
+      ec.assign(errno, std::generic_category());
+      return refused(paths.folder);
+    }
+    if (const std::string refusal = ForeignFolderRefusal(paths.folder, st); !refusal.empty()) {
+      std::fprintf(stderr, "mkinstall: %s; nothing was changed\n", refusal.c_str());
+      return 1;
+    }
   }
   std::vector<fs::path> found;
   for (const fs::path& p : {paths.ini, paths.master, paths.data}) {
