@@ -18,6 +18,9 @@ packages=(
   # for the programs, a server and psql for the tests' private cluster, and
   # openssl for the certificates of its TLS variant
   libpq-dev postgresql openssl
+  # a client's link to the server pulled in a network of the test's own
+  # (ip and tc: testsupport/link_cut_proxy.h)
+  iproute2
   # the desktop programs and the message boxes of the batch programs, in
   # Japanese; a virtual display to try the windows for real, and a hand on
   # its keyboard for the pictures of them (scripts/screenshots.sh)
