@@ -12,8 +12,10 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -131,12 +133,14 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PgEngine;
 
-// The server connections of each thread. While one of them waits for the
-// server (a lock another program holds, at most the lock wait), the others
-// of the thread sit idle, some inside a transaction the run keeps open
-// beside the waiting one (a group's counter memory beside its cells): the
-// server must not take that for a client gone and end them.
-thread_local std::vector<PgEngine*> thread_engines;
+// The server connections of the process, each used by the thread that
+// made it. While one of them waits for the server (a lock another program
+// holds, at most the lock wait), the others of its thread sit idle, some
+// inside a transaction the run keeps open beside the waiting one (a
+// group's counter memory beside its cells): the server must not take that
+// for a client gone and end them.
+std::mutex engines_mutex;
+std::vector<PgEngine*> engines;
 
 // How often a wait looks at the thread's other connections.
 constexpr std::chrono::milliseconds kIdleCheckEvery{500};
@@ -189,11 +193,13 @@ class PgEngine : public Engine {
  public:
   PgEngine(Connection* conn, PGconn* pg, std::chrono::milliseconds answer_wait)
       : conn_(conn), pg_(pg), answer_wait_(answer_wait) {
-    thread_engines.push_back(this);
+    std::lock_guard<std::mutex> lock(engines_mutex);
+    engines.push_back(this);
   }
   ~PgEngine() override {
     Close();
-    std::erase(thread_engines, this);
+    std::lock_guard<std::mutex> lock(engines_mutex);
+    std::erase(engines, this);
   }
 
   // The server's limit on the session idle in a transaction; zero for none.
@@ -906,9 +912,14 @@ class PgEngine : public Engine {
     ServerWait wait(limit);
     wait.WhileWaiting(
         [this](ServerWait::Clock::time_point deadline) {
-          for (PgEngine* other : thread_engines) {
-            if (other != this) other->KeepFromIdleLimit(deadline);
+          std::vector<PgEngine*> others;
+          {
+            std::lock_guard<std::mutex> lock(engines_mutex);
+            for (PgEngine* e : engines) {
+              if (e != this && e->thread_ == std::this_thread::get_id()) others.push_back(e);
+            }
           }
+          for (PgEngine* other : others) other->KeepFromIdleLimit(deadline);
         },
         kIdleCheckEvery);
     return wait;
@@ -946,6 +957,7 @@ class PgEngine : public Engine {
   std::chrono::milliseconds answer_wait_;
   std::string given_up_;  // why the connection was given up; "" while it serves
   std::chrono::milliseconds idle_limit_{};
+  const std::thread::id thread_ = std::this_thread::get_id();
   ServerWait::Clock::time_point answered_at_ = ServerWait::Clock::now();
   uint64_t made_at_ = GiveUpCount();
   // The schema in use: current_schema() names none the role may not use.
