@@ -210,11 +210,13 @@ class PgEngine : public Engine {
   // by, which starts the server's count again: it is idle only as long as
   // the run's own wait. A server that does not answer that is given up, as
   // any other (the run finds out at the connection's next use); it waits
-  // no longer than the waiting one, until `deadline`.
+  // no longer than the waiting one, until `deadline`. In the waiting one's
+  // last moment there is no time to ask: that wait ends either way.
   void KeepFromIdleLimit(ServerWait::Clock::time_point deadline) noexcept {
     const ServerWait::Clock::time_point now = ServerWait::Clock::now();
     if (pg_ == nullptr || idle_limit_ <= std::chrono::milliseconds::zero() ||
-        PQtransactionStatus(pg_) != PQTRANS_INTRANS || now - answered_at_ < idle_limit_ / 3)
+        PQtransactionStatus(pg_) != PQTRANS_INTRANS || now - answered_at_ < idle_limit_ / 3 ||
+        deadline - now < kCancelWait)
       return;
     CountRoundTrip();
     ServerWait wait(std::clamp(std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
