@@ -18,7 +18,8 @@ packages=(
   # for the programs, a server and psql for the tests' private cluster, and
   # openssl for the certificates of its TLS variant
   libpq-dev postgresql openssl
-  # ip, for the tests' hosts of their own in network namespaces
+  # ip and tc, for the tests' hosts of their own in network namespaces and
+  # a client's link to the server pulled there (testsupport/link_cut_proxy.h)
   iproute2
   # the desktop programs and the message boxes of the batch programs, in
   # Japanese; a virtual display to try the windows for real, and a hand on

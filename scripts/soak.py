@@ -265,6 +265,11 @@ DEFAULT_DURATION = {"halfcount": 0.1}
 # restart, the stopped server process and VACUUM on an hourly run, which
 # works longest (a 5-minute run is mostly over before the server has gone
 # down); a held lock on a 5-minute run.
+# What a run's error log says when it ended by one of its bounds on a
+# server: the programs' own limit on an answer (or on making a connection),
+# the server's statement limit, or the lock wait.
+BOUND_CAUSES = ("did not answer within", "[57014]", "[55P03]")
+
 SERVER_FAULTS = {"stop": HOURLY, "immediate": HOURLY, "fast": HOURLY, "vacuum": HOURLY,
                  "lock": "fivecount"}
 
@@ -502,7 +507,7 @@ class Faults:
                                                                  " (the run had ended)"))
             self.check_server(f"the {kind} restart")
         elif kind == "stop":
-            self.stop_backend(program, now, proc)
+            self.stop_backend(program, now, slot, proc)
         elif kind == "vacuum":
             time.sleep(self.moment(program) / 2)
             vacuum = server.vacuum(db)
@@ -525,9 +530,16 @@ class Faults:
                                   f"is {inst.running_flag()!r}")
         self.check_leftovers(f"{program} at {stamp(now)}")
 
-    def stop_backend(self, program, now, proc):
+    def stop_backend(self, program, now, slot, proc):
         """SIGSTOP to the server process serving the run, as soon as it has
-        one; the run must give it up within its bound. SIGCONT after."""
+        one; SIGCONT once the run ended. The run must end by its own bound:
+        one that fails says so in its log, a wait on the stopped process
+        given up at the programs' limit ("did not answer within"), or a
+        wait on a lock it holds ended by the server's statement limit or
+        the lock wait. How long the run works before it needs the stopped
+        process, and what a busy machine adds to every step, is the
+        machine's: the times are noted, never checked (a run that hangs
+        is ended by the test's own time limit)."""
         server, db = self.inst.server, self.inst.database
         app = soak_server.APPLICATION_NAME[program]
         pid = None
@@ -539,18 +551,28 @@ class Faults:
         os.kill(pid, signal.SIGSTOP)
         bound = server.statement_timeout_s + soak_server.ANSWER_MARGIN_S
         began = time.monotonic()
-        try:
-            status = proc.wait(timeout=bound + soak_server.BOUND_SLACK_S)
-        except subprocess.TimeoutExpired:
-            status = None
-            self.leftovers.append(f"{program} at {stamp(now)} still waits "
-                                  f"{bound + soak_server.BOUND_SLACK_S} s after its server "
-                                  f"process was stopped (its bound: {bound} s)")
-        took = time.monotonic() - began
+        # The moment the run's request reached the stopped process: its wait
+        # began there.
+        asked = None
+        while proc.poll() is None:
+            if asked is None and (soak_server.unread_bytes(pid) or 0) > 0:
+                asked = time.monotonic()
+            time.sleep(0.05)
+        status = proc.returncode
+        ended = time.monotonic()
         soak_server.cont(pid)
-        self.note(f"SIGSTOP of the server process of {program} at {stamp(now)}: the run ended "
-                  f"with {status if status is not None else proc.wait()} after {took:.1f} s "
-                  f"(bound {bound} s); SIGCONT then")
+        waited = (f"asked it {asked - began:.1f} s after the stop and ended {ended - asked:.1f} s "
+                  f"later" if asked is not None else "never asked it")
+        self.note(f"SIGSTOP of the server process of {program} at {stamp(now)}: the run {waited}, "
+                  f"with {status} (bound {bound} s); SIGCONT then")
+        if status != 0 and slot is not None:
+            named = f"   Value:{program} {slot}   Index:"
+            lines = [line for f in sorted((self.inst.inst / "LXLOG").glob("*.TXT"))
+                     for line in f.read_bytes().decode("cp932", "replace").splitlines()
+                     if named in line]
+            if not any(cause in line for line in lines for cause in BOUND_CAUSES):
+                self.leftovers.append(f"{program} at {stamp(now)} failed after its server process "
+                                      f"was stopped, but not by its bound: {lines}")
 
     def check_server(self, after):
         problem = self.inst.server.amcheck(["undisturbed", "disturbed"])

@@ -30,9 +30,6 @@ STATEMENT_TIMEOUT_S = 70
 # (the flag down, the slot logged, the tables after its re-run).
 SHORT_STATEMENT_TIMEOUT_S = 15
 ANSWER_MARGIN_S = 10
-# What a loaded machine may add to that bound before a run that still waits
-# counts as hung.
-BOUND_SLACK_S = 20
 
 # The column the database layer adds to every table on a server (a
 # bigserial): the server's own row number, never the installation's. Its
@@ -225,6 +222,29 @@ def drop_one_sided(a, b, names=SERVER_ONLY_COLUMNS):
             rows[:] = sorted((tuple(r[i] for i in keep) for r in rows), key=repr)
             cols[:] = [cols[i] for i in keep]
     return (ca, ra), (cb, rb)
+
+
+def unread_bytes(pid):
+    """What waits unread in the TCP sockets of process `pid` (a server
+    process: its client's requests), or None when its sockets cannot be
+    read. A stopped server process reads nothing: once this is above 0,
+    its client waits on it."""
+    try:
+        inodes = set()
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            if target.startswith("socket:["):
+                inodes.add(target[8:-1])
+        total = 0
+        for table in ("tcp", "tcp6"):
+            with open(f"/proc/{pid}/net/{table}") as f:
+                for line in f.readlines()[1:]:
+                    fields = line.split()
+                    if fields[9] in inodes:
+                        total += int(fields[4].split(":")[1], 16)
+        return total
+    except OSError:
+        return None
 
 
 def cont(pid):

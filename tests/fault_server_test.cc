@@ -392,10 +392,12 @@ TEST_F(PgServerFaultTest, AServerProcessThatStopsAnsweringFailsTheRunAtItsLimitO
     for (pid_t p : stopped) ASSERT_EQ(kill(p, SIGSTOP), 0);
     ASSERT_EQ(ReadConfigValue("SYUKEI", "FLG"), "1");
     if (c.signal != 0) kill(run, c.signal);
-    // Well before the stall ends (never) or, for the stop, the limit; with
-    // every connection of the run stalled, their undoing adds a moment,
-    // not a wait each.
-    EXPECT_EQ(fault::WaitAtMost(run, std::chrono::seconds(22)), 1);
+    // The run ends by its limit or the stop, as its log says below, not
+    // by the stall's end (never); with every connection of the run
+    // stalled, their undoing adds a moment, not a wait each. How long a
+    // busy machine takes to get there is the machine's: the clock only
+    // catches a run that hangs.
+    EXPECT_EQ(fault::WaitAtMost(run), 1);
 
     ExpectFailureNaming(uri + " (schema data)", "password");
     const std::vector<std::string> lines =

@@ -12,10 +12,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/base/error.h"
 #include "platform/db/db_pg_connect.h"
@@ -192,6 +195,18 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PgEngine;
 
+// The server connections of the process, each used by the thread that
+// made it. While one of them waits for the server (a lock another program
+// holds, at most the lock wait), the others of its thread sit idle, some
+// inside a transaction the run keeps open beside the waiting one (a
+// group's counter memory beside its cells): the server must not take that
+// for a client gone and end them.
+std::mutex engines_mutex;
+std::vector<PgEngine*> engines;
+
+// How often a wait looks at the thread's other connections.
+constexpr std::chrono::milliseconds kIdleCheckEvery{500};
+
 class PgStatement : public EngineStatement {
  public:
   PgStatement(PgEngine* engine, std::string name, Result description, std::string shown,
@@ -241,8 +256,48 @@ class PgStatement : public EngineStatement {
 class PgEngine : public Engine {
  public:
   PgEngine(Connection* conn, PGconn* pg, std::chrono::milliseconds answer_wait)
-      : conn_(conn), pg_(pg), answer_wait_(answer_wait) {}
-  ~PgEngine() override { Close(); }
+      : conn_(conn), pg_(pg), answer_wait_(answer_wait) {
+    std::lock_guard<std::mutex> lock(engines_mutex);
+    engines.push_back(this);
+  }
+  ~PgEngine() override {
+    Close();
+    std::lock_guard<std::mutex> lock(engines_mutex);
+    std::erase(engines, this);
+  }
+
+  // The server's limit on the session idle in a transaction; zero for none.
+  void SetIdleLimit(std::chrono::milliseconds limit) { idle_limit_ = limit; }
+
+  // A session idle in a transaction while another connection of its thread
+  // waits gets one empty exchange once a third of its idle limit has gone
+  // by, which starts the server's count again: it is idle only as long as
+  // the run's own wait. A server that does not answer that is given up, as
+  // any other (the run finds out at the connection's next use); it waits
+  // no longer than the waiting one, until `deadline`. In the waiting one's
+  // last moment there is no time to ask: that wait ends either way.
+  void KeepFromIdleLimit(ServerWait::Clock::time_point deadline) noexcept {
+    const ServerWait::Clock::time_point now = ServerWait::Clock::now();
+    if (pg_ == nullptr || idle_limit_ <= std::chrono::milliseconds::zero() ||
+        PQtransactionStatus(pg_) != PQTRANS_INTRANS || now - answered_at_ < idle_limit_ / 3 ||
+        deadline - now < kCancelWait)
+      return;
+    CountRoundTrip();
+    ServerWait wait(std::clamp(std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
+                               std::chrono::milliseconds::zero(),
+                               TidyingWait(std::min(answer_wait_, kTidyingWait), made_at_)));
+    bool answered = PQsendQuery(pg_, "") == 1 && FlushWithin(pg_, wait);
+    for (PGresult* r = nullptr; answered;) {
+      answered = NextResultWithin(pg_, wait, &r);
+      if (r == nullptr) break;
+      PQclear(r);
+    }
+    if (!answered) {
+      Abandon(wait);
+      return;
+    }
+    answered_at_ = ServerWait::Clock::now();
+  }
 
   // How long an answer of the server is waited for from now on.
   void SetAnswerWait(std::chrono::milliseconds wait) { answer_wait_ = wait; }
@@ -355,7 +410,7 @@ class PgEngine : public Engine {
     const size_t answers = requests.size() + (then != nullptr ? 1 : 0) + let_go.size();
     CountRoundTrip();
     CountStatements(static_cast<int64_t>(answers));
-    ServerWait wait(answer_wait_);
+    ServerWait wait = Waiting(answer_wait_);
     if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
     std::optional<Failure> failure;
     Result last;
@@ -388,6 +443,7 @@ class PgEngine : public Engine {
     PGresult* sync = nullptr;
     if (!NextResultWithin(pg_, wait, &sync)) GiveUp(wait, source, shown);
     PQclear(sync);
+    answered_at_ = ServerWait::Clock::now();
     PQexitPipelineMode(pg_);
     if (failure) throw *failure;
     return last;
@@ -442,7 +498,7 @@ class PgEngine : public Engine {
   Result Exchange(const std::function<bool()>& send, const char* source, const std::string& shown,
                   std::chrono::milliseconds limit) {
     RequireConnection(source, shown);
-    ServerWait wait(limit);
+    ServerWait wait = Waiting(limit);
     if (!send()) return Result(nullptr);
     if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
     Result kept;
@@ -456,6 +512,7 @@ class PgEngine : public Engine {
         PQclear(r);
       }
     }
+    answered_at_ = ServerWait::Clock::now();
     return kept;
   }
   Result Exchange(const std::function<bool()>& send, const char* source, const std::string& shown) {
@@ -969,20 +1026,40 @@ class PgEngine : public Engine {
   // first result of each request into `results`, then the pipeline's end.
   template <size_t N>
   void ReadPipeline(Result (&results)[N], const char* source, const std::string& shown) {
-    ServerWait wait(answer_wait_);
+    ServerWait wait = Waiting(answer_wait_);
     if (!FlushWithin(pg_, wait)) GiveUp(wait, source, shown);
     for (Result& result : results) result = ReadAnswer(wait, source, shown);
     // The end of the pipeline.
     PGresult* r = nullptr;
     if (!NextResultWithin(pg_, wait, &r)) GiveUp(wait, source, shown);
     PQclear(r);
+    answered_at_ = ServerWait::Clock::now();
+  }
+
+  // A wait of `limit` for this connection's server that looks after the
+  // thread's other connections meanwhile.
+  ServerWait Waiting(std::chrono::milliseconds limit) {
+    ServerWait wait(limit);
+    wait.WhileWaiting(
+        [this](ServerWait::Clock::time_point deadline) {
+          std::vector<PgEngine*> others;
+          {
+            std::lock_guard<std::mutex> lock(engines_mutex);
+            for (PgEngine* e : engines) {
+              if (e != this && e->thread_ == std::this_thread::get_id()) others.push_back(e);
+            }
+          }
+          for (PgEngine* other : others) other->KeepFromIdleLimit(deadline);
+        },
+        kIdleCheckEvery);
+    return wait;
   }
 
   // Gives up the connection whose server did not answer within `wait` (or
   // once a stop was asked): the server is asked to cancel, the connection
-  // dropped, which undoes its transaction there, and the statement fails
-  // naming the server. A stop's failure is the run's stop.
-  [[noreturn]] void GiveUp(const ServerWait& wait, const char* source, const std::string& shown) {
+  // dropped, which undoes its transaction there. Its later uses fail
+  // telling why.
+  void Abandon(const ServerWait& wait) {
     const bool in_transaction = InTransaction();
     const int signal = wait.stop_signal();
     given_up_ = signal != 0 ? std::string(StopSignalName(signal)) +
@@ -992,6 +1069,13 @@ class PgEngine : public Engine {
     NoteGivenUp();
     pg_ = nullptr;
     if (in_transaction) conn_->TransactionEnded(true);
+  }
+
+  // Abandon, and the statement fails naming the server. A stop's failure
+  // is the run's stop.
+  [[noreturn]] void GiveUp(const ServerWait& wait, const char* source, const std::string& shown) {
+    const int signal = wait.stop_signal();
+    Abandon(wait);
     std::string text = given_up_;
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     throw DbFailure(*conn_, signal != 0 ? err::kUserInterrupt : err::kDbGeneric,
@@ -1002,6 +1086,9 @@ class PgEngine : public Engine {
   PGconn* pg_;
   std::chrono::milliseconds answer_wait_;
   std::string given_up_;  // why the connection was given up; "" while it serves
+  std::chrono::milliseconds idle_limit_{};
+  const std::thread::id thread_ = std::this_thread::get_id();
+  ServerWait::Clock::time_point answered_at_ = ServerWait::Clock::now();
   uint64_t made_at_ = GiveUpCount();
   // The schema in use: current_schema() names none the role may not use.
   std::string schema_ = "public";
@@ -1277,12 +1364,15 @@ std::chrono::milliseconds SetUpSession(PgEngine& e, PGconn* pg, const char* sour
       "'statement_timeout' OR s.setting::bigint > 0)) AS k(kept)";
   Result r = e.Run(sql.c_str(), params, source, "the session's settings");
   std::chrono::milliseconds statement_limit = kStatementTimeout;
+  std::chrono::milliseconds idle_limit = IdleInTransaction();
   for (int i = 0; i < PQntuples(r.get()); ++i) {
-    if (std::strcmp(PQgetvalue(r.get(), i, 0), "statement_timeout") == 0 &&
-        std::strcmp(PQgetvalue(r.get(), i, 1), "t") == 0) {
-      statement_limit = std::chrono::milliseconds(std::atoll(PQgetvalue(r.get(), i, 2)));
-    }
+    if (std::strcmp(PQgetvalue(r.get(), i, 1), "t") != 0) continue;
+    const std::chrono::milliseconds kept(std::atoll(PQgetvalue(r.get(), i, 2)));
+    const std::string_view name = PQgetvalue(r.get(), i, 0);
+    if (name == "statement_timeout") statement_limit = kept;
+    if (name == "idle_in_transaction_session_timeout") idle_limit = kept;
   }
+  e.SetIdleLimit(idle_limit);
   return statement_limit;
 }
 

@@ -30,24 +30,35 @@ inline constexpr std::chrono::seconds kStatementTimeout{4 * 60 + 40};
 
 // How long the server lets a session sit in a transaction without a
 // statement before it ends the session, and the locks with it: a client
-// whose link or process died in the middle of a transaction holds another
-// program's lock wait no longer than this (unless the URI's options set
-// idle_in_transaction_session_timeout).
+// whose program stopped (hung, stopped, swapped out) while its link stays
+// up holds another program's lock wait no longer than this (unless the
+// URI's options set idle_in_transaction_session_timeout). A session of a
+// run that waits on another connection meanwhile is not idle: the waiting
+// connection keeps it from this limit.
 inline constexpr std::chrono::seconds kIdleInTransaction{30};
 static_assert(kIdleInTransaction < kBusyTimeout);
 
 // TCP keepalives at both ends of a connection: a link silent for
 // kKeepalivesIdle is probed every kKeepalivesInterval, and given up
-// after kKeepalivesCount probes unanswered, or once data sent stays
-// unacknowledged for kTcpUserTimeout. Either end finds a dead peer
-// within about a minute instead of the system's two hours. libpq's
-// keepalives_idle, keepalives_interval, keepalives_count and
-// tcp_user_timeout in the URI set other values for both ends;
-// keepalives=0 leaves the server's end to the server.
-inline constexpr std::chrono::seconds kKeepalivesIdle{30};
-inline constexpr std::chrono::seconds kKeepalivesInterval{10};
+// after kKeepalivesCount probes unanswered, or once data sent or a probe
+// stays unacknowledged for kTcpUserTimeout. libpq's keepalives_idle,
+// keepalives_interval, keepalives_count and tcp_user_timeout in the URI
+// set other values for both ends; keepalives=0 leaves the server's end to
+// the server.
+inline constexpr std::chrono::seconds kKeepalivesIdle{10};
+inline constexpr std::chrono::seconds kKeepalivesInterval{5};
 inline constexpr int kKeepalivesCount = 3;
-inline constexpr std::chrono::seconds kTcpUserTimeout{60};
+inline constexpr std::chrono::seconds kTcpUserTimeout{20};
+// So the server ends the session of a client whose link went dead (a cable
+// pulled, a PC switched off) within kDeadLink, wherever the link stopped:
+// in the middle of a request, where the session is not idle and no limit
+// of the server's own applies, as well as between them. Well within the
+// lock wait, so that a program that waits on the dead client's rows gets
+// them.
+inline constexpr std::chrono::seconds kDeadLink =
+    kKeepalivesIdle + kKeepalivesCount * kKeepalivesInterval;
+static_assert(kTcpUserTimeout <= kDeadLink);
+static_assert(2 * kDeadLink <= kBusyTimeout);
 
 // The wait of server connections opened from now on for a session idle in
 // a transaction: kIdleInTransaction, or a shorter one a test sets (zero

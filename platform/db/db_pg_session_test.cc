@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -51,14 +52,14 @@ TEST_F(PgSessionTest, ASessionTakesTheBoundsOfADeadClientUnlessTheUriSetsThem) {
     const char* settings;
   };
   const Case cases[] = {
-      {"layer's", "", "30000|280000|3|30|10|60000\n"},
+      {"layer's", "", "30000|280000|3|10|5|20000\n"},
       {"uri's",
        "?keepalives_idle=45&keepalives_interval=7&keepalives_count=5&tcp_user_timeout=20000&"
        "options=-c%20idle_in_transaction_session_timeout%3D20000%20-c%20statement_timeout%3D7000",
        "20000|7000|5|45|7|20000\n"},
       // A limit of 0, none, is the layer's again.
       {"none", "?options=-c%20statement_timeout%3D0%20-c%20idle_in_transaction_session_timeout%3D0",
-       "0|280000|3|30|10|60000\n"},
+       "0|280000|3|10|5|20000\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,6 +95,34 @@ TEST_F(PgSessionTest, ASessionLeftInATransactionIsEndedByTheServerWithItsLocks) 
                         {"idle-in-transaction timeout", path});
   }
   EXPECT_EQ(server_->Psql("SELECT v FROM d"), "c\n");
+}
+
+// A run with a transaction open on one connection while another waits for
+// a row a second program holds (a group's counter memory beside its
+// cells): the waiting is the run's, not a dead client's, so the server
+// does not end the idle session at its limit, and both commit once the
+// row is free.
+TEST_F(PgSessionTest, ASessionIdleWhileAnotherOfTheRunWaitsIsNotEnded) {
+  SetIdleInTransactionForTest(std::chrono::seconds(1));
+  server_->Psql("CREATE TABLE m (tag integer PRIMARY KEY, v text); INSERT INTO m VALUES (1, 'a')");
+  auto memory = Database::OpenServer(server_->uri(), "public");
+  auto cells = Database::OpenServer(server_->uri(), "public");
+  const std::string holder = "PGAPPNAME=velmori_holder psql -X -q -d '" + server_->uri() +
+                             "' -c 'BEGIN; SELECT 1 FROM d FOR UPDATE; SELECT pg_sleep(4); "
+                             "COMMIT' >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(holder.c_str()), 0);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return server_->Psql(
+               "SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+               "'velmori_holder' AND wait_event = 'PgSleep'") == "1\n";
+  }));
+  Transaction memory_transaction(*memory, WriteLock::kRows);
+  memory->Execute("UPDATE m SET v = 'b' WHERE tag = 1");
+  Transaction cells_transaction(*cells, WriteLock::kRows);
+  cells->Execute("UPDATE d SET v = 'b' WHERE tag = 1");  // waits for the holder
+  memory_transaction.Commit();
+  cells_transaction.Commit();
+  EXPECT_EQ(server_->Psql("SELECT m.v || d.v FROM m, d"), "bb\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/files/poll_wait.h"
 #include "platform/process/stop_signal.h"
@@ -59,9 +60,14 @@ ServerWait::ServerWait(std::chrono::milliseconds limit)
 bool ServerWait::Ready(int socket, short events) {
   if (socket < 0) return true;  // a failed connection: libpq tells
   for (;;) {
-    switch (WaitReadyUnlessStopped(socket, events, deadline_)) {
+    const Clock::time_point until =
+        meanwhile_ ? std::min(deadline_, Clock::now() + every_) : deadline_;
+    switch (WaitReadyUnlessStopped(socket, events, until)) {
       case WaitEnd::kReady: return true;
-      case WaitEnd::kDeadline: return false;
+      case WaitEnd::kDeadline:
+        if (until == deadline_) return false;
+        meanwhile_(deadline_);
+        break;
       case WaitEnd::kStopped:
         if (stop_signal_ != 0) {
           // The grace has begun: only the socket counts now (the stop's

@@ -11,6 +11,8 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 namespace velmori::db {
 
@@ -30,6 +32,15 @@ class ServerWait {
 
   explicit ServerWait(std::chrono::milliseconds limit);
 
+  // Calls `meanwhile` with the wait's deadline about every `every` for as
+  // long as the wait goes on (the program's other connections have things
+  // to do while this one waits); what it does counts towards the wait.
+  using Meanwhile = std::function<void(Clock::time_point deadline)>;
+  void WhileWaiting(Meanwhile meanwhile, std::chrono::milliseconds every) {
+    meanwhile_ = std::move(meanwhile);
+    every_ = every;
+  }
+
   // Waits until the connection's socket is ready for `events` (POLLIN,
   // POLLOUT). False when the server did not answer in time: the deadline
   // passed, or the grace after a stop.
@@ -43,6 +54,8 @@ class ServerWait {
   std::chrono::milliseconds limit_;
   Clock::time_point deadline_;
   int stop_signal_ = 0;
+  Meanwhile meanwhile_;
+  std::chrono::milliseconds every_{};
 };
 
 // Sends what was queued on the connection, reading meanwhile what the
