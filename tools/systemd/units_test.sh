@@ -49,7 +49,7 @@ uid=$(stat -c %u "$root$folder")
 gid=$(stat -c %g "$root$folder")
 
 # The key as a person may have typed it: another case, blanks, no zero.
-sed -i 's/^Minute=01\r$/ minute = 7 \r/; s/^Hour=6\r$/Hour=18\r/' "$root$folder/VELMORI.ini"
+sed -i 's/^Minute=01\r$/ minute = 7 \r/; s/^Hour=0\r$/Hour=18\r/' "$root$folder/VELMORI.ini"
 grep -q '^ minute = 7 ' "$root$folder/VELMORI.ini" || fail "no [Nippou] Minute to change"
 grep -q '^Hour=18' "$root$folder/VELMORI.ini" || fail "no [Teiji] Hour to change"
 sed -i 's|^Drv=\r$|Drv=/srv/pdf/\r|' "$root$folder/VELMORI.ini"
