@@ -50,7 +50,7 @@ printf '[Service]\nNice=5\n' >"$etc/velmori-autoprint@$instance.service.d/overri
 links() { find "$etc" -name 'velmori-*' -type l | LC_ALL=C sort; }
 dropins() { find "$etc" -name velmori-units.conf | LC_ALL=C sort; }
 [ "$(links | wc -l)" -eq 4 ] || fail "velmori-units enabled $(links | wc -l) units, not the four timers"
-[ "$(dropins | wc -l)" -eq 7 ] || fail "velmori-units wrote $(dropins | wc -l) drop-ins, not 7"
+[ "$(dropins | wc -l)" -eq 8 ] || fail "velmori-units wrote $(dropins | wc -l) drop-ins, not 8"
 state() { (cd "$root$folder" && find . -printf '%y %m %u %g %s %T@ %p %l\n' | LC_ALL=C sort) }
 before=$(state)
 
