@@ -56,7 +56,7 @@ before=$(state)
 
 dpkg_root --remove velmori
 [ -z "$(links)" ] || fail "removed, the package left enabled: $(links)"
-[ "$(dropins | wc -l)" -eq 7 ] || fail "removing (not purging) took drop-ins away"
+[ "$(dropins | wc -l)" -eq 8 ] || fail "removing (not purging) took drop-ins away"
 [ ! -e "$root/usr/lib/velmori" ] || fail "removed, the package left /usr/lib/velmori"
 
 dpkg_root --purge velmori
