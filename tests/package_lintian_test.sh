@@ -6,19 +6,10 @@
 #
 #   package_lintian_test.sh BUILD_DIR CPACK
 set -euo pipefail
-build=$(cd "$1" && pwd)
-cpack=$2
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/package_work.sh
+. "$(dirname "$0")/package_work.sh"
 command -v lintian >/dev/null || fail "lintian is missing (scripts/deps.sh installs it)"
-
-"$cpack" --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 ||
-  fail "cpack: $(cat "$work/cpack.log")"
-deb=$(echo "$work"/deb/velmori_*.deb)
+package_work "$1" "$2"
 
 lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
   fail "lintian: $(cat "$work/lintian.log")"

@@ -10,18 +10,9 @@
 #
 #   package_removal_test.sh BUILD_DIR CPACK
 set -euo pipefail
-build=$(cd "$1" && pwd)
-cpack=$2
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-"$cpack" --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 ||
-  fail "cpack: $(cat "$work/cpack.log")"
-deb=$(echo "$work"/deb/velmori_*.deb)
+# shellcheck source=tests/package_work.sh
+. "$(dirname "$0")/package_work.sh"
+package_work "$1" "$2"
 
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"

@@ -8,19 +8,9 @@
 #
 #   package_test.sh BUILD_DIR CPACK
 set -euo pipefail
-build=$(cd "$1" && pwd)
-cpack=$2
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-"$cpack" --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 ||
-  fail "cpack: $(cat "$work/cpack.log")"
-deb=$(echo "$work"/deb/velmori_*.deb)
-[ -f "$deb" ] || fail "no package in $work/deb"
+# shellcheck source=tests/package_work.sh
+. "$(dirname "$0")/package_work.sh"
+package_work "$1" "$2"
 dpkg-deb -f "$deb" Depends | grep -q 'libsqlite3-0' ||
   fail "the package's dependencies lack the libraries the programs load: $(dpkg-deb -f "$deb" Depends)"
 # Only the EXCEL link tags need the office: a plant without them installs
