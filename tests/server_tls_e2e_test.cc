@@ -32,6 +32,7 @@
 #include "slotconvert/convert_database.h"
 #include "tests/fault_harness.h"
 #include "testsupport/pg_database.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_needs.h"
@@ -41,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::PlantFixture;
+using test::ScopedEnv;
 
 struct CommandResult {
   int status = -1;
@@ -62,26 +64,6 @@ CommandResult RunCommand(const std::string& command) {
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // An environment variable set for as long as this lives.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* before = std::getenv(name)) before_ = before;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (before_) {
-      setenv(name_, before_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> before_;
-};
 
 // A private cluster of its own that takes TLS connections only
 // (scripts/pg_cluster.sh start DIR --tls), the tests' cluster while it

@@ -28,6 +28,7 @@
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/private_servers.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_needs.h"
 
@@ -35,6 +36,7 @@ namespace velmori::db {
 namespace {
 
 using test::ExpectFailure;
+using test::ScopedEnv;
 
 // A listener whose queue of connections is full: the system drops every
 // further connection attempt unanswered, as a PC that is off leaves it.
@@ -91,30 +93,6 @@ int64_t PortOf(Database& db) {
 }
 
 // The variable `name` set to `value` for the life of this ("" unsets it).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* before = std::getenv(name)) before_ = before;
-    if (value.empty()) {
-      unsetenv(name);
-    } else {
-      setenv(name, value.c_str(), 1);
-    }
-  }
-  ~ScopedEnv() {
-    if (before_) {
-      setenv(name_, before_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> before_;
-};
 
 VELMORI_TEST_NEEDS(ServerFailoverTest, kServer);
 class ServerFailoverTest : public ::testing::Test {

@@ -12,36 +12,14 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 class MessageBoxTest : public ::testing::Test {
  protected:
@@ -86,8 +64,8 @@ class MessageBoxTest : public ::testing::Test {
 constexpr char kOnStderr[] = "確認: 再集計する範囲が正しくありません\n";
 
 TEST_F(MessageBoxTest, WithoutADisplayTheTextGoesToStderrAndTheRunGoesOn) {
-  ScopedEnv display("DISPLAY", nullptr);
-  ScopedEnv wayland("WAYLAND_DISPLAY", "");
+  ScopedEnv display("DISPLAY", std::nullopt);
+  ScopedEnv wayland("WAYLAND_DISPLAY", std::string());
   WriteHelper(1);  // present, but there is nobody to see it
   MsgResult result;
   EXPECT_EQ(Show(MsgButtons::kOk, MsgResult::kOk, &result), kOnStderr);
@@ -105,7 +83,7 @@ TEST_F(MessageBoxTest, WithADisplayButNoHelperTheRunGoesOn) {
 }
 
 TEST_F(MessageBoxTest, HelperExitCodeIsTheAnswer) {
-  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv display("DISPLAY", std::nullopt);
   ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
   struct Case {
     MsgButtons buttons;
