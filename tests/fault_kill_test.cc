@@ -263,17 +263,23 @@ TEST_F(PowerCutTest, TheServerKilledMidRunKeepsWhatWasCommittedAndFailsTheRun) {
 
   const pid_t pid =
       fault::Start(plant->Path("集計"), "2024/01/05 11:05:00", "", plant->Path("output.txt"));
-  // A group committed, the run still at work on the next. On a busy
-  // machine a look at the table can take long enough for a second group
-  // to commit meanwhile; the kill then falls on the last one.
+  // A group committed, the run still at work on the next. The run is held
+  // still while the table is looked at and goes on between looks, so a look
+  // that takes long on a busy machine lets no further group commit. A
+  // commit already on its way may still land: the kill then falls on the
+  // next group.
   std::string committed;
-  ASSERT_TRUE(test::WaitUntil([&] {
+  const bool seen_one = test::WaitUntil([&] {
+    kill(pid, SIGSTOP);
     committed = stored();
+    if (committed.empty()) kill(pid, SIGCONT);
     return !committed.empty();
-  }));
+  });
   const auto seen = std::count(committed.begin(), committed.end(), '\n');
-  ASSERT_TRUE(seen == 50 || seen == 100) << committed;
   KillServer();
+  kill(pid, SIGCONT);
+  ASSERT_TRUE(seen_one);
+  ASSERT_TRUE(seen == 50 || seen == 100) << committed;
 
   const int status = fault::WaitAtMost(pid);
   EXPECT_NE(status, fault::kStillRunning) << "集計 hung";
