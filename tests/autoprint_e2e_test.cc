@@ -460,10 +460,16 @@ TEST_P(AutoprintE2eTest, AClientMadeWithTheServersSettingsMakesTheSameSheetsAndF
   const auto server_csv = files(plant->Path("CSV"));
   EXPECT_EQ(server_csv.size(), 6u);
   EXPECT_EQ(files(client / "CSV"), server_csv);
-  // The sheets: one job each, the same ones.
+  // The sheets: one job each, the same ones. A job's name holds the
+  // second the clock had reached when it was printed, which a busy machine
+  // moves on, so the names are compared without it.
+  const auto sheet = [](std::string name) {
+    if (const size_t dash = name.find('-'); dash != std::string::npos) name.erase(dash, 7);
+    return name;
+  };
   std::set<std::string> server_sheets, client_sheets;
-  for (const auto& [name, bytes] : files(plant->Path("PDF"))) server_sheets.insert(name);
-  for (const auto& [name, bytes] : files(client / "PDF")) client_sheets.insert(name);
+  for (const auto& [name, bytes] : files(plant->Path("PDF"))) server_sheets.insert(sheet(name));
+  for (const auto& [name, bytes] : files(client / "PDF")) client_sheets.insert(sheet(name));
   EXPECT_FALSE(server_sheets.empty());
   EXPECT_EQ(client_sheets, server_sheets);
   EXPECT_EQ(plant->Read("LXLOG/20240401.TXT"), "");

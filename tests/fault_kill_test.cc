@@ -264,17 +264,20 @@ TEST_F(PowerCutTest, TheServerKilledMidRunKeepsWhatWasCommittedAndFailsTheRun) {
   const pid_t pid =
       fault::Start(plant->Path("集計"), "2024/01/05 11:05:00", "", plant->Path("output.txt"));
   // A group committed, the run still at work on the next. The run is held
-  // still while the table is looked at and goes on between looks, so a look
-  // that takes long on a busy machine lets no further group commit. A
+  // still while the table is looked at, so a look that takes long on a
+  // busy machine lets no further group commit, and goes on 200 ms between
+  // looks: some 20 rows at its pause of 10 ms a row, under half a group. A
   // commit already on its way may still land: the kill then falls on the
   // next group.
   std::string committed;
-  const bool seen_one = test::WaitUntil([&] {
-    kill(pid, SIGSTOP);
-    committed = stored();
-    if (committed.empty()) kill(pid, SIGCONT);
-    return !committed.empty();
-  });
+  const bool seen_one = test::WaitUntil(
+      [&] {
+        kill(pid, SIGSTOP);
+        committed = stored();
+        if (committed.empty()) kill(pid, SIGCONT);
+        return !committed.empty();
+      },
+      test::kWaitLimit, std::chrono::milliseconds(200));
   const auto seen = std::count(committed.begin(), committed.end(), '\n');
   KillServer();
   kill(pid, SIGCONT);
