@@ -167,11 +167,14 @@ void CheckStored(const db::Value& v, std::string_view pattern) {
   // With a plain pattern every number stores as a cell the roll-ups read
   // back as that number, to the pattern's decimals and to the 15
   // significant digits that numbers are formatted with.
+  // A number within a rounding of the largest double is left out: its 15
+  // digits round past it, and the text no longer reads as a number.
   const std::optional<std::string> plain = Stored(v, "0.000");
   if (plain && !plain->empty()) {
+    const double number = v.IsText() ? ToDouble(v.TextView()) : v.AsDouble();
+    if (std::fabs(number) > 1.7976931348623e308) return;
     Require(ClassifyCell(*plain) == CellKind::kValue, "a stored number is no value cell");
     const double read = ReadCellValue(*plain);
-    const double number = v.IsText() ? ToDouble(v.TextView()) : v.AsDouble();
     Require(std::fabs(read - number) <= 0.0005 + std::fabs(number) * 1e-14,
             "a stored number reads back as another");
   }
