@@ -59,9 +59,11 @@ status=0
 # are those the scenarios on SQLite run here and whose time goes to the
 # server, which is not ours; our side of it, the driver, runs here in the
 # server tests of each folder; and the scenarios tests/CMakeLists.txt
-# marks PLAIN_PASS_ONLY, which this folder does not build.
+# marks PLAIN_PASS_ONLY, which this folder does not build. The plant hour
+# under the units' sandbox, too: its system-call filter and its memory
+# rules refuse what the sanitizers' own runtime asks of the kernel.
 stage "sanitized: tests" ctest --test-dir "$build" --output-on-failure -j"$(test_jobs)" --timeout 900 \
-  -E '^Soak\.(FourPlantHours|DatabaseServerFourPlantHours)' \
+  -E '^Soak\.(FourPlantHours|DatabaseServerFourPlantHours)|^SystemdUnits\.PlantHourUnderTheSandbox$' \
   -LE '^(e2e|fault)$' -LE '^server$' || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   cp -r "$reports" "$kept"
