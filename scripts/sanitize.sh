@@ -60,8 +60,8 @@ status=0
 # server, which is not ours; our side of it, the driver, runs here in the
 # server tests of each folder; and the scenarios tests/CMakeLists.txt
 # marks PLAIN_PASS_ONLY, which this folder does not build. The plant hour
-# under the units' sandbox, too: its system-call filter and its memory
-# rules refuse what the sanitizers' own runtime asks of the kernel.
+# under the units' sandbox, too: its private /tmp hides the suppressions
+# beneath $shared, so the office's own headers are reported there.
 stage "sanitized: tests" ctest --test-dir "$build" --output-on-failure -j"$(test_jobs)" --timeout 900 \
   -E '^Soak\.(FourPlantHours|DatabaseServerFourPlantHours)|^SystemdUnits\.PlantHourUnderTheSandbox$' \
   -LE '^(e2e|fault)$' -LE '^server$' || status=$?
