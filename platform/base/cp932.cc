@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/base/error.h"
+#include "platform/base/utf8.h"
 
 namespace velmori {
 namespace {
@@ -45,43 +46,6 @@ Converter& ToCp932() {
 Converter& FromCp932() {
   thread_local Converter converter("UTF-8", "CP932");
   return converter;
-}
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the UTF-8 sequence that starts s if it is complete and
-// well formed; otherwise 0 and *bad_length is the length of its longest
-// well-formed beginning (at least 1), which is replaced as one character.
-size_t Utf8SequenceLength(const unsigned char* s, size_t n, size_t* bad_length) {
-  unsigned char c = s[0];
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c < 0x80) {
-    return 1;
-  } else if (c >= 0xC2 && c <= 0xDF) {
-    need = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 3;
-    if (c == 0xE0) lo = 0xA0;  // overlong
-    if (c == 0xED) hi = 0x9F;  // surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 4;
-    if (c == 0xF0) lo = 0x90;  // overlong
-    if (c == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-  } else {
-    *bad_length = 1;
-    return 0;
-  }
-  size_t i = 1;
-  while (i < need && i < n) {
-    unsigned char b = s[i];
-    bool ok = i == 1 ? (b >= lo && b <= hi) : IsContinuation(b);
-    if (!ok) break;
-    ++i;
-  }
-  if (i == need) return need;
-  *bad_length = i;
-  return 0;
 }
 
 bool IsCp932TrailByte(unsigned char c) {
@@ -141,7 +105,7 @@ std::string Utf8ToCp932(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   return ConvertAll(ToCp932(), utf8, [](const unsigned char* s, size_t n, std::string* out) {
     size_t bad = 0;
-    size_t len = Utf8SequenceLength(s, n, &bad);
+    size_t len = Utf8SequenceLength({reinterpret_cast<const char*>(s), n}, &bad);
     out->push_back('?');
     return len != 0 ? len : bad;
   });
@@ -175,7 +139,7 @@ std::string TruncateCp932Bytes(std::string_view utf8, size_t max_bytes) {
       encoded = 1;
     } else {
       size_t bad = 0;
-      step = Utf8SequenceLength(s + pos, n - pos, &bad);
+      step = Utf8SequenceLength(utf8.substr(pos), &bad);
       if (step == 0) {
         step = bad;
         encoded = 1;  // '?'

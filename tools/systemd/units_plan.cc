@@ -7,6 +7,7 @@
 #include "core/config/config_path.h"
 #include "core/databases/db_paths.h"
 #include "platform/base/cp932.h"
+#include "platform/base/utf8.h"
 #include "platform/profile/profile.h"
 
 namespace velmori {
@@ -30,23 +31,6 @@ std::string Shown(std::string_view text) {
     }
   }
   return out + "\"";
-}
-
-bool IsUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const size_t n = c < 0x80           ? 1
-                     : (c >> 5) == 0x6  ? 2
-                     : (c >> 4) == 0xe  ? 3
-                     : (c >> 3) == 0x1e ? 4
-                                        : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
 }
 
 // The key's value as the programs read it: trimmed, cut where they cut it,
@@ -107,7 +91,7 @@ std::string PathFormFault(std::string_view what, std::string_view path) {
   std::string why;
   if (path.empty() || path.front() != '/') {
     why = "is not an absolute path";
-  } else if (!IsUtf8(path)) {
+  } else if (!IsValidUtf8(path)) {
     why = "is not UTF-8 text";
   } else {
     for (const char ch : path) {

@@ -24,6 +24,8 @@ TEST(PathFormFault, TakesOnlyPathsSystemdReadsAsTheyStand) {
       {"/srv/x\\nb", "backslash"},
       {"/srv/%n", "specifier"},
       {"/srv/\xff\xfe", "not UTF-8"},
+      {"/srv/\xe0\x9b\x9e", "not UTF-8"},  // an overlong form
+      {"/srv/\xed\xa0\x80", "not UTF-8"},  // a surrogate
   };
   for (const auto& [path, why] : bad) {
     const std::string fault = PathFormFault("[File] Dir", path);
