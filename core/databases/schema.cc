@@ -38,9 +38,8 @@ struct TableSpec {
   std::string autonumber_key;
   // A primary key declared with the table, over these fields in order.
   std::vector<std::string> primary_key;
-  // On a server, the table's storage parameters ("fillfactor = 40, ...");
-  // a file packs its pages itself. Empty for the server's defaults.
-  std::string server_storage;
+  // How the table's rows are used, which the engine may store it for.
+  db::StorageProfile storage = db::StorageProfile::kEngineDefault;
 };
 
 struct QuerySpec {
@@ -238,18 +237,10 @@ std::vector<QuerySpec> MasterQueries() {
 // ---------------------------------------------------------------------------
 // Data database.
 
-// A server keeps the version a row had before each update until it is
-// reclaimed, and every hourly run updates each tag's row of the day, the
-// month and the year. A twentieth of each page kept free when rows are
-// added holds the next versions of its rows, so an update stays on its page,
-// where the server reclaims the old version itself and adds no index entry;
-// a vacuum soon after the runs returns whatever is left. A page kept
-// emptier only makes the table larger (bench/table_space_bench.cc).
-constexpr char kPeriodTableStorage[] = "fillfactor = 95, autovacuum_vacuum_scale_factor = 0.01";
-
 // D_DDAT (24 hours), D_MDAT (31 days), D_YDAT (12 months): one row per tag
 // and period key, every value a text. The aggregation finds a tag's row
-// among the period's rows; the purge and the reports select by DATE.
+// among the period's rows; the purge and the reports select by DATE. Every
+// hourly run updates each tag's row of the day, the month and the year.
 TableSpec PeriodTable(const std::string& table, int slots) {
   std::vector<FieldDef> fields = {Required(IntField(col::kTagId)), Required(TextField(col::kDate))};
   for (int i = 1; i <= slots; ++i) {
@@ -263,7 +254,7 @@ TableSpec PeriodTable(const std::string& table, int slots) {
           {{"PrimaryKey", {col::kTagId, col::kDate}, true, true}, {col::kDate, {col::kDate}}},
           "",
           {},
-          kPeriodTableStorage};
+          db::StorageProfile::kChurningRows};
 }
 
 std::vector<TableSpec> DataTables() {
@@ -319,7 +310,7 @@ void CreateTables(db::Database& db, const std::vector<TableSpec>& tables) {
     for (const IndexSpec& index : spec.indexes) {
       db.CreateIndex(spec.name, index.name, index.fields, index.unique, index.primary);
     }
-    if (!spec.server_storage.empty()) db::SetServerStorage(db, spec.name, spec.server_storage);
+    db::SetStorageProfile(db, spec.name, spec.storage);
   }
 }
 

@@ -9,6 +9,22 @@ namespace {
 
 Engine& EngineOf(Database& db) { return DatabaseAccess::Of(db).Open(kDatabaseSource); }
 
+// A server's storage parameters of each profile; empty for its defaults.
+// Churning rows: a server keeps the version a row had before each update
+// until it is reclaimed. A twentieth of each page kept free when rows are
+// added holds the next versions of its rows, so an update stays on its
+// page, where the server reclaims the old version itself and adds no index
+// entry; a vacuum soon after the runs returns whatever is left. A page kept
+// emptier only makes the table larger (bench/table_space_bench.cc).
+const char* ServerStorage(StorageProfile profile) {
+  switch (profile) {
+    case StorageProfile::kChurningRows:
+      return "fillfactor = 95, autovacuum_vacuum_scale_factor = 0.01";
+    case StorageProfile::kEngineDefault: break;
+  }
+  return "";
+}
+
 }  // namespace
 
 void SyncEveryCommit(Database& db) { EngineOf(db).SyncEveryCommit(kDatabaseSource); }
@@ -24,8 +40,9 @@ void Checkpoint(Database& db) {
   }
 }
 
-void SetServerStorage(Database& db, const std::string& table, const std::string& parameters) {
-  EngineOf(db).SetStorage(table, parameters, kDatabaseSource);
+void SetStorageProfile(Database& db, const std::string& table, StorageProfile profile) {
+  const std::string parameters = ServerStorage(profile);
+  if (!parameters.empty()) EngineOf(db).SetStorage(table, parameters, kDatabaseSource);
 }
 
 std::vector<std::string> FileTableNames(Database& file) {

@@ -32,10 +32,18 @@ void DeferCheckpoints(Database& db);
 // nothing to do.
 void Checkpoint(Database& db);
 
-// A server's storage parameters of `table` set (its "name=value, ..."
-// list, ALTER TABLE ... SET); a file keeps its tables in one way only, and
-// the table stays as it is there.
-void SetServerStorage(Database& db, const std::string& table, const std::string& parameters);
+// How a table's rows are used, which an engine may store the table for.
+enum class StorageProfile {
+  kEngineDefault,
+  // Rows updated again and again after they are added: a period's row
+  // takes a value at each of its slots.
+  kChurningRows,
+};
+
+// `table` stored for `profile`: a server sets its storage parameters of
+// it; a file keeps its tables in one way only, and the table stays as it
+// is there.
+void SetStorageProfile(Database& db, const std::string& table, StorageProfile profile);
 
 // A file's tables by name, in order, the engine's own among them
 // (IsEngineTable). A server's database fails with err::kInvalidProcedureCall
