@@ -36,6 +36,20 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/test_labels.cmake)
 
+# velmori_test_code([<targets...>])
+# The targets that build test code: tests, their support, benchmarks and
+# fuzzers, which may reach across the layers (scripts/check_layers.py reads
+# the list from the build folder, test_targets.txt). Without targets:
+# every target the calling folder has made so far. Any other target is a
+# program's or a library's, and holds to the layers.
+function(velmori_test_code)
+  set(targets ${ARGN})
+  if(NOT targets)
+    get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELMORI_TEST_CODE ${targets})
+endfunction()
+
 # velmori_test(<name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>]
 #              [PLAIN_PASS_ONLY])
 # TIMEOUT: for a test that replays a whole plant day, which the sanitizers
@@ -52,6 +66,7 @@ function(velmori_test name)
     set(left_out EXCLUDE_FROM_ALL)
   endif()
   add_executable(${name} ${left_out} ${T_SOURCES})
+  velmori_test_code(${name})
   # A test file's own code does little but call the libraries, which keep
   # the build's optimisation; optimising the test files, GoogleTest's
   # macros and all, would cost over half the time of a whole build (a

@@ -36,11 +36,26 @@ one is refused until it is given one, so that it cannot pass unchecked.
 
 Includes are read in every form the compiler accepts: "quoted" (beside the
 file first, then from the top of the tree), <angled> from the top of the
-tree, and relative paths with "..".
+tree, and relative paths with "..". An include of a macro is refused: no
+reader can follow it.
 
-Usage: check_layers.py [ROOT]; prints each violation, exits 1 if any."""
+The files are the build's: every file of the tree the compiler reads for
+an object of the build folder (compile_commands.json, with the files each
+object read as Ninja keeps them or as the compiler's .d file beside the
+object lists them), whatever its name ends in. An object not built yet is
+followed through its includes instead. A file is test code when only test
+targets read it (the build folder's test_targets.txt, which CMake writes:
+velmori_test_code in cmake/modules.cmake); what a program or a library
+reads holds to the layers, whatever its name.
+
+Usage: check_layers.py [BUILD [ROOT]]; BUILD is ROOT/build unless given,
+ROOT the tree this script is in. Prints each violation, exits 1 if any, 2
+when BUILD is no configured build folder."""
+import json
 import os
 import re
+import shlex
+import subprocess
 import sys
 
 # The platform's primitives stack by idea: the error type and the text
@@ -63,10 +78,18 @@ TOP = ['tools', 'tests', 'bench', 'fuzz', 'layouts', 'testsupport']
 # The programs with windows; only their forms/ folders hold Qt widgets.
 DESKTOP = ['settings', 'reaggregate', 'slotconvert', 'enginewatch']
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+MACRO_INCLUDE = re.compile(r'^\s*#\s*include\s*([^\s<"].*?)\s*$', re.M)
 
-# What names an engine: its catalog and counters, its settings, its
-# functions. A preprocessor #pragma is no engine's.
-ENGINE_WORD = re.compile(r'(?i:\bsqlite_)|\bPRAGMA\b|\bpragma_\w|\bpg_\w')
+# What names each engine: its catalog and counters, its settings, its
+# functions, and the server's storage parameters of a table. A
+# preprocessor #pragma is no engine's.
+ENGINES = [
+    ('SQLite', re.compile(r'(?i:\bsqlite3?_)|\bPRAGMA\b|\bpragma_\w')),
+    ('PostgreSQL', re.compile(r'\bpg_\w|\bPQ[a-z]\w*|\bPG(?:conn|result|cancel|notify)\b'
+                              r'|\bPGRES_\w|\bfillfactor\b|\bautovacuum_\w|\btoast[_.]\w'
+                              r'|\bparallel_workers\b|\bvacuum_(?:truncate|index_cleanup)\b'
+                              r'|\buser_catalog_table\b')),
+]
 # What a caller asks db::Place for instead of knowing the engine: the kind
 # of a place, an engine's side files, storage settings and upkeep, and the
 # layer's table of stored queries.
@@ -138,18 +161,17 @@ def layer(path):
     return 4
 
 
-def is_test(path):
-    base = os.path.basename(path)
-    return (base.endswith('_test.cc') or base.startswith('test_') or '/testing/' in path
-            or top(path) in ('tests', 'testsupport', 'bench', 'fuzz'))
+def is_test(path, tests):
+    """Test code: what only test targets read (`tests`)."""
+    return path in tests
 
 
 def is_main(path):
     return path.endswith('_main.cc')
 
 
-def exempt(path):
-    return is_test(path) or is_main(path) or layer(path) == 4
+def exempt(path, tests):
+    return is_test(path, tests) or is_main(path) or layer(path) == 4
 
 
 def unit(path):
@@ -157,34 +179,124 @@ def unit(path):
     return os.path.splitext(path)[0]
 
 
-def read_tree(root, texts=None):
-    """Every source file's includes, as (form, text) pairs, by path; its
-    text too, into `texts` when given."""
-    files = {}
-    for dirpath, dirnames, names in os.walk(root):
-        dirnames[:] = [d for d in dirnames if not d.startswith('.') and not d.startswith('build')
-                       and d not in ('demo', 'node_modules')]
-        for n in names:
-            if n.endswith(('.cc', '.h')):
-                full = os.path.join(dirpath, n)
-                rel = os.path.relpath(full, root).replace(os.sep, '/')
-                with open(full, encoding='utf-8', errors='replace') as f:
-                    text = f.read()
-                files[rel] = INCLUDE.findall(text)
-                if texts is not None:
-                    texts[rel] = text
+def object_files(build):
+    """Each object of the build: (object, source, compiler's folder,
+    target), paths whole."""
+    with open(os.path.join(build, 'compile_commands.json'), encoding='utf-8') as f:
+        entries = json.load(f)
+    objects = []
+    for e in entries:
+        args = e.get('arguments') or shlex.split(e['command'])
+        cwd = e['directory']
+        obj = os.path.join(cwd, e.get('output') or args[args.index('-o') + 1])
+        target = re.search(r'CMakeFiles/([^/]+)\.dir/', obj)
+        objects.append((os.path.normpath(obj), os.path.normpath(os.path.join(cwd, e['file'])), cwd,
+                        target.group(1) if target else ''))
+    return objects
+
+
+def ninja_deps(build):
+    """The files each object read, as Ninja keeps them, by object."""
+    program = 'ninja'
+    with open(os.path.join(build, 'CMakeCache.txt'), encoding='utf-8') as f:
+        for line in f:
+            if line.startswith('CMAKE_MAKE_PROGRAM:'):
+                program = line.split('=', 1)[1].strip()
+    out = subprocess.run([program, '-C', build, '-t', 'deps'], capture_output=True, text=True,
+                         check=True).stdout
+    deps, obj = {}, None
+    for line in out.splitlines():
+        if line.startswith(' '):
+            deps[obj].append(os.path.normpath(os.path.join(build, line.strip())))
+        elif line.strip():
+            obj = os.path.normpath(os.path.join(build, line.split(': #deps')[0]))
+            deps[obj] = []
+    return deps
+
+
+def depfile(path, cwd):
+    """The files a compiler's .d file lists, or None without one."""
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding='utf-8') as f:
+        text = f.read().replace('\\\n', ' ')
+    files = []
+    for rule in text.splitlines():
+        for name in re.findall(r'(?:\\ |\S)+', rule.partition(': ')[2]):
+            files.append(os.path.normpath(os.path.join(cwd, name.replace('\\ ', ' '))))
     return files
 
 
-def resolve(path, form, text, files):
-    """The tree's file an include names, or None for an outside header."""
+class Tree:
+    """The files of the source tree at `root`, the build folder left out."""
+
+    def __init__(self, root, build):
+        self.root = root
+        self.build = os.path.relpath(build, root).replace(os.sep, '/')
+        self.texts = {}
+
+    def path(self, full):
+        """A whole path as the tree names it, or None outside the tree."""
+        rel = os.path.relpath(full, self.root).replace(os.sep, '/')
+        if rel.startswith('../') or rel == self.build or rel.startswith(self.build + '/'):
+            return None
+        return rel
+
+    def has(self, path):
+        return path in self.texts or (self.path(os.path.join(self.root, path)) is not None and
+                                      os.path.isfile(os.path.join(self.root, path)))
+
+    def text(self, path):
+        if path not in self.texts:
+            with open(os.path.join(self.root, path), encoding='utf-8', errors='replace') as f:
+                self.texts[path] = f.read()
+        return self.texts[path]
+
+    def followed(self, path):
+        """`path` and every file of the tree its includes reach."""
+        seen, todo = set(), [path]
+        while todo:
+            p = todo.pop()
+            if p not in seen:
+                seen.add(p)
+                todo += filter(None, (resolve(p, form, text, self.has)
+                                      for form, text in INCLUDE.findall(self.text(p))))
+        return seen
+
+
+def read_build(build, root):
+    """Every file of the tree the build's compiler reads, its text by path,
+    and which of them only test targets read."""
+    with open(os.path.join(build, 'test_targets.txt'), encoding='utf-8') as f:
+        test_targets = set(f.read().split())
+    deps = ninja_deps(build) if os.path.isfile(os.path.join(build, 'build.ninja')) else None
+    tree = Tree(root, build)
+    production, tested = set(), set()
+    for obj, source, cwd, target in object_files(build):
+        read = deps.get(obj) if deps is not None else depfile(obj + '.d', cwd)
+        source = tree.path(source)
+        if read is not None:
+            files = {p for p in map(tree.path, read) if p} | ({source} if source else set())
+        elif source:
+            files = tree.followed(source)
+        else:
+            continue
+        (tested if target in test_targets else production).update(files)
+    for path in production | tested:
+        tree.text(path)
+    return tree, tested - production
+
+
+def resolve(path, form, text, has):
+    """The tree's file an include names, or None for an outside header;
+    `has` tells whether the tree holds a path."""
     candidates = []
     if form == '"':
         candidates.append(os.path.normpath(os.path.join(folder(path), text)))
     candidates.append(os.path.normpath(text))
     for c in candidates:
         c = c.replace(os.sep, '/')
-        if c in files:
+        if not c.startswith('../') and has(c):
             return c
     return None
 
@@ -214,18 +326,20 @@ def find_loops(graph):
 
 # What only the database layer may say, each with its refusal.
 ENGINE_RULES = [
-    (ENGINE_WORD, lambda w: f'names the database engine ({w}): ask platform/db for it'),
+    (words, lambda w, name=name: f'names the {name} engine ({w}): ask platform/db for it')
+    for name, words in ENGINES
+] + [
     (ENGINE_KEEPING, lambda w: f'knows how the engine keeps a database ({w.rstrip("( ")}): '
                                f'ask db::Place or db_catalog.h'),
 ]
 
 
-def engine_words(texts):
-    """Outside the database layer and the tests, the engine named, a place
+def engine_words(texts, tests):
+    """Outside the database layer and the tests, an engine named, a place
     asked for its engine or what an engine keeps named: by path and line."""
     faults = []
     for path, text in sorted(texts.items()):
-        if is_test(path) or path.startswith('platform/db/'):
+        if is_test(path, tests) or path.startswith('platform/db/'):
             continue
         for number, line in enumerate(text.splitlines(), 1):
             for pattern, refusal in ENGINE_RULES:
@@ -235,18 +349,26 @@ def engine_words(texts):
     return faults
 
 
-def check(root):
-    texts = {}
-    files = read_tree(root, texts)
-    faults = engine_words(texts) + unlisted_folders(files)
+def macro_includes(texts):
+    """Includes of a macro, which no reader of the tree can follow."""
+    return [f'{path}:{text.count(chr(10), 0, m.start()) + 1} includes a macro ({m.group(1)}): '
+            f'name the file' for path, text in sorted(texts.items())
+            for m in MACRO_INCLUDE.finditer(text)]
+
+
+def check(build, root):
+    """Every violation in the files the build at `build` reads of `root`."""
+    tree, tests = read_build(build, root)
+    texts = tree.texts
+    faults = engine_words(texts, tests) + macro_includes(texts) + unlisted_folders(texts)
     resolved = {}
-    for path, includes in sorted(files.items()):
+    for path, source in sorted(texts.items()):
         resolved[path] = []
-        for form, text in includes:
-            inc = resolve(path, form, text, files)
+        for form, text in INCLUDE.findall(source):
+            inc = resolve(path, form, text, tree.has)
             if inc is None:
                 for name, header, allowed in OUTSIDE:
-                    if is_test(path) and not (name == 'Qt' and top(path) == 'testsupport'):
+                    if is_test(path, tests) and not (name == 'Qt' and top(path) == 'testsupport'):
                         continue
                     if header.search(text) and not allowed(path):
                         faults.append(f'{path} includes <{text}>: {name} belongs elsewhere')
@@ -260,16 +382,16 @@ def check(root):
                 faults.append(f'{path} includes {inc}, but test support stands on platform alone')
                 continue
             if is_main(path) and top(path) in PROGRAMS and top(inc) in PROGRAMS and \
-                    top(inc) != top(path) and not is_test(inc):
+                    top(inc) != top(path) and not is_test(inc, tests):
                 faults.append(f'{path} includes {inc}, a sibling program')
                 continue
-            if not is_test(path) and ('/testing/' in inc or inc.startswith('testing/')):
+            if not is_test(path, tests) and ('/testing/' in inc or inc.startswith('testing/')):
                 faults.append(f'{path} includes {inc}, which is for tests only')
                 continue
-            if inc in DB_INSIDE and not is_test(path) and not path.startswith('platform/db/'):
+            if inc in DB_INSIDE and not is_test(path, tests) and not path.startswith('platform/db/'):
                 faults.append(f'{path} includes {inc}, the inside of the database layer')
                 continue
-            if exempt(path):
+            if exempt(path, tests):
                 continue
             mine, theirs = folder(path), folder(inc)
             if mine == theirs or mine.startswith(theirs + '/') and layer(inc) >= layer(path):
@@ -289,7 +411,7 @@ def check(root):
         for inc in incs:
             if unit(inc) != unit(path):
                 unit_graph.setdefault(unit(path), set()).add(unit(inc))
-            if not exempt(path) and not is_test(inc) and folder(inc) != folder(path):
+            if not exempt(path, tests) and not is_test(inc, tests) and folder(inc) != folder(path):
                 folder_graph.setdefault(folder(path), set()).add(folder(inc))
     file_loops = {tuple(map(unit, l)) for l in find_loops(file_graph)}
     for loop in find_loops(unit_graph):
@@ -301,9 +423,14 @@ def check(root):
 
 
 def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+    root = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else
                            os.path.join(os.path.dirname(__file__), '..'))
-    faults = check(root)
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'build'))
+    if not os.path.isfile(os.path.join(build, 'test_targets.txt')):
+        print(f'{build} is no build folder of the tree: configure and build it first '
+              f'(docs/developer-guide.md)')
+        return 2
+    faults = check(build, root)
     for f in faults:
         print(f)
     return 1 if faults else 0

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """The layering check catches each kind of violation planted in a small
-tree, and passes the same tree without it."""
+tree, and passes the same tree without it. The tree comes with the build
+folder CMake would make of it: what each object read, and which targets
+build test code."""
+import json
 import os
 import sys
 import tempfile
@@ -121,7 +124,84 @@ PLANTED = [
      'glue is a top folder the layers do not list'),
     ('a source at the top of the tree', {'stray.cc': ['"core/run.h"']},
      'stray.cc is a source the layers do not list'),
+    ("an included file of core, whatever its name, reaching a program's form",
+     {'core/rows.inc': ['"settings/forms/menu.h"'], 'settings/forms/menu.h': [],
+      'core/rows.cc': ['"core/rows.inc"']}, 'core/rows.inc includes settings/forms/menu.h'),
+    ("core reaching a program's included file",
+     {'hourly/hourly_rows.inc': [], 'core/run.cc': ['"core/run.h"', '"hourly/hourly_rows.inc"']},
+     'core/run.cc includes hourly/hourly_rows.inc'),
+    ("the file engine's function outside the database layer",
+     {'core/run.cc': ['"core/run.h"', 'sqlite3_busy_timeout(handle, 500);']},
+     'core/run.cc:2 names the SQLite engine'),
+    ("the server's storage parameter outside the database layer",
+     {'core/schema.cc': ['const char* kRoom = "fillfactor = 95";']},
+     'core/schema.cc:1 names the PostgreSQL engine'),
+    ("the server's vacuum parameter outside the database layer",
+     {'core/schema.cc': ['// autovacuum_vacuum_scale_factor = 0.01']},
+     'core/schema.cc:1 names the PostgreSQL engine'),
+    ("the server's client library outside the database layer",
+     {'hourly/hourly_run.cc': ['PGresult* r = PQexec(conn, sql);']},
+     'hourly/hourly_run.cc:1 names the PostgreSQL engine'),
+    ('a library source named as a test',
+     {'core/test_rows.cc': ['"hourly/hourly_run.h"']}, 'core/test_rows.cc includes hourly/hourly_run.h'),
+    ('an include of a macro', {'core/run.cc': ['"core/run.h"', '#include VELMORI_ROWS']},
+     'core/run.cc:2 includes a macro'),
 ]
+
+
+def target_of(path):
+    """The target CMake builds a file of the tree into, and whether it is
+    test code: each folder's tests, its library, its programs, and the
+    folders of tests and their support whole. A header is compiled on its
+    own too, so that one nobody includes yet is read."""
+    place = os.path.dirname(path).replace('/', '_') or 'top'
+    if path.startswith(('tests/', 'testsupport/', 'bench/', 'fuzz/')) or '/testing/' in path \
+            or path.endswith('_test.cc'):
+        return place + '_test', True
+    if path.endswith('_main.cc'):
+        return place + '_program', False
+    return place, False
+
+
+def reads(path, files):
+    """`path` and every file of `files` its includes reach, as the
+    compiler would read them."""
+    seen, todo = set(), [path]
+    while todo:
+        p = todo.pop()
+        if p in seen or p not in files:
+            continue
+        seen.add(p)
+        for line in files[p]:
+            if line[0] in '<"':
+                name = line[1:-1]
+                todo += [os.path.normpath(os.path.join(os.path.dirname(p), name)), name]
+    return seen
+
+
+def write_build(root, files, built=True):
+    """The build folder of the tree, in root/build; `built`: with what each
+    object read (a .d file beside it), else only configured."""
+    build = os.path.join(root, 'build')
+    os.makedirs(build)
+    commands, tests = [], set()
+    for path in sorted(p for p in files if not p.endswith('.inc')):
+        target, test = target_of(path)
+        if test:
+            tests.add(target)
+        obj = os.path.join(build, 'CMakeFiles', target + '.dir', path.replace('/', '.') + '.o')
+        commands.append({'directory': build, 'file': os.path.join(root, path),
+                         'command': f'c++ -I{root} -o {obj} -c {os.path.join(root, path)}'})
+        if built:
+            os.makedirs(os.path.dirname(obj), exist_ok=True)
+            with open(obj + '.d', 'w', encoding='utf-8') as f:
+                f.write(f'{obj}: ' + ' \\\n  '.join(os.path.join('..', p)
+                                                    for p in sorted(reads(path, files))) + '\n')
+    with open(os.path.join(build, 'compile_commands.json'), 'w', encoding='utf-8') as f:
+        json.dump(commands, f)
+    with open(os.path.join(build, 'test_targets.txt'), 'w', encoding='utf-8') as f:
+        f.write('\n'.join(sorted(tests)) + '\n')
+    return build
 
 
 def write_tree(root, files):
@@ -134,18 +214,27 @@ def write_tree(root, files):
                 f.write(f'#include {inc}\n' if inc[0] in '<"' else inc + '\n')
 
 
+def check(files, built=True):
+    with tempfile.TemporaryDirectory() as root:
+        write_tree(root, files)
+        return check_layers.check(write_build(root, files, built), root)
+
+
 class LayerCheckTest(unittest.TestCase):
     def test_the_sound_tree_passes(self):
-        with tempfile.TemporaryDirectory() as root:
-            write_tree(root, SOUND)
-            self.assertEqual(check_layers.check(root), [])
+        self.assertEqual(check(SOUND), [])
+        self.assertEqual(check(SOUND, built=False), [])
 
     def test_each_planted_violation_is_caught(self):
         for name, files, word in PLANTED:
-            with self.subTest(name), tempfile.TemporaryDirectory() as root:
-                write_tree(root, {**SOUND, **files})
-                faults = check_layers.check(root)
+            with self.subTest(name):
+                faults = check({**SOUND, **files})
                 self.assertTrue(any(word in f for f in faults), f'{name}: {faults}')
+
+    def test_an_object_not_built_yet_is_followed_through_its_includes(self):
+        _, files, word = next(p for p in PLANTED if p[0] == "core reaching a program's included file")
+        faults = check({**SOUND, **files}, built=False)
+        self.assertTrue(any(word in f for f in faults), faults)
 
 
 if __name__ == '__main__':
