@@ -281,6 +281,8 @@ def read_build(build, root):
             files = tree.followed(source)
         else:
             continue
+        # A source gone since the build was configured is no file to check.
+        files = {p for p in files if tree.has(p)}
         (tested if target in test_targets else production).update(files)
     for path in production | tested:
         tree.text(path)
