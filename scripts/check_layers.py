@@ -3,8 +3,8 @@
 per program, then tools, tests and benchmarks. A file may include from its
 own folder, from a folder that holds it, and from a lower layer; never from
 a higher layer or from a sibling program. Tests may reach across (they sit
-on top of what they test), and so may test support (testsupport/, any
-testing/ folder); a program's entry point (*_main.cc) may reach down but
+on top of what they test), and so may their support (testsupport/, any
+testing/ folder's helpers); a program's entry point (*_main.cc) may reach down but
 never into a sibling program. No two files, no header and source pair and
 no two folders include each other through any chain.
 
@@ -19,9 +19,12 @@ the tests without a window never link it.
 
 Only the database layer (platform/db/) knows there are two engines: no
 other source outside the tests names an engine's own tables, settings or
-functions (sqlite_..., PRAGMA, pg_...), in code or in comments, and only
-tests reach the layer's inside (the engine under a database, its
-connection) or any testing/ folder's helpers.
+functions, in code or in comments: SQLite's (sqlite3_..., sqlite_...,
+PRAGMA) or the server's (pg_..., its client library's PQ..., a table's
+storage parameters such as fillfactor; a table names a db::StorageProfile
+instead). The refusal names the engine. Only tests reach the layer's
+inside (the engine under a database, its connection) or any testing/
+folder's helpers.
 
 Nor does any other source ask which engine a place is (Place::OnServer,
 IsFile), or name what an engine keeps in its own way: a file's side files
@@ -277,7 +280,7 @@ def read_build(build, root):
         source = tree.path(source)
         if read is not None:
             files = {p for p in map(tree.path, read) if p} | ({source} if source else set())
-        elif source:
+        elif source and tree.has(source):
             files = tree.followed(source)
         else:
             continue
@@ -390,7 +393,8 @@ def check(build, root):
             if not is_test(path, tests) and ('/testing/' in inc or inc.startswith('testing/')):
                 faults.append(f'{path} includes {inc}, which is for tests only')
                 continue
-            if inc in DB_INSIDE and not is_test(path, tests) and not path.startswith('platform/db/'):
+            if inc in DB_INSIDE and not is_test(path, tests) and \
+                    not path.startswith('platform/db/'):
                 faults.append(f'{path} includes {inc}, the inside of the database layer')
                 continue
             if exempt(path, tests):

@@ -143,7 +143,8 @@ PLANTED = [
      {'hourly/hourly_run.cc': ['PGresult* r = PQexec(conn, sql);']},
      'hourly/hourly_run.cc:1 names the PostgreSQL engine'),
     ('a library source named as a test',
-     {'core/test_rows.cc': ['"hourly/hourly_run.h"']}, 'core/test_rows.cc includes hourly/hourly_run.h'),
+     {'core/test_rows.cc': ['"hourly/hourly_run.h"']},
+     'core/test_rows.cc includes hourly/hourly_run.h'),
     ('an include of a macro', {'core/run.cc': ['"core/run.h"', '#include VELMORI_ROWS']},
      'core/run.cc:2 includes a macro'),
 ]
@@ -152,8 +153,7 @@ PLANTED = [
 def target_of(path):
     """The target CMake builds a file of the tree into, and whether it is
     test code: each folder's tests, its library, its programs, and the
-    folders of tests and their support whole. A header is compiled on its
-    own too, so that one nobody includes yet is read."""
+    folders of tests and their support whole."""
     place = os.path.dirname(path).replace('/', '_') or 'top'
     if path.startswith(('tests/', 'testsupport/', 'bench/', 'fuzz/')) or '/testing/' in path \
             or path.endswith('_test.cc'):
@@ -181,7 +181,8 @@ def reads(path, files):
 
 def write_build(root, files, built=True):
     """The build folder of the tree, in root/build; `built`: with what each
-    object read (a .d file beside it), else only configured."""
+    object read (a .d file beside it), else only configured. A header is
+    compiled on its own too, so that one nobody includes yet is read."""
     build = os.path.join(root, 'build')
     os.makedirs(build)
     commands, tests = [], set()
@@ -232,7 +233,8 @@ class LayerCheckTest(unittest.TestCase):
                 self.assertTrue(any(word in f for f in faults), f'{name}: {faults}')
 
     def test_an_object_not_built_yet_is_followed_through_its_includes(self):
-        _, files, word = next(p for p in PLANTED if p[0] == "core reaching a program's included file")
+        name = "core reaching a program's included file"
+        _, files, word = next(p for p in PLANTED if p[0] == name)
         faults = check({**SOUND, **files}, built=False)
         self.assertTrue(any(word in f for f in faults), faults)
 
