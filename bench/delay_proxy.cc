@@ -1,6 +1,5 @@
 #include "bench/delay_proxy.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,7 +14,6 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,14 +45,6 @@ void NonBlocking(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
 }
 
 // Delivers what is due; false when the pipe waits for room to write.
@@ -91,13 +81,6 @@ int UriPort(const std::string& uri) {
   return std::stoi(uri.substr(colon + 1, slash - colon - 1));
 }
 
-std::string DelayProxy::Through(const std::string& uri) const {
-  const std::string from = ":" + std::to_string(target_port_) + "/";
-  const size_t at = uri.find(from);
-  if (at == std::string::npos) throw std::runtime_error("no port in " + uri);
-  return uri.substr(0, at) + ":" + std::to_string(port_) + "/" + uri.substr(at + from.size());
-}
-
 void DelayProxy::SharePasswordFile(const std::string& folder) {
   const char* given = std::getenv("PGPASSFILE");
   if (given == nullptr) return;
@@ -105,12 +88,13 @@ void DelayProxy::SharePasswordFile(const std::string& folder) {
   std::ifstream in(given);
   const std::string copy = folder + "/pgpass";
   std::ofstream out(copy);
-  const std::string port = ":" + std::to_string(target_port_) + ":";
+  const std::string port = ":" + std::to_string(relay_.target_port()) + ":";
   for (std::string line; std::getline(in, line);) {
     out << line << "\n";
     const size_t at = line.find(port);
     if (at != std::string::npos) {
-      out << line.substr(0, at) << ":" << port_ << ":" << line.substr(at + port.size()) << "\n";
+      out << line.substr(0, at) << ":" << relay_.port() << ":" << line.substr(at + port.size())
+          << "\n";
     }
   }
   out.close();
@@ -118,36 +102,21 @@ void DelayProxy::SharePasswordFile(const std::string& folder) {
   setenv("PGPASSFILE", copy.c_str(), 1);
 }
 
-DelayProxy::DelayProxy(int target_port) : target_port_(target_port) {
-  listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = Loopback(0);
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      listen(listener_, 64) != 0 || pipe(wake_) != 0) {
-    throw std::runtime_error("the delaying proxy cannot listen");
-  }
-  socklen_t len = sizeof a;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
+DelayProxy::DelayProxy(int target_port) : relay_(target_port, "the delaying proxy") {
   thread_ = std::thread([this] { Serve(); });
 }
 
 DelayProxy::~DelayProxy() {
-  const char byte = 0;
-  if (write(wake_[1], &byte, 1) != 1) {
-  }
+  relay_.Wake();
   thread_.join();
   if (!password_file_.empty()) setenv("PGPASSFILE", password_file_.c_str(), 1);
-  close(listener_);
-  close(wake_[0]);
-  close(wake_[1]);
 }
 
 void DelayProxy::Serve() {
   std::vector<std::unique_ptr<Link>> links;
-  std::vector<int> hanging;  // connections accepted after the pull
   for (;;) {
     const Clock::time_point now = Clock::now();
-    std::vector<pollfd> fds{{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    std::vector<pollfd> fds{{relay_.listener(), POLLIN, 0}, {relay_.wake(), POLLIN, 0}};
     std::vector<Pipe*> pipes;
     int timeout_ms = -1;
     const bool pulled = pulled_.load();
@@ -175,14 +144,12 @@ void DelayProxy::Serve() {
     if (poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) return;
     if (fds[1].revents != 0) break;
     if ((fds[0].revents & POLLIN) && pulled) {
-      const int client = accept(listener_, nullptr, nullptr);
-      if (client >= 0) hanging.push_back(client);
+      const int client = relay_.TakeClient();
+      if (client >= 0) relay_.Hang(client);  // accepted after the pull
     } else if (fds[0].revents & POLLIN) {
-      const int client = accept(listener_, nullptr, nullptr);
-      const int server = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in target = Loopback(target_port_);
-      if (client >= 0 && server >= 0 &&
-          connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
+      const int client = relay_.TakeClient();
+      const int server = client >= 0 ? relay_.ConnectTarget() : -1;
+      if (client >= 0 && server >= 0) {
         NonBlocking(client);
         NonBlocking(server);
         auto link = std::make_unique<Link>();
@@ -223,7 +190,6 @@ void DelayProxy::Serve() {
     close(link->up.from);
     close(link->up.to);
   }
-  for (const int fd : hanging) close(fd);
 }
 
 }  // namespace velmori::bench

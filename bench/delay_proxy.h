@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "testsupport/loopback_relay.h"
+
 namespace velmori::bench {
 
 class DelayProxy {
@@ -23,7 +25,7 @@ class DelayProxy {
   DelayProxy(const DelayProxy&) = delete;
   DelayProxy& operator=(const DelayProxy&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return relay_.port(); }
   void SetOneWayDelay(std::chrono::milliseconds delay) { delay_.store(delay); }
   // The link as a cable pulled: from now on nothing passes in either
   // direction and nothing answers (what waits to go is lost, new
@@ -33,7 +35,7 @@ class DelayProxy {
   void Pull() { pulled_.store(true); }
 
   // `uri` (postgresql://user@host:port/...) with this proxy's port.
-  std::string Through(const std::string& uri) const;
+  std::string Through(const std::string& uri) const { return relay_.Through(uri); }
   // Makes libpq find the server's password for the proxy's port too: a
   // copy of PGPASSFILE's lines for the server's port, in `folder`, becomes
   // PGPASSFILE of this process until the proxy goes.
@@ -42,10 +44,7 @@ class DelayProxy {
  private:
   void Serve();
 
-  int listener_ = -1;
-  int port_ = 0;
-  int target_port_;
-  int wake_[2] = {-1, -1};  // a byte written ends Serve
+  test::LoopbackRelay relay_;
   std::atomic<std::chrono::milliseconds> delay_{};
   std::atomic<bool> pulled_{false};
   std::string password_file_;  // PGPASSFILE before SharePasswordFile

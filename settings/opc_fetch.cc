@@ -4,6 +4,7 @@
 
 #include "platform/base/error.h"
 #include "platform/db/db.h"
+#include "platform/text/blanks.h"
 #include "platform/text/format.h"
 #include "settings/error_notice.h"
 
@@ -24,13 +25,6 @@ constexpr std::array<Item, 4> kItems = {{
     {".Units", &TagInfoBoxes::unit, "単位が取得できませんでした"},
 }};
 
-// Half-width blanks only: a full-width one belongs to the text.
-std::string TrimBlanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
-
 }  // namespace
 
 std::vector<std::string> TagInfoItems(std::string_view tag_name) {
@@ -40,8 +34,11 @@ std::vector<std::string> TagInfoItems(std::string_view tag_name) {
 }
 
 std::string ItemText(const OpcItemValue& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return TrimBlanks(*text);
-  if (const auto* number = std::get_if<double>(&value)) return TrimBlanks(GeneralNumber(*number));
+  // Half-width blanks only: a full-width one belongs to the text.
+  if (const auto* text = std::get_if<std::string>(&value)) return std::string(TrimBlanks(*text));
+  if (const auto* number = std::get_if<double>(&value)) {
+    return std::string(TrimBlanks(GeneralNumber(*number)));
+  }
   if (const auto* truth = std::get_if<bool>(&value)) return *truth ? "True" : "False";
   if (const auto* time = std::get_if<DateTime>(&value)) return db::Value(*time).AsText();
   throw Failure(err::kTypeMismatch, "ItemText", "the value has no text form");

@@ -9,6 +9,7 @@
 #include "core/tags/tag_codes.h"
 #include "core/tags/tag_fields.h"
 #include "platform/base/error.h"
+#include "platform/text/blanks.h"
 #include "settings/error_notice.h"
 #include "settings/tag_browse.h"
 
@@ -16,13 +17,6 @@ namespace velmori {
 namespace {
 
 double NumberOf(const std::string& text) { return db::Value(text).AsDouble(); }
-
-// Blanks around a name or formula are not part of it.
-std::string TrimBlanks(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // The key of the heading row named `text` (as typed, blanks kept), adding
 // the row when its table has none: stored at once, before the tag, and

@@ -22,6 +22,7 @@
 #include "core/run/run_frame.h"
 #include "core/testing/plant_fixture.h"
 #include "platform/base/error.h"
+#include "platform/text/same_name.h"
 #include "settings/collection.h"
 #include "settings/csv_output.h"
 #include "settings/initial_settings.h"
@@ -59,11 +60,6 @@ std::vector<Written> KeysTheDialogsWrite() {
   AddRows(SealBoxKeys(), "設定 seal boxes", keys);
   AddRows(CollectionKeys(), "設定 collection", keys);
   return keys;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 TEST(ConfigKeysTest, EveryKeyADialogWritesIsCataloguedWithItsWriter) {

@@ -15,25 +15,16 @@
 #   office_accounts_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-skip() {
-  echo "$*: skipped"
-  exit 77
-}
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=testsupport/root_work.sh
+. "$(dirname "$0")/../testsupport/root_work.sh"
 shared=(/var/spool/libreoffice /var/lib/libreoffice /var/cache/fontconfig)
 
 if [ "${OFFICE_ACCOUNTS_TEST_INSIDE:-}" != 1 ]; then
-  [ "$(id -u)" -eq 0 ] || skip "not root"
-  unshare --mount true 2>/dev/null || skip "no mount namespace may be made here"
+  needs_root_namespace
   OFFICE_ACCOUNTS_TEST_INSIDE=1 exec unshare --mount --propagation private "$0" "$@"
 fi
 
-work=$(mktemp -d -p "$build" office-accounts.XXXXXX)
-trap 'rm -rf -- "$work"' EXIT
-chmod 755 "$work"
+root_work "$build" office-accounts
 for folder in "${shared[@]}"; do
   [ -d "$folder" ] || continue
   copy=$work/system${folder//\//_}

@@ -1,7 +1,6 @@
 #include "testsupport/link_cut_proxy.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
@@ -14,19 +13,10 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <utility>
 
 namespace velmori::test {
 namespace {
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
 
 int LocalPort(int fd) {
   sockaddr_in a{};
@@ -90,36 +80,17 @@ struct LinkCutProxy::Link {
 };
 
 LinkCutProxy::LinkCutProxy(int target_port, std::function<void(int)> silence)
-    : target_port_(target_port), silence_(std::move(silence)) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = Loopback(0);
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      listen(listener_, 64) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
-    throw std::runtime_error("the link-cutting proxy cannot listen");
-  }
-  port_ = LocalPort(listener_);
+    : relay_(target_port, "the link-cutting proxy"), silence_(std::move(silence)) {
   thread_ = std::thread([this] { Serve(); });
 }
 
 LinkCutProxy::~LinkCutProxy() {
-  const char byte = 0;
-  if (write(wake_[1], &byte, 1) != 1) {
-  }
+  relay_.Wake();
   thread_.join();
   for (auto& link : links_) {
     close(link->client);
     close(link->server);
   }
-  close(listener_);
-  close(wake_[0]);
-  close(wake_[1]);
-}
-
-std::string LinkCutProxy::Through(const std::string& uri) const {
-  const std::string from = ":" + std::to_string(target_port_) + "/";
-  const size_t at = uri.find(from);
-  if (at == std::string::npos) throw std::runtime_error("no port in " + uri);
-  return uri.substr(0, at) + ":" + std::to_string(port_) + "/" + uri.substr(at + from.size());
 }
 
 void LinkCutProxy::CutAt(LinkCut where, const std::string& pattern) {
@@ -222,9 +193,8 @@ bool LinkCutProxy::Upstream(Link& link) {
 }
 
 void LinkCutProxy::Serve() {
-  std::vector<int> hanging;  // connections made after the cut
   for (;;) {
-    std::vector<pollfd> fds{{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    std::vector<pollfd> fds{{relay_.listener(), POLLIN, 0}, {relay_.wake(), POLLIN, 0}};
     const bool cut = cut_.load();
     if (!cut) {
       for (auto& link : links_) {
@@ -235,14 +205,12 @@ void LinkCutProxy::Serve() {
     if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
     if (fds[1].revents != 0) break;
     if (fds[0].revents & POLLIN) {
-      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int client = relay_.TakeClient();
       if (client >= 0 && cut) {
-        hanging.push_back(client);
+        relay_.Hang(client);  // made after the cut
       } else if (client >= 0) {
-        const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in target = Loopback(target_port_);
-        if (server >= 0 &&
-            connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
+        const int server = relay_.ConnectTarget();
+        if (server >= 0) {
           auto link = std::make_unique<Link>();
           link->client = client;
           link->server = server;
@@ -250,7 +218,6 @@ void LinkCutProxy::Serve() {
           links_.push_back(std::move(link));
         } else {
           close(client);
-          if (server >= 0) close(server);
         }
       }
     }
@@ -283,7 +250,6 @@ void LinkCutProxy::Serve() {
       links_.erase(links_.begin() + static_cast<std::ptrdiff_t>(*it));
     }
   }
-  for (const int fd : hanging) close(fd);
 }
 
 std::string OwnLoopback() {
@@ -304,7 +270,7 @@ std::string OwnLoopback() {
   // spent here, puts the next off by hours.
   if (!SilenceOnLoopback(9)) return "tc cannot filter the loopback (the kernel's u32)";
   const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in discard = Loopback(9);
+  const sockaddr_in discard = LoopbackAddress(9);
   const std::string big(60000, '\0');
   sendto(udp, big.data(), big.size(), 0, reinterpret_cast<const sockaddr*>(&discard),
          sizeof discard);

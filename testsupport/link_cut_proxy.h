@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/loopback_relay.h"
+
 namespace velmori::test {
 
 // Where the link is cut, around the first request of the client's that
@@ -46,9 +48,9 @@ class LinkCutProxy {
   LinkCutProxy(const LinkCutProxy&) = delete;
   LinkCutProxy& operator=(const LinkCutProxy&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return relay_.port(); }
   // `uri` (postgresql://user@host:port/...) through the proxy.
-  std::string Through(const std::string& uri) const;
+  std::string Through(const std::string& uri) const { return relay_.Through(uri); }
 
   // Cuts the link at `where` around the first request that holds `pattern`
   // from now on.
@@ -63,11 +65,8 @@ class LinkCutProxy {
   bool Upstream(Link& link);
   void Cut();
 
-  int listener_ = -1;
-  int port_ = 0;
-  int target_port_;
+  LoopbackRelay relay_;
   std::function<void(int)> silence_;
-  int wake_[2] = {-1, -1};
   std::mutex mu_;
   LinkCut where_ = LinkCut::kBefore;
   std::string pattern_;  // "" while no cut is asked

@@ -1,8 +1,8 @@
 #include "core/config/config_keys.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "platform/text/same_name.h"
 
 namespace velmori {
 namespace {
@@ -31,11 +31,6 @@ constexpr std::array<const ConfigKey*, kKeyCount> kAll = [] {
   }
   return all;
 }();
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 // The entry whose section and key match, regardless of case; nullptr when
 // there is none.

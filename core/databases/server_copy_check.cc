@@ -5,11 +5,10 @@
 #include "platform/base/error.h"
 #include "platform/base/quoted_text.h"
 #include "platform/db/db_catalog.h"
+#include "platform/text/same_name.h"
 
 namespace velmori {
 namespace {
-
-bool SameName(const std::string& a, const std::string& b) { return ServerName(a) == ServerName(b); }
 
 bool IsInterval(const std::string& table) {
   const std::vector<std::string> interval = IntervalTableNames();

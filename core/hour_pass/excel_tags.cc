@@ -13,22 +13,16 @@
 #include "core/tags/tag_fields.h"
 #include "core/values/value_text.h"
 #include "platform/base/error.h"
+#include "platform/db/db_empty_field.h"
 #include "platform/process/program_folder.h"
 #include "platform/spreadsheet/spreadsheet.h"
+#include "platform/text/blanks.h"
 #include "platform/text/format.h"
 
 namespace velmori {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string_view TrimBlanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-bool IsEmptyField(const db::Value& v) { return v.IsNull() || (v.IsText() && v.AsText().empty()); }
 
 // CellName as stored; "" for Null.
 std::string CellNameOf(const db::Recordset& tag) {
@@ -38,7 +32,7 @@ std::string CellNameOf(const db::Recordset& tag) {
 
 bool IsInputTag(const db::Recordset& tag) {
   const db::Value v = tag.Field(col::kExcelFlag);
-  return !IsEmptyField(v) && v.AsDouble() == 1;
+  return !db::IsEmptyField(v) && v.AsDouble() == 1;
 }
 
 // Leaves the cursor on the first input tag; false when there is none.
@@ -77,7 +71,7 @@ void WriteInputCell(const AggregationRun& run, db::Recordset& rows, const ExcelL
   const std::string cell_name = CellNameOf(tag);
   if (cell_name.empty()) return;
   const db::Value v = rows.Field(SlotField(run.periods.hour_slot));
-  if (IsEmptyField(v)) return;
+  if (db::IsEmptyField(v)) return;
   const std::string text = v.AsText();
   if (text == kInvalidValueText) return;
   if (options.write_stored_text) {
@@ -132,7 +126,7 @@ void PrepareExcelLink(const AggregationRun& run) {
     const int flag = tags.FieldIndex(col::kExcelFlag);
     for (tags.MoveFirst(); !tags.Eof() && !input; tags.MoveNext()) {
       const db::Value& v = tags.Field(flag);
-      input = input || (!IsEmptyField(v) && v.AsDouble() == 1);
+      input = input || (!db::IsEmptyField(v) && v.AsDouble() == 1);
       result = result || columns.Kind(tags) == kExcelResultTag;
     }
   } catch (const Failure&) {

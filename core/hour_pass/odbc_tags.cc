@@ -10,18 +10,9 @@
 #include "core/values/fetched_value_text.h"
 #include "platform/base/error.h"
 #include "platform/db/odbc.h"
+#include "platform/text/blanks.h"
 
 namespace velmori {
-namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
-
 std::string OdbcSourceName() { return ReadConfigValue(keys::kOdbcName); }
 
 void OdbcGetTagValue(AggregationRun& run, db::Recordset& rows, bool is_new,

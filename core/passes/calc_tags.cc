@@ -6,25 +6,16 @@
 #include "core/tags/tag_fields.h"
 #include "core/values/value_text.h"
 #include "platform/base/error.h"
+#include "platform/db/db_empty_field.h"
+#include "platform/text/blanks.h"
 #include "platform/text/format.h"
 #include "platform/text/formula.h"
 
 namespace velmori {
-namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-bool IsEmptyField(const db::Value& v) { return v.IsNull() || (v.IsText() && v.AsText().empty()); }
-
-}  // namespace
 
 std::optional<int64_t> OperandTagId(const db::Recordset& tag, const char* field) {
   const db::Value v = tag.Field(field);
-  if (IsEmptyField(v)) return std::nullopt;
+  if (db::IsEmptyField(v)) return std::nullopt;
   const int64_t id = v.AsInteger();
   if (id == 0) return std::nullopt;
   return id;
@@ -42,7 +33,7 @@ bool ReadOperands(const AggregationRun& run, db::Recordset& rows, OperandTexts& 
     const std::optional<int64_t> id = OperandTagId(tag, col::kOperands[i]);
     if (!id || !FindPeriodRow(rows, *id)) continue;
     const db::Value v = rows.Field(cell);
-    if (IsEmptyField(v)) continue;
+    if (db::IsEmptyField(v)) continue;
     std::string text = v.AsText();
     if (text == kInvalidValueText) continue;
     memory[i] = std::move(text);
@@ -106,7 +97,7 @@ void CalcFormulaTag(AggregationRun& run, db::Recordset& rows, bool is_new,
   const db::Recordset& tag = *run.tag_cursor;
   const std::string cell = SlotField(run.periods.hour_slot);
   const db::Value formula = tag.Field(col::kFormula);
-  if (IsEmptyField(formula)) {
+  if (db::IsEmptyField(formula)) {
     OpenTagRowForWriting(run, rows, is_new);
     rows.SetField(cell, "");
     return;

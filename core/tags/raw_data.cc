@@ -19,6 +19,7 @@
 #include "platform/base/error.h"
 #include "platform/files/fd.h"
 #include "platform/files/file_failure.h"
+#include "platform/text/blanks.h"
 
 namespace velmori {
 namespace {
@@ -108,12 +109,6 @@ class RawFile {
 
 [[noreturn]] void ThrowNameWithoutBlank() {
   throw Failure(err::kInvalidProcedureCall, ProgramName(), "raw data record name without a blank");
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // What the searches by name have read of a file's names: the first record

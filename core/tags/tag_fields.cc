@@ -1,12 +1,13 @@
 #include "core/tags/tag_fields.h"
 
 #include "core/databases/schema_names.h"
+#include "platform/db/db_empty_field.h"
 
 namespace velmori {
 namespace {
 
 int16_t CodeValue(const db::Value& v) {
-  if (v.IsNull() || (v.IsText() && v.TextView().empty())) return kNoCode;
+  if (db::IsEmptyField(v)) return kNoCode;
   return static_cast<int16_t>(v.AsInteger());
 }
 
@@ -15,7 +16,7 @@ int16_t CodeOf(const db::Recordset& tag, const char* field) { return CodeValue(t
 }  // namespace
 
 bool FlagValue(const db::Value& v) {
-  if (v.IsNull() || (v.IsText() && v.TextView().empty())) return false;
+  if (db::IsEmptyField(v)) return false;
   return v.AsDouble() != 0;
 }
 

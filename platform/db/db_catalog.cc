@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "platform/db/db_access.h"
 #include "platform/db/db_connection.h"
+#include "platform/text/same_name.h"
 
 namespace velmori::db {
 namespace {

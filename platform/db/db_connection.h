@@ -207,8 +207,6 @@ class PreparedStatement {
 
 // Case-insensitive key of a field or table name (ASCII letters folded).
 std::string FoldName(const std::string& name);
-// FoldName(a) == FoldName(b), without making either.
-bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace velmori::db
 

@@ -6,19 +6,13 @@
 // is decides whether it may serve in clear text, wherever its host came
 // from: the URI, a service file, PGHOST or PGHOSTADDR.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,56 +25,13 @@
 #include "testsupport/scoped_env.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_needs.h"
+#include "testsupport/unanswering_server.h"
 
 namespace velmori::db {
 namespace {
 
 using test::ExpectFailure;
 using test::ScopedEnv;
-
-// A listener whose queue of connections is full: the system drops every
-// further connection attempt unanswered, as a PC that is off leaves it.
-class FullListener {
- public:
-  FullListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
-    EXPECT_EQ(listen(fd_, 0), 0);
-    EXPECT_EQ(getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    port_ = ntohs(address.sin_port);
-    // The one connection a queue of none holds, never taken.
-    EXPECT_EQ(connect(filler_, reinterpret_cast<sockaddr*>(&address), size), 0);
-  }
-  ~FullListener() {
-    close(filler_);
-    close(fd_);
-  }
-  FullListener(const FullListener&) = delete;
-  FullListener& operator=(const FullListener&) = delete;
-
-  std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_;
-  int filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int port_ = 0;
-};
-
-// A cluster's main process stopped until this goes: it takes no
-// connection, but the system still completes the connection attempts.
-class Stopped {
- public:
-  explicit Stopped(pid_t pid) : pid_(pid) { EXPECT_EQ(kill(pid_, SIGSTOP), 0); }
-  ~Stopped() { kill(pid_, SIGCONT); }
-  Stopped(const Stopped&) = delete;
-  Stopped& operator=(const Stopped&) = delete;
-
- private:
-  pid_t pid_;
-};
 
 std::string HostPortOf(const std::string& uri) {
   const size_t at = uri.find('@') + 1;
@@ -126,7 +77,7 @@ class ServerFailoverTest : public ::testing::Test {
 };
 
 TEST_F(ServerFailoverTest, AHostThatDoesNotAnswerCostsItsWaitThenTheNextIsReached) {
-  FullListener off;
+  test::UnansweringListener off(test::UnansweringListener::kFull);
   // A server that serves reads only is passed over for one that writes,
   // after the program gave up the host before it.
   ASSERT_EQ(test::RunPsql(standby_->uri(),
@@ -157,7 +108,7 @@ TEST_F(ServerFailoverTest, AHostThatDoesNotAnswerCostsItsWaitThenTheNextIsReache
         "postgresql://postgres@/postgres?service=plant&connect_timeout=2");
     EXPECT_EQ(PortOf(*db), ServerPort());
   }
-  Stopped hung(standby_->Postmaster());
+  test::StoppedProcess hung(standby_->Postmaster());
   auto db = Database::OpenServerDatabase(Uri({standby_->HostPort()}, "connect_timeout=2"));
   EXPECT_EQ(PortOf(*db), ServerPort());
   // None answers: each is named with its wait.
@@ -173,18 +124,17 @@ TEST_F(ServerFailoverTest, AHostThatDoesNotAnswerCostsItsWaitThenTheNextIsReache
 
 // In a process of its own: a stop lasts for the life of the process.
 TEST_F(ServerFailoverTest, AStopEndsTheWaitAndTriesNoFurtherHost) {
-  Stopped hung(standby_->Postmaster());
+  test::StoppedProcess hung(standby_->Postmaster());
   const std::string uri = Uri({standby_->HostPort()}, "connect_timeout=3600");
   EXPECT_EXIT(
       {
         CatchStopSignals();
-        std::thread stop([] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          kill(getpid(), SIGTERM);
-        });
-        const auto failure = ExpectFailure(err::kUserInterrupt,
-                                           [&] { Database::OpenServerDatabase(uri); }, {"SIGTERM"});
-        stop.join();
+        std::optional<Failure> failure;
+        {
+          test::StopSoon stop;
+          failure = ExpectFailure(err::kUserInterrupt, [&] { Database::OpenServerDatabase(uri); },
+                                  {"SIGTERM"});
+        }
         _exit(failure && !::testing::Test::HasFailure() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -5,18 +5,14 @@
 // The program's own limit ends every wait, and so does a stop asked
 // meanwhile (SIGTERM); the connection is given up and says why.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/base/error.h"
 #include "platform/db/db.h"
@@ -26,6 +22,7 @@
 #include "testsupport/expect_failure.h"
 #include "testsupport/pg_database.h"
 #include "testsupport/test_needs.h"
+#include "testsupport/unanswering_server.h"
 #include "testsupport/wait.h"
 
 namespace velmori::db {
@@ -38,23 +35,11 @@ using test::ExpectFailure;
 constexpr std::chrono::seconds kStatementLimit{1};
 const std::string kWaitText = std::to_string((kStatementLimit + kAnswerMargin).count()) + " s";
 
-// The server process of a connection, stopped until this goes: whatever
-// happens to the test, the server is not left with a process that holds
-// its locks for ever.
-class StoppedServerProcess {
- public:
-  explicit StoppedServerProcess(Database& db)
-      : pid_(static_cast<pid_t>(
-            db.OpenRecordset("SELECT pg_backend_pid() AS pid")->Field("pid").AsInteger())) {
-    EXPECT_EQ(kill(pid_, SIGSTOP), 0);
-  }
-  ~StoppedServerProcess() { kill(pid_, SIGCONT); }
-  StoppedServerProcess(const StoppedServerProcess&) = delete;
-  StoppedServerProcess& operator=(const StoppedServerProcess&) = delete;
-
- private:
-  pid_t pid_;
-};
+// The server process that serves `db`.
+pid_t ServerProcessOf(Database& db) {
+  return static_cast<pid_t>(
+      db.OpenRecordset("SELECT pg_backend_pid() AS pid")->Field("pid").AsInteger());
+}
 
 VELMORI_TEST_NEEDS(ServerWaitTest, kServer);
 class ServerWaitTest : public ::testing::Test {
@@ -99,7 +84,7 @@ TEST_F(ServerWaitTest, AServerProcessThatStopsAnsweringIsGivenUpAtTheLimit) {
       std::optional<Transaction> transaction;
       if (std::string(c.name) != "statement") transaction.emplace(*db);
       if (std::string(c.name) == "commit") db->Execute("INSERT INTO d (tag, v) VALUES (3, 'a')");
-      StoppedServerProcess stopped(*db);
+      test::StoppedProcess stopped(ServerProcessOf(*db));
       ExpectFailure(err::kDbGeneric,
                     [&] {
                       if (std::string(c.name) == "commit") {
@@ -136,7 +121,7 @@ TEST_F(ServerWaitTest, AStopEndsAWaitOnAServerThatDoesNotAnswer) {
         db->Execute("INSERT INTO d VALUES (1, 'a')");
         std::optional<Failure> failure;
         {
-          StoppedServerProcess stopped(*db);
+          test::StoppedProcess stopped(ServerProcessOf(*db));
           failure = ExpectFailure(err::kUserInterrupt, [&] { db->Execute("UPDATE d SET v = 'b'"); },
                                   {"SIGTERM", "UPDATE d SET v = 'b'", db->path()});
         }
@@ -146,50 +131,32 @@ TEST_F(ServerWaitTest, AStopEndsAWaitOnAServerThatDoesNotAnswer) {
   EXPECT_EQ(Rows(), "1\n");
 }
 
-// A listener that takes connections and never says a word.
-class SilentListener {
- public:
-  SilentListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
-    EXPECT_EQ(listen(fd_, 4), 0);
-    EXPECT_EQ(getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() { close(fd_); }
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-
-  std::string Uri(const std::string& parameters) const {
-    return "postgresql://velmori@127.0.0.1:" + std::to_string(port_) + "/velmori?" + parameters;
-  }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
+// A listener that takes connections and never says a word, as a server.
+std::string SilentServerUri(const test::UnansweringListener& listener,
+                            const std::string& parameters) {
+  return "postgresql://velmori@" + listener.HostPort() + "/velmori?" + parameters;
+}
 
 TEST(ServerConnectWaitTest, AServerThatNeverAnswersIsGivenUpAtTheLimitOrAStop) {
-  SilentListener listener;
-  ExpectFailure(err::kDbCannotOpen,
-                [&] { Database::OpenServer(listener.Uri("connect_timeout=2"), "master"); },
-                {"did not answer within 2 s", "connect_timeout=2"});
+  test::UnansweringListener listener(test::UnansweringListener::kRoom);
+  ExpectFailure(
+      err::kDbCannotOpen,
+      [&] { Database::OpenServer(SilentServerUri(listener, "connect_timeout=2"), "master"); },
+      {"did not answer within 2 s", "connect_timeout=2"});
   EXPECT_EXIT(
       {
         CatchStopSignals();
-        std::thread stop([] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          kill(getpid(), SIGTERM);
-        });
-        // A limit far beyond the test's: only the stop ends the wait.
-        const auto failure = ExpectFailure(
-            err::kUserInterrupt,
-            [&] { Database::OpenServer(listener.Uri("connect_timeout=3600"), "master"); },
-            {"SIGTERM", "127.0.0.1"});
-        stop.join();
+        std::optional<Failure> failure;
+        {
+          test::StopSoon stop;
+          // A limit far beyond the test's: only the stop ends the wait.
+          failure = ExpectFailure(
+              err::kUserInterrupt,
+              [&] {
+                Database::OpenServer(SilentServerUri(listener, "connect_timeout=3600"), "master");
+              },
+              {"SIGTERM", "127.0.0.1"});
+        }
         _exit(failure && !::testing::Test::HasFailure() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -16,6 +16,7 @@
 #include "platform/db/db.h"
 #include "platform/db/db_connection.h"
 #include "platform/db/sql_translate.h"
+#include "platform/text/same_name.h"
 
 namespace velmori::db {
 namespace {

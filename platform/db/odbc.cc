@@ -15,6 +15,7 @@
 
 #include "platform/base/error.h"
 #include "platform/db/odbc_column.h"
+#include "platform/text/same_name.h"
 
 namespace velmori::odbc {
 namespace {
@@ -54,17 +55,6 @@ constexpr SQLSMALLINT kMaxDiagnostics = 4;
 
 void Check(SQLRETURN r, SQLSMALLINT handle_type, SQLHANDLE handle, const char* call) {
   if (!SQL_SUCCEEDED(r)) ThrowDiagnostics(handle_type, handle, call);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // One column of the statement's current row, read through SQLGetData.

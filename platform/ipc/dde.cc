@@ -50,7 +50,7 @@ std::string SocketName(std::string_view application, std::string_view topic) {
 }
 
 // Where a client looks; only a server makes the folder (RunSubfolder).
-std::filesystem::path DdeFolder() { return ProgramFolder() / "run" / "dde"; }
+std::filesystem::path DdeFolder() { return RunFolderPath() / "dde"; }
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
   throw FileFailure("DdeServer", what, path, error);

@@ -30,7 +30,7 @@ constexpr size_t kMaxKeyLength = 200;
 constexpr size_t kKeptPrefix = 150;
 
 // Where a client looks; only a holder makes the folder (RunSubfolder).
-std::filesystem::path WindowsFolder() { return ProgramFolder() / "run" / "windows"; }
+std::filesystem::path WindowsFolder() { return RunFolderPath() / "windows"; }
 
 std::string WindowKey(std::string_view window_class, std::string_view caption) {
   return LocalNameKey(window_class, caption, kMaxKeyLength, kKeptPrefix);

@@ -34,10 +34,12 @@ std::filesystem::path ProgramFolder() {
 }
 
 std::filesystem::path RunFolder() {
-  std::filesystem::path run = ProgramFolder() / "run";
+  std::filesystem::path run = RunFolderPath();
   MakeOwnerOnlyFolder(run, "RunFolder");
   return run;
 }
+
+std::filesystem::path RunFolderPath() { return ProgramFolder() / "run"; }
 
 std::filesystem::path RunSubfolder(std::string_view name) {
   std::filesystem::path folder = RunFolder() / name;

@@ -18,6 +18,11 @@ std::filesystem::path ProgramFolder();
 // symbolic link in its place and a folder of another account are a Failure.
 std::filesystem::path RunFolder();
 
+// Where the run folder is, neither made nor checked: a client looks there
+// for what a running program left, and only the program that leaves
+// something makes the folder (RunFolder, RunSubfolder).
+std::filesystem::path RunFolderPath();
+
 // The folder `name` of the run folder, made and held as the run folder is.
 std::filesystem::path RunSubfolder(std::string_view name);
 

@@ -1,9 +1,14 @@
 #ifndef VELMORI_SETTINGS_FORMS_DIALOG_LIST_H_
 #define VELMORI_SETTINGS_FORMS_DIALOG_LIST_H_
 
-// Every dialog of 設定 in one list: the menu opens its own from it, a
-// dialog opens those over it from it, and the tests walk all of them, so a
-// new dialog is added here and nowhere else.
+// Every dialog of 設定 that is made from a DialogContext, in one list: the
+// menu opens its own from it, a dialog opens those over it from it, and the
+// tests walk all of them, so such a dialog is added here and nowhere else.
+// The page layout editor's operation and row dialogs (frmJyoho2, frmSonyu)
+// are the editor's own and not listed: each is made with what the editor
+// holds (its page, the operation, the master database) and answers it (the
+// outcome, the row operation chosen), which a DialogContext does not carry
+// and OpenDialog does not hand back.
 
 #include <memory>
 #include <optional>
@@ -31,7 +36,8 @@ enum class DialogKind {
   kDriveChoice,
 };
 
-// Each dialog's maker, in its form's source; nothing else makes one.
+// Each listed dialog's maker, in its form's source; nothing else makes a
+// listed dialog.
 std::unique_ptr<SettingsDialog> MakeInitialSettingsForm(const DialogContext& context);
 std::unique_ptr<SettingsDialog> MakeHeadingEditorForm(const DialogContext& context);
 std::unique_ptr<SettingsDialog> MakeTagEditorForm(const DialogContext& context);

@@ -62,8 +62,8 @@ class SettingsDialog : public QDialog {
   virtual bool Load() { return true; }
 
  protected:
-  // `session` is null for the dialogs outside the list that work on
-  // VELMORI.ini alone.
+  // `session` is null for the dialogs outside the list, which are handed
+  // what they work on.
   SettingsDialog(MessageSeam& seam, SettingsSession* session, QWidget* parent);
   explicit SettingsDialog(const DialogContext& context)
       : SettingsDialog(context.seam, &context.session, context.parent) {}

@@ -22,6 +22,8 @@
 #include "platform/ipc/window_registry.h"
 #include "platform/process/program_folder.h"
 #include "platform/process/spawn.h"
+#include "platform/text/blanks.h"
+#include "platform/text/same_name.h"
 #include "tools/standin_engine/day_files.h"
 #include "tools/standin_engine/synthetic_signal.h"
 
@@ -41,21 +43,6 @@ void CatchStopSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The master database as the installation's programs find it.
@@ -112,17 +99,18 @@ int RunLiveEngine(bool collecting) {
     dde = DdeServer::Serve(
         kEngineDdeApplication, kEngineDdeTopic,
         [&collector](std::string_view item) -> std::optional<std::string> {
-          if (!SameIgnoringCase(item, kEngineDdeItem)) return std::nullopt;
+          if (!SameName(item, kEngineDdeItem)) return std::nullopt;
           return std::string(collector.collecting() ? "1" : "0");
         },
         [&collector](std::string_view item, std::string_view value) {
-          const std::string_view v = TrimBlanks(value);
-          if (SameIgnoringCase(item, kEngineEndItem) && v == "1") {
+          // A poked value may come as a line, its end and all.
+          const std::string_view v = TrimBlanks(value, kAsciiWhiteSpace);
+          if (SameName(item, kEngineEndItem) && v == "1") {
             Say("told to end");
             g_stop = 1;
             return true;
           }
-          if (!SameIgnoringCase(item, kEngineDdeItem)) return false;
+          if (!SameName(item, kEngineDdeItem)) return false;
           if (v != "1" && v != "0") return false;
           Say(v == "1" ? "collecting" : "stopped");
           try {

@@ -6,6 +6,7 @@
 #include "core/databases/shared_sql.h"
 #include "core/tags/raw_data.h"
 #include "core/tags/tag_fields.h"
+#include "platform/db/db_empty_field.h"
 
 namespace velmori {
 namespace {
@@ -140,7 +141,7 @@ double SignalValue(const SignalTag& tag, DateTime t) {
 std::vector<SignalTag> LoadCollectedTags(db::Database& master) {
   auto number = [](const db::Recordset& r, const char* field, double fallback) {
     const db::Value v = r.Field(field);
-    if (v.IsNull() || (v.IsText() && v.AsText().empty())) return fallback;
+    if (db::IsEmptyField(v)) return fallback;
     return v.AsDouble();
   };
   std::vector<SignalTag> tags;

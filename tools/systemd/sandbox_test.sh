@@ -13,22 +13,12 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-skip() {
-  echo "$*: skipped"
-  exit 77
-}
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-[ "$(id -u)" -eq 0 ] || skip "not root"
-unshare --mount true 2>/dev/null || skip "no mount namespace may be made here"
+# shellcheck source=testsupport/root_work.sh
+. "$here/../../testsupport/root_work.sh"
+needs_root_namespace
 command -v systemd-analyze >/dev/null || skip "systemd-analyze is missing"
 
-# Not beneath /tmp, which each unit has a private one of.
-work=$(mktemp -d -p "$build" sandbox-test.XXXXXX)
-trap 'rm -rf -- "$work"' EXIT
-chmod 755 "$work"
+root_work "$build" sandbox-test
 inst=$work/plant
 demo=$work/demo
 "$build/bin/mkinstall" "$inst" >/dev/null
