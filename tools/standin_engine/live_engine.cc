@@ -58,9 +58,6 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// The master database as the installation's programs find it.
-std::string MasterPath(const fs::path& folder) { return MasterDbPathOf(folder); }
-
 // Milliseconds until the next whole minute of the clock, at least 1.
 int MsToNextMinute(DateTime now) {
   const int64_t into_minute = ((now.seconds % 60) + 60) % 60;
@@ -84,7 +81,7 @@ bool MinuteCollector::Step(DateTime now) {
   if (!collecting_ || last_minute_ == minute) return false;
   std::vector<SignalTag> tags;
   {
-    auto master = db::Place(MasterPath(folder_)).Open(kMasterSchema);
+    auto master = MasterDbPlaceOf(folder_).Open(kMasterSchema);
     tags = LoadCollectedTags(*master);
     master->Close();
   }
