@@ -101,10 +101,11 @@ class Place {
   Place Beside(const std::string& file_name) const;
 
   // This database's `copy` and `other_copy` of the database at `other`
-  // (the installation's other one) copied to files. Where this one holds
-  // every schema (a server's), both are written from here as one moment
-  // saw them (CopyTo); else each is copied from its own place, this one
-  // first, and a copy made stays when the next fails.
+  // (the installation's other one) copied to files, this name refused
+  // first as CopyTo refuses it. Where this one holds every schema (a
+  // server's), both are written from here as one moment saw them; else
+  // each is copied from its own place, this one first, and a copy made
+  // stays when the next fails.
   void CopyWithTo(const SchemaFile& copy, const Place& other, const SchemaFile& other_copy,
                   const SchemaWriter& write) const;
   // This place where its one database holds every schema of an
