@@ -239,17 +239,17 @@ int64_t BenchPlant::LogBytes() const {
 }
 
 BaselineTarget BenchPlant::target() const {
-  return {MasterDbPath(), DataDbPath(), server_ ? server_->uri() : ""};
+  return {MasterDbPlace().name(), DataDbPlace().name(), server_ ? server_->uri() : ""};
 }
 
 std::unique_ptr<db::Database> BenchPlant::OpenMaster() const {
   return server_ ? db::Database::OpenServer(server_->uri(), "master")
-                 : db::Database::Open(MasterDbPath());
+                 : db::Database::Open(MasterDbPlace().name());
 }
 
 std::unique_ptr<db::Database> BenchPlant::OpenData() const {
   return server_ ? db::Database::OpenServer(server_->uri(), "data")
-                 : db::Database::Open(DataDbPath());
+                 : db::Database::Open(DataDbPlace().name());
 }
 
 BusinessPeriods BenchPlant::PeriodsOf(DateTime slot_end) {

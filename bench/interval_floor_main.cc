@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
       master = OpenServerBaseline(argv[5], "master");
       data = OpenServerBaseline(argv[5], "data");
     } else {
-      master = OpenSqliteBaseline(FormMasterDbPath("", folder), "NORMAL");
-      data = OpenSqliteBaseline(FormDataDbPath(FormMasterDbPath("", folder)), "NORMAL");
+      const DatabasePlaces places = FormDatabasePlaces("", folder);
+      master = OpenSqliteBaseline(places.master.name(), "NORMAL");
+      data = OpenSqliteBaseline(places.data.name(), "NORMAL");
     }
     const std::vector<IntervalTag> tags = ReadIntervalTags(*master);
     ReadRawSlot(folder, build, tags, slot_end);

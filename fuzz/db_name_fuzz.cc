@@ -23,6 +23,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/base/error.h"
 #include "platform/db/db_place.h"
+#include "platform/db/db_place_kind.h"
 #include "platform/db/db_uri.h"
 
 namespace velmori::fuzz {
@@ -85,10 +86,12 @@ void Run(const std::string& name) {
   const std::string refusal = Refusal(name);
   const std::string shown = place.Shown();
 
-  Require(uri == place.OnServer(), "a URI is not a server's place, or another name is");
+  Require(uri == (db::KindOfPlace(place) == db::PlaceKind::kServer),
+          "a URI is not a server's place, or another name is");
   Require(!(uri && db::IsConnectionText(name)), "a URI taken for a connection text");
   if (!uri && libpq.readable && libpq.any) {
-    Require(place.IsConnectionText(), "a text libpq reads as options is taken for a file");
+    Require(db::KindOfPlace(place) == db::PlaceKind::kConnectionText,
+            "a text libpq reads as options is taken for a file");
   }
   if (libpq.password) {
     Require(!refusal.empty(), "a text with a password libpq would send is taken");
@@ -104,7 +107,8 @@ void Run(const std::string& name) {
       Require(libpq.readable, "a URI libpq cannot read passed the check");
       Require(shown == name, "a URI without a password is not shown as it stands");
     } else {
-      Require(place.IsFile() && shown == name, "a file's name is not shown as it stands");
+      Require(db::KindOfPlace(place) == db::PlaceKind::kFile && shown == name,
+              "a file's name is not shown as it stands");
     }
   }
   if (uri) {

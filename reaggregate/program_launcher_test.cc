@@ -101,8 +101,9 @@ TEST_F(ProgramLauncherTest, AFlagLoweredByAnotherProgramIsSeenAtOnce) {
 TEST_F(ProgramLauncherTest, TheLimitFollowsTheNumberOfTags) {
   EXPECT_EQ(InstallationLoopSettings().slot_limit, kLeastSlotLimit) << "no master database";
 
-  fs::create_directories(fs::path(MasterDbPath()).parent_path());
-  auto master = db::Database::Create(MasterDbPath());
+  const std::string master_file = MasterDbPlace().name();
+  fs::create_directories(fs::path(master_file).parent_path());
+  auto master = db::Database::Create(master_file);
   master->Execute("CREATE TABLE M_TAG (TAG_ID INTEGER)");
   master->Execute(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "

@@ -26,12 +26,12 @@ instead). The refusal names the engine. Only tests reach the layer's
 inside (the engine under a database, its connection) or any testing/
 folder's helpers.
 
-Nor does any other source ask which engine a place is (Place::OnServer,
-IsFile), or name what an engine keeps in its own way: a file's side files
-(-wal, -shm, -journal), the storage settings (journal_mode, synchronous,
-wal_...), the upkeep statement (VACUUM) and the layer's table of stored
-queries (_QueryDefs); a caller asks db::Place or db_catalog.h for the work
-instead. The tests keep all of these, on purpose: they look at what an
+Nor does any other source ask which engine a place is (db_place_kind.h,
+OnServer, IsFile), or name what an engine keeps in its own way: a file's
+side files (-wal, -shm, -journal), the storage settings (journal_mode,
+synchronous, wal_...), the upkeep statement (VACUUM) and the layer's
+table of stored queries (_QueryDefs); a caller asks db::Place or
+db_catalog.h for the work instead. The tests keep all of these, on purpose: they look at what an
 engine left on the disk and run each case on both engines by name.
 
 Every top folder that holds sources is listed here with its place: a new
@@ -96,12 +96,13 @@ ENGINES = [
 # What a caller asks db::Place for instead of knowing the engine: the kind
 # of a place, an engine's side files, storage settings and upkeep, and the
 # layer's table of stored queries.
-ENGINE_KEEPING = re.compile(r'\b(?:OnServer|IsFile)\s*\(|-(?:wal|shm|journal)\b|\bjournal_mode\b'
-                            r'|\bsynchronous\b|\bwal_\w|\bVACUUM\b|(?i:\b_QueryDefs\b)')
-# The database layer's inside: the engines under a database and the
-# connection they share.
+ENGINE_KEEPING = re.compile(r'\b(?:OnServer|IsFile|KindOfPlace)\s*\(|-(?:wal|shm|journal)\b'
+                            r'|\bjournal_mode\b|\bsynchronous\b|\bwal_\w|\bVACUUM\b'
+                            r'|(?i:\b_QueryDefs\b)')
+# The database layer's inside: the engines under a database, the
+# connection they share and the kind of a place.
 DB_INSIDE = ('platform/db/db_access.h', 'platform/db/db_connection.h', 'platform/db/db_engine.h',
-             'platform/db/db_sqlite.h', 'platform/db/db_pg.h')
+             'platform/db/db_sqlite.h', 'platform/db/db_pg.h', 'platform/db/db_place_kind.h')
 
 # Outside libraries: the headers that name them, and the files allowed to
 # include them (a test over a path relative to the top of the tree).

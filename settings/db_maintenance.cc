@@ -12,7 +12,6 @@
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
 #include "platform/db/db_place.h"
-#include "platform/db/db_uri.h"
 #include "platform/process/program_folder.h"
 #include "settings/error_notice.h"
 
@@ -55,9 +54,7 @@ CopyPlan PlanDbCopy(const SettingsSession& session, const std::string& target) {
   plan.data_from = session.DataDbPath;
   plan.data_to = ResolveConfigPath(target, ProgramFolder());
   // Where one database holds both, the program folder holds none.
-  plan.master_from = session.MasterDbPath.HoldsEverySchema()
-                         ? session.MasterDbPath
-                         : db::Place(FormMasterDbPath("", ProgramFolder()));
+  plan.master_from = session.MasterDbPath.SharedOr(FormMasterDbPlace("", ProgramFolder()));
   plan.master_to = (fs::path(plan.data_to).parent_path() / install::kMasterDatabaseFile).string();
   return plan;
 }
@@ -72,12 +69,12 @@ bool DbCopy(const SettingsSession& session, const std::string& target, MessageSe
   }
   // The copy is a file: a server's database is no place for it, and a
   // connection text, which may hold a password, is not shown.
-  if (db::IsServerUri(target) || db::IsConnectionText(target)) {
+  if (const db::Place to(target); !to.LiesInFolder()) {
+    const std::string shown = to.Shown();
     seam.Notice(ErrorNoticeText(kCopyFailedText,
                                 Failure(err::kBadFileNameOrNumber, "DbCopy",
                                         "Bad file name or number: the copy is a file, not " +
-                                            (db::IsServerUri(target) ? db::ShownUri(target)
-                                                                     : "a connection text"))),
+                                            (shown.empty() ? "a connection text" : shown))),
                 kNoticeTitle);
     return false;
   }
@@ -116,7 +113,7 @@ bool CompactDataDatabase(const SettingsSession& session, MessageSeam& seam, cons
     busy([&] {
       // The compaction of a file no longer works through these; left by
       // an earlier run, they are only a stale copy of the data taking room.
-      if (!session.DataDbPath.HoldsEverySchema()) {
+      if (session.DataDbPath.CompactsAsFile()) {
         for (const char* name : kCompactWorkFiles) db::RemoveDatabaseFile(ProgramFolder() / name);
       }
       CompactDataDatabaseAt(session.DataDbPath, wait);

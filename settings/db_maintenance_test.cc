@@ -70,7 +70,7 @@ class DbMaintenanceTest : public ::testing::TestWithParam<test::DbEngine> {
   const std::string& master_path() const { return session_.MasterDbPath.name(); }
 
   // The data database as the tests change it behind 設定's back.
-  std::unique_ptr<db::Database> OpenData() { return db::Place(data_path()).Open(kDataSchema); }
+  std::unique_ptr<db::Database> OpenData() { return session_.DataDbPath.Open(kDataSchema); }
   bool on_server() const { return plant_->on_server(); }
 
   std::unique_ptr<test::PlantFixture> plant_;

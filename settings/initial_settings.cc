@@ -5,6 +5,7 @@
 
 #include "core/config/install_names.h"
 #include "platform/base/error.h"
+#include "platform/db/db_place.h"
 #include "platform/db/db_uri.h"
 #include "platform/text/format.h"
 #include "settings/error_notice.h"
@@ -24,8 +25,7 @@ using namespace keys;
 // connection text, meant for a server, for the check to refuse.
 std::string ServerDbName(const S& s) {
   const std::string& name = s.server_db_path;
-  return s.client_mode || db::IsServerUri(name) || db::IsConnectionText(name) ? name
-                                                                              : std::string();
+  return s.client_mode || !db::Place(name).LiesInFolder() ? name : std::string();
 }
 
 constexpr char kTwips[] = "単位（Twip)";

@@ -15,12 +15,12 @@ StartupDecision DecideStartup(bool another_copy_running, std::string_view comman
 SettingsPaths FormSettingsPaths(const std::string& db_name,
                                 const std::filesystem::path& program_folder, bool client_flag) {
   SettingsPaths paths;
-  const std::string master = FormMasterDbPath(db_name, program_folder);
-  paths.MasterDbPath = db::Place(master);
-  paths.DataDbPath = db::Place(FormDataDbPath(master));
-  // A database that holds every schema serves the server PC and its
-  // clients alike: there the flag tells the mode, elsewhere the name does.
-  paths.ClientMode = paths.MasterDbPath.HoldsEverySchema() ? client_flag : !db_name.empty();
+  const DatabasePlaces places = FormDatabasePlaces(db_name, program_folder);
+  paths.MasterDbPath = places.master;
+  paths.DataDbPath = places.data;
+  // Where the server PC and its clients name the database alike, the flag
+  // tells the mode; elsewhere the name does.
+  paths.ClientMode = paths.MasterDbPath.NamedAlikeOnEveryPc() ? client_flag : !db_name.empty();
   return paths;
 }
 

@@ -24,7 +24,7 @@ bool Answers(db::Database& server) {
 
 db::Database& OpenMasterDatabase(SettingsSession& session) {
   CloseSharedDatabase(session);
-  if (!session.MasterDbPath.ConnectionIsDear()) {
+  if (!session.MasterDbPath.KeepsConnection()) {
     session.SharedDatabase = session.MasterDbPath.Open(kMasterSchema);
     return *session.SharedDatabase;
   }

@@ -145,10 +145,8 @@ bool RestoreSettingsFromDrive(const fs::path& root, MessageSeam& seam, const Bus
       std::string config = ReadDriveConfiguration(root / install::kDriveConfigFile);
       CheckWholeValues(config, root / install::kDriveConfigFile);
       config = KeepInstalledDatabases(config, ReadWhole(InstalledConfig()));
-      const db::Place installed(MasterDbPath());
-      const bool shared = installed.HoldsEverySchema();
       ImportMaster(root / install::kMasterDatabaseFile,
-                   shared ? installed : db::Place(FormMasterDbPath("", ProgramFolder())));
+                   MasterDbPlace().SharedOr(FormMasterDbPlace("", ProgramFolder())));
       if (const int e = ProfileReplaceWhole(InstalledConfig().string(), config); e != 0) {
         throw FileFailure(kSource, "cannot replace", InstalledConfig().string(), e);
       }

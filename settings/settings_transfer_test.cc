@@ -302,7 +302,7 @@ TEST_P(SettingsTransferTest, AnImportRefusesWhatIsNoMasterOrNoConfiguration) {
   EXPECT_TRUE(seam_.asked().empty());
   EXPECT_EQ(Tags(Master()), 1);
   EXPECT_NE(Config().find("別の工場"), std::string::npos);
-  EXPECT_EQ(BackupDbPath(), "");  // the installation's own, not the drive's
+  EXPECT_EQ(BackupDbPlace().name(), "");  // the installation's own, not the drive's
 }
 
 // A drive's configuration never names the installation's databases: not a
@@ -329,7 +329,7 @@ TEST_P(SettingsTransferTest, AnImportKeepsTheInstallationsOwnDatabasePlaces) {
   EXPECT_NE(config.find("別の工場"), std::string::npos);
   EXPECT_EQ(FindProfileValue(config, "DB", "Name").value_or(""), own_master.value_or(""));
   EXPECT_EQ(FindProfileValue(config, "BackUpDB", "Name"), own_backup);
-  EXPECT_EQ(MasterDbPath(), session_.MasterDbPath.name());
+  EXPECT_EQ(MasterDbPlace().name(), session_.MasterDbPath.name());
   EXPECT_EQ(Tags(Master()), 1);  // imported into the installation's own master
 }
 

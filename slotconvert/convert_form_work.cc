@@ -23,9 +23,9 @@ std::string BrowseDataDatabase(MessageSeam& messages, const std::string& current
 
 bool ConvertWithQuestion(MessageSeam& messages, const std::string& path,
                          const std::function<void(const std::function<void()>& work)>& busy) {
-  // A database that holds every schema lies on a server, whose data
-  // database the programs made with both interval tables.
-  if (db::Place(path).HoldsEverySchema()) {
+  // A database every PC names alike lies on a server, whose data database
+  // the programs made with both interval tables.
+  if (db::Place(path).NamedAlikeOnEveryPc()) {
     try {
       busy([&] { CheckServerDataDatabase(path); });
     } catch (const std::exception& e) {

@@ -147,7 +147,8 @@ TEST(ConfigKeysTest, AMissingTextKeyReadsAsItsDefault) {
   const auto run = [] { return ReadRunSettings(); };
   const Case cases[] = {
       {&kServerFlg, [] { return std::to_string(RaiseRunningFlagUnlessClient()); }, "1"},
-      {&kDbName, [] { return MasterDbPath(); }, install.Path("LX_DataBase/Velmori.mdb").string()},
+      {&kDbName, [] { return MasterDbPlace().name(); },
+       install.Path("LX_DataBase/Velmori.mdb").string()},
       {&kBackUpDbName, [] { return ReadStorageSettings().backup.name(); }, ""},
       {&kExcelFileName, [] { return LinkWorkbookName(); }, "Format.xls"},
       {&kPrintSize, [&] { return run().paper_size; }, ""},
@@ -216,7 +217,7 @@ TEST(ConfigKeysTest, EveryKeyADialogWritesIsReadOrKeptForAnOutsideProgram) {
       {"集計", [] { return std::to_string(RaiseRunningFlagUnlessClient()); }},
       {"集計", [] { return LinkWorkbookName(); }},
       {"集計", [] { return OdbcSourceName(); }},
-      {"every program", [] { return MasterDbPath(); }},
+      {"every program", [] { return MasterDbPlace().name(); }},
       {"autoprint",
        [] {
          const RunSettings s = ReadRunSettings();

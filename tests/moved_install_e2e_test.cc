@@ -192,7 +192,7 @@ class MovedInstallE2eTest : public ::testing::Test {
   // The engine writes the minutes from kDay up to `last` into OLD's raw
   // folder, as it goes on doing after the move.
   void EngineWritesUpTo(DateTime last) {
-    auto master = db::Place(MasterDbPathOf(old_plant_.folder())).Open(kMasterSchema);
+    auto master = MasterDbPlaceOf(old_plant_.folder()).Open(kMasterSchema);
     WriteSyntheticMinutes(old_plant_.folder(), LoadCollectedTags(*master), kDay, last);
     master->Close();
   }
@@ -226,9 +226,9 @@ TEST_F(MovedInstallE2eTest, TheSameDayGivesTheSameRowsFilesAndSheetsAfterTheMove
   }
 
   // Every table of both databases.
-  const std::string old_place = MasterDbPathOf(old_plant_.folder());
-  auto old_master = db::Place(old_place).Open(kMasterSchema);
-  auto old_data = db::Place(FormDataDbPath(old_place)).Open(kDataSchema);
+  const DatabasePlaces old_places = DatabasePlacesOf(old_plant_.folder());
+  auto old_master = old_places.master.Open(kMasterSchema);
+  auto old_data = old_places.data.Open(kDataSchema);
   auto new_master = db::Database::OpenServer(server_->uri(), kMasterSchema);
   auto new_data = db::Database::OpenServer(server_->uri(), kDataSchema);
   std::vector<std::string> data_tables = DataTableNames();

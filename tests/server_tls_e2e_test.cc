@@ -163,7 +163,7 @@ TEST_F(ServerTlsTest, EveryProgramWorksThroughAVerifyingUriOfOver400Bytes) {
   const std::string uri = LongUri(cluster_->root_certificate());
   ASSERT_GE(uri.size(), 400u);
   PlantFixture plant(VELMORI_BIN_DIR "/mkinstall", uri);
-  EXPECT_EQ(MasterDbPath(), uri);
+  EXPECT_EQ(MasterDbPlace().name(), uri);
 
   const int64_t flow = plant.AddTag({.name = "FLOW"});
   std::map<std::string, std::map<int, double>> minutes;

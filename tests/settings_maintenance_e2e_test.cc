@@ -100,7 +100,7 @@ class SettingsMaintenanceE2eTest : public ::testing::TestWithParam<test::DbEngin
   const std::string& Data() const { return session_.DataDbPath.name(); }
   // The data database where the installation keeps it, for the test's own
   // looks.
-  std::unique_ptr<db::Database> OpenData() { return db::Place(Data()).Open(kDataSchema); }
+  std::unique_ptr<db::Database> OpenData() { return session_.DataDbPath.Open(kDataSchema); }
 
   std::unique_ptr<PlantFixture> plant_;
   SettingsSession session_;

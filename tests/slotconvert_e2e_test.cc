@@ -29,7 +29,7 @@ TEST(SlotconvertE2eTest, TheIntervalProgramsWriteIntoAConvertedDatabase) {
   test::MakeOlderLayout(plant.data());
   plant.CloseDatabases();
 
-  ConvertDataDatabase(DataDbPath());
+  ConvertDataDatabase(DataDbPlace().name());
   // The 5-minute run of 10:30 starts the 30-minute run of 10:30 by itself.
   ASSERT_EQ(fault::Run(plant.Path("fivecount"), "2024/01/05 10:40:00", "2024/01/05 10:30:00"), 0);
   ASSERT_TRUE(fault::WaitUntilEnded(plant.Path("halfcount")));

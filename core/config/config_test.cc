@@ -92,24 +92,25 @@ TEST(ConfigTest, ALongValueIsCutButADatabasesPlaceIsReadWhole) {
   }
   // Every reader of the two keys.
   install.Write("VELMORI.ini", "[DB]\r\nName=" + uri + "\r\n[BackUpDB]\r\nName=" + uri + "\r\n");
-  EXPECT_EQ(MasterDbPath(), uri);
-  EXPECT_EQ(MasterDbPathOf(install.folder()), uri);
-  EXPECT_EQ(DataDbPath(), uri);
-  EXPECT_EQ(BackupDbPath(), uri);
+  EXPECT_EQ(MasterDbPlace().name(), uri);
+  EXPECT_EQ(MasterDbPlaceOf(install.folder()).name(), uri);
+  EXPECT_EQ(DataDbPlace().name(), uri);
+  EXPECT_EQ(BackupDbPlace().name(), uri);
 }
 
 TEST(DbPathsTest, DataDatabaseLiesBesideTheMasterWhateverItsName) {
-  EXPECT_EQ(FormMasterDbPath("", "/opt/plant"), "/opt/plant/LX_DataBase/Velmori.mdb");
-  EXPECT_EQ(FormMasterDbPath("/srv/LX_DataBase/Other.mdb", "/opt/plant"),
+  EXPECT_EQ(FormMasterDbPlace("", "/opt/plant").name(), "/opt/plant/LX_DataBase/Velmori.mdb");
+  EXPECT_EQ(FormMasterDbPlace("/srv/LX_DataBase/Other.mdb", "/opt/plant").name(),
             "/srv/LX_DataBase/Other.mdb");
-  EXPECT_EQ(FormDataDbPath("/srv/LX_DataBase/Other.mdb"), "/srv/LX_DataBase/LXData.mdb");
-  EXPECT_EQ(FormDataDbPath("/opt/plant/LX_DataBase/Velmori.mdb"),
+  EXPECT_EQ(FormDataDbPlace(db::Place("/srv/LX_DataBase/Other.mdb")).name(),
+            "/srv/LX_DataBase/LXData.mdb");
+  EXPECT_EQ(FormDataDbPlace(db::Place("/opt/plant/LX_DataBase/Velmori.mdb")).name(),
             "/opt/plant/LX_DataBase/LXData.mdb");
 
   TempInstall install;
-  EXPECT_EQ(DataDbPath(), (install.folder() / "LX_DataBase/LXData.mdb").string());
+  EXPECT_EQ(DataDbPlace().name(), (install.folder() / "LX_DataBase/LXData.mdb").string());
   WriteConfigValue("BackUpDB", "Name", "/backup/LXData.mdb");
-  EXPECT_EQ(BackupDbPath(), "/backup/LXData.mdb");
+  EXPECT_EQ(BackupDbPlace().name(), "/backup/LXData.mdb");
 }
 
 // A path that is not absolute lies beneath the program folder, never
@@ -128,30 +129,33 @@ TEST(DbPathsTest, RelativePathsLieBeneathTheProgramFolder) {
   for (const auto& c : cases) {
     EXPECT_EQ(ResolveConfigPath(c.configured, "/opt/plant"), c.resolved) << c.configured;
   }
-  EXPECT_EQ(FormMasterDbPath("db/Other.mdb", "/opt/plant"), "/opt/plant/db/Other.mdb");
-  EXPECT_EQ(FormDataDbPath(FormMasterDbPath("db/Other.mdb", "/opt/plant")),
+  EXPECT_EQ(FormMasterDbPlace("db/Other.mdb", "/opt/plant").name(), "/opt/plant/db/Other.mdb");
+  EXPECT_EQ(FormDatabasePlaces("db/Other.mdb", "/opt/plant").data.name(),
             "/opt/plant/db/LXData.mdb");
+  // The whole name is what is told: beneath a folder whose name reads as
+  // a connection text, it is one, and never shown.
+  EXPECT_EQ(FormMasterDbPlace("db/Other.mdb", "/opt/plant host=a").Shown(), "");
 
   TempInstall install;
   WriteConfigValue("DB", "Name", "db/Velmori.mdb");
   WriteConfigValue("BackUpDB", "Name", "backup/LXData.mdb");
-  EXPECT_EQ(MasterDbPath(), (install.folder() / "db/Velmori.mdb").string());
-  EXPECT_EQ(BackupDbPath(), (install.folder() / "backup/LXData.mdb").string());
+  EXPECT_EQ(MasterDbPlace().name(), (install.folder() / "db/Velmori.mdb").string());
+  EXPECT_EQ(BackupDbPlace().name(), (install.folder() / "backup/LXData.mdb").string());
   WriteConfigValue("BackUpDB", "Name", "");
-  EXPECT_EQ(BackupDbPath(), "");
+  EXPECT_EQ(BackupDbPlace().name(), "");
 }
 
 // A server URI is a place of its own: never beneath the program folder,
 // and the data database's place too.
 TEST(DbPathsTest, AServerUriStandsAsItIsForEveryDatabase) {
   const std::string uri = "postgresql://velmori@plant-db:5432/velmori?sslmode=require";
-  EXPECT_EQ(FormMasterDbPath(uri, "/opt/plant"), uri);
-  EXPECT_EQ(FormDataDbPath(uri), uri);
+  EXPECT_EQ(FormMasterDbPlace(uri, "/opt/plant").name(), uri);
+  EXPECT_EQ(FormDataDbPlace(db::Place(uri)).name(), uri);
   TempInstall install;
   WriteConfigValue("DB", "Name", uri);
   WriteConfigValue("BackUpDB", "Name", "postgres://backup-db/velmori");
-  EXPECT_EQ(DataDbPath(), uri);
-  EXPECT_EQ(BackupDbPath(), "postgres://backup-db/velmori");
+  EXPECT_EQ(DataDbPlace().name(), uri);
+  EXPECT_EQ(BackupDbPlace().name(), "postgres://backup-db/velmori");
 }
 
 // A password in VELMORI.ini is refused before any connection is tried, and
@@ -177,17 +181,17 @@ TEST(DbPathsTest, AUriWithAPasswordIsRefusedWithoutShowingIt) {
 // and opening it is refused before anything is tried, without showing it.
 TEST(DbPathsTest, AConnectionTextIsRefusedWithoutShowingIt) {
   const std::string text = "host=127.0.0.1 port=1 user=velmori password=Secret1 dbname=velmori";
-  EXPECT_EQ(FormMasterDbPath(text, "/opt/plant"), text);
-  EXPECT_EQ(FormDataDbPath(text), text);
+  EXPECT_EQ(FormMasterDbPlace(text, "/opt/plant").name(), text);
+  EXPECT_EQ(FormDataDbPlace(db::Place(text)).name(), text);
   TempInstall install;
   WriteConfigValue("DB", "Name", text);
   WriteConfigValue("BackUpDB", "Name", "host = backup-db password = Secret1");
-  EXPECT_EQ(BackupDbPath(), "host = backup-db password = Secret1");
-  for (const std::string& place : {MasterDbPath(), DataDbPath(), BackupDbPath()}) {
-    SCOPED_TRACE(place);
+  EXPECT_EQ(BackupDbPlace().name(), "host = backup-db password = Secret1");
+  for (const db::Place& place : {MasterDbPlace(), DataDbPlace(), BackupDbPlace()}) {
+    SCOPED_TRACE(place.name());
     for (const char* schema : {kMasterSchema, kDataSchema}) {
       try {
-        db::Place(place).Open(schema, db::Access::kReadOnly);
+        place.Open(schema, db::Access::kReadOnly);
         ADD_FAILURE() << "opened";
       } catch (const Failure& f) {
         EXPECT_EQ(f.number(), err::kDbCannotOpen);

@@ -5,7 +5,6 @@
 
 #include "core/databases/schema.h"
 #include "core/databases/server_copy.h"
-#include "platform/db/db_uri.h"
 
 namespace velmori {
 
@@ -21,14 +20,7 @@ void CopyDatabaseToFile(const db::Place& from, const std::string& schema, const 
 
 void CopyDataAndMasterToFiles(const db::Place& data, const db::Place& master,
                               const std::string& data_to, const std::string& master_to) {
-  // Refused before any file is touched.
-  db::RefusePasswordInName(data.name());
-  if (data.HoldsEverySchema()) {
-    data.CopyTo({{kDataSchema, data_to}, {kMasterSchema, master_to}}, WriteSchemaFile);
-    return;
-  }
-  CopyDatabaseToFile(data, kDataSchema, data_to);
-  CopyDatabaseToFile(master, kMasterSchema, master_to);
+  data.CopyWithTo({kDataSchema, data_to}, master, {kMasterSchema, master_to}, WriteSchemaFile);
 }
 
 }  // namespace velmori

@@ -27,7 +27,7 @@ StorageSettings ReadStorageSettings() {
   StorageSettings s;
   s.data_retention_years = ReadConfigInt16(keys::kDataRetentionYears);
   s.backup_flag = ReadConfigInt16(keys::kBackUpDbFlg) == 1;
-  s.backup = db::Place(BackupDbPath());
+  s.backup = BackupDbPlace();
   s.backup_retention_years = ReadConfigInt16(keys::kBackupRetentionYears);
   s.databases = ReadDatabasePlaces();
   return s;

@@ -91,9 +91,9 @@ void PlantFixture::CloseDatabases() {
 }
 
 void PlantFixture::ReopenDatabases() {
-  const std::string place = MasterDbPathOf(folder());
-  master_ = db::Place(place).Open(kMasterSchema);
-  data_ = db::Place(FormDataDbPath(place)).Open(kDataSchema);
+  const DatabasePlaces places = DatabasePlacesOf(folder());
+  master_ = places.master.Open(kMasterSchema);
+  data_ = places.data.Open(kDataSchema);
 }
 
 void PlantFixture::MoveToServer() {

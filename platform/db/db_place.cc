@@ -10,6 +10,7 @@
 #include "platform/base/error.h"
 #include "platform/db/db.h"
 #include "platform/db/db_file.h"
+#include "platform/db/db_place_kind.h"
 #include "platform/db/db_uri.h"
 #include "platform/files/file_failure.h"
 
@@ -216,11 +217,28 @@ Place Place::Beside(const std::string& file_name) const {
   return Place(kind_, kind_->Beside(name_, file_name));
 }
 
-bool Place::HoldsEverySchema() const { return kind_->OnServer(); }
-bool Place::ConnectionIsDear() const { return kind_->OnServer(); }
+void Place::CopyWithTo(const SchemaFile& copy, const Place& other, const SchemaFile& other_copy,
+                       const SchemaWriter& write) const {
+  // Refused before any file is touched.
+  RefusePasswordInName(name_);
+  if (kind_->OnServer()) {
+    CopyTo({copy, other_copy}, write);
+    return;
+  }
+  CopyTo({copy}, write);
+  other.CopyTo({other_copy}, write);
+}
 
-bool Place::OnServer() const { return kind_ == &kServer; }
-bool Place::IsConnectionText() const { return kind_ == &kConnectionText; }
-bool Place::IsFile() const { return kind_ == &kFile; }
+Place Place::SharedOr(const Place& own) const { return kind_->OnServer() ? *this : own; }
+bool Place::NamedAlikeOnEveryPc() const { return kind_->OnServer(); }
+bool Place::KeepsConnection() const { return kind_->OnServer(); }
+bool Place::CompactsAsFile() const { return !kind_->OnServer(); }
+bool Place::LiesInFolder() const { return kind_ == &kFile; }
+
+PlaceKind KindOfPlace(const Place& place) {
+  if (place.kind_ == &kServer) return PlaceKind::kServer;
+  if (place.kind_ == &kConnectionText) return PlaceKind::kConnectionText;
+  return PlaceKind::kFile;
+}
 
 }  // namespace velmori::db

@@ -24,6 +24,7 @@
 namespace velmori::db {
 
 class Database;
+enum class PlaceKind;  // db_place_kind.h: for the database layer alone
 
 enum class Access {
   kReadWrite,
@@ -98,23 +99,39 @@ class Place {
   // the same folder ("." for a bare name). A server's database holds
   // every schema, so it is its own neighbour.
   Place Beside(const std::string& file_name) const;
-  // Whether the one database here holds every schema of an installation
-  // (its master and its data), for every PC alike: a server's does; a
-  // file is one database.
-  bool HoldsEverySchema() const;
-  // Whether a connection here is dear to make (over the network, to a
-  // server), and so worth keeping between uses.
-  bool ConnectionIsDear() const;
 
-  // The kind of place, for the database layer and its tests.
-  bool OnServer() const;
-  bool IsConnectionText() const;
-  // A file's path (or no name at all).
-  bool IsFile() const;
+  // This database's `copy` and `other_copy` of the database at `other`
+  // (the installation's other one) copied to files, this name refused
+  // first as CopyTo refuses it. Where this one holds every schema (a
+  // server's), both are written from here as one moment saw them; else
+  // each is copied from its own place, this one first, and a copy made
+  // stays when the next fails.
+  void CopyWithTo(const SchemaFile& copy, const Place& other, const SchemaFile& other_copy,
+                  const SchemaWriter& write) const;
+  // This place where its one database holds every schema of an
+  // installation (a server's, shared by the server PC and its clients),
+  // else `own`: the PC's own database where this one is not shared.
+  Place SharedOr(const Place& own) const;
+  // Whether the server PC and its clients all name the database here
+  // alike (a server's URI), so that the name does not tell a client; a
+  // file is named by each PC its own way.
+  bool NamedAlikeOnEveryPc() const;
+  // Whether a connection here is dear to make (over the network, to a
+  // server), and so is kept between uses.
+  bool KeepsConnection() const;
+  // Whether Compact works on a file, whole on this PC, rather than on a
+  // server (a connection text, which Compact refuses, counts with files).
+  bool CompactsAsFile() const;
+  // Whether the database here is a file in a folder of this PC, where a
+  // copy can be written; a server's database and a connection text lie in
+  // none.
+  bool LiesInFolder() const;
 
   class Kind;
 
  private:
+  friend PlaceKind KindOfPlace(const Place& place);
+
   Place(const Kind* kind, std::string name) : kind_(kind), name_(std::move(name)) {}
   const Kind* kind_;
   std::string name_;

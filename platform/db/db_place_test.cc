@@ -6,6 +6,7 @@
 
 #include "platform/base/error.h"
 #include "platform/db/db.h"
+#include "platform/db/db_place_kind.h"
 #include "platform/db/db_uri.h"
 #include "testsupport/expect_failure.h"
 #include "testsupport/temp_folder.h"
@@ -16,57 +17,62 @@ namespace {
 TEST(DbPlaceTest, ToldOnceAndShownWithoutSecrets) {
   struct Case {
     const char* name;
-    char kind;  // 'f'ile, 's'erver, 'c'onnection text
+    PlaceKind kind;
     const char* shown;
   } cases[] = {
-      {"LX_DataBase/Velmori.mdb", 'f', "LX_DataBase/Velmori.mdb"},
-      {"", 'f', ""},
-      {"/srv/a=b/Velmori.mdb", 'f', "/srv/a=b/Velmori.mdb"},
-      {"postgresql://velmori:secret@plant-db/velmori", 's', kUriNotShown},
-      {"postgresql://velmori@plant-db/velmori", 's', "postgresql://velmori@plant-db/velmori"},
+      {"LX_DataBase/Velmori.mdb", PlaceKind::kFile, "LX_DataBase/Velmori.mdb"},
+      {"", PlaceKind::kFile, ""},
+      {"/srv/a=b/Velmori.mdb", PlaceKind::kFile, "/srv/a=b/Velmori.mdb"},
+      {"postgresql://velmori:secret@plant-db/velmori", PlaceKind::kServer, kUriNotShown},
+      {"postgresql://velmori@plant-db/velmori", PlaceKind::kServer,
+       "postgresql://velmori@plant-db/velmori"},
       // A URI's parameters have the connection text's words; it stays a URI.
-      {"postgresql:///velmori?host=/run/postgresql", 's',
+      {"postgresql:///velmori?host=/run/postgresql", PlaceKind::kServer,
        "postgresql:///velmori?host=/run/postgresql"},
-      {"host=plant-db password=secret", 'c', ""},
+      {"host=plant-db password=secret", PlaceKind::kConnectionText, ""},
   };
   for (const Case& c : cases) {
     const Place place(c.name);
     EXPECT_EQ(place.name(), c.name);
-    EXPECT_EQ(place.IsFile(), c.kind == 'f') << c.name;
-    EXPECT_EQ(place.OnServer(), c.kind == 's') << c.name;
-    EXPECT_EQ(place.IsConnectionText(), c.kind == 'c') << c.name;
+    EXPECT_EQ(KindOfPlace(place), c.kind) << c.name;
     EXPECT_EQ(place.Shown(), c.shown) << c.name;
   }
-  EXPECT_TRUE(Place().IsFile());
+  EXPECT_EQ(KindOfPlace(Place()), PlaceKind::kFile);
   EXPECT_TRUE(Place().empty());
 }
 
 // Where a name leads, by its kind: a file's path is made whole and has
-// neighbours; a server's database holds every schema and stays itself; a
-// connection text stays as it stands, for the opening to refuse.
+// neighbours; a server's database holds every schema, stays itself and is
+// shared by every PC; a connection text stays as it stands, for the
+// opening to refuse, and is otherwise taken as a file is.
 TEST(DbPlaceTest, NamesAFileMakesWholeAndBesideAServerKeeps) {
   struct Case {
     const char* name;
     const char* beneath;  // beneath /opt/plant
     const char* beside;   // "LXData.mdb" beside it
-    bool every_schema;
+    bool shared;          // every PC works on this one database
+    bool in_folder;
   } cases[] = {
       {"LX_DataBase/Velmori.mdb", "/opt/plant/LX_DataBase/Velmori.mdb", "LX_DataBase/LXData.mdb",
-       false},
-      {"/srv/a=b/Velmori.mdb", "/srv/a=b/Velmori.mdb", "/srv/a=b/LXData.mdb", false},
-      {"Velmori.mdb", "/opt/plant/Velmori.mdb", "./LXData.mdb", false},
-      {"", "", "./LXData.mdb", false},
+       false, true},
+      {"/srv/a=b/Velmori.mdb", "/srv/a=b/Velmori.mdb", "/srv/a=b/LXData.mdb", false, true},
+      {"Velmori.mdb", "/opt/plant/Velmori.mdb", "./LXData.mdb", false, true},
+      {"", "", "./LXData.mdb", false, true},
       {"postgresql://velmori@plant-db/velmori", "postgresql://velmori@plant-db/velmori",
-       "postgresql://velmori@plant-db/velmori", true},
+       "postgresql://velmori@plant-db/velmori", true, false},
       {"host=plant-db password=secret", "host=plant-db password=secret",
-       "host=plant-db password=secret", false},
+       "host=plant-db password=secret", false, false},
   };
+  const Place own("/opt/plant/LX_DataBase/Velmori.mdb");
   for (const Case& c : cases) {
     const Place place(c.name);
     EXPECT_EQ(place.Beneath("/opt/plant").name(), c.beneath) << c.name;
     EXPECT_EQ(place.Beside("LXData.mdb").name(), c.beside) << c.name;
-    EXPECT_EQ(place.HoldsEverySchema(), c.every_schema) << c.name;
-    EXPECT_EQ(place.ConnectionIsDear(), c.every_schema) << c.name;
+    EXPECT_EQ(place.SharedOr(own).name(), c.shared ? c.name : own.name()) << c.name;
+    EXPECT_EQ(place.NamedAlikeOnEveryPc(), c.shared) << c.name;
+    EXPECT_EQ(place.KeepsConnection(), c.shared) << c.name;
+    EXPECT_EQ(place.CompactsAsFile(), !c.shared) << c.name;
+    EXPECT_EQ(place.LiesInFolder(), c.in_folder) << c.name;
   }
 }
 

@@ -362,7 +362,7 @@ std::vector<DemoTagName> DemoTags(bool with_excel) {
 
 void FillDemoPlant(const DemoPlantOptions& o) {
   {
-    auto master = db::Place(MasterDbPathOf(o.install)).Open(kMasterSchema);
+    auto master = MasterDbPlaceOf(o.install).Open(kMasterSchema);
     AddTags(*master, TagRows(o.with_excel));
     AddLayouts(*master, o.with_excel);
     SeedCounterMemory(*master, o.start);

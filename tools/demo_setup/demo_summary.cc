@@ -89,9 +89,9 @@ std::string PadToColumns(const std::string& text, size_t width, bool right_align
 std::string DemoSummary(const fs::path& install, const fs::path& pdf_folder,
                         const fs::path& csv_folder, DateTime day) {
   std::ostringstream out;
-  const std::string master_path = MasterDbPathOf(install);
-  auto master = db::Place(master_path).Open(kMasterSchema);
-  auto data = db::Place(FormDataDbPath(master_path)).Open(kDataSchema);
+  const DatabasePlaces places = DatabasePlacesOf(install);
+  auto master = places.master.Open(kMasterSchema);
+  auto data = places.data.Open(kDataSchema);
 
   const std::vector<std::string> pdfs = FileNames(pdf_folder);
   const std::vector<std::string> csvs = FileNames(csv_folder);

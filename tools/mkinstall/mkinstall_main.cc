@@ -466,15 +466,16 @@ std::string MovePlanRefusal(ServerPlan& plan, OldDatabases& old) {
     return (from / install::kConfigFile).string() + " is missing: " + from.string() +
            " holds no installation to move";
   }
-  const std::string old_db = MasterDbPathOf(from);
+  const DatabasePlaces old_places = DatabasePlacesOf(from);
   // Nor is an old [DB] Name that could show a password.
-  db::RefusePasswordInName(old_db);
-  if (const db::Place old_place(old_db); old_place.HoldsEverySchema()) {
-    return from.string() + " keeps its databases on a server already (" + old_place.Shown() + ")";
+  db::RefusePasswordInName(old_places.master.name());
+  if (old_places.master.NamedAlikeOnEveryPc()) {
+    return from.string() + " keeps its databases on a server already (" +
+           old_places.master.Shown() + ")";
   }
   if (std::string fault = LinkWorkbookRefusal(from); !fault.empty()) return fault;
-  old.master = old_db;
-  old.data = FormDataDbPath(old_db);
+  old.master = old_places.master.name();
+  old.data = old_places.data.name();
   for (const fs::path& p : {old.master, old.data}) {
     if (!fs::is_regular_file(p)) return p.string() + " is missing";
   }

@@ -45,9 +45,6 @@ void CatchStopSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-// The master database as the installation's programs find it.
-std::string MasterPath(const fs::path& folder) { return MasterDbPathOf(folder); }
-
 // Milliseconds until the next whole minute of the clock, at least 1.
 int MsToNextMinute(DateTime now) {
   const int64_t into_minute = ((now.seconds % 60) + 60) % 60;
@@ -71,7 +68,7 @@ bool MinuteCollector::Step(DateTime now) {
   if (!collecting_ || last_minute_ == minute) return false;
   std::vector<SignalTag> tags;
   {
-    auto master = db::Place(MasterPath(folder_)).Open(kMasterSchema);
+    auto master = MasterDbPlaceOf(folder_).Open(kMasterSchema);
     tags = LoadCollectedTags(*master);
     master->Close();
   }

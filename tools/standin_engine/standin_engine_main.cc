@@ -68,7 +68,7 @@ int Write(const fs::path& folder, const std::string& from_text, const std::strin
                  (ParseMinute(from_text, false, &from) ? to_text : from_text).c_str());
     return 2;
   }
-  auto master = db::Place(MasterDbPathOf(folder)).Open(kMasterSchema);
+  auto master = MasterDbPlaceOf(folder).Open(kMasterSchema);
   const std::vector<SignalTag> tags = LoadCollectedTags(*master);
   master->Close();
   WriteSyntheticMinutes(folder, tags, from, to);

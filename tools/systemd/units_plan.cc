@@ -80,7 +80,7 @@ std::string AddWritable(UnitsPlan& plan, std::string_view what, const std::strin
 // The folder that holds a database named as [DB] Name names it, or "" for
 // a server's.
 std::string DatabaseFolder(const std::string& name, const std::string& folder) {
-  const std::string place = FormMasterDbPath(name, folder);
+  const std::string place = FormMasterDbPlace(name, folder).name();
   if (place.empty() || place.front() != '/') return "";
   return std::filesystem::path(place).parent_path().string();
 }
