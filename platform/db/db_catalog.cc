@@ -9,15 +9,23 @@ namespace {
 
 Engine& EngineOf(Database& db) { return DatabaseAccess::Of(db).Open(kDatabaseSource); }
 
+// A file's own catalog: a server's database has none.
+FileEngine& FileEngineOf(Database& file) { return FileOf(EngineOf(file), kDatabaseSource); }
+
 }  // namespace
 
-void SyncEveryCommit(Database& db) { EngineOf(db).SyncEveryCommit(kDatabaseSource); }
+// A server keeps no such setting: nothing to do there.
+void SyncEveryCommit(Database& db) {
+  if (FileEngine* file = EngineOf(db).AsFile()) file->SyncEveryCommit(kDatabaseSource);
+}
 
-void DeferCheckpoints(Database& db) { EngineOf(db).DeferCheckpoints(kDatabaseSource); }
+void DeferCheckpoints(Database& db) {
+  if (FileEngine* file = EngineOf(db).AsFile()) file->DeferCheckpoints(kDatabaseSource);
+}
 
 void Checkpoint(Database& db) {
   try {
-    EngineOf(db).Checkpoint(kDatabaseSource);
+    if (FileEngine* file = EngineOf(db).AsFile()) file->Checkpoint(kDatabaseSource);
   } catch (const Failure&) {
     // Every commit is in the log already; another program's checkpoint,
     // or the close, hands it to the file.
@@ -25,15 +33,17 @@ void Checkpoint(Database& db) {
 }
 
 void SetServerStorage(Database& db, const std::string& table, const std::string& parameters) {
-  EngineOf(db).SetStorage(table, parameters, kDatabaseSource);
+  // A file keeps no storage parameters.
+  if (ServerEngine* server = EngineOf(db).AsServer())
+    server->SetStorage(table, parameters, kDatabaseSource);
 }
 
 std::vector<std::string> FileTableNames(Database& file) {
-  return EngineOf(file).FileTableNames(kDatabaseSource);
+  return FileEngineOf(file).FileTableNames(kDatabaseSource);
 }
 
 std::vector<std::string> FileColumnNames(Database& file, const std::string& table) {
-  return EngineOf(file).FileColumnNames(table, kDatabaseSource);
+  return FileEngineOf(file).FileColumnNames(table, kDatabaseSource);
 }
 
 bool IsEngineTable(std::string_view table) { return SameName(table.substr(0, 7), "sqlite_"); }
@@ -44,14 +54,14 @@ bool IsLayerTable(std::string_view table) {
 
 std::vector<AutonumberKey> FileAutonumberKeys(Database& file) {
   std::vector<AutonumberKey> keys;
-  for (auto& [table, column] : EngineOf(file).FileAutonumberKeys(kDatabaseSource)) {
+  for (auto& [table, column] : FileEngineOf(file).FileAutonumberKeys(kDatabaseSource)) {
     keys.push_back({std::move(table), std::move(column)});
   }
   return keys;
 }
 
 std::vector<std::pair<std::string, Value>> FileAutonumberCounters(Database& file) {
-  return EngineOf(file).FileAutonumberCounters(kDatabaseSource);
+  return FileEngineOf(file).FileAutonumberCounters(kDatabaseSource);
 }
 
 Value LastAutonumber(Database& db, const std::string& table, const std::string& column) {
@@ -59,7 +69,7 @@ Value LastAutonumber(Database& db, const std::string& table, const std::string& 
 }
 
 void SetFileAutonumber(Database& file, const std::string& table, const Value& last) {
-  EngineOf(file).SetFileAutonumber(table, last, kDatabaseSource);
+  FileEngineOf(file).SetFileAutonumber(table, last, kDatabaseSource);
 }
 
 }  // namespace velmori::db
