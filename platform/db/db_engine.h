@@ -224,8 +224,9 @@ class ServerEngine {
                           const char* source) = 0;
 };
 
-// The engine's capability, or a Failure (err::kInvalidProcedureCall,
-// `why`) where it has none: for the callers that must have it.
+// The engine's capability, for the callers that must have it: where the
+// engine has none, a Failure (err::kInvalidProcedureCall) telling that a
+// server's database is no file, or `why` a file cannot do the server's work.
 FileEngine& FileOf(Engine& engine, const char* source);
 ServerEngine& ServerOf(Engine& engine, const char* why, const char* source);
 
