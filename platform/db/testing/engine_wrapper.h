@@ -12,8 +12,8 @@
 //   ... the second commit of any database opened from now on fails ...
 //
 // IsOpen, Close and Rollback are counted, never failed: they run where
-// nothing may throw. Statements an engine prepares are its own and are not wrapped: an engine
-// runs its statements as its own kind.
+// nothing may throw. The statements an engine prepares are not wrapped: an
+// engine runs its statements as its own kind.
 
 #include <map>
 #include <memory>
@@ -53,6 +53,8 @@ class EngineFaults {
   std::map<std::string, std::vector<Chosen>> chosen_;
 };
 
+// Has the capabilities of the engine it wraps (AsFile, AsServer) and
+// hands their calls on too.
 class EngineWrapper : public Engine, public FileEngine, public ServerEngine {
  public:
   EngineWrapper(std::unique_ptr<Engine> inner, std::shared_ptr<EngineFaults> faults);
