@@ -21,6 +21,9 @@
 namespace velmori::db {
 namespace {
 
+// Why the schemas' work fails on a database file.
+constexpr char kNoSchemas[] = "a database file has no schemas";
+
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return "";
@@ -403,21 +406,22 @@ void Database::CreateQueryDef(const std::string& name, const std::string& sql,
 
 std::vector<std::string> Database::ServerContents() {
   conn_->Open(kDatabaseSource);
-  return conn_->engine->ServerContents(kDatabaseSource);
+  return ServerOf(*conn_->engine, kNoSchemas, kDatabaseSource).ServerContents(kDatabaseSource);
 }
 
 std::vector<std::string> Database::LackingRights(const std::vector<std::string>& tables) {
   conn_->Open(kDatabaseSource);
   std::vector<std::string> with_queries = tables;
   with_queries.push_back(kQueryDefsTable);  // every program reads its stored queries
-  return conn_->engine->LackingRights(with_queries, kDatabaseSource);
+  return ServerOf(*conn_->engine, "a database file has no roles", kDatabaseSource)
+      .LackingRights(with_queries, kDatabaseSource);
 }
 
 void Database::CreateServerSchema(const std::string& schema) {
   conn_->Open(kDatabaseSource);
   conn_->tables.clear();
   conn_->statements.clear();  // they name the tables of the schema in use
-  conn_->engine->CreateSchema(schema, kDatabaseSource);
+  ServerOf(*conn_->engine, kNoSchemas, kDatabaseSource).CreateSchema(schema, kDatabaseSource);
   path_ = conn_->path;
 }
 
@@ -425,7 +429,7 @@ void Database::UseSchema(const std::string& schema) {
   conn_->Open(kDatabaseSource);
   conn_->tables.clear();
   conn_->statements.clear();
-  conn_->engine->UseSchema(schema, kDatabaseSource);
+  ServerOf(*conn_->engine, kNoSchemas, kDatabaseSource).UseSchema(schema, kDatabaseSource);
   path_ = conn_->path;
 }
 
@@ -444,7 +448,8 @@ void Database::Close() { conn_->Close(); }
 
 void Database::CompactTables(const std::vector<std::string>& tables,
                              std::optional<std::chrono::milliseconds> wait) {
-  conn_->Open(kDatabaseSource).CompactTables(tables, wait, kDatabaseSource);
+  ServerOf(conn_->Open(kDatabaseSource), "a database file is compacted whole", kDatabaseSource)
+      .CompactTables(tables, wait, kDatabaseSource);
 }
 
 std::string Database::RowidColumn() const { return conn_->Open(kDatabaseSource).RowidColumn(); }

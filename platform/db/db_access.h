@@ -20,7 +20,8 @@ struct DatabaseAccess {
 // and for one that is closed.
 inline sqlite3* SqliteHandleOf(Database& db) {
   Connection& conn = DatabaseAccess::Of(db);
-  return conn.IsOpen() ? conn.engine->SqliteHandle() : nullptr;
+  FileEngine* file = conn.IsOpen() ? conn.engine->AsFile() : nullptr;
+  return file != nullptr ? file->SqliteHandle() : nullptr;
 }
 
 }  // namespace velmori::db

@@ -26,15 +26,23 @@ const char* ServerStorage(StorageProfile profile) {
   return "";
 }
 
+// A file's own catalog: a server's database has none.
+FileEngine& FileEngineOf(Database& file) { return FileOf(EngineOf(file), kDatabaseSource); }
+
 }  // namespace
 
-void SyncEveryCommit(Database& db) { EngineOf(db).SyncEveryCommit(kDatabaseSource); }
+// A server keeps no such setting: nothing to do there.
+void SyncEveryCommit(Database& db) {
+  if (FileEngine* file = EngineOf(db).AsFile()) file->SyncEveryCommit(kDatabaseSource);
+}
 
-void DeferCheckpoints(Database& db) { EngineOf(db).DeferCheckpoints(kDatabaseSource); }
+void DeferCheckpoints(Database& db) {
+  if (FileEngine* file = EngineOf(db).AsFile()) file->DeferCheckpoints(kDatabaseSource);
+}
 
 void Checkpoint(Database& db) {
   try {
-    EngineOf(db).Checkpoint(kDatabaseSource);
+    if (FileEngine* file = EngineOf(db).AsFile()) file->Checkpoint(kDatabaseSource);
   } catch (const Failure&) {
     // Every commit is in the log already; another program's checkpoint,
     // or the close, hands it to the file.
@@ -43,15 +51,17 @@ void Checkpoint(Database& db) {
 
 void SetStorageProfile(Database& db, const std::string& table, StorageProfile profile) {
   const std::string parameters = ServerStorage(profile);
-  if (!parameters.empty()) EngineOf(db).SetStorage(table, parameters, kDatabaseSource);
+  // A file keeps no storage parameters.
+  ServerEngine* server = EngineOf(db).AsServer();
+  if (server != nullptr && !parameters.empty()) server->SetStorage(table, parameters, kDatabaseSource);
 }
 
 std::vector<std::string> FileTableNames(Database& file) {
-  return EngineOf(file).FileTableNames(kDatabaseSource);
+  return FileEngineOf(file).FileTableNames(kDatabaseSource);
 }
 
 std::vector<std::string> FileColumnNames(Database& file, const std::string& table) {
-  return EngineOf(file).FileColumnNames(table, kDatabaseSource);
+  return FileEngineOf(file).FileColumnNames(table, kDatabaseSource);
 }
 
 bool IsEngineTable(std::string_view table) { return SameName(table.substr(0, 7), "sqlite_"); }
@@ -62,14 +72,14 @@ bool IsLayerTable(std::string_view table) {
 
 std::vector<AutonumberKey> FileAutonumberKeys(Database& file) {
   std::vector<AutonumberKey> keys;
-  for (auto& [table, column] : EngineOf(file).FileAutonumberKeys(kDatabaseSource)) {
+  for (auto& [table, column] : FileEngineOf(file).FileAutonumberKeys(kDatabaseSource)) {
     keys.push_back({std::move(table), std::move(column)});
   }
   return keys;
 }
 
 std::vector<std::pair<std::string, Value>> FileAutonumberCounters(Database& file) {
-  return EngineOf(file).FileAutonumberCounters(kDatabaseSource);
+  return FileEngineOf(file).FileAutonumberCounters(kDatabaseSource);
 }
 
 Value LastAutonumber(Database& db, const std::string& table, const std::string& column) {
@@ -77,7 +87,7 @@ Value LastAutonumber(Database& db, const std::string& table, const std::string& 
 }
 
 void SetFileAutonumber(Database& file, const std::string& table, const Value& last) {
-  EngineOf(file).SetFileAutonumber(table, last, kDatabaseSource);
+  FileEngineOf(file).SetFileAutonumber(table, last, kDatabaseSource);
 }
 
 }  // namespace velmori::db

@@ -1,6 +1,7 @@
 #include "platform/db/db_connection.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/base/error.h"
 
@@ -19,7 +20,18 @@ std::chrono::milliseconds& LockWaitSetting() {
   return wait;
 }
 
+EngineWrap& EngineWrapSetting() {
+  static EngineWrap wrap;
+  return wrap;
+}
+
 }  // namespace
+
+void SetEngineWrapForTest(EngineWrap wrap) { EngineWrapSetting() = std::move(wrap); }
+
+void Connection::WrapEngine() {
+  if (EngineWrapSetting()) engine = EngineWrapSetting()(std::move(engine));
+}
 
 std::chrono::milliseconds LockWait() { return LockWaitSetting(); }
 void SetLockWaitForTest(std::chrono::milliseconds wait) {
@@ -29,6 +41,19 @@ void SetLockWaitForTest(std::chrono::milliseconds wait) {
 std::string WaitText(std::chrono::milliseconds wait) {
   const int64_t ms = wait.count();
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+FileEngine& FileOf(Engine& engine, const char* source) {
+  FileEngine* file = engine.AsFile();
+  if (file == nullptr)
+    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
+  return *file;
+}
+
+ServerEngine& ServerOf(Engine& engine, const char* why, const char* source) {
+  ServerEngine* server = engine.AsServer();
+  if (server == nullptr) throw Failure(err::kInvalidProcedureCall, source, why);
+  return *server;
 }
 
 void Connection::Close() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,12 @@ inline constexpr std::chrono::seconds kBusyTimeout{60};
 // shorter one a test sets (zero sets kBusyTimeout again).
 std::chrono::milliseconds LockWait();
 void SetLockWaitForTest(std::chrono::milliseconds wait);
+
+// What every engine opened from now on is handed to, to be wrapped in
+// another that tests what the layer does when a call fails
+// (testing/engine_wrapper.h); none when `wrap` is empty.
+using EngineWrap = std::function<std::unique_ptr<Engine>(std::unique_ptr<Engine>)>;
+void SetEngineWrapForTest(EngineWrap wrap);
 
 // "40 s", or "1500 ms" for a wait of no whole seconds: a wait as failures
 // tell it.
@@ -106,6 +113,8 @@ struct Connection {
   // The engine; fails when the database has been closed.
   Engine& Open(const char* source) const;
   bool IsOpen() const { return engine && engine->IsOpen(); }
+  // The engine just made, wrapped as SetEngineWrapForTest asked.
+  void WrapEngine();
   // Told by the engine when a transaction ends.
   void TransactionEnded(bool undone) {
     ++transaction_ends;

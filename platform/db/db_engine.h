@@ -24,6 +24,9 @@ struct sqlite3;
 
 namespace velmori::db {
 
+class FileEngine;
+class ServerEngine;
+
 // The table the layer keeps the stored queries in, in every database.
 inline constexpr char kQueryDefsTable[] = "_QueryDefs";
 
@@ -157,73 +160,75 @@ class Engine {
   virtual std::string QueryDefsDdl() const = 0;
   virtual void StoreQueryDef(const std::string& name, const std::string& sql,
                              const std::string& parameters, const char* source) = 0;
-  // A server's database as a whole: what it holds besides the server's
-  // own schemas and an empty "public" (schemas by name, tables and views
-  // as "schema.table"); a schema made with the stored queries' table and
-  // put in use; another schema put in use. A file has none of them.
-  virtual std::vector<std::string> ServerContents(const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a database file has no schemas");
-  }
-  // Of `tables` (of the schema in use, each there), what the role of the
-  // connection may not do that the programs do: "NAME: INSERT, DELETE",
-  // the table as given; "schema NAME: USAGE" first when it may not use the
-  // schema. Empty when it may do everything.
-  virtual std::vector<std::string> LackingRights(const std::vector<std::string>& /*tables*/,
-                                                 const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a database file has no roles");
-  }
-  virtual void CreateSchema(const std::string& /*schema*/, const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a database file has no schemas");
-  }
-  virtual void UseSchema(const std::string& /*schema*/, const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a database file has no schemas");
-  }
-  // The tables (of the schema in use) compacted and their statistics
-  // renewed, outside any transaction; a lock another session holds on one
-  // is waited for up to `wait`. A file is compacted whole otherwise.
-  virtual void CompactTables(const std::vector<std::string>& /*tables*/,
-                             std::optional<std::chrono::milliseconds> /*wait*/,
-                             const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a database file is compacted whole");
-  }
-  // What db_catalog.h asks by its meaning, each engine in its own way.
-  // How far a commit goes and when the log reaches the file: nothing to do
-  // where the engine keeps no such setting.
-  virtual void SyncEveryCommit(const char* /*source*/) {}
-  virtual void DeferCheckpoints(const char* /*source*/) {}
-  virtual void Checkpoint(const char* /*source*/) {}
-  // A table's storage parameters ("name=value, ..."), where the engine
-  // keeps any.
-  virtual void SetStorage(const std::string& /*table*/, const std::string& /*parameters*/,
-                          const char* /*source*/) {}
   // The highest auto-number `column` of `table` (of the schema in use) has
   // handed out; Null when it has handed out none.
   virtual Value LastAutonumber(const std::string& table, const std::string& column,
                                const char* source) = 0;
-  // A file's own catalog: its tables (the engine's among them), a table's
-  // columns, its auto-number keys (table and column) and counters, a
-  // counter set. A server's database keeps none of them so.
-  virtual std::vector<std::string> FileTableNames(const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
-  }
-  virtual std::vector<std::string> FileColumnNames(const std::string& /*table*/,
-                                                   const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
-  }
-  virtual std::vector<std::pair<std::string, std::string>> FileAutonumberKeys(const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
-  }
-  virtual std::vector<std::pair<std::string, Value>> FileAutonumberCounters(const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
-  }
-  virtual void SetFileAutonumber(const std::string& /*table*/, const Value& /*last*/,
-                                 const char* source) {
-    throw Failure(err::kInvalidProcedureCall, source, "a server's database is no file");
-  }
 
-  // For the rare caller that must use SQLite directly; null otherwise.
-  virtual sqlite3* SqliteHandle() const { return nullptr; }
+  // What only one kind of engine does, asked for by the caller: null where
+  // the engine is of the other kind, so that no call fails for being made
+  // on the wrong one.
+  virtual FileEngine* AsFile() { return nullptr; }
+  virtual ServerEngine* AsServer() { return nullptr; }
 };
+
+// What an engine of a database file does besides.
+class FileEngine {
+ public:
+  virtual ~FileEngine() = default;
+
+  // How far a commit goes and when the log reaches the file.
+  virtual void SyncEveryCommit(const char* source) = 0;
+  virtual void DeferCheckpoints(const char* source) = 0;
+  virtual void Checkpoint(const char* source) = 0;
+  // The file's own catalog: its tables (the engine's among them), a
+  // table's columns, its auto-number keys (table and column) and counters,
+  // a counter set.
+  virtual std::vector<std::string> FileTableNames(const char* source) = 0;
+  virtual std::vector<std::string> FileColumnNames(const std::string& table,
+                                                   const char* source) = 0;
+  virtual std::vector<std::pair<std::string, std::string>> FileAutonumberKeys(
+      const char* source) = 0;
+  virtual std::vector<std::pair<std::string, Value>> FileAutonumberCounters(const char* source) = 0;
+  virtual void SetFileAutonumber(const std::string& table, const Value& last,
+                                 const char* source) = 0;
+  // For the rare caller that must use SQLite directly.
+  virtual sqlite3* SqliteHandle() const = 0;
+};
+
+// What an engine of a server's database does besides.
+class ServerEngine {
+ public:
+  virtual ~ServerEngine() = default;
+
+  // The database as a whole: what it holds besides the server's own
+  // schemas and an empty "public" (schemas by name, tables and views as
+  // "schema.table"); a schema made with the stored queries' table and put
+  // in use; another schema put in use.
+  virtual std::vector<std::string> ServerContents(const char* source) = 0;
+  // Of `tables` (of the schema in use, each there), what the role of the
+  // connection may not do that the programs do: "NAME: INSERT, DELETE",
+  // the table as given; "schema NAME: USAGE" first when it may not use the
+  // schema. Empty when it may do everything.
+  virtual std::vector<std::string> LackingRights(const std::vector<std::string>& tables,
+                                                 const char* source) = 0;
+  virtual void CreateSchema(const std::string& schema, const char* source) = 0;
+  virtual void UseSchema(const std::string& schema, const char* source) = 0;
+  // The tables (of the schema in use) compacted and their statistics
+  // renewed, outside any transaction; a lock another session holds on one
+  // is waited for up to `wait`.
+  virtual void CompactTables(const std::vector<std::string>& tables,
+                             std::optional<std::chrono::milliseconds> wait, const char* source) = 0;
+  // A table's storage parameters ("name=value, ...").
+  virtual void SetStorage(const std::string& table, const std::string& parameters,
+                          const char* source) = 0;
+};
+
+// The engine's capability, for the callers that must have it: where the
+// engine has none, a Failure (err::kInvalidProcedureCall) telling that a
+// server's database is no file, or `why` a file cannot do the server's work.
+FileEngine& FileOf(Engine& engine, const char* source);
+ServerEngine& ServerOf(Engine& engine, const char* why, const char* source);
 
 }  // namespace velmori::db
 

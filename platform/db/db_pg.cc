@@ -253,7 +253,7 @@ class PgStatement : public EngineStatement {
   std::shared_ptr<const RowBatch> rows_;  // MarkRowUpdate's
 };
 
-class PgEngine : public Engine {
+class PgEngine : public Engine, public ServerEngine {
  public:
   PgEngine(Connection* conn, PGconn* pg, std::chrono::milliseconds answer_wait)
       : conn_(conn), pg_(pg), answer_wait_(answer_wait) {
@@ -950,6 +950,8 @@ class PgEngine : public Engine {
     return Value(static_cast<int64_t>(std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10)));
   }
 
+  ServerEngine* AsServer() override { return this; }
+
   void UseSchema(const std::string& schema, const char* source) override {
     Run(("SET search_path = " + Quoted(schema)).c_str(), {}, source);
     schema_ = schema;
@@ -1449,6 +1451,7 @@ std::shared_ptr<Connection> ConnectPostgres(const std::string& uri, const std::s
   // layer's, as ever.
   e.SetAnswerWait(SetUpSession(e, pg, source) + kAnswerMargin);
   if (!schema.empty()) e.UseSchema(schema, source);
+  conn->WrapEngine();
   return conn;
 }
 

@@ -71,7 +71,7 @@ class SqliteStatement : public EngineStatement {
   const char* source_;
 };
 
-class SqliteEngine : public Engine {
+class SqliteEngine : public Engine, public FileEngine {
  public:
   SqliteEngine(Connection* conn, sqlite3* db) : conn_(conn), db_(db) {
     sqlite3_commit_hook(
@@ -278,6 +278,7 @@ class SqliteEngine : public Engine {
   }
 
   sqlite3* SqliteHandle() const override { return db_; }
+  FileEngine* AsFile() override { return this; }
 
   // ToIsoText(t), the form in which date-times are bound. The last one is
   // kept: a pass binds the one time of its slot for every tag, and the
@@ -451,6 +452,7 @@ std::shared_ptr<Connection> ConnectSqlite(const std::string& path, const std::st
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, static_cast<int>(std::chrono::milliseconds(kBusyTimeout).count()));
   conn->engine = std::make_unique<SqliteEngine>(conn.get(), db);
+  conn->WrapEngine();
   return conn;
 }
 
