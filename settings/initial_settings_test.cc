@@ -12,60 +12,20 @@
 
 #include "platform/base/cp932.h"
 #include "settings/testing/recording_config_file.h"
+#include "settings/testing/written_keys.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
 
-using Writes = std::vector<std::pair<std::string, std::string>>;
+using Writes = test::ConfigWrites;
 
-// The keys of the table, "[Section] Key", in table order.
-std::vector<std::string> TableKeys() {
-  std::vector<std::string> keys;
-  for (const KeyRow<InitialSettingsState>& row : InitialSettingsKeys()) {
-    keys.push_back("[" + std::string(row.Section()) + "] " + std::string(row.Key()));
-  }
-  return keys;
-}
+using test::FileOf;
+using test::KeysOf;
+using test::WrittenFor;
 
-std::vector<std::string> KeysOf(const Writes& writes) {
-  std::vector<std::string> keys;
-  for (const auto& w : writes) keys.push_back(w.first);
-  return keys;
-}
-
-// The value written for `key`, which must be written exactly once.
-std::string WrittenFor(const Writes& writes, const std::string& key) {
-  std::string value = "(not written)";
-  int times = 0;
-  for (const auto& w : writes) {
-    if (w.first == key && times++ == 0) value = w.second;
-  }
-  EXPECT_LE(times, 1) << key << " written more than once";
-  return value;
-}
-
-// The file that writing `writes` in order into an empty file makes: a
-// section where its first key is written, each key after the last of its
-// section.
-std::vector<std::string> FileOf(const Writes& writes) {
-  std::vector<std::pair<std::string, std::vector<std::string>>> sections;
-  for (const auto& [name, value] : writes) {
-    const size_t close = name.find("] ");
-    const std::string section = name.substr(1, close - 1);
-    auto it = std::find_if(sections.begin(), sections.end(),
-                           [&](const auto& s) { return s.first == section; });
-    if (it == sections.end()) it = sections.insert(sections.end(), {section, {}});
-    it->second.push_back(name.substr(close + 2) + "=" + value);
-  }
-  std::vector<std::string> lines;
-  for (const auto& [section, keys] : sections) {
-    lines.push_back("[" + section + "]");
-    lines.insert(lines.end(), keys.begin(), keys.end());
-  }
-  return lines;
-}
+std::vector<std::string> TableKeys() { return test::TableKeys(InitialSettingsKeys()); }
 
 // Lines joined with CR LF, in code page 932, as the file holds them.
 std::string FileText(const std::vector<std::string>& lines) {
@@ -84,25 +44,14 @@ class InitialSettingsTest : public ::testing::Test {
   void SetIni(std::initializer_list<std::string> lines) {
     install_.Write("VELMORI.ini", FileText(lines));
   }
-  // `lines` with every key of the table they lack, each holding what an
-  // empty profile registers for it, at the end of its section.
-  void SetIniWithEveryKey(std::vector<std::string> lines) {
+  // `lines` and every key of the table they lack (test::WithEveryKey).
+  void SetIniWithEveryKey(const std::vector<std::string>& lines) {
     InitialSettingsState fresh;
     test::RecordingConfigFile empty;
     std::filesystem::remove(install_.Path("VELMORI.ini"));
     LoadInitialSettings(fresh, empty, {});
-    for (const KeyRow<InitialSettingsState>& row : InitialSettingsKeys()) {
-      const std::string heading = "[" + std::string(row.Section()) + "]";
-      auto at = std::ranges::find(lines, heading);
-      if (at == lines.end()) at = lines.insert(lines.end(), heading);
-      auto end =
-          std::find_if(at + 1, lines.end(), [](const auto& l) { return l.starts_with("["); });
-      const std::string key = std::string(row.Key()) + "=";
-      if (std::find_if(at + 1, end, [&](const auto& l) { return l.starts_with(key); }) == end) {
-        lines.insert(end, key + WrittenText(row, fresh));
-      }
-    }
-    install_.Write("VELMORI.ini", FileText(lines));
+    install_.Write("VELMORI.ini",
+                   FileText(test::WithEveryKey(lines, InitialSettingsKeys(), fresh)));
   }
 
   test::TempInstall install_;
