@@ -249,7 +249,14 @@ void CloseQuietly(std::unique_ptr<Database>& db) {
   db.reset();
 }
 
+constexpr KeyList<1> kDatabasePlacesKeys = {&keys::kDbName};
+
 }  // namespace
+
+std::vector<ConfigReading> AutoprintConfigReads() {
+  return {{kDatabasePlacesKeys, [] { ReadDatabasePlaces(); }},
+          {kRunSettingsKeys, [] { ReadRunSettings(); }}};
+}
 
 int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters) {
   AutoprintRun run;

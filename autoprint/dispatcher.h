@@ -16,6 +16,10 @@
 #include "autoprint/report_exporters.h"
 #include "autoprint/report_printers.h"
 
+#include <vector>
+
+#include "core/config/config_reads.h"
+
 namespace velmori {
 
 // The phase text of every failure that ends a run.
@@ -31,6 +35,9 @@ inline constexpr char kAutoprintPhaseText[] = "定時刻印刷に失敗しまし
 // layout row whose 項目NO is no column (see PlacedColumn).
 inline constexpr int kAutoprintRowsSkipped = 2;
 int RunAutoprint(ReportPrinters& printers, ReportExporters& exporters);
+
+// Where autoprint reads VELMORI.ini (core/config/config_reads.h).
+std::vector<ConfigReading> AutoprintConfigReads();
 
 }  // namespace velmori
 

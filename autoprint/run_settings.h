@@ -4,6 +4,8 @@
 #include <string>
 
 #include "autoprint/report_state.h"
+#include "core/config/config_reads.h"
+#include "core/periods/business_calendar.h"
 
 namespace velmori {
 
@@ -15,6 +17,15 @@ namespace velmori {
 // written back. [File] Dir and a printer folder that are not absolute lie
 // beneath the program folder.
 RunSettings ReadRunSettings();
+inline constexpr auto kRunSettingsKeys =
+    JoinKeys(KeyList<18>{&keys::kPrintSize, &keys::kSealBoxTitle[0], &keys::kSealBoxTitle[1],
+                         &keys::kSealBoxTitle[2], &keys::kSealBoxTitle[3], &keys::kModeYear,
+                         &keys::kDailyReportScheduled, &keys::kMonthlyReportScheduled,
+                         &keys::kYearlyReportScheduled, &keys::kSealBoxCount, &keys::kFileCsvOut,
+                         &keys::kFileDir, &keys::kScheduledPrinting, &keys::kPrinterDrv,
+                         &keys::kWeatherField, &keys::kSealsOnFirstPageOnly, &keys::kDigitGrouping,
+                         &keys::kFiveMinFlg},
+             kBusinessCalendarKeys);
 
 // The printer setting as a job names its printer. A print queue's name
 // never holds "/" (the print server refuses one), so a text with a "/"

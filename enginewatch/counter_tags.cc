@@ -37,4 +37,8 @@ bool ConfirmStopWatching(MessageSeam& messages) {
       "確認");
 }
 
+std::vector<ConfigReading> EnginewatchConfigReads() {
+  return {{kCounterTagKeys, [] { ReadCounterTags(); }}};
+}
+
 }  // namespace velmori

@@ -8,7 +8,9 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "core/config/config_reads.h"
 #include "platform/notice/message_seam.h"
 #include "platform/profile/profile.h"
 
@@ -18,6 +20,11 @@ using CounterTags = std::array<std::string, 10>;
 
 // The ten keys as they stand ("" for a missing one); box n-1 shows key n.
 CounterTags ReadCounterTags();
+inline constexpr KeyList<10> kCounterTagKeys = [] {
+  KeyList<10> list{};
+  for (size_t i = 0; i < list.size(); ++i) list[i] = &keys::kSkarvelCounter[i];
+  return list;
+}();
 
 // 登録: asks, then writes all ten keys as typed, empty ones too, in one
 // turn of the writers' lock (waited for up to `lock_wait`). Returns
@@ -27,6 +34,9 @@ bool RegisterCounterTags(MessageSeam& messages, const CounterTags& tags,
 
 // 終了: whether the operator confirms stopping the watch.
 bool ConfirmStopWatching(MessageSeam& messages);
+
+// Where enginewatch reads VELMORI.ini (core/config/config_reads.h).
+std::vector<ConfigReading> EnginewatchConfigReads();
 
 }  // namespace velmori
 

@@ -28,6 +28,8 @@ HourlySettings ReadHourlySettings() {
   s.raw_prev_counter_mode = ReadConfigValue(keys::kPreviousReadingFromRawData) == "1";
   return s;
 }
+constexpr auto kHourlySettingsKeys = JoinKeys(kStorageSettingsKeys, kBusinessCalendarKeys,
+                                              KeyList<1>{&keys::kPreviousReadingFromRawData});
 
 // The hour a run is for, as its command line names it, read once.
 struct StartedHour {
@@ -126,6 +128,15 @@ int RunHourlyAggregation(const std::string& argument, std::chrono::milliseconds 
   }
   // Closing the databases still belongs to the backup phase.
   return EndRun(databases, kBackupPhaseText);
+}
+
+std::vector<ConfigReading> HourlyConfigReads() {
+  std::vector<ConfigReading> reads = {
+      {kClientCheckKeys, [] { RaiseRunningFlagUnlessClient(); }},
+      {kHourlySettingsKeys, [] { ReadHourlySettings(); }},
+  };
+  for (const ConfigReading& read : HourPassConfigReads()) reads.push_back(read);
+  return reads;
 }
 
 }  // namespace velmori

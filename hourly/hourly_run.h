@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "core/config/config_reads.h"
 #include "core/periods/business_calendar.h"
 #include "core/run/aggregation_run.h"
 #include "core/run/run_frame.h"
@@ -25,6 +27,9 @@ struct HourlySettings {
 // Returns the process exit status: 0 also when the run ended at once (a
 // second copy, a client PC), 1 after a failure that was logged.
 int RunHourlyAggregation(const std::string& argument, std::chrono::milliseconds pause = kRowPause);
+
+// Where 集計 reads VELMORI.ini (core/config/config_reads.h).
+std::vector<ConfigReading> HourlyConfigReads();
 
 }  // namespace velmori
 

@@ -102,4 +102,9 @@ int RunIntervalAggregation(const IntervalBuild& build, const std::string& argume
   return status;
 }
 
+std::vector<ConfigReading> IntervalConfigReads() {
+  return {{kClientCheckKeys, [] { RaiseRunningFlagUnlessClient(); }},
+          {kStorageSettingsKeys, [] { ReadStorageSettings(); }}};
+}
+
 }  // namespace velmori

@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/config/config_reads.h"
 #include "interval/interval_build.h"
 
 namespace velmori {
@@ -21,6 +23,9 @@ using ProgramStarter = std::function<bool(const std::string& command_line)>;
 // second copy, a client PC), 1 after a failure that was logged.
 int RunIntervalAggregation(const IntervalBuild& build, const std::string& argument,
                            const ProgramStarter& start);
+
+// Where fivecount and halfcount read VELMORI.ini (core/config/config_reads.h).
+std::vector<ConfigReading> IntervalConfigReads();
 
 }  // namespace velmori
 

@@ -11,6 +11,7 @@
 #include "platform/db/db.h"
 #include "platform/db/db_place.h"
 #include "platform/process/spawn.h"
+#include "reaggregate/reaggregate_mode.h"
 
 namespace velmori {
 
@@ -66,6 +67,15 @@ SlotLoopSettings InstallationLoopSettings() {
   } catch (const std::exception&) {
   }
   return settings;
+}
+
+std::vector<ConfigReading> ReaggregateConfigReads() {
+  static constexpr KeyList<1> kRunningFlagKeys = {&keys::kAggregationRunningFlag};
+  static constexpr KeyList<1> kMasterKeys = {&keys::kDbName};
+  static constexpr KeyList<1> kFiveMinuteKeys = {&keys::kFiveMinFlg};
+  return {{kRunningFlagKeys, [] { ProgramLauncher().ReadRunningFlag(); }},
+          {kMasterKeys, [] { MasterDbPath(); }},
+          {kFiveMinuteKeys, [] { FiveMinuteModeOffered(); }}};
 }
 
 }  // namespace velmori

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "core/config/config_reads.h"
 #include "reaggregate/slot_loop.h"
 
 namespace velmori {
@@ -45,6 +47,11 @@ class ProgramLauncher : public SlotLauncher {
 // number of tags in its master database, the least limit when that cannot
 // be read.
 SlotLoopSettings InstallationLoopSettings();
+
+// Where 再集計 reads VELMORI.ini (core/config/config_reads.h): the flag of a
+// running aggregation, the master database it reads the tags of, and
+// whether 5-minute data are kept, which its range form asks.
+std::vector<ConfigReading> ReaggregateConfigReads();
 
 }  // namespace velmori
 

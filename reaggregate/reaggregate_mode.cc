@@ -1,5 +1,6 @@
 #include "reaggregate/reaggregate_mode.h"
 
+#include "core/config/config.h"
 #include "platform/text/format.h"
 
 namespace velmori {
@@ -33,6 +34,8 @@ std::vector<std::string> MinuteItems(ReaggregateMode mode) {
 }
 
 bool FiveMinuteModeOffered(std::string_view five_minute_flag) { return five_minute_flag == "1"; }
+
+bool FiveMinuteModeOffered() { return FiveMinuteModeOffered(ReadConfigValue(keys::kFiveMinFlg)); }
 
 DateTime NextSlot(ReaggregateMode mode, DateTime slot) {
   const CivilTime c = ToCivil(AddMinutes(slot, SpecOf(mode).step_minutes));

@@ -38,6 +38,8 @@ std::vector<std::string> MinuteItems(ReaggregateMode mode);
 // The 5-minute mode is offered only where 5-minute data are kept: [5MIN]
 // FLG reads exactly "1".
 bool FiveMinuteModeOffered(std::string_view five_minute_flag);
+// The same of the installation's configuration.
+bool FiveMinuteModeOffered();
 
 // The slot after `slot`: one step on, then read back through the argument
 // pattern, so its seconds are 0 (and its minutes too in the hourly mode).

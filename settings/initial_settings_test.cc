@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,16 +12,23 @@
 
 #include "platform/base/cp932.h"
 #include "settings/testing/recording_config_file.h"
+#include "settings/testing/written_keys.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
 
-using Writes = std::vector<std::pair<std::string, std::string>>;
+using Writes = test::ConfigWrites;
+
+using test::FileOf;
+using test::KeysOf;
+using test::WrittenFor;
+
+std::vector<std::string> TableKeys() { return test::TableKeys(InitialSettingsKeys()); }
 
 // Lines joined with CR LF, in code page 932, as the file holds them.
-std::string FileText(std::initializer_list<std::string> lines) {
+std::string FileText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return Utf8ToCp932(text);
@@ -36,6 +44,15 @@ class InitialSettingsTest : public ::testing::Test {
   void SetIni(std::initializer_list<std::string> lines) {
     install_.Write("VELMORI.ini", FileText(lines));
   }
+  // `lines` and every key of the table they lack (test::WithEveryKey).
+  void SetIniWithEveryKey(const std::vector<std::string>& lines) {
+    InitialSettingsState fresh;
+    test::RecordingConfigFile empty;
+    std::filesystem::remove(install_.Path("VELMORI.ini"));
+    LoadInitialSettings(fresh, empty, {});
+    install_.Write("VELMORI.ini",
+                   FileText(test::WithEveryKey(lines, InitialSettingsKeys(), fresh)));
+  }
 
   test::TempInstall install_;
   test::RecordingConfigFile file_;
@@ -46,38 +63,11 @@ class InitialSettingsTest : public ::testing::Test {
 
 TEST_F(InitialSettingsTest, AnEmptyProfileShowsTheDefaults) {
   Load();
-  EXPECT_EQ(file_.reads, (std::vector<std::string>{"[5MIN] FLG",
-                                                   "[GEN] FLG",
-                                                   "[Title] Name",
-                                                   "[PassWord] Name",
-                                                   "[Mode] Year",
-                                                   "[Keta] Flg",
-                                                   "[Nippou] Hour",
-                                                   "[Geppou] Day",
-                                                   "[Nenpou] Month",
-                                                   "[Size] Flg",
-                                                   "[Hozon] Nippou",
-                                                   "[Hozon] Geppou",
-                                                   "[Hozon] Nenpou",
-                                                   "[Size] X",
-                                                   "[Size] Y",
-                                                   "[Size] Height",
-                                                   "[Size] Width",
-                                                   "[Node] Name",
-                                                   "[OPC] ServerName",
-                                                   "[EXCEL] FileName",
-                                                   "[ODBC] Name",
-                                                   "[Font] Name",
-                                                   "[Font] Bold",
-                                                   "[Font] Italic",
-                                                   "[Font] Size",
-                                                   "[Window] Color",
-                                                   "[Size] GridLeftWidth",
-                                                   "[Size] GridCellWidth",
-                                                   "[Mode] ZFlg",
-                                                   "[SERVER] FLG",
-                                                   "[DB] NAME",
-                                                   "[USER] NAME"}));
+  // Every row read once, in table order; the mode before the path, which
+  // it decides whether to show.
+  EXPECT_EQ(file_.reads, TableKeys());
+  const std::vector<std::string> keys = TableKeys();
+  EXPECT_LT(std::ranges::find(keys, "[SERVER] FLG"), std::ranges::find(keys, "[DB] NAME"));
   const InitialSettingsState& s = state_;
   EXPECT_FALSE(s.keep_five_minute_data || s.aggregate_to_now || s.digit_grouping ||
                s.resize_window || s.editable_daily || s.editable_monthly || s.editable_yearly ||
@@ -117,90 +107,45 @@ TEST_F(InitialSettingsTest, RegisteringAnEmptyProfileWritesEveryKeyInOrder) {
   ASSERT_TRUE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"設定内容を登録します。よろしいですか？"}));
   EXPECT_EQ(seam_.asked()[0].title, "確認");
-  EXPECT_EQ(file_.writes, (Writes{{"[5MIN] FLG", "0"},
-                                  {"[GEN] FLG", "0"},
-                                  {"[Title] Name", ""},
-                                  {"[PassWord] Name", ""},
-                                  {"[Mode] Year", "1"},
-                                  {"[Keta] Flg", "0"},
-                                  {"[Nippou] Hour", "1"},
-                                  {"[Geppou] Day", "1"},
-                                  {"[Nenpou] Month", "1"},
-                                  {"[Size] Flg", "0"},
-                                  {"[Hozon] Nippou", "0"},
-                                  {"[Hozon] Geppou", "0"},
-                                  {"[Hozon] Nenpou", "0"},
-                                  {"[Size] X", ""},
-                                  {"[Size] Y", ""},
-                                  {"[Size] Height", ""},
-                                  {"[Size] Width", ""},
-                                  {"[Node] Name", ""},
-                                  {"[OPC] ServerName", "SV.OPCDAServer.1"},
-                                  {"[EXCEL] FileName", "Format.xls"},
-                                  {"[ODBC] Name", "LXDATA"},
-                                  {"[Font] Name", "ＭＳ Ｐゴシック"},
-                                  {"[Font] Bold", "FALSE"},
-                                  {"[Font] Italic", "FALSE"},
-                                  {"[Font] Size", "12"},
-                                  {"[Window] Color", "-2147483633"},
-                                  {"[Size] GridLeftWidth", "820"},
-                                  {"[Size] GridCellWidth", "1500"},
-                                  {"[Mode] ZFlg", "0"},
-                                  {"[SERVER] FLG", "0"},
-                                  {"[DB] NAME", ""},
-                                  {"[USER] NAME", ""}}));
-  EXPECT_EQ(Ini(), FileText({"[5MIN]",
-                             "FLG=0",
-                             "[GEN]",
-                             "FLG=0",
-                             "[Title]",
-                             "Name=",
-                             "[PassWord]",
-                             "Name=",
-                             "[Mode]",
-                             "Year=1",
-                             "ZFlg=0",
-                             "[Keta]",
-                             "Flg=0",
-                             "[Nippou]",
-                             "Hour=1",
-                             "[Geppou]",
-                             "Day=1",
-                             "[Nenpou]",
-                             "Month=1",
-                             "[Size]",
-                             "Flg=0",
-                             "X=",
-                             "Y=",
-                             "Height=",
-                             "Width=",
-                             "GridLeftWidth=820",
-                             "GridCellWidth=1500",
-                             "[Hozon]",
-                             "Nippou=0",
-                             "Geppou=0",
-                             "Nenpou=0",
-                             "[Node]",
-                             "Name=",
-                             "[OPC]",
-                             "ServerName=SV.OPCDAServer.1",
-                             "[EXCEL]",
-                             "FileName=Format.xls",
-                             "[ODBC]",
-                             "Name=LXDATA",
-                             "[Font]",
-                             "Name=ＭＳ Ｐゴシック",
-                             "Bold=FALSE",
-                             "Italic=FALSE",
-                             "Size=12",
-                             "[Window]",
-                             "Color=-2147483633",
-                             "[SERVER]",
-                             "FLG=0",
-                             "[DB]",
-                             "NAME=",
-                             "[USER]",
-                             "NAME="}));
+  // Every row written once, in table order, each with what the batch
+  // programs and the report screens read of a fresh installation.
+  EXPECT_EQ(KeysOf(file_.writes), TableKeys());
+  const Writes fresh = {{"[5MIN] FLG", "0"},
+                        {"[GEN] FLG", "0"},
+                        {"[Title] Name", ""},
+                        {"[PassWord] Name", ""},
+                        {"[Mode] Year", "1"},
+                        {"[Keta] Flg", "0"},
+                        {"[Nippou] Hour", "1"},
+                        {"[Geppou] Day", "1"},
+                        {"[Nenpou] Month", "1"},
+                        {"[Size] Flg", "0"},
+                        {"[Hozon] Nippou", "0"},
+                        {"[Hozon] Geppou", "0"},
+                        {"[Hozon] Nenpou", "0"},
+                        {"[Size] X", ""},
+                        {"[Size] Y", ""},
+                        {"[Size] Height", ""},
+                        {"[Size] Width", ""},
+                        {"[Node] Name", ""},
+                        {"[OPC] ServerName", "SV.OPCDAServer.1"},
+                        {"[EXCEL] FileName", "Format.xls"},
+                        {"[ODBC] Name", "LXDATA"},
+                        {"[Font] Name", "ＭＳ Ｐゴシック"},
+                        {"[Font] Bold", "FALSE"},
+                        {"[Font] Italic", "FALSE"},
+                        {"[Font] Size", "12"},
+                        {"[Window] Color", "-2147483633"},
+                        {"[Size] GridLeftWidth", "820"},
+                        {"[Size] GridCellWidth", "1500"},
+                        {"[Mode] ZFlg", "0"},
+                        {"[SERVER] FLG", "0"},
+                        {"[DB] NAME", ""},
+                        {"[USER] NAME", ""}};
+  for (const auto& [key, value] : fresh) EXPECT_EQ(WrittenFor(file_.writes, key), value) << key;
+  // The file holds them as written: each section where its first key was
+  // written.
+  EXPECT_EQ(Ini(), FileText(FileOf(file_.writes)));
   // The face name in the file's own bytes.
   EXPECT_NE(Ini().find("Name=\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e\r\n"),
             std::string::npos);
@@ -214,65 +159,64 @@ TEST_F(InitialSettingsTest, RegisteringAnEmptyProfileWritesEveryKeyInOrder) {
 // Every key holds a value other than its default; registering what was
 // shown gives the file back byte for byte, its other lines untouched.
 TEST_F(InitialSettingsTest, AFullProfileRoundTrips) {
-  SetIni({"; 第一工場",
-          "[5MIN]",
-          "FLG=1",
-          "[GEN]",
-          "FLG=1",
-          "[Title]",
-          "Name=第一工場エネルギー監視",
-          "[PassWord]",
-          "Name=20240105",
-          "[Mode]",
-          "Year=0",
-          "ZFlg=1",
-          "[Keta]",
-          "Flg=1",
-          "[Nippou]",
-          "Hour=8",
-          "Teiji=1",
-          "[Geppou]",
-          "Day=21",
-          "[Nenpou]",
-          "Month=4",
-          "[Size]",
-          "Flg=1",
-          "X=120",
-          "Y=240",
-          "Height=9000",
-          "Width=12000",
-          "GridLeftWidth=1000",
-          "GridCellWidth=1780",
-          "[Hozon]",
-          "Nippou=1",
-          "Geppou=1",
-          "Nenpou=1",
-          "[Node]",
-          "Name=PLANT-PC",
-          "[OPC]",
-          "ServerName=opc.tcp://plant:4840",
-          "[EXCEL]",
-          "FileName=Plant.xls",
-          "[ODBC]",
-          "Name=PLANTDB",
-          "[Font]",
-          "Name=IPAexゴシック",
-          "Bold=True",
-          "Italic=False",
-          "Size=14",
-          "[Window]",
-          "Color=12632256",
-          "[SERVER]",
-          "FLG=1",
-          "[DB]",
-          "Name=/srv/plant/LX_DataBase/Velmori.mdb",
-          "Hozon=5",
-          "[USER]",
-          "NAME=operator"});
+  SetIniWithEveryKey({"; 第一工場",
+                      "[5MIN]",
+                      "FLG=1",
+                      "[GEN]",
+                      "FLG=1",
+                      "[Title]",
+                      "Name=第一工場エネルギー監視",
+                      "[PassWord]",
+                      "Name=20240105",
+                      "[Mode]",
+                      "Year=0",
+                      "ZFlg=1",
+                      "[Keta]",
+                      "Flg=1",
+                      "[Nippou]",
+                      "Hour=8",
+                      "Teiji=1",
+                      "[Geppou]",
+                      "Day=21",
+                      "[Nenpou]",
+                      "Month=4",
+                      "[Size]",
+                      "Flg=1",
+                      "X=120",
+                      "Y=240",
+                      "Height=9000",
+                      "Width=12000",
+                      "GridLeftWidth=1000",
+                      "GridCellWidth=1780",
+                      "[Hozon]",
+                      "Nippou=1",
+                      "Geppou=1",
+                      "Nenpou=1",
+                      "[Node]",
+                      "Name=PLANT-PC",
+                      "[OPC]",
+                      "ServerName=opc.tcp://plant:4840",
+                      "[EXCEL]",
+                      "FileName=Plant.xls",
+                      "[ODBC]",
+                      "Name=PLANTDB",
+                      "[Font]",
+                      "Name=IPAexゴシック",
+                      "Bold=True",
+                      "Italic=False",
+                      "Size=14",
+                      "[Window]",
+                      "Color=12632256",
+                      "[SERVER]",
+                      "FLG=1",
+                      "[DB]",
+                      "Name=/srv/plant/LX_DataBase/Velmori.mdb",
+                      "Hozon=5",
+                      "[USER]",
+                      "NAME=operator"});
   const std::string before = Ini();
   Load();
-  EXPECT_EQ(file_.reads.size(), 32u);
-  EXPECT_EQ(file_.reads[30], "[DB] NAME");  // read in client mode
+  EXPECT_EQ(file_.reads, TableKeys());  // [DB] NAME too: read in client mode
   const InitialSettingsState& s = state_;
   EXPECT_TRUE(s.keep_five_minute_data && s.aggregate_to_now && s.digit_grouping &&
               s.resize_window && s.editable_daily && s.editable_monthly && s.editable_yearly &&
@@ -291,7 +235,7 @@ TEST_F(InitialSettingsTest, AFullProfileRoundTrips) {
 
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
-  EXPECT_EQ(file_.writes.size(), 32u);
+  EXPECT_EQ(KeysOf(file_.writes), TableKeys());
   EXPECT_EQ(Ini(), before);
   EXPECT_TRUE(session_.ClientMode);
   EXPECT_EQ(session_.MasterDbPath.name(), "/srv/plant/LX_DataBase/Velmori.mdb");
@@ -353,10 +297,8 @@ TEST_F(InitialSettingsTest, EmptiedCellWidthsAreWrittenAsTheirOwnDefaults) {
   state_.data_cell_width.clear();
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
-  EXPECT_EQ(file_.writes[26],
-            (std::pair<std::string, std::string>{"[Size] GridLeftWidth", "1000"}));
-  EXPECT_EQ(file_.writes[27],
-            (std::pair<std::string, std::string>{"[Size] GridCellWidth", "1780"}));
+  EXPECT_EQ(WrittenFor(file_.writes, "[Size] GridLeftWidth"), "1000");
+  EXPECT_EQ(WrittenFor(file_.writes, "[Size] GridCellWidth"), "1780");
 }
 
 TEST_F(InitialSettingsTest, PositionAndSizeBoxesMustHoldNumbers) {
@@ -390,7 +332,7 @@ TEST_F(InitialSettingsTest, PositionAndSizeBoxesMustHoldNumbers) {
     if (c.notice.empty()) {
       seam_.Answer(MsgResult::kYes);
       EXPECT_TRUE(Register());
-      EXPECT_EQ(file_.writes.size(), 32u);
+      EXPECT_EQ(KeysOf(file_.writes), TableKeys());
     } else {
       EXPECT_FALSE(Register());
       EXPECT_EQ(seam_.texts(), (std::vector<std::string>{c.notice}));
@@ -449,8 +391,8 @@ TEST_F(InitialSettingsTest, TheModeSwitchTakesEffectAtOnce) {
             (install_.folder() / "LX_DataBase" / "Velmori.mdb").string());
   EXPECT_EQ(session_.DataDbPath.name(),
             (install_.folder() / "LX_DataBase" / "LXData.mdb").string());
-  EXPECT_EQ(file_.writes[29], (std::pair<std::string, std::string>{"[SERVER] FLG", "0"}));
-  EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", ""}));
+  EXPECT_EQ(WrittenFor(file_.writes, "[SERVER] FLG"), "0");
+  EXPECT_EQ(WrittenFor(file_.writes, "[DB] NAME"), "");
 }
 
 // A database server's URI in [DB] Name is both databases of the server PC
@@ -468,7 +410,7 @@ TEST_F(InitialSettingsTest, AServersUriInEitherMode) {
     file_.writes.clear();
     seam_.Answer(MsgResult::kYes);
     ASSERT_TRUE(Register());
-    EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", uri}));
+    EXPECT_EQ(WrittenFor(file_.writes, "[DB] NAME"), uri);
     EXPECT_EQ(session_.ClientMode, client);
     EXPECT_EQ(session_.MasterDbPath.name(), uri);
     EXPECT_EQ(session_.DataDbPath.name(), uri);
@@ -553,7 +495,7 @@ TEST_F(InitialSettingsTest, AServersUriIsReadWholeAndOneTheProgramsCouldNotReadI
   EXPECT_EQ(state_.server_db_path, uri);
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
-  EXPECT_EQ(file_.writes[30], (std::pair<std::string, std::string>{"[DB] NAME", uri}));
+  EXPECT_EQ(WrittenFor(file_.writes, "[DB] NAME"), uri);
   EXPECT_EQ(session_.MasterDbPath.name(), uri);
   Load();
   EXPECT_EQ(state_.server_db_path, uri);
@@ -710,11 +652,11 @@ TEST_F(InitialSettingsTest, FontColourAndBrowseDialogs) {
 
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
-  EXPECT_EQ(file_.writes[21].second, "IPAexゴシック");
-  EXPECT_EQ(file_.writes[22].second, "True");
-  EXPECT_EQ(file_.writes[23].second, "tRUE");
-  EXPECT_EQ(file_.writes[24].second, "10.5");
-  EXPECT_EQ(file_.writes[25].second, std::to_string(0x00C0FFEE));
+  EXPECT_EQ(WrittenFor(file_.writes, "[Font] Name"), "IPAexゴシック");
+  EXPECT_EQ(WrittenFor(file_.writes, "[Font] Bold"), "True");
+  EXPECT_EQ(WrittenFor(file_.writes, "[Font] Italic"), "tRUE");
+  EXPECT_EQ(WrittenFor(file_.writes, "[Font] Size"), "10.5");
+  EXPECT_EQ(WrittenFor(file_.writes, "[Window] Color"), std::to_string(0x00C0FFEE));
 }
 
 TEST(NumberBoxTest, OnlyDigitsAndBackspace) {

@@ -29,4 +29,8 @@ SettingsPaths ReadSettingsPaths() {
                            ReadConfigValue(keys::kServerFlg) == "1");
 }
 
+std::vector<ConfigReading> SettingsConfigReads() {
+  return {{kSettingsPathsKeys, [] { ReadSettingsPaths(); }}};
+}
+
 }  // namespace velmori

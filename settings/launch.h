@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/config/config_reads.h"
 #include "platform/db/db_place.h"
 
 namespace velmori {
@@ -48,6 +50,11 @@ SettingsPaths FormSettingsPaths(const std::string& db_name,
                                 bool client_flag = false);
 // The same from the installation's configuration.
 SettingsPaths ReadSettingsPaths();
+inline constexpr KeyList<2> kSettingsPathsKeys = {&keys::kDbName, &keys::kServerFlg};
+
+// Where 設定 reads VELMORI.ini at its start (core/config/config_reads.h);
+// its dialogs read their keys through their key tables.
+std::vector<ConfigReading> SettingsConfigReads();
 
 }  // namespace velmori
 

@@ -8,15 +8,20 @@
 
 #include "platform/base/cp932.h"
 #include "settings/testing/recording_config_file.h"
+#include "settings/testing/written_keys.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
 namespace {
 
-using Writes = std::vector<std::pair<std::string, std::string>>;
+using Writes = test::ConfigWrites;
+using test::KeysOf;
+using test::WrittenFor;
 
-std::string FileText(std::initializer_list<std::string> lines) {
+std::vector<std::string> TableKeys() { return test::TableKeys(PrintStorageKeys()); }
+
+std::string FileText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return Utf8ToCp932(text);
@@ -34,6 +39,14 @@ class PrintStorageTest : public ::testing::Test {
   void SetIni(std::initializer_list<std::string> lines) {
     install_.Write("VELMORI.ini", FileText(lines));
   }
+  // `lines` and every key of the table they lack (test::WithEveryKey).
+  void SetIniWithEveryKey(const std::vector<std::string>& lines) {
+    PrintStorageState fresh;
+    test::RecordingConfigFile empty;
+    std::filesystem::remove(install_.Path("VELMORI.ini"));
+    OpenPrintStorage(fresh, empty, kQueues);
+    install_.Write("VELMORI.ini", FileText(test::WithEveryKey(lines, PrintStorageKeys(), fresh)));
+  }
 
   test::TempInstall install_;
   test::RecordingConfigFile file_;
@@ -43,11 +56,7 @@ class PrintStorageTest : public ::testing::Test {
 
 TEST_F(PrintStorageTest, AnEmptyProfile) {
   Open();
-  const std::vector<std::string> keys = {"[DB] Hozon",      "[Print] Size",   "[Teiji] Flg",
-                                         "[Teiji] Hour",    "[BackUpDB] Flg", "[BackUpDB] Hozon",
-                                         "[BackUpDB] Name", "[Nippou] Teiji", "[Geppou] Teiji",
-                                         "[Nenpou] Teiji",  "[Printer] Drv",  "[Tenki] Flg"};
-  EXPECT_EQ(file_.reads, keys);
+  EXPECT_EQ(file_.reads, TableKeys());  // every row once, in table order
   EXPECT_EQ(state_.printer.entries, (std::vector<std::string>{"", "Office_Laser", "cups-pdf"}));
   EXPECT_EQ(state_.printer.chosen, 0);
   EXPECT_EQ(state_.paper_size.entries,
@@ -81,31 +90,23 @@ TEST_F(PrintStorageTest, AnEmptyProfile) {
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
   EXPECT_EQ(seam_.texts(), (std::vector<std::string>{"設定内容を登録します。よろしいですか？"}));
-  EXPECT_EQ(file_.writes, (Writes{{"[DB] Hozon", "10"},
-                                  {"[Print] Size", "A4"},
-                                  {"[Teiji] Flg", "1"},
-                                  {"[Teiji] Hour", "0"},
-                                  {"[BackUpDB] Flg", "0"},
-                                  {"[BackUpDB] Hozon", "10"},
-                                  {"[BackUpDB] Name", ""},
-                                  {"[Nippou] Teiji", "1"},
-                                  {"[Geppou] Teiji", "1"},
-                                  {"[Nenpou] Teiji", "1"},
-                                  {"[Printer] Drv", ""},
-                                  {"[Tenki] Flg", "1"}}));
-  EXPECT_EQ(Ini(), FileText({"[DB]",    "Hozon=10",   "[Print]", "Size=A4",  "[Teiji]", "Flg=1",
-                             "Hour=0",  "[BackUpDB]", "Flg=0",   "Hozon=10", "Name=",   "[Nippou]",
-                             "Teiji=1", "[Geppou]",   "Teiji=1", "[Nenpou]", "Teiji=1", "[Printer]",
-                             "Drv=",    "[Tenki]",    "Flg=1"}));
+  EXPECT_EQ(KeysOf(file_.writes), TableKeys());
+  const Writes fresh = {
+      {"[DB] Hozon", "10"},    {"[Print] Size", "A4"},  {"[Teiji] Flg", "1"},
+      {"[Teiji] Hour", "0"},   {"[BackUpDB] Flg", "0"}, {"[BackUpDB] Hozon", "10"},
+      {"[BackUpDB] Name", ""}, {"[Nippou] Teiji", "1"}, {"[Geppou] Teiji", "1"},
+      {"[Nenpou] Teiji", "1"}, {"[Printer] Drv", ""},   {"[Tenki] Flg", "1"}};
+  for (const auto& [key, value] : fresh) EXPECT_EQ(WrittenFor(file_.writes, key), value) << key;
+  EXPECT_EQ(Ini(), FileText(test::FileOf(file_.writes)));
 }
 
 TEST_F(PrintStorageTest, AFullProfileRoundTrips) {
-  SetIni({"[DB]",         "Name=",    "Hozon=3", "[Print]",
-          "Size=A3",      "[Teiji]",  "Flg=0",   "Hour=7",
-          "[BackUpDB]",   "Flg=1",    "Hozon=5", "Name=/mnt/バックアップ/LXData.mdb",
-          "[Nippou]",     "Hour=8",   "Teiji=0", "[Geppou]",
-          "Teiji=1",      "[Nenpou]", "Teiji=0", "[Printer]",
-          "Drv=cups-pdf", "[Tenki]",  "Flg=0"});
+  SetIniWithEveryKey({"[DB]",         "Name=",    "Hozon=3", "[Print]",
+                      "Size=A3",      "[Teiji]",  "Flg=0",   "Hour=7",
+                      "[BackUpDB]",   "Flg=1",    "Hozon=5", "Name=/mnt/バックアップ/LXData.mdb",
+                      "[Nippou]",     "Hour=8",   "Teiji=0", "[Geppou]",
+                      "Teiji=1",      "[Nenpou]", "Teiji=0", "[Printer]",
+                      "Drv=cups-pdf", "[Tenki]",  "Flg=0"});
   const std::string before = Ini();
   Open();
   EXPECT_EQ(state_.keep_years.Text(), "3");
@@ -122,7 +123,7 @@ TEST_F(PrintStorageTest, AFullProfileRoundTrips) {
   EXPECT_FALSE(state_.weather_column);
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
-  EXPECT_EQ(file_.writes.size(), 12u);
+  EXPECT_EQ(KeysOf(file_.writes), TableKeys());
   EXPECT_EQ(Ini(), before);
 }
 
@@ -175,7 +176,7 @@ TEST_F(PrintStorageTest, AStoredPrinterIsKeptEvenWhenNotListed) {
     file_.writes.clear();
     seam_.Answer(MsgResult::kYes);
     ASSERT_TRUE(Register());
-    EXPECT_EQ(file_.writes[10], (std::pair<std::string, std::string>{"[Printer] Drv", c.stored}));
+    EXPECT_EQ(WrittenFor(file_.writes, "[Printer] Drv"), c.stored);
     // The file keeps its own spelling of the section.
     EXPECT_NE(Ini().find("[printer]\r\nDrv=" + c.stored + "\r\n"), std::string::npos);
   }
@@ -217,8 +218,8 @@ TEST_F(PrintStorageTest, ListsTheBatchProgramsNeedMustHoldAChoice) {
   seam_.Clear();
   seam_.Answer(MsgResult::kYes);
   ASSERT_TRUE(Register());
-  EXPECT_EQ(file_.writes[1], (std::pair<std::string, std::string>{"[Print] Size", "B4"}));
-  EXPECT_EQ(file_.writes[3], (std::pair<std::string, std::string>{"[Teiji] Hour", "6"}));
+  EXPECT_EQ(WrittenFor(file_.writes, "[Print] Size"), "B4");
+  EXPECT_EQ(WrittenFor(file_.writes, "[Teiji] Hour"), "6");
 }
 
 TEST_F(PrintStorageTest, NoAndLineBreaksWriteNothing) {

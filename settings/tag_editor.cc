@@ -68,14 +68,27 @@ bool ShiftsRecords(const RecordPlace& before, const RecordPlace& after) {
   return before.collected() && before.name != after.name;
 }
 
-}  // namespace
-
-void OpenTagEditor(TagEditor& editor, db::Database& master, CalcFormState& calc) {
-  editor.TagsChanged = false;
+// The OPC server the tag information fetch asks.
+void ReadOpcServer(TagEditor& editor) {
   editor.OpcNodeName = ReadConfigValue(keys::kNodeName);
   editor.OpcServerName = ReadConfigValue(keys::kOpcServerName);
   // The server a new installation names, when the configuration names none.
   if (editor.OpcServerName.empty()) editor.OpcServerName = keys::kOpcServerName.initial;
+}
+constexpr KeyList<2> kOpcServerKeys = {&keys::kNodeName, &keys::kOpcServerName};
+
+}  // namespace
+
+std::vector<ConfigReading> TagEditorConfigReads() {
+  return {{kOpcServerKeys, [] {
+             TagEditor editor;
+             ReadOpcServer(editor);
+           }}};
+}
+
+void OpenTagEditor(TagEditor& editor, db::Database& master, CalcFormState& calc) {
+  editor.TagsChanged = false;
+  ReadOpcServer(editor);
 
   CloseTagEditor(editor);
   OpenTagStore(editor.store, master);

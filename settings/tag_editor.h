@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/config/config_reads.h"
 #include "platform/db/db.h"
 #include "platform/notice/message_seam.h"
 #include "settings/busy.h"
@@ -55,6 +57,9 @@ inline constexpr char kRebuildDoneTitle[] = "設定完了";
 // format boxes, and the first tag shown (the editor cleared when there is
 // none). A database failure is thrown.
 void OpenTagEditor(TagEditor& editor, db::Database& master, CalcFormState& calc);
+
+// Where the tag editor reads VELMORI.ini (core/config/config_reads.h).
+std::vector<ConfigReading> TagEditorConfigReads();
 // Closes the record sets; the database stays open.
 void CloseTagEditor(TagEditor& editor);
 

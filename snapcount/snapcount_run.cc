@@ -53,6 +53,8 @@ bool ClientWithoutRawFile(DateTime slot_end) {
   WriteErrorLog(kNoRawFileText, file.string());
   return true;
 }
+constexpr KeyList<1> kClientWithoutRawFileKeys = {&keys::kServerFlg};
+constexpr KeyList<1> kDatabasePlacesKeys = {&keys::kDbName};
 
 }  // namespace
 
@@ -91,6 +93,16 @@ int RunCurrentPointAggregation(std::chrono::milliseconds rollup_pause) {
     return EndRunAfterFailure(kPhaseText, e);
   }
   return EndRun(databases, kPhaseText);
+}
+
+std::vector<ConfigReading> SnapcountConfigReads() {
+  std::vector<ConfigReading> reads = {
+      {kBusinessCalendarKeys, [] { ReadBusinessCalendar(); }},
+      {kClientWithoutRawFileKeys, [] { ClientWithoutRawFile(SnapSlotEnd(Now())); }},
+      {kDatabasePlacesKeys, [] { ReadDatabasePlaces(); }},
+  };
+  for (const ConfigReading& read : HourPassConfigReads()) reads.push_back(read);
+  return reads;
 }
 
 }  // namespace velmori

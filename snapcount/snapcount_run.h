@@ -7,7 +7,9 @@
 // run overwrites these cells with the final values once the hour is over.
 
 #include <chrono>
+#include <vector>
 
+#include "core/config/config_reads.h"
 #include "core/run/aggregation_run.h"
 #include "platform/text/datetime.h"
 
@@ -25,6 +27,9 @@ DateTime SnapSlotEnd(DateTime now);
 // nothing else. Returns the exit status: 0 also in those two cases, 1 after
 // a failure that was logged.
 int RunCurrentPointAggregation(std::chrono::milliseconds rollup_pause = kRowPause);
+
+// Where snapcount reads VELMORI.ini (core/config/config_reads.h).
+std::vector<ConfigReading> SnapcountConfigReads();
 
 }  // namespace velmori
 

@@ -13,22 +13,28 @@
 #include <utility>
 #include <vector>
 
+#include "autoprint/dispatcher.h"
 #include "autoprint/run_settings.h"
 #include "core/config/config.h"
+#include "core/config/config_reads.h"
 #include "core/databases/db_paths.h"
 #include "core/hour_pass/excel_tags.h"
-#include "core/hour_pass/odbc_tags.h"
-#include "core/periods/business_calendar.h"
 #include "core/run/run_frame.h"
-#include "core/testing/plant_fixture.h"
+#include "enginewatch/counter_tags.h"
+#include "hourly/hourly_run.h"
+#include "interval/interval_build.h"
+#include "interval/interval_run.h"
 #include "platform/base/error.h"
 #include "platform/text/same_name.h"
+#include "reaggregate/program_launcher.h"
 #include "settings/collection.h"
 #include "settings/csv_output.h"
 #include "settings/initial_settings.h"
+#include "settings/launch.h"
 #include "settings/print_storage.h"
 #include "settings/seal_boxes.h"
 #include "settings/tag_editor.h"
+#include "snapcount/snapcount_run.h"
 #include "testsupport/temp_install.h"
 
 namespace velmori {
@@ -104,11 +110,56 @@ std::string InitialFile(const ConfigKey* left_out, const ConfigKey* replaced = n
   return text;
 }
 
-// What the batch programs read at their start, one call each.
+// Every program of the system with the places where it reads the file,
+// as each declares them beside its reading. The catalogue names a program
+// among a key's readers as it is named here.
+struct Program {
+  std::string_view name;
+  std::vector<ConfigReading> reads;
+};
+
+std::vector<Program> Programs() {
+  return {{"集計", HourlyConfigReads()},
+          {IntervalBuildFor(5).program, IntervalConfigReads()},
+          {IntervalBuildFor(30).program, IntervalConfigReads()},
+          {"snapcount", SnapcountConfigReads()},
+          {"autoprint", AutoprintConfigReads()},
+          {"再集計", ReaggregateConfigReads()},
+          {"設定", SettingsConfigReads()},
+          {"設定 tag editor", TagEditorConfigReads()},
+          {"enginewatch", EnginewatchConfigReads()}};
+}
+
+bool Declares(const Program& program, const ConfigKey* key) {
+  return std::ranges::any_of(program.reads, [&](const ConfigReading& r) {
+    return std::ranges::find(r.keys, key) != r.keys.end();
+  });
+}
+
+// The readers a key's entry names, one by one.
+constexpr std::string_view kEveryProgram = "every program";
+std::vector<std::string_view> ReadersOf(const ConfigKey& key) {
+  std::vector<std::string_view> readers;
+  std::string_view rest = key.read_by;
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find_first_of(",;"), rest.size());
+    std::string_view reader = rest.substr(0, end);
+    while (reader.starts_with(' ')) reader.remove_prefix(1);
+    readers.push_back(reader);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return readers;
+}
+
+std::string Name(const ConfigKey& k) {
+  return "[" + std::string(k.section) + "] " + std::string(k.key);
+}
+
+// Every reading of every program, as each makes it.
 void ReadAllAtStart() {
-  ReadStorageSettings();
-  ReadBusinessCalendar();
-  ReadRunSettings();
+  for (const Program& program : Programs()) {
+    for (const ConfigReading& reading : program.reads) reading.read();
+  }
 }
 
 TEST(ConfigKeysTest, ExactlyTheKeysWithoutDefaultFailTheRunWhenMissing) {
@@ -169,111 +220,80 @@ TEST(ConfigKeysTest, AMissingTextKeyReadsAsItsDefault) {
   }
 }
 
-// What each program makes of the configuration at its start, as text; a
-// failure as its number. A reader is named as the catalogue names the
-// programs that read a key.
-struct Reader {
-  std::string_view program;
-  std::function<std::string()> read;
-};
-
-std::vector<std::string> ReadEverything(const std::vector<Reader>& readers) {
-  std::vector<std::string> texts;
-  for (const Reader& r : readers) {
-    try {
-      texts.push_back(r.read());
-    } catch (const Failure& f) {
-      texts.push_back("failed " + std::to_string(f.number()));
+// Each place where a program reads the file reads the keys it declares
+// there, and no other.
+TEST(ConfigKeysTest, EachProgramReadsWhatItDeclares) {
+  TempInstall install;
+  install.Write("VELMORI.ini", InitialFile(nullptr));
+  for (const Program& program : Programs()) {
+    SCOPED_TRACE(std::string(program.name));
+    ASSERT_FALSE(program.reads.empty());
+    for (const ConfigReading& reading : program.reads) {
+      ConfigReadWatch watch;
+      reading.read();
+      const std::set<const ConfigKey*> read(watch.read().begin(), watch.read().end());
+      const std::set<const ConfigKey*> declared(reading.keys.begin(), reading.keys.end());
+      EXPECT_EQ(declared.size(), reading.keys.size()) << "a key declared twice";
+      for (const ConfigKey* k : read) {
+        EXPECT_TRUE(declared.contains(k)) << Name(*k) << " read but not declared";
+      }
+      for (const ConfigKey* k : declared) {
+        EXPECT_TRUE(read.contains(k)) << Name(*k) << " declared but not read";
+      }
     }
   }
-  return texts;
 }
 
-std::string Joined(std::initializer_list<std::string> parts) {
-  std::string text;
-  for (const std::string& part : parts) text += part + "|";
-  return text;
+// The catalogue's readers of a key are the programs that declare it: a key
+// the catalogue says a program reads is in that program's declaration, and
+// a key a program declares names the program among its readers ("every
+// program" names them all).
+TEST(ConfigKeysTest, TheCatalogueNamesEveryProgramThatReadsAKey) {
+  const std::vector<Program> programs = Programs();
+  for (const ConfigKey* k : ConfigKeys()) {
+    SCOPED_TRACE(Name(*k));
+    const std::vector<std::string_view> readers = ReadersOf(*k);
+    for (std::string_view reader : readers) {
+      if (reader == kEveryProgram || reader == kKeptForOutside) continue;
+      const auto program =
+          std::ranges::find_if(programs, [&](const Program& p) { return p.name == reader; });
+      if (program == programs.end()) {
+        ADD_FAILURE() << "no program named " << reader << " declares what it reads";
+      } else {
+        EXPECT_TRUE(Declares(*program, k)) << reader << " does not declare it";
+      }
+    }
+    for (const Program& program : programs) {
+      if (!Declares(program, k)) continue;
+      EXPECT_TRUE(std::ranges::find(readers, program.name) != readers.end() ||
+                  std::ranges::find(readers, kEveryProgram) != readers.end())
+          << program.name << " reads it, but the catalogue says \"" << k->read_by << "\"";
+    }
+  }
 }
 
-std::string CalendarText(const BusinessCalendar& c) {
-  return Joined({std::to_string(c.day_start_hour), std::to_string(c.month_start_day),
-                 std::to_string(c.year_start_month)});
-}
-
-// The catalogue walked: every key a dialog of 設定 writes is written by a
-// dialog's table, and is either read by a program the catalogue names,
-// which makes something else of it when it changes, or marked as kept for
-// an outside program, which no program of the system reads.
+// Every key a dialog of 設定 writes is written by a dialog's table, and is
+// either read by a program of the system or marked as kept for an outside
+// program, which no program of the system reads.
 TEST(ConfigKeysTest, EveryKeyADialogWritesIsReadOrKeptForAnOutsideProgram) {
-  test::PlantFixture plant;
-  const std::vector<Reader> readers = {
-      {"集計",
-       [] {
-         const StorageSettings s = ReadStorageSettings();
-         return Joined({std::to_string(s.data_retention_years), std::to_string(s.backup_flag),
-                        s.backup.name(), std::to_string(s.backup_retention_years)});
-       }},
-      {"集計", [] { return CalendarText(ReadBusinessCalendar()); }},
-      {"集計", [] { return std::to_string(RaiseRunningFlagUnlessClient()); }},
-      {"集計", [] { return LinkWorkbookName(); }},
-      {"集計", [] { return OdbcSourceName(); }},
-      {"every program", [] { return MasterDbPlace().name(); }},
-      {"autoprint",
-       [] {
-         const RunSettings s = ReadRunSettings();
-         std::string text = Joined({s.paper_size, CalendarText(s.calendar)});
-         for (const std::string& title : s.seal_titles) text += title + "|";
-         for (int n : std::initializer_list<int>{
-                  s.western_year, s.daily_scheduled, s.monthly_scheduled, s.yearly_scheduled,
-                  s.seal_count, s.csv_export, s.fixed_time_print, s.weather_field,
-                  s.seal_first_page_only, s.digit_grouping}) {
-           text += std::to_string(n) + "|";
-         }
-         return text + Joined({s.csv_folder, s.printer_name, std::to_string(s.five_minute_data)});
-       }},
-      {"設定 tag editor",
-       [&] {
-         TagEditor editor;
-         CalcFormState calc;
-         OpenTagEditor(editor, plant.master(), calc);
-         CloseTagEditor(editor);
-         return Joined({editor.OpcNodeName, editor.OpcServerName});
-       }},
-  };
-  plant.Write("VELMORI.ini", InitialFile(nullptr));
-  const std::vector<std::string> as_installed = ReadEverything(readers);
-
   const std::vector<Written> written = KeysTheDialogsWrite();
+  const std::vector<Program> programs = Programs();
   int read = 0;
   int kept = 0;
   for (const ConfigKey* k : ConfigKeys()) {
     if (!k->written_by.starts_with("設定")) continue;
-    SCOPED_TRACE("[" + std::string(k->section) + "] " + std::string(k->key));
+    SCOPED_TRACE(Name(*k));
     EXPECT_TRUE(std::ranges::any_of(written, [&](const Written& w) { return w.config == k; }))
         << "no dialog writes it";
-
-    // A number no program can read where it reads a number; a text other
-    // than the initial one where it reads a text.
-    const std::string initial = k->initial != nullptr ? k->initial : "";
-    const std::string changed = k->when_missing == nullptr ? "x" : initial == "1" ? "0" : "1";
-    plant.Write("VELMORI.ini", InitialFile(nullptr, k, changed));
-    const std::vector<std::string> after = ReadEverything(readers);
-    std::string readers_of_it;
-    for (size_t i = 0; i < readers.size(); ++i) {
-      if (after[i] != as_installed[i]) readers_of_it += std::string(readers[i].program) + ";";
-    }
+    const bool declared =
+        std::ranges::any_of(programs, [&](const Program& p) { return Declares(p, k); });
     if (k->read_by == kKeptForOutside) {
       ++kept;
-      EXPECT_EQ(readers_of_it, "") << "marked as kept for an outside program, but read";
-      continue;
+      EXPECT_FALSE(declared) << "marked as kept for an outside program, but read";
+    } else {
+      ++read;
+      EXPECT_TRUE(declared) << "read by \"" << k->read_by << "\", but no program declares it";
     }
-    ++read;
-    bool named = false;
-    for (const Reader& r : readers) {
-      named |= readers_of_it.find(r.program) != std::string::npos &&
-               k->read_by.find(r.program) != std::string_view::npos;
-    }
-    EXPECT_TRUE(named) << "read by \"" << k->read_by << "\", changed in: " << readers_of_it;
   }
   EXPECT_GT(read, 0);
   EXPECT_GT(kept, 0);

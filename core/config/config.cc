@@ -1,5 +1,6 @@
 #include "core/config/config.h"
 
+#include "core/config/config_reads.h"
 #include "core/config/install_names.h"
 #include "platform/base/error.h"
 #include "platform/process/program_folder.h"
@@ -29,12 +30,16 @@ bool WriteConfigValue(std::string_view section, std::string_view key, std::strin
 }
 
 std::string ReadConfigValue(const ConfigKey& key) {
+  NoteConfigRead(key);
   std::string value = ReadConfigValue(key.section, key.key);
   if (value.empty() && key.when_missing != nullptr) value = key.when_missing;
   return value;
 }
 
-int16_t ReadConfigInt16(const ConfigKey& key) { return ReadConfigInt16(key.section, key.key); }
+int16_t ReadConfigInt16(const ConfigKey& key) {
+  NoteConfigRead(key);
+  return ReadConfigInt16(key.section, key.key);
+}
 
 bool WriteConfigValue(const ConfigKey& key, std::string_view text) {
   return WriteConfigValue(key.section, key.key, text);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/config/config_reads.h"
 #include "core/run/aggregation_run.h"
 #include "platform/db/db.h"
 #include "platform/spreadsheet/spreadsheet.h"
@@ -43,6 +44,7 @@ struct ExcelLinkOptions {
 
 // The workbook's file name from the configuration, read anew each call.
 std::string LinkWorkbookName();
+inline constexpr KeyList<1> kLinkWorkbookKeys = {&keys::kExcelFileName};
 // The workbook in LX_Format beneath the program folder, or where an
 // absolute name says.
 std::filesystem::path LinkWorkbookPath(std::string_view workbook_name);

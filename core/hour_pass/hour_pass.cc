@@ -7,6 +7,7 @@
 #include "core/databases/schema_names.h"
 #include "core/databases/shared_sql.h"
 #include "core/hour_pass/excel_tags.h"
+#include "core/hour_pass/odbc_tags.h"
 #include "core/hour_pass/tag_kind_passes.h"
 #include "core/log/error_log.h"
 #include "core/passes/pulse.h"
@@ -183,6 +184,11 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks) {
   RunTagKindPasses(run, *rows, hooks.tag_kind_passes);
   if (memory) memory->Close();
   rows->Close();
+}
+
+std::vector<ConfigReading> HourPassConfigReads() {
+  return {{kLinkWorkbookKeys, [] { LinkWorkbookName(); }},
+          {kOdbcSourceKeys, [] { OdbcSourceName(); }}};
 }
 
 }  // namespace velmori

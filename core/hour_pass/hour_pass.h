@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/config/config_reads.h"
 #include "core/hour_pass/tag_kind_passes.h"
 #include "core/run/aggregation_run.h"
 #include "core/tags/raw_data.h"
@@ -38,6 +40,9 @@ void AggregateHour(AggregationRun& run, const HourPassHooks& hooks = {});
 // The value text of a collected tag's hour: the value in the tag's pattern
 // when it lies within 最小値..最大値 (both included), else "*".
 std::string RangeCheckedText(const db::Recordset& tag, double v);
+
+// Where the pass reads VELMORI.ini: the link tags' sources, anew each hour.
+std::vector<ConfigReading> HourPassConfigReads();
 
 }  // namespace velmori
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/config/config_reads.h"
 #include "core/run/aggregation_run.h"
 #include "platform/db/db.h"
 #include "platform/db/odbc.h"
@@ -26,6 +27,7 @@ inline constexpr std::string_view kOdbcFailureMessage = "ODBCデータ取得エ�
 
 // The data source's name from the configuration, read anew each call.
 std::string OdbcSourceName();
+inline constexpr KeyList<1> kOdbcSourceKeys = {&keys::kOdbcName};
 
 // How the pass reaches the data source: the limits of each log-on and
 // query, and the log-on itself, which tests count or replace.

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/config/config_reads.h"
+
 namespace velmori {
 
 struct BusinessCalendar {
@@ -19,6 +21,8 @@ struct BusinessCalendar {
 // 16-bit numbers. An empty key or one that is no number fails like any
 // numeric key: the first such key ends the read. Nothing is range-checked.
 BusinessCalendar ReadBusinessCalendar();
+inline constexpr KeyList<3> kBusinessCalendarKeys = {&keys::kDayStartHour, &keys::kMonthStartDay,
+                                                     &keys::kYearStartMonth};
 
 }  // namespace velmori
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/config/config_reads.h"
 #include "core/databases/db_paths.h"
 #include "core/run/aggregation_run.h"
 #include "platform/db/db.h"
@@ -26,6 +27,7 @@ namespace velmori {
 // databases are the server's, lowers it again at once. Returns false when
 // the run must end there.
 bool RaiseRunningFlagUnlessClient();
+inline constexpr KeyList<1> kClientCheckKeys = {&keys::kServerFlg};
 
 // Where the run keeps its rows and for how long.
 struct StorageSettings {
@@ -39,6 +41,9 @@ struct StorageSettings {
 // Read in this order, also on a PC that keeps no backup: a numeric key that
 // is empty or no number fails the run before any database is opened.
 StorageSettings ReadStorageSettings();
+inline constexpr KeyList<5> kStorageSettingsKeys = {&keys::kDataRetentionYears, &keys::kBackUpDbFlg,
+                                                    &keys::kBackUpDbName,
+                                                    &keys::kBackupRetentionYears, &keys::kDbName};
 
 // How the master database's writes reach the disk.
 enum class MasterWrites {

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <utility>
 
-#include "core/config/config.h"
-#include "core/config/config_keys.h"
 #include "platform/qt/qt_window.h"
 #include "platform/text/format.h"
 
@@ -147,7 +145,7 @@ RangeForm::RangeForm(RangeFormServices services) : services_(std::move(services)
   // Sized with every control shown, as the form was drawn; hiding some of
   // them later leaves its size alone.
   MakeFixedDialog(this);
-  option_[2]->setVisible(FiveMinuteModeOffered(ReadConfigValue(keys::kFiveMinFlg)));
+  option_[2]->setVisible(FiveMinuteModeOffered());
   option_[0]->setChecked(true);  // its handler hides the minutes
 }
 

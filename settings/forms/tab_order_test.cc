@@ -5,14 +5,19 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/testing/plant_fixture.h"
 #include "settings/forms/dialog_list.h"
 #include "settings/forms/settings_menu.h"
+#include "settings/initial_settings.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
 #include "testsupport/qt/focus.h"
@@ -47,6 +52,36 @@ class TabOrderTest : public ::testing::Test {
   ScriptedMessages seam_;
 };
 
+// The controls of a key table that Tab stops at, as the form lays them
+// out: grid by grid, each top to bottom and left to right; an option pair
+// at its first option; a label, or a control the state disables, never.
+template <typename State>
+Names KeyStops(std::span<const KeyRow<State>> rows, QWidget* form, int last_grid = 1 << 30) {
+  std::vector<std::tuple<int, int, int, std::string>> stops;
+  for (const KeyRow<State>& row : rows) {
+    const ControlSpec& c = row.control;
+    if (c.grid < 0 || c.grid > last_grid || c.kind == ControlKind::kLabel) continue;
+    const QWidget* control = test::Control<QWidget>(form, c.face.name);
+    if (control != nullptr && !control->isEnabled()) continue;
+    stops.emplace_back(c.grid, c.row, c.column, c.face.name);
+  }
+  std::ranges::sort(stops);
+  Names names;
+  for (const auto& stop : stops) names.push_back(std::get<3>(stop));
+  return names;
+}
+
+// The names of a key table's controls.
+template <typename State>
+std::vector<std::string> KeyControls(std::span<const KeyRow<State>> rows) {
+  std::vector<std::string> names;
+  for (const KeyRow<State>& row : rows) {
+    names.push_back(row.control.face.name);
+    if (row.control.kind == ControlKind::kOptionPair) names.push_back(row.control.second.name);
+  }
+  return names;
+}
+
 // The menu's own walk.
 TEST_F(TabOrderTest, Menu) {
   SettingsMenu menu(session_, seam_);
@@ -59,7 +94,11 @@ TEST_F(TabOrderTest, Menu) {
 TEST_F(TabOrderTest, EveryDialog) {
   struct Walked {
     const char* first;  // null: walked by the dialog's own test
-    Names order;
+    Names order;        // with `keys`: the controls of no key, in order
+    // The dialog's key table, whose controls follow their layout in the
+    // walk and keep their place among the others.
+    std::function<std::vector<std::string>()> key_controls;
+    std::function<Names(QWidget*)> key_stops;
   };
   const std::map<std::string, Walked> walks = {
       {"headings",
@@ -72,11 +111,10 @@ TEST_F(TabOrderTest, EveryDialog) {
         {"Memory(0)", "Memory(1)", "Memory(2)", "Memory(3)", "Memory(4)", "Memory(5)", "txtCalc",
          "cmdOK"}}},
       {"initial settings",
-       {"txtTitle", {"txtTitle",     "txtPass",   "OptWareki", "optKeta1",   "chkNip",
-                     "chkGep",       "chkNen",    "txtNode",   "cmbNippou",  "cmbGeppou",
-                     "cmbNenpou",    "optServer", "OptSize1",  "optZenMen1", "txtLeftWidth",
-                     "txtDataWidth", "Command1",  "txtOPC",    "txtExcel",   "txtODBC",
-                     "txtSUser",     "chkGen",    "chk5Min",   "cmdTouroku", "cmdEnd"}}},
+       {"txtTitle",
+        {"Command1", "cmdTouroku", "cmdEnd"},
+        [] { return KeyControls(InitialSettingsKeys()); },
+        [](QWidget* form) { return KeyStops(InitialSettingsKeys(), form); }}},
       {"maintenance",
        {"cmbPrinter",
         {"cmbPrinter", "cmbPrintSize",  "Option4",       "cmbTeijikoku", "chkNip",     "chkGep",
@@ -114,7 +152,24 @@ TEST_F(TabOrderTest, EveryDialog) {
     if (walk->second.first == nullptr) continue;
     std::unique_ptr<SettingsDialog> form = entry.make(context);
     form->Load();
-    EXPECT_EQ(Walk(form.get(), walk->second.first), walk->second.order);
+    if (!walk->second.key_stops) {
+      EXPECT_EQ(Walk(form.get(), walk->second.first), walk->second.order);
+      continue;
+    }
+    const Names stops = walk->second.key_stops(form.get());
+    const Names walked = Walk(form.get(), walk->second.first);
+    const std::vector<std::string> keys = walk->second.key_controls();
+    Names of_keys, others;
+    for (const std::string& name : walked) {
+      (std::ranges::find(keys, name) != keys.end() ? of_keys : others).push_back(name);
+    }
+    EXPECT_EQ(of_keys, stops);
+    EXPECT_EQ(others, walk->second.order);
+    // The font button after the data grid's boxes, the two buttons last.
+    const auto font = std::ranges::find(walked, "Command1");
+    EXPECT_EQ(static_cast<size_t>(font - walked.begin()),
+              KeyStops(InitialSettingsKeys(), form.get(), kFontGrid).size());
+    EXPECT_EQ(Names(walked.end() - 2, walked.end()), (Names{"cmdTouroku", "cmdEnd"}));
   }
 }
 
