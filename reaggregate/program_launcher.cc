@@ -74,7 +74,7 @@ std::vector<ConfigReading> ReaggregateConfigReads() {
   static constexpr KeyList<1> kMasterKeys = {&keys::kDbName};
   static constexpr KeyList<1> kFiveMinuteKeys = {&keys::kFiveMinFlg};
   return {{kRunningFlagKeys, [] { ProgramLauncher().ReadRunningFlag(); }},
-          {kMasterKeys, [] { MasterDbPath(); }},
+          {kMasterKeys, [] { MasterDbPlace(); }},
           {kFiveMinuteKeys, [] { FiveMinuteModeOffered(); }}};
 }
 
