@@ -53,7 +53,8 @@ void SetStorageProfile(Database& db, const std::string& table, StorageProfile pr
   const std::string parameters = ServerStorage(profile);
   // A file keeps no storage parameters.
   ServerEngine* server = EngineOf(db).AsServer();
-  if (server != nullptr && !parameters.empty()) server->SetStorage(table, parameters, kDatabaseSource);
+  if (server != nullptr && !parameters.empty())
+    server->SetStorage(table, parameters, kDatabaseSource);
 }
 
 std::vector<std::string> FileTableNames(Database& file) {
