@@ -329,8 +329,11 @@ TEST_F(PgServerFaultTest, AServerProcessThatStopsAnsweringFailsTheRunAtItsLimitO
   struct Case {
     const char* name;
     // The server's own statement limit, in the URI as an installation may
-    // set it: 5 s makes the program's limit 15 s, with its margin. Without
-    // one the layer's 30 minutes stand, and only the stop ends the wait.
+    // set it: 15 s makes the program's limit 25 s, with its margin. It must
+    // outlast the test's finding and stopping of the server process on a
+    // busy machine, or the server's own limit ends the statement first.
+    // Without one the layer's 30 minutes stand, and only the stop ends the
+    // wait.
     const char* uri_options;
     int signal;
     const char* cause;
@@ -338,11 +341,11 @@ TEST_F(PgServerFaultTest, AServerProcessThatStopsAnsweringFailsTheRunAtItsLimitO
     bool all = false;  // every server process of the run stops, not just the waiting one
   };
   const Case cases[] = {
-      {"all", "?options=-c%20statement_timeout%3D5000", 0,
-       "The database server did not answer within 15 s; the connection was given up",
+      {"all", "?options=-c%20statement_timeout%3D15000", 0,
+       "The database server did not answer within 25 s; the connection was given up",
        "ｴﾗｰ番号  3146DAO.Recordset", true},
-      {"limit", "?options=-c%20statement_timeout%3D5000", 0,
-       "The database server did not answer within 15 s; the connection was given up",
+      {"limit", "?options=-c%20statement_timeout%3D15000", 0,
+       "The database server did not answer within 25 s; the connection was given up",
        "ｴﾗｰ番号  3146DAO.Recordset"},
       {"SIGTERM", "", SIGTERM,
        "SIGTERM ended the wait for the database server's answer; the connection was given up",
