@@ -51,12 +51,7 @@ void CheckColumns(const TableLayout& table, const FileTable& listed, const std::
 
 }  // namespace
 
-std::string ServerName(std::string name) {
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
-}
+std::string ServerName(std::string name) { return FoldedName(name); }
 
 std::vector<TableLayout> TablesToCopy(const std::string& schema, const std::vector<FileTable>& file,
                                       const std::string& path, const char* source) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/base/error.h"
+#include "platform/text/same_name.h"
 
 namespace velmori::db {
 namespace {
@@ -12,8 +13,6 @@ namespace {
 // pass uses a handful); a program that runs many different statements
 // just prepares again.
 constexpr size_t kMaxCachedStatements = 64;
-
-char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::chrono::milliseconds& LockWaitSetting() {
   static std::chrono::milliseconds wait = kBusyTimeout;
@@ -237,10 +236,6 @@ void PreparedStatement::RunLocked() {
   stmt_->Reset();
 }
 
-std::string FoldName(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) c = FoldChar(c);
-  return out;
-}
+std::string FoldName(const std::string& name) { return FoldedName(name); }
 
 }  // namespace velmori::db
