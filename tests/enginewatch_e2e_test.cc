@@ -22,6 +22,7 @@
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/events.h"
 #include "testsupport/scripted_messages.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -58,11 +59,16 @@ TEST(EnginewatchE2eTest, AKilledEngineIsStartedAgainByTheNextCheck) {
 
   constexpr milliseconds kInterval{1000};  // the program checks every 30 s
   std::vector<std::string> starts, logged;
+  // A start returns once the engine's window is up: on a busy machine the
+  // engine may take longer than the test's short interval to show it, and a
+  // check meanwhile would rightly start a second one.
   EngineWatch watch({.engine_window_found = EngineWindow,
                      .start =
                          [&](const std::string& line) {
                            starts.push_back(line);
-                           return StartProgram(line);
+                           const bool started = StartProgram(line);
+                           if (started) test::WaitUntil(EngineWindow);
+                           return started;
                          },
                      .log = [&](std::string_view m, std::string_view) { logged.emplace_back(m); }},
                     EngineCommandLine(ProgramFolder().string()));
