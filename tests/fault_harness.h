@@ -195,6 +195,18 @@ inline std::map<std::string, std::vector<std::string>> Contents(const fs::path& 
 // The lines of a log file's text (CR LF ends; a CR inside a line stays).
 inline std::vector<std::string> LogLines(const std::string& text) { return test::CrLfLines(text); }
 
+// A log's lines without their time of day: a program's clock runs on from
+// VELMORI_NOW, so a slower run logs the same line a second later.
+inline std::vector<std::string> LogLinesWithoutTimes(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::string line : LogLines(text)) {
+    const size_t time = line.find(':');
+    if (time != std::string::npos && time >= 2) line.erase(time - 2, 8);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 // Failure reports in a log's text: the phase lines every run handler
 // writes ("...保存エラー発生") and their detail lines.
 inline bool HasRunFailure(const std::string& log_text) {

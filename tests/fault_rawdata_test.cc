@@ -182,7 +182,7 @@ TEST(RawDataFaultTest, AFifoInPlaceOfTheDayFileIsAMissingFile) {
   EXPECT_EQ(fifo.status, missing.status) << "-2: still running";
   EXPECT_EQ(missing.status, (std::vector<int>{0, 0, 0}));
   EXPECT_FALSE(missing.log.empty());
-  EXPECT_EQ(fifo.log, missing.log);
+  EXPECT_EQ(fault::LogLinesWithoutTimes(fifo.log), fault::LogLinesWithoutTimes(missing.log));
   EXPECT_EQ(fifo.master, missing.master);
   EXPECT_EQ(fifo.data, missing.data);
   EXPECT_EQ(fifo.flag, "0");

@@ -83,18 +83,6 @@ class ReaggregateE2eTest : public ::testing::TestWithParam<test::DbEngine> {
   }
 };
 
-// The log's lines without their time of day: a program's clock runs on
-// from VELMORI_NOW, so a slower run logs the same line a second later.
-std::vector<std::string> LinesWithoutTimes(const std::string& log) {
-  std::vector<std::string> lines;
-  for (std::string line : fault::LogLines(log)) {
-    const size_t time = line.find(':');
-    if (time != std::string::npos && time >= 2) line.erase(time - 2, 8);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 TEST_P(ReaggregateE2eTest, TwoHoursReaggregatedEqualTheScheduledRuns) {
   Tables scheduled;
   std::string scheduled_log;
@@ -140,7 +128,8 @@ TEST_P(ReaggregateE2eTest, TwoHoursReaggregatedEqualTheScheduledRuns) {
 
   const Tables again = Reports(plant);
   for (const auto& [table, rows] : scheduled) EXPECT_EQ(again.at(table), rows) << table;
-  EXPECT_EQ(LinesWithoutTimes(plant.Read("LXLOG/20240105.TXT")), LinesWithoutTimes(scheduled_log));
+  EXPECT_EQ(fault::LogLinesWithoutTimes(plant.Read("LXLOG/20240105.TXT")),
+            fault::LogLinesWithoutTimes(scheduled_log));
   EXPECT_EQ(ReadConfigValue("SYUKEI", "FLG"), "0");
 }
 
