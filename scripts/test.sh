@@ -27,7 +27,9 @@ export VELMORI_TEST_PG
 export PGPASSFILE=$pg_dir/pgpass
 echo "PostgreSQL tests on $VELMORI_TEST_PG"
 
-stage "tests" ctest --test-dir "$build" --output-on-failure -j"$(test_jobs)" --timeout 600
+# A test's time limit catches a hang, never a slow machine: at a load of
+# 50 the office's tests took four times as long as at 10.
+stage "tests" ctest --test-dir "$build" --output-on-failure -j"$(test_jobs)" --timeout 1200
 
 # Then every parser of outside input under the fuzzer for a few seconds
 # (FUZZ_SECONDS each, 5 by default), and the suite again with the
