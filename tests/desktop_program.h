@@ -45,12 +45,14 @@ inline bool WaitForLock(const fs::path& folder, const std::string& name) {
   return test::WaitUntil([&] { return LockHeld(folder, name); });
 }
 
-// The exit status of `pid` if it ends within 20 s; otherwise it is killed
-// and nothing is returned.
-inline std::optional<int> EndsWithin20s(pid_t pid) {
+// The exit status of `pid` once it ends by itself; one still running at
+// the wait limit waits for an engineer (a menu shown) and is killed, and
+// nothing is returned. The limit is the generous one: a Qt program's start
+// on a busy machine under a sanitizer takes seconds, and only a program that
+// never ends may fail here.
+inline std::optional<int> EndsByItself(pid_t pid) {
   int status = 0;
-  if (!test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; },
-                       std::chrono::seconds(20))) {
+  if (!test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; })) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return std::nullopt;
