@@ -12,11 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "tests/fault_harness.h"
 #include "testsupport/wait.h"
@@ -63,12 +61,6 @@ inline std::optional<int> EndsByItself(pid_t pid) {
 inline bool StillRunning(pid_t pid) {
   int status = 0;
   return waitpid(pid, &status, WNOHANG) == 0;
-}
-
-// Whether `pid` still runs after `ms`: it did not fail on its way up.
-inline bool StillRunsAfter(pid_t pid, int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  return StillRunning(pid);
 }
 
 // The process that runs the program file `program`, or -1. For a program

@@ -2,6 +2,8 @@
 // the older layout: once converted, the built fivecount and halfcount write
 // into it. And the built program starts on its own.
 
+#include <stdlib.h>
+
 #include <map>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "slotconvert/testing/older_layout.h"
 #include "tests/desktop_program.h"
 #include "tests/fault_harness.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -47,10 +50,23 @@ TEST(SlotconvertE2eTest, TheIntervalProgramsWriteIntoAConvertedDatabase) {
 TEST(SlotconvertE2eTest, TheProgramRunsBesideASecondCopy) {
   PlantFixture plant(VELMORI_BIN_DIR "/mkinstall");
   plant.CloseDatabases();
-  // No single-copy rule: a second window opens beside the first.
-  const pid_t first = desktop::Start(plant.Path("slotconvert"));
-  const pid_t second = desktop::Start(plant.Path("slotconvert"));
-  EXPECT_TRUE(desktop::StillRunsAfter(first, 1000));
+  // No single-copy rule: a second window opens beside the first. Each copy
+  // writes where its window stands once it is shown, past any check a
+  // single copy would make, however long a busy machine takes to get there.
+  const auto start = [&](const std::string& map) {
+    setenv("VELMORI_CONTROL_MAP", plant.Path(map).c_str(), 1);
+    const pid_t pid = desktop::Start(plant.Path("slotconvert"));
+    unsetenv("VELMORI_CONTROL_MAP");
+    return pid;
+  };
+  const auto shown = [&](const std::string& map) {
+    return test::WaitUntil([&] { return plant.Read(map).find("ｺﾝﾊﾞｰﾄ\t") != std::string::npos; });
+  };
+  const pid_t first = start("first.map");
+  const pid_t second = start("second.map");
+  EXPECT_TRUE(shown("first.map"));
+  EXPECT_TRUE(shown("second.map"));
+  EXPECT_TRUE(desktop::StillRunning(first));
   EXPECT_TRUE(desktop::StillRunning(second));
   desktop::Stop(first);
   desktop::Stop(second);
