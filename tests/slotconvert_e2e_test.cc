@@ -2,8 +2,6 @@
 // the older layout: once converted, the built fivecount and halfcount write
 // into it. And the built program starts on its own.
 
-#include <stdlib.h>
-
 #include <map>
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "slotconvert/testing/older_layout.h"
 #include "tests/desktop_program.h"
 #include "tests/fault_harness.h"
+#include "testsupport/scoped_env.h"
 #include "testsupport/wait.h"
 
 namespace velmori {
@@ -54,10 +53,8 @@ TEST(SlotconvertE2eTest, TheProgramRunsBesideASecondCopy) {
   // writes where its window stands once it is shown, past any check a
   // single copy would make, however long a busy machine takes to get there.
   const auto start = [&](const std::string& map) {
-    setenv("VELMORI_CONTROL_MAP", plant.Path(map).c_str(), 1);
-    const pid_t pid = desktop::Start(plant.Path("slotconvert"));
-    unsetenv("VELMORI_CONTROL_MAP");
-    return pid;
+    const test::ScopedEnv where("VELMORI_CONTROL_MAP", plant.Path(map).string());
+    return desktop::Start(plant.Path("slotconvert"));
   };
   const auto shown = [&](const std::string& map) {
     return test::WaitUntil([&] { return plant.Read(map).find("ｺﾝﾊﾞｰﾄ\t") != std::string::npos; });
