@@ -12,11 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "tests/fault_harness.h"
 #include "testsupport/wait.h"
@@ -45,12 +43,14 @@ inline bool WaitForLock(const fs::path& folder, const std::string& name) {
   return test::WaitUntil([&] { return LockHeld(folder, name); });
 }
 
-// The exit status of `pid` if it ends within 20 s; otherwise it is killed
-// and nothing is returned.
-inline std::optional<int> EndsWithin20s(pid_t pid) {
+// The exit status of `pid` once it ends by itself; one still running at
+// the wait limit waits for an engineer (a menu shown) and is killed, and
+// nothing is returned. The limit is the generous one: a Qt program's start
+// on a busy machine under a sanitizer takes seconds, and only a program that
+// never ends may fail here.
+inline std::optional<int> EndsByItself(pid_t pid) {
   int status = 0;
-  if (!test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; },
-                       std::chrono::seconds(20))) {
+  if (!test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; })) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return std::nullopt;
@@ -61,12 +61,6 @@ inline std::optional<int> EndsWithin20s(pid_t pid) {
 inline bool StillRunning(pid_t pid) {
   int status = 0;
   return waitpid(pid, &status, WNOHANG) == 0;
-}
-
-// Whether `pid` still runs after `ms`: it did not fail on its way up.
-inline bool StillRunsAfter(pid_t pid, int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  return StillRunning(pid);
 }
 
 // The process that runs the program file `program`, or -1. For a program

@@ -97,7 +97,7 @@ TEST(EnginewatchE2eTest, TheProgramRunsAsOneCopy) {
   plant.CloseDatabases();
   const pid_t first = desktop::Start(plant.Path("enginewatch"), "1");
   ASSERT_TRUE(desktop::WaitForLock(plant.folder(), "enginewatch"));
-  EXPECT_EQ(desktop::EndsWithin20s(desktop::Start(plant.Path("enginewatch"))), 0);
+  EXPECT_EQ(desktop::EndsByItself(desktop::Start(plant.Path("enginewatch"))), 0);
   EXPECT_TRUE(desktop::StillRunning(first));
   desktop::Stop(first);
 }

@@ -141,7 +141,7 @@ TEST_P(ReaggregateE2eTest, TheProgramRunsAsOneCopy) {
   plant.CloseDatabases();
   const pid_t first = desktop::Start(plant.Path("再集計"));
   ASSERT_TRUE(desktop::WaitForLock(plant.folder(), "再集計"));
-  EXPECT_EQ(desktop::EndsWithin20s(desktop::Start(plant.Path("再集計"))), 0);
+  EXPECT_EQ(desktop::EndsByItself(desktop::Start(plant.Path("再集計"))), 0);
   EXPECT_TRUE(desktop::StillRunning(first));
   desktop::Stop(first);
 }

@@ -36,7 +36,7 @@ TEST_P(SettingsE2eTest, InstalledBesideTheBatchPrograms) {
 TEST_P(SettingsE2eTest, WithoutItsArgumentItEndsAtOnce) {
   for (const char* command_line : {"", "s", "X", "S S", "SS", "-style S"}) {
     SCOPED_TRACE(std::string("'") + command_line + "'");
-    EXPECT_EQ(desktop::EndsWithin20s(desktop::Start(Program(), command_line)),
+    EXPECT_EQ(desktop::EndsByItself(desktop::Start(Program(), command_line)),
               std::optional<int>(0));
   }
   EXPECT_FALSE(desktop::LockHeld(plant_->folder(), "設定"));
@@ -47,7 +47,7 @@ TEST_P(SettingsE2eTest, WithItsArgumentItRunsAsTheOneCopy) {
   ASSERT_TRUE(desktop::WaitForLock(plant_->folder(), "設定"));
   // A second copy with the argument ends at once; the first still shows
   // its menu.
-  EXPECT_EQ(desktop::EndsWithin20s(desktop::Start(Program(), "S")), std::optional<int>(0));
+  EXPECT_EQ(desktop::EndsByItself(desktop::Start(Program(), "S")), std::optional<int>(0));
   EXPECT_TRUE(desktop::StillRunning(first));
   desktop::Stop(first);
 }

@@ -14,6 +14,8 @@
 #include "slotconvert/testing/older_layout.h"
 #include "tests/desktop_program.h"
 #include "tests/fault_harness.h"
+#include "testsupport/scoped_env.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -47,10 +49,21 @@ TEST(SlotconvertE2eTest, TheIntervalProgramsWriteIntoAConvertedDatabase) {
 TEST(SlotconvertE2eTest, TheProgramRunsBesideASecondCopy) {
   PlantFixture plant(VELMORI_BIN_DIR "/mkinstall");
   plant.CloseDatabases();
-  // No single-copy rule: a second window opens beside the first.
-  const pid_t first = desktop::Start(plant.Path("slotconvert"));
-  const pid_t second = desktop::Start(plant.Path("slotconvert"));
-  EXPECT_TRUE(desktop::StillRunsAfter(first, 1000));
+  // No single-copy rule: a second window opens beside the first. Each copy
+  // writes where its window stands once it is shown, past any check a
+  // single copy would make, however long a busy machine takes to get there.
+  const auto start = [&](const std::string& map) {
+    const test::ScopedEnv where("VELMORI_CONTROL_MAP", plant.Path(map).string());
+    return desktop::Start(plant.Path("slotconvert"));
+  };
+  const auto shown = [&](const std::string& map) {
+    return test::WaitUntil([&] { return plant.Read(map).find("ｺﾝﾊﾞｰﾄ\t") != std::string::npos; });
+  };
+  const pid_t first = start("first.map");
+  const pid_t second = start("second.map");
+  EXPECT_TRUE(shown("first.map"));
+  EXPECT_TRUE(shown("second.map"));
+  EXPECT_TRUE(desktop::StillRunning(first));
   EXPECT_TRUE(desktop::StillRunning(second));
   desktop::Stop(first);
   desktop::Stop(second);

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/process/spawn.h"
 #include "testsupport/test_needs.h"
+#include "testsupport/wait.h"
 
 namespace velmori::test {
 namespace {
@@ -49,12 +49,14 @@ TEST(PgDatabaseTest, FreshDatabaseDroppedAfterwards) {
   EXPECT_NE(RunPsql(b.uri(), "SELECT x FROM t").status, 0);
 
   // A connection left open, as a failing test of the engine may leave one.
+  // It is seen open before the database goes, and would stay open far
+  // longer than a busy machine takes from there: only the drop ends it.
   const std::string name = a->name();
   PsqlResult held;
-  std::thread holder([&] { held = RunPsql(a->uri(), "SELECT pg_sleep(30)"); });
+  std::thread holder([&] { held = RunPsql(a->uri(), "SELECT pg_sleep(300)"); });
   const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + name +
-                              "' AND query LIKE '%pg_sleep(30)%'";
-  for (int i = 0; i < 200 && b.Psql(waiting) != "1\n"; ++i) SleepFor(std::chrono::milliseconds(50));
+                              "' AND query LIKE '%pg_sleep(300)%'";
+  EXPECT_TRUE(WaitUntil([&] { return b.Psql(waiting) == "1\n"; }));
   a.reset();
   holder.join();
   EXPECT_NE(held.status, 0);
