@@ -116,13 +116,19 @@ TEST_F(WatchFormTest, RegisterWritesAllTenOnYesAndRestartsTheTimer) {
   EXPECT_EQ(ReadConfigValue("Skarvel", "Counter1"), "");
   EXPECT_EQ(ReadConfigValue("Skarvel", "Counter2"), "old");
 
-  RunEvents(300);
-  const int before = timer->remainingTime();
+  RunEvents(300);  // the timer is 300 ms or more into its interval
+  QElapsedTimer since_press;
+  since_press.start();
   messages.Answer(MsgResult::kYes);
   form.findChild<QPushButton*>("Command1")->click();
   EXPECT_EQ(ReadConfigValue("Skarvel", "Counter1"), "P1");
   EXPECT_EQ(ReadConfigValue("Skarvel", "Counter2"), "");
-  EXPECT_GT(timer->remainingTime(), before) << "the next check is a whole interval away";
+  // Restarted by the press, the timer is a whole interval away from a
+  // moment after it; whatever time the press took on a busy machine is
+  // added back. Not restarted, it would be 300 ms short of that.
+  const int remaining = timer->remainingTime();
+  EXPECT_GE(remaining + since_press.elapsed(), timer->interval() - 100)
+      << "the next check is a whole interval away";
   EXPECT_TRUE(messages.done());
 }
 
