@@ -17,6 +17,7 @@
 #include "core/config/config.h"
 #include "platform/profile/profile_cache.h"
 #include "testsupport/qt/application.h"
+#include "testsupport/qt/events.h"
 #include "testsupport/qt/focus.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
@@ -27,7 +28,11 @@ namespace {
 class WatchFormTest : public ::testing::Test {
  protected:
   WatchFormTest()
-      : watch({.engine_window_found = [this] { return engine_there; },
+      : watch({.engine_window_found =
+                   [this] {
+                     ++checks;
+                     return engine_there;
+                   },
                .start =
                    [this](const std::string& line) {
                      started.push_back(line);
@@ -51,6 +56,7 @@ class WatchFormTest : public ::testing::Test {
   test::TempInstall install;
   ScriptedMessages messages;
   bool engine_there = true;
+  int checks = 0;  // the timer's checks so far
   std::vector<std::string> started;
   EngineWatch watch;
 };
@@ -85,17 +91,16 @@ TEST_F(WatchFormTest, AConfigurationFileThatCannotBeReadIsToldAndTheWatchGoesOn)
       << messages.texts()[0];
   EXPECT_EQ(Box(form, 0)->text(), "");
   engine_there = false;
-  RunEvents(100);
-  EXPECT_FALSE(started.empty());
+  EXPECT_TRUE(test::WaitHandlingEvents([&] { return !started.empty(); }));
 }
 
 TEST_F(WatchFormTest, TheTimerStartsTheEngineOnlyWhileItsWindowIsGone) {
   WatchForm form(messages, watch, std::chrono::milliseconds(20));
-  RunEvents(150);
+  // Counted in checks, not in time: a busy machine runs fewer in a while.
+  ASSERT_TRUE(test::WaitHandlingEvents([&] { return checks >= 5; }));
   EXPECT_TRUE(started.empty());
   engine_there = false;
-  RunEvents(100);
-  ASSERT_FALSE(started.empty());
+  ASSERT_TRUE(test::WaitHandlingEvents([&] { return !started.empty(); }));
   EXPECT_EQ(started.front(), "\"/lx/LXEngine\"");
 }
 
@@ -111,13 +116,19 @@ TEST_F(WatchFormTest, RegisterWritesAllTenOnYesAndRestartsTheTimer) {
   EXPECT_EQ(ReadConfigValue("Skarvel", "Counter1"), "");
   EXPECT_EQ(ReadConfigValue("Skarvel", "Counter2"), "old");
 
-  RunEvents(300);
-  const int before = timer->remainingTime();
+  RunEvents(300);  // the timer is 300 ms or more into its interval
+  QElapsedTimer since_press;
+  since_press.start();
   messages.Answer(MsgResult::kYes);
   form.findChild<QPushButton*>("Command1")->click();
   EXPECT_EQ(ReadConfigValue("Skarvel", "Counter1"), "P1");
   EXPECT_EQ(ReadConfigValue("Skarvel", "Counter2"), "");
-  EXPECT_GT(timer->remainingTime(), before) << "the next check is a whole interval away";
+  // Restarted by the press, the timer is a whole interval away from a
+  // moment after it; whatever time the press took on a busy machine is
+  // added back. Not restarted, it would be 300 ms short of that.
+  const int remaining = timer->remainingTime();
+  EXPECT_GE(remaining + since_press.elapsed(), timer->interval() - 100)
+      << "the next check is a whole interval away";
   EXPECT_TRUE(messages.done());
 }
 

@@ -16,11 +16,16 @@
 #include "platform/base/error.h"
 #include "platform/opcua/opcua_binary.h"
 #include "platform/opcua/opcua_status.h"
+#include "testsupport/wait.h"
 
 namespace velmori::opcua {
 namespace {
 
+// The limit of a client whose peer never answers: short, to keep the test quick.
 constexpr std::chrono::milliseconds kTimeout{300};
+// The limit of a client whose peer does answer, however late on a busy
+// machine: its answer, not the limit, must end the wait.
+constexpr std::chrono::milliseconds kAnswered = test::kWaitLimit;
 // A client that gives up after kTimeout must be back long before this;
 // it only tells a time-out from a hang.
 constexpr std::chrono::seconds kHang{10};
@@ -93,9 +98,9 @@ struct Outcome {
   std::chrono::steady_clock::duration took{};
 };
 
-Outcome ConnectTo(const std::string& url) {
+Outcome ConnectTo(const std::string& url, std::chrono::milliseconds timeout = kTimeout) {
   ClientOptions options;
-  options.timeout = kTimeout;
+  options.timeout = timeout;
   Outcome o;
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -169,7 +174,8 @@ TEST(ClientConnectTest, PeersThatAreNoOpcUaServer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedPeer peer(c.reply, c.close_at_once);
-    const Outcome o = ConnectTo(peer.url());
+    const bool answered = c.status != status::kBadTimeout;
+    const Outcome o = ConnectTo(peer.url(), answered ? kAnswered : kTimeout);
     EXPECT_EQ(o.status, c.status) << o.description;
     EXPECT_LT(o.took, kHang);
   }

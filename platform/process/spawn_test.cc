@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -169,11 +170,25 @@ TEST_F(SpawnTest, AStopBeforeTheProgramCatchesItIsHeldWhenAsked) {
     StopsAtStart stops;
     int status;
   } cases[] = {{StopsAtStart::kHeldUntilCaught, 3}, {StopsAtStart::kDefault, 128 + SIGTERM}};
+  // LateCatcher catches the stops 300 ms after it started: a stop sent
+  // sooner after the start was asked for surely comes first. On a busy
+  // machine sending it can take longer; that try proves nothing and is
+  // made again.
+  constexpr auto kCatchesAfter = std::chrono::milliseconds(300);
   for (const auto& c : cases) {
-    const pid_t child = StartChildProgram("LateCatcher", c.stops);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(kill(child, SIGTERM), 0);
-    EXPECT_EQ(WaitChildProgram(child), c.status);
+    const auto deadline = std::chrono::steady_clock::now() + test::kWaitLimit;
+    bool in_time = false;
+    int status = -1;
+    while (!in_time && std::chrono::steady_clock::now() < deadline) {
+      const auto start = std::chrono::steady_clock::now();
+      const pid_t child = StartChildProgram("LateCatcher", c.stops);
+      ASSERT_GT(child, 0);
+      ASSERT_EQ(kill(child, SIGTERM), 0);
+      in_time = std::chrono::steady_clock::now() - start < kCatchesAfter;
+      status = WaitChildProgram(child);
+    }
+    ASSERT_TRUE(in_time) << "no stop was sent within " << kCatchesAfter.count() << " ms";
+    EXPECT_EQ(status, c.status);
   }
   // Held, and no stop comes: the program runs on as ever.
   const pid_t quiet = StartChildProgram("LateCatcher", StopsAtStart::kHeldUntilCaught);

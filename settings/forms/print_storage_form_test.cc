@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "testsupport/qt/controls.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -27,6 +29,10 @@ namespace {
 using test::ClickOption;
 using test::Control;
 using test::TypeText;
+
+// Qt waits 5 s for a window unless told otherwise, which a busy machine
+// can use up; the tests' own limit only tells a window that never came.
+constexpr int kWindowWait = std::chrono::milliseconds(test::kWaitLimit).count();
 
 std::vector<std::string> Entries(QComboBox* list) {
   std::vector<std::string> entries;
@@ -90,7 +96,7 @@ TEST_F(PrintStorageFormTest, TabOrderFollowsTheScreen) {
   form_.Load();
   form_.show();
   form_.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_, kWindowWait));
   std::vector<std::string> visited;
   for (int i = 0; i < 12; ++i) {
     QWidget* focus = QApplication::focusWidget();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <chrono>
 #include <string>
 
 #include "core/config/config.h"
@@ -19,6 +20,7 @@
 #include "testsupport/qt/controls.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
+#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -26,6 +28,10 @@ namespace {
 using test::ClickOption;
 using test::Control;
 using test::TypeText;
+
+// Qt waits 5 s for a window unless told otherwise, which a busy machine
+// can use up; the tests' own limit only tells a window that never came.
+constexpr int kWindowWait = std::chrono::milliseconds(test::kWaitLimit).count();
 
 class SealBoxesFormTest : public ::testing::Test {
  protected:
@@ -50,7 +56,7 @@ TEST_F(SealBoxesFormTest, BoxOneStandsAtTheRightAndCaptionsHoldEightBytes) {
             std::vector<std::string>{});
   form.Load();
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kWindowWait));
   EXPECT_TRUE(Control<QRadioButton>(&form, "optInkan(2)")->isChecked());
   auto* box1 = Control<QWidget>(&form, "shpInkan(0)");
   auto* box2 = Control<QWidget>(&form, "shpInkan(1)");
@@ -81,7 +87,7 @@ TEST_F(SealBoxesFormTest, TheBoxesFollowACountChosenByTheAccessibilityAction) {
   SealBoxesForm form({.session = session_, .seam = seam_});
   form.Load();
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kWindowWait));
   const auto choose = [&](const char* name) {
     QAccessibleInterface* face =
         QAccessible::queryAccessibleInterface(Control<QRadioButton>(&form, name));
