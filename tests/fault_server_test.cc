@@ -305,9 +305,11 @@ TEST_F(PgServerFaultTest, AHungFirstHostCostsEachConnectionItsWaitAndTheRunGoesO
   ASSERT_EQ(kill(postmaster, SIGSTOP), 0);
   const std::string uri = plant->server()->uri();
   const size_t hosts = uri.find('@') + 1;
+  // The wait is each host's, the plant's server's too: 5 s lets a busy
+  // machine's server take its time to fork and authenticate.
   plant->SetConfig("DB", "Name",
                    uri.substr(0, hosts) + primary.HostPort() + "," + uri.substr(hosts) +
-                       "?connect_timeout=2&target_session_attrs=read-write");
+                       "?connect_timeout=5&target_session_attrs=read-write");
   const int status = RunHourly();
   kill(postmaster, SIGCONT);
   EXPECT_EQ(status, 0) << plant->Read("output.txt");

@@ -78,6 +78,9 @@ class ServerFailoverTest : public ::testing::Test {
 
 TEST_F(ServerFailoverTest, AHostThatDoesNotAnswerCostsItsWaitThenTheNextIsReached) {
   test::UnansweringListener off(test::UnansweringListener::kFull);
+  // The wait is each host's, the answering one's too: a busy machine's
+  // server may take seconds to fork and authenticate.
+  const std::string wait = "connect_timeout=10";
   // A server that serves reads only is passed over for one that writes,
   // after the program gave up the host before it.
   ASSERT_EQ(test::RunPsql(standby_->uri(),
@@ -93,8 +96,7 @@ TEST_F(ServerFailoverTest, AHostThatDoesNotAnswerCostsItsWaitThenTheNextIsReache
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto db = Database::OpenServerDatabase(
-        Uri(c.first, "connect_timeout=2&target_session_attrs=read-write"));
+    auto db = Database::OpenServerDatabase(Uri(c.first, wait + "&target_session_attrs=read-write"));
     EXPECT_EQ(PortOf(*db), ServerPort());
   }
   // The hosts of a service file, as the URI's.
@@ -104,12 +106,11 @@ TEST_F(ServerFailoverTest, AHostThatDoesNotAnswerCostsItsWaitThenTheNextIsReache
                    std::to_string(ServerPort()) + "\n");
   {
     const ScopedEnv services("PGSERVICEFILE", folder.Path("pg_service.conf").string());
-    auto db = Database::OpenServerDatabase(
-        "postgresql://postgres@/postgres?service=plant&connect_timeout=2");
+    auto db = Database::OpenServerDatabase("postgresql://postgres@/postgres?service=plant&" + wait);
     EXPECT_EQ(PortOf(*db), ServerPort());
   }
   test::StoppedProcess hung(standby_->Postmaster());
-  auto db = Database::OpenServerDatabase(Uri({standby_->HostPort()}, "connect_timeout=2"));
+  auto db = Database::OpenServerDatabase(Uri({standby_->HostPort()}, wait));
   EXPECT_EQ(PortOf(*db), ServerPort());
   // None answers: each is named with its wait.
   ExpectFailure(err::kDbCannotOpen,
