@@ -25,6 +25,11 @@ pg_dir=$(mktemp -d /tmp/velmori-pg.XXXXXX)
 VELMORI_TEST_PG=$(./scripts/pg_cluster.sh start "$pg_dir" --until-gone $$)
 export VELMORI_TEST_PG
 export PGPASSFILE=$pg_dir/pgpass
+# The tests' connections to that cluster wait up to a minute where the
+# programs' own wait is 10 s: on a busy machine the server can take longer
+# to answer. A test of the waits names its own in the URI, which this
+# default does not change.
+export PGCONNECT_TIMEOUT=60
 echo "PostgreSQL tests on $VELMORI_TEST_PG"
 
 # A test's time limit catches a hang, never a slow machine: at a load of
