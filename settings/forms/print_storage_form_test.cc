@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,9 +18,9 @@
 #include "settings/launch.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/qt/events.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
-#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -29,10 +28,6 @@ namespace {
 using test::ClickOption;
 using test::Control;
 using test::TypeText;
-
-// Qt waits 5 s for a window unless told otherwise, which a busy machine
-// can use up; the tests' own limit only tells a window that never came.
-constexpr int kWindowWait = std::chrono::milliseconds(test::kWaitLimit).count();
 
 std::vector<std::string> Entries(QComboBox* list) {
   std::vector<std::string> entries;
@@ -96,7 +91,7 @@ TEST_F(PrintStorageFormTest, TabOrderFollowsTheScreen) {
   form_.Load();
   form_.show();
   form_.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_, kWindowWait));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_, test::kWindowWaitMs));
   std::vector<std::string> visited;
   for (int i = 0; i < 12; ++i) {
     QWidget* focus = QApplication::focusWidget();

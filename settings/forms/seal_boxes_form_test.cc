@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <chrono>
 #include <string>
 
 #include "core/config/config.h"
@@ -18,9 +17,9 @@
 #include "settings/forms/csv_output_form.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
+#include "testsupport/qt/events.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
-#include "testsupport/wait.h"
 
 namespace velmori {
 namespace {
@@ -28,10 +27,6 @@ namespace {
 using test::ClickOption;
 using test::Control;
 using test::TypeText;
-
-// Qt waits 5 s for a window unless told otherwise, which a busy machine
-// can use up; the tests' own limit only tells a window that never came.
-constexpr int kWindowWait = std::chrono::milliseconds(test::kWaitLimit).count();
 
 class SealBoxesFormTest : public ::testing::Test {
  protected:
@@ -56,7 +51,7 @@ TEST_F(SealBoxesFormTest, BoxOneStandsAtTheRightAndCaptionsHoldEightBytes) {
             std::vector<std::string>{});
   form.Load();
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kWindowWait));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, test::kWindowWaitMs));
   EXPECT_TRUE(Control<QRadioButton>(&form, "optInkan(2)")->isChecked());
   auto* box1 = Control<QWidget>(&form, "shpInkan(0)");
   auto* box2 = Control<QWidget>(&form, "shpInkan(1)");
@@ -87,7 +82,7 @@ TEST_F(SealBoxesFormTest, TheBoxesFollowACountChosenByTheAccessibilityAction) {
   SealBoxesForm form({.session = session_, .seam = seam_});
   form.Load();
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kWindowWait));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, test::kWindowWaitMs));
   const auto choose = [&](const char* name) {
     QAccessibleInterface* face =
         QAccessible::queryAccessibleInterface(Control<QRadioButton>(&form, name));

@@ -11,6 +11,11 @@
 
 namespace velmori::test {
 
+// The limit of Qt's own waits for a window (QTest::qWaitForWindow…), in
+// its milliseconds: Qt's default of 5 s is one a busy machine can use up,
+// while the tests' limit only tells a window that never came.
+inline constexpr int kWindowWaitMs = std::chrono::milliseconds(kWaitLimit).count();
+
 // WaitUntil, handling the pending events before each ask.
 template <typename Done>
 bool WaitHandlingEvents(Done&& done, std::chrono::steady_clock::duration limit = kWaitLimit) {

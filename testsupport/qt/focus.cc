@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QTest>
 
+#include "testsupport/qt/events.h"
+
 namespace velmori::test {
 
 bool ShowActive(QWidget* window) {
   window->show();
   window->activateWindow();
-  return QTest::qWaitForWindowActive(window);
+  return QTest::qWaitForWindowActive(window, kWindowWaitMs);
 }
 
 std::vector<std::string> TabWalk(QWidget* first, bool forward) {
