@@ -6,8 +6,8 @@
 # Reports go to files, so a report from a program that a test expects to
 # fail is not lost in the test's output; any report fails the run.
 # scripts/sanitizer/ holds what is not counted: leaks and checks inside
-# libraries outside the project (fontconfig, the ODBC driver, the office's
-# UNO bridge).
+# libraries outside the project (fontconfig, the ODBC driver, libfuse, the
+# office's UNO bridge).
 #
 # ASAN_BUILD_DIR names the build folder (build-asan); JOBS the parallel
 # jobs of the build (all cores), TEST_JOBS those of the tests; BUILD_DIR the plain build (build), whose OPC UA test
