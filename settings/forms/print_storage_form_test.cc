@@ -18,7 +18,7 @@
 #include "settings/launch.h"
 #include "testsupport/qt/application.h"
 #include "testsupport/qt/controls.h"
-#include "testsupport/qt/events.h"
+#include "testsupport/qt/focus.h"
 #include "testsupport/scripted_messages.h"
 #include "testsupport/temp_install.h"
 
@@ -89,9 +89,7 @@ TEST_F(PrintStorageFormTest, ControlsAsNamed) {
 // pictures of the manual are taken by keyboard along this way.
 TEST_F(PrintStorageFormTest, TabOrderFollowsTheScreen) {
   form_.Load();
-  form_.show();
-  form_.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_, test::kWindowWaitMs));
+  ASSERT_TRUE(test::ShowActive(&form_));
   std::vector<std::string> visited;
   for (int i = 0; i < 12; ++i) {
     QWidget* focus = QApplication::focusWidget();
