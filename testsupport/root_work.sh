@@ -5,7 +5,8 @@
 #
 #   needs_root_namespace     exit 77 (skipped) unless root and a mount
 #                            namespace may be made
-#   root_work BUILD_DIR NAME sets work, removed on exit
+#   root_work BUILD_DIR NAME sets work (beneath BUILD_DIR, or /srv), removed
+#                            on exit
 skip() {
   echo "$*: skipped"
   exit 77
@@ -21,9 +22,15 @@ needs_root_namespace() {
 }
 
 # Beneath the build, not beneath /tmp, which each unit has a private one
-# of; open to the other account, which runs programs in it.
+# of; open to the other account, which runs programs in it. A build where
+# the units see nothing (/tmp, /var/tmp, the homes) has it in /srv, where
+# an installation belongs.
 root_work() {
-  work=$(mktemp -d -p "$1" "$2.XXXXXX")
+  local base=$1
+  case "$(cd "$base" && pwd -P)/" in
+    /tmp/* | /var/tmp/* | /home/* | /root/* | /run/user/*) base=/srv ;;
+  esac
+  work=$(mktemp -d -p "$base" "$2.XXXXXX")
   trap 'rm -rf -- "$work"' EXIT
   chmod 755 "$work"
 }
